@@ -1,0 +1,7 @@
+#include "treadportform.h"
+
+TReadPortForm::TReadPortForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Vaxo Configurator"));
+}

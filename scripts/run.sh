@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts one of the programs.
+#   scripts/run.sh VAXOL22|LoadDesk|VaxoConf [port-device ...]
+# Without a port device the program talks to a simulated controller on a
+# pseudo-terminal (LoadDesk: two, one per loading post).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prog=${1:-VAXOL22}
+shift || true
+bash scripts/install-deps.sh
+BUILD=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+run=$PWD/run/$prog
+mkdir -p "$run"
+sims=()
+cleanup() { for p in "${sims[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+start_sim() {   # start_sim <simulator> <link> [args...]
+  local exe=$1 link=$2; shift 2
+  "$BUILD/tools/$exe" --link "$link" "$@" &
+  sims+=($!)
+  for _ in $(seq 50); do [ -e "$link" ] && return 0; sleep 0.1; done
+  echo "The simulated controller did not start ($exe)" >&2; exit 1
+}
+case "$prog" in
+  VAXOL22)  exe=$BUILD/service/VAXOL22;       sim=vaxsim;  ports=1 ;;
+  LoadDesk) exe=$BUILD/loaddesk/LoadDesk;     sim=postsim; ports=2 ;;
+  VaxoConf) exe=$BUILD/configurator/VaxoConf; sim=confsim; ports=1 ;;
+  *) echo "usage: $0 VAXOL22|LoadDesk|VaxoConf [device ...]" >&2; exit 2 ;;
+esac
+for n in $(seq "$ports"); do
+  if [ $# -ge 1 ]; then
+    export COM$n="$1"; shift
+  else
+    start_sim "$sim" "$run/COM$n"
+    export COM$n="$run/COM$n"
+  fi
+done
+# The programs keep their folders beside the program file: run a copy in run/.
+cp -f "$exe" "$run/"
+cd "$run"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: starting under a virtual X server (xvfb-run)."
+  xvfb-run -a "./$(basename "$exe")"
+else
+  "./$(basename "$exe")"
+fi
