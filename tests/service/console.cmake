@@ -1,0 +1,1 @@
+# vax_add_test(...)
