@@ -1,1 +1,6 @@
-# target_sources(vaxcommon PRIVATE ...)
+# Shared small forms (state flags, requisites, about).
+target_sources(vaxcommon PRIVATE
+  sitprz.h sitprz.cpp
+  firm.h firm.cpp
+  about.h about.cpp
+)

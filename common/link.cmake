@@ -1,1 +1,2 @@
-# target_sources(vaxcommon PRIVATE ...)
+# Serial layer and Modbus master.
+target_sources(vaxcommon PRIVATE comport_posix.cpp modbusbox.h modbusbox.cpp)

@@ -1,1 +1,2 @@
-# target_sources(vaxoconflib PRIVATE ...)
+# Settings-form rows of tabs M and P.
+target_sources(vaxoconflib PRIVATE formtable_mp.cpp)

@@ -18,6 +18,10 @@ struct FormParam {
     const char* items;      // list entries separated by '|' (ComboBox, RadioGroup), else ""
     bool enableBox;         // the form has name + "EnableCheckBox"
     const char* hint;       // unit or range shown beside an edit, e.g. "[0-100] мм" ("" for none)
+    // Optional, later additions (rows may leave them out):
+    int column = -1;        // column inside its group box or sheet: 0 left, 1 right,
+                            // -1 automatic (long lists split in two halves)
+    bool readOnly = false;  // the operator cannot type into the edit
 };
 
 struct FormTable {
@@ -27,5 +31,8 @@ struct FormTable {
 
 FormTable formTableCS();   // tabs C and S
 FormTable formTableMP();   // tabs M and P
+// Sheets of tabs M and P that the read workflow hides (MR, MD, PO/SR, PE/PR);
+// a name already given by formTableMP() is not created twice.
+FormTable formTableHidden();
 
 } // namespace conf

@@ -1,7 +1,379 @@
 #include "treadportform.h"
 
+#include "confstate.h"
+#include "ident.h"
+#include "msgservice.h"
+#include "progparams.h"
+#include "radiogroup.h"
+#include "regsinfoform.h"
+#include "selectport.h"
+#include "smalldialogs.h"
+#include "transport.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+TReadPortForm* ReadPortForm = nullptr;
+
+namespace {
+// Runs a modal dialog through the message service, so tests can answer it.
+int runDialog(QDialog* dlg, const QString& source)
+{
+    vax::MsgRequest req;
+    req.source = source;
+    req.title = dlg->windowTitle();
+    return vax::MessageService::run(req, [dlg] { return dlg->exec(); });
+}
+} // namespace
+
+TReadPortForm::MenuHandlers& TReadPortForm::Handlers()
+{
+    static MenuHandlers h;
+    return h;
+}
+
 TReadPortForm::TReadPortForm(QWidget* parent)
     : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Vaxo Configurator"));
+    ReadPortForm = this;
+    setObjectName(QStringLiteral("ReadPortForm"));
+    setWindowTitle(QStringLiteral("Конфигурирование одоризации"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    resize(720, 480);
+
+    Edit1 = new QPlainTextEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A long session keeps its latest lines only.
+    Edit1->document()->setMaximumBlockCount(20000);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setBold(true);
+    Edit1->setFont(mono);
+    Edit1->setVisible(false);
+    setCentralWidget(Edit1);
+    Edit1->hide();
+
+    auto* comMenu = menuBar()->addMenu(QStringLiteral("COM-порт "));
+    comMenu->setObjectName(QStringLiteral("ComPortMenu"));
+    auto* workMenu = menuBar()->addMenu(QStringLiteral("Работа"));
+    workMenu->setObjectName(QStringLiteral("WorkMenu"));
+    auto* extraMenu = menuBar()->addMenu(QStringLiteral("Дополнительно"));
+    extraMenu->setObjectName(QStringLiteral("ExtraMenu"));
+    auto add = [this](QMenu* menu, const QString& name, const QString& caption, void (TReadPortForm::*slot)()) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    SelectComPort = add(comMenu, QStringLiteral("SelectComPort"), QStringLiteral("Выбрать COM-порт"),
+                        &TReadPortForm::SelectComPortClick);
+    N4Parameters = add(comMenu, QStringLiteral("N4Parameters"), QStringLiteral("Параметры программы"),
+                       &TReadPortForm::N4ParametersClick);
+    ExitMenuItem = add(comMenu, QStringLiteral("ExitMenuItem"), QStringLiteral("Выход"),
+                       &TReadPortForm::ExitMenuItemClick);
+    ReadSettingsMenuItem = add(workMenu, QStringLiteral("ReadSettingsMenuItem"),
+                               QStringLiteral("Прочитать уставки из устройства"),
+                               &TReadPortForm::ReadSettingsMenuItemClick);
+    ReadSettingsFromFileItem = add(workMenu, QStringLiteral("ReadSettingsFromFileItem"),
+                                   QStringLiteral("Прочитать уставки из файла"),
+                                   &TReadPortForm::ReadSettingsFromFileItemClick);
+    N2 = add(workMenu, QStringLiteral("N2"), QStringLiteral("Узнать версию прошивки"), &TReadPortForm::N2Click);
+    N3CorrectTime = add(workMenu, QStringLiteral("N3CorrectTime"), QStringLiteral("Изменить время"),
+                        &TReadPortForm::N3CorrectTimeClick);
+    N4_ProfileItem = add(workMenu, QStringLiteral("N4_ProfileItem"), QStringLiteral("Профиль"),
+                         &TReadPortForm::N4_ProfileItemClick);
+    N4_AboutProg = add(extraMenu, QStringLiteral("N4_AboutProg"), QStringLiteral("О программе"),
+                       &TReadPortForm::N4_AboutProgClick);
+
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Выберите файл с записанной конфигурацией"));
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setNameFilter(QStringLiteral("Vaxo configuration file (*.vcfg)"));
+    OpenDialog1->setDefaultSuffix(QStringLiteral("vcfg"));
+    OpenDialog1->selectFile(QStringLiteral("*.vcfg"));
+
+    FormCreate();
+    RefreshMenu();
+}
+
+TReadPortForm::~TReadPortForm()
+{
+    if (!m_closed)
+        ClosePort();
+    NowOprosForm = nullptr;
+    SelectComForm = nullptr;
+    CorrectTimeForm = nullptr;
+    FormAbout = nullptr;
+    ProgParamsForm = nullptr;
+    ProfileForm = nullptr;
+    if (ReadPortForm == this)
+        ReadPortForm = nullptr;
+}
+
+void TReadPortForm::FormCreate()
+{
+    InstallEscHook();
+    ListComPorts();
+    LoadProgramSettings();
+    if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())
+        ComPortIndex = 0;
+    UpdateCaption(this);
+    ProgramDir = QCoreApplication::applicationDirPath();
+    if (!ProgramDir.endsWith(u'/'))
+        ProgramDir += u'/';
+    ::ProgramDir = ProgramDir;
+    const QString configDir = ProgramDir + QStringLiteral("Config/");
+    QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
+    OpenDialog1->setDirectory(configDir);
+    DeviceIdentified = 0;
+}
+
+void TReadPortForm::FormClose()
+{
+    SaveProgramSettings();
+    ClosePort();
+}
+
+bool TReadPortForm::deviceIdentified() const { return DeviceIdentified != 0; }
+
+void CreateProgramForms(TReadPortForm& main)
+{
+    NowOprosForm = new TNowOprosForm(&main);
+    if (!RegsInfoForm) {
+        auto* regs = new TRegsInfoForm(&main);
+        regs->FormCreate(main.ProgramDir);
+    }
+    SelectComForm = new TSelectComForm(&main);
+    CorrectTimeForm = new TCorrectTimeForm(&main);
+    FormAbout = new TFormAbout(&main);
+    ProgParamsForm = new TProgParamsForm(&main);
+    ProfileForm = new TProfileForm(&main);
+}
+
+// ---- caption ----------------------------------------------------------------------
+
+QString CaptionText()
+{
+    QString s;
+    const int port = ChosenPortNumber();
+    if (ComPortIndex == 0 || port == 0)
+        s = QStringLiteral("Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.");
+    else
+        s = QStringLiteral("Конфигурирование одоризации. Порт COM") + QString::number(port) + u'.';
+    if (!ControllerNumber.isEmpty())
+        s += QStringLiteral(" Устр-во: ") + ControllerNumber + u'.';
+    if (!FirmwareVersion.isEmpty())
+        s += QStringLiteral(" Вер.: ") + FirmwareVersion + u'.';
+    return s;
+}
+
+void UpdateCaption(TReadPortForm* form)
+{
+    if (form)
+        form->setWindowTitle(CaptionText());
+}
+
+// ---- busy state -------------------------------------------------------------------
+
+TReadPortForm::BusyScope::BusyScope(TReadPortForm* form)
+    : m_form(form)
+{
+    ++WorkflowDepth;
+    if (m_form)
+        m_form->busyChanged();
+}
+
+TReadPortForm::BusyScope::~BusyScope()
+{
+    --WorkflowDepth;
+    if (m_form)
+        m_form->busyChanged();
+}
+
+bool TReadPortForm::isBusy() const { return WorkflowDepth > 0; }
+
+void TReadPortForm::busyChanged()
+{
+    RefreshMenu();
+    if (!isBusy() && m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TReadPortForm::RefreshMenu()
+{
+    const bool idle = !isBusy();
+    const MenuHandlers& h = Handlers();
+    SelectComPort->setEnabled(idle);
+    N2->setEnabled(idle);
+    ReadSettingsMenuItem->setEnabled(idle && bool(h.readSettings));
+    ReadSettingsFromFileItem->setEnabled(idle && bool(h.readSettingsFromFile));
+    N3CorrectTime->setEnabled(idle && bool(h.correctTime));
+    N4_ProfileItem->setEnabled(idle && bool(h.profile));
+}
+
+void TReadPortForm::closeEvent(QCloseEvent* e)
+{
+    if (isBusy()) {
+        // Cancel the running exchange first; the window closes when the
+        // command has wound down.
+        EscPressed = 1;
+        m_closePending = true;
+        e->ignore();
+        return;
+    }
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    e->accept();
+}
+
+// ---- log pane ---------------------------------------------------------------------
+
+void TReadPortForm::AppendLog(const QString& line)
+{
+    // Every call is one line (or several, when the text holds line breaks),
+    // also an empty one at the very start.
+    QTextCursor c(Edit1->document());
+    c.movePosition(QTextCursor::End);
+    if (m_logLines > 0)
+        c.insertBlock();
+    c.insertText(line);
+    m_logLines += 1 + int(line.count(u'\n'));
+}
+
+void TReadPortForm::ClearLog()
+{
+    Edit1->clear();
+    m_logLines = 0;
+}
+
+void TReadPortForm::ShowLog() { Edit1->setVisible(true); }
+
+void TReadPortForm::ScrollLogToEnd()
+{
+    Edit1->moveCursor(QTextCursor::End);
+    Edit1->ensureCursorVisible();
+}
+
+// ---- link set-up -------------------------------------------------------------------
+
+bool OpenDeviceLink(TReadPortForm* form)
+{
+    UserCancelled = 0;
+    EscPressed = 0;
+    BaudRate = 19200;
+    OpenSerialPort(form, ChosenPortNumber());
+    if (!IsPortOpen())
+        return false;
+    if (form) {
+        form->ShowLog();
+        form->ClearLog();
+    }
+    return true;
+}
+
+// ---- menu handlers -----------------------------------------------------------------
+
+void TReadPortForm::SelectComPortClick()
+{
+    if (isBusy())
+        return;
+    BusyScope busy(this);
+    ListComPorts();
+    if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())
+        ComPortIndex = 0;
+    if (SelectComForm) {
+        SelectComForm->FillPorts(ComPortIndex);
+        if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted) {
+            const int sel = SelectComForm->COMMRadioGroup->itemIndex();
+            ComPortIndex = (sel >= 0 && size_t(sel) < ComPorts.size()) ? sel : 0;
+            DeviceProbed = 0;
+            DeviceIdentified = 0;
+            ControllerNumber.clear();
+            FirmwareVersion.clear();
+        }
+    }
+    ClosePort();
+    UpdateCaption(this);
+}
+
+void TReadPortForm::N4ParametersClick()
+{
+    if (!ProgParamsForm)
+        return;
+    ProgParamsForm->DelayReqEdit->setText(QString::number(DelayReq));
+    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(TypeMes, -1, 1));
+    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(DoCheck, -1, 1));
+    runDialog(ProgParamsForm, QStringLiteral("TProgParamsForm"));
+}
+
+void TReadPortForm::ExitMenuItemClick() { close(); }
+
+void TReadPortForm::N4_AboutProgClick()
+{
+    if (FormAbout)
+        runDialog(FormAbout, QStringLiteral("TFormAbout"));
+}
+
+void TReadPortForm::N2Click()
+{
+    if (isBusy())
+        return;
+    BusyScope busy(this);
+    ClosePort();
+    if (OpenDeviceLink(this)) {
+        WriteInProgress = 0;
+        DeviceIdentified = 0;
+        IdentifyDevice(this);
+        ClosePort();
+    }
+}
+
+void TReadPortForm::ReadSettingsMenuItemClick()
+{
+    if (isBusy() || !Handlers().readSettings)
+        return;
+    BusyScope busy(this);
+    Handlers().readSettings(*this);
+}
+
+void TReadPortForm::ReadSettingsFromFileItemClick()
+{
+    if (isBusy() || !Handlers().readSettingsFromFile)
+        return;
+    BusyScope busy(this);
+    Handlers().readSettingsFromFile(*this);
+}
+
+void TReadPortForm::N3CorrectTimeClick()
+{
+    if (isBusy() || !Handlers().correctTime)
+        return;
+    BusyScope busy(this);
+    Handlers().correctTime(*this);
+}
+
+void TReadPortForm::N4_ProfileItemClick()
+{
+    if (isBusy() || !Handlers().profile)
+        return;
+    BusyScope busy(this);
+    Handlers().profile(*this);
 }

@@ -1,8 +1,117 @@
 #pragma once
+// The configurator's main window: menus, the exchange log pane and the
+// caption that names the port and the identified controller.
+//
+// Commands that talk to the controller or change the port run inside a
+// BusyScope: meanwhile they are disabled, and closing the window first
+// cancels the running exchange (as Esc does) and closes once the command has
+// ended.
 #include <QMainWindow>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPlainTextEdit;
 
 class TReadPortForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TReadPortForm(QWidget* parent = nullptr);
+    ~TReadPortForm() override;
+
+    // Folder of the program file, ending with '/'.
+    QString ProgramDir;
+    // Set when the identification succeeded since the port was chosen (the
+    // same flag as the program-wide DeviceIdentified).
+    bool deviceIdentified() const;
+
+    // Log pane (read-only, plain text, fixed-pitch bold), hidden until a link opens.
+    QPlainTextEdit* Edit1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+    QAction* SelectComPort = nullptr;
+    QAction* N4Parameters = nullptr;
+    QAction* ExitMenuItem = nullptr;
+    QAction* ReadSettingsMenuItem = nullptr;
+    QAction* ReadSettingsFromFileItem = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3CorrectTime = nullptr;
+    QAction* N4_ProfileItem = nullptr;
+    QAction* N4_AboutProg = nullptr;
+
+    // Workflows that come from other units. A menu item whose handler is
+    // unset stays disabled. Each handler runs inside a BusyScope. The program
+    // installs them at start through InstallWorkflowCommands() of
+    // "workflowcommands.h" when that unit is part of the build.
+    struct MenuHandlers {
+        std::function<void(TReadPortForm&)> readSettings;          // "Прочитать уставки из устройства"
+        std::function<void(TReadPortForm&)> readSettingsFromFile;  // "Прочитать уставки из файла"
+        std::function<void(TReadPortForm&)> correctTime;           // "Изменить время"
+        std::function<void(TReadPortForm&)> profile;               // "Профиль"
+    };
+    static MenuHandlers& Handlers();
+    // Re-evaluates which menu items are enabled (after Handlers() changed).
+    void RefreshMenu();
+
+    // Menu handlers.
+    void SelectComPortClick();
+    void N4ParametersClick();
+    void ExitMenuItemClick();
+    void ReadSettingsMenuItemClick();
+    void ReadSettingsFromFileItemClick();
+    void N2Click();
+    void N3CorrectTimeClick();
+    void N4_ProfileItemClick();
+    void N4_AboutProgClick();
+
+    // Log pane.
+    void AppendLog(const QString& line);
+    void ClearLog();
+    void ShowLog();
+    void ScrollLogToEnd();
+
+    // Marks a running workflow for its lifetime.
+    class BusyScope {
+    public:
+        explicit BusyScope(TReadPortForm* form);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TReadPortForm* m_form;
+    };
+    bool isBusy() const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void busyChanged();
+    bool m_closePending = false;
+    bool m_closed = false;
+    int m_logLines = 0;
 };
+
+// The main form (set while it exists).
+extern TReadPortForm* ReadPortForm;
+
+// Creates the program's other forms in their start-up order (progress window,
+// settings form, port dialog, clock dialog, about box, program-parameters
+// dialog, profile dialog), all owned by `main`.
+void CreateProgramForms(TReadPortForm& main);
+
+// Rebuilds the main window's caption from the chosen port, ControllerNumber
+// and FirmwareVersion.
+void UpdateCaption(TReadPortForm* form);
+// The caption text itself.
+QString CaptionText();
+
+// Link set-up of every device command: clears UserCancelled and EscPressed,
+// opens the chosen port at 19200 baud, shows and empties the log pane. False
+// when the port did not open (a message was shown).
+bool OpenDeviceLink(TReadPortForm* form);

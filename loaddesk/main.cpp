@@ -5,7 +5,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    TFormMainLd w;
+    QApplication::setApplicationName(QStringLiteral("TANKO (The TAN KOm)"));
+    ld::TFormMain w;
     w.show();
     return app.exec();
 }

@@ -18,7 +18,7 @@ cleanup() { for p in "${sims[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 start_sim() {   # start_sim <simulator> <link> [args...]
   local exe=$1 link=$2; shift 2
-  "$BUILD/tools/$exe" --link "$link" "$@" &
+  "$BUILD/tools/$exe/$exe" --link "$link" "$@" &
   sims+=($!)
   for _ in $(seq 50); do [ -e "$link" ] && return 0; sleep 0.1; done
   echo "The simulated controller did not start ($exe)" >&2; exit 1

@@ -1,3 +1,5 @@
+#include "regblocks.h"
+#include "suplfunc.h"
 #include "tformmain.h"
 
 #include <QApplication>
@@ -5,7 +7,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    vax::InitDataImage();
+    vax::SetDecimalSeparator('.');
     TFormMain w;
-    w.show();
+    w.showMaximized();
     return app.exec();
 }

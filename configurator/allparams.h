@@ -1,0 +1,75 @@
+#pragma once
+// The parameter registry: every controller parameter the configurator knows,
+// by name, bound to its control on the settings form. Built once, on the
+// first GetAllParams() call, which must come after the settings form
+// (TRegsInfoForm) exists.
+//
+//   BaseElementItem* it = GetAllParams()["MPQ"];      // find or insert
+//   auto* f = GetAllParams().Get<ItemFloat>("COD");    // typed, no insert
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "items.h"
+
+class QWidget;
+
+// One row of the registration table.
+struct ParamDef {
+    std::string name;
+    ParamKind kind;
+    bool onlyIfChanged;
+    int b;              // offset (integer kinds) or decimals (ItemFloat)
+    bool enableBox;     // the form gives it name + "EnableCheckBox"
+    bool hasControl;    // false for the combo-box parameters without a control
+};
+
+// Copies of some items' keys (reply key, file key, protocol key), kept so
+// that a validator can put protocol keys back after changing them.
+struct SavedItem {
+    std::string replyKey;
+    std::string fileKey;
+    std::string protocolKey;
+    int value = 0;
+};
+// Nine records; the registry fills 0..3 from PQP, PQZ, PQT and PQV.
+extern SavedItem SavedItems[9];
+
+class AllParamsClass {
+public:
+    // Registers every parameter of ParamDefinitions(), finding the controls
+    // on `form` (null: the settings form RegsInfoForm). An item whose control
+    // is missing is reported (box "Ошибка создания компонента") and stays
+    // registered with a null item.
+    explicit AllParamsClass(QWidget* form = nullptr);
+    ~AllParamsClass();
+    AllParamsClass(const AllParamsClass&) = delete;
+    AllParamsClass& operator=(const AllParamsClass&) = delete;
+
+    // The reply key of the item CollectForWrite appended last; validators
+    // copy it as the echo key of their pending command.
+    std::string LastKey;
+
+    // Find-or-insert: an unregistered name gets an entry with a null item.
+    PtrElementItem& operator[](const std::string& name) { return map[name]; }
+    // Lookup without inserting; null when unknown.
+    PtrElementItem Find(const std::string& name) const;
+    template <class T>
+    T* Get(const std::string& name) const { return dynamic_cast<T*>(Find(name)); }
+
+    // Registered names in registration order.
+    const std::vector<std::string>& Names() const { return m_order; }
+
+    std::map<std::string, PtrElementItem> map;
+
+    // The registration table (221 rows).
+    static const std::vector<ParamDef>& ParamDefinitions();
+
+private:
+    std::vector<std::string> m_order;
+    std::vector<std::unique_ptr<BaseElementItem>> m_owned;
+};
+
+// The single registry, built on the first call.
+AllParamsClass& GetAllParams();

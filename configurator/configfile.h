@@ -1,0 +1,29 @@
+#pragma once
+// The configuration file ("vcfg"): Windows-1251 text, CR LF after every line,
+// always 229 lines: "# Num=" + controller number, "# Ver=" + firmware
+// version, "# SclVer=New", then 226 parameter lines in a fixed order, each
+// three backslashes + name + "=" + value, or an empty line for a parameter
+// without a value. The summer and winter switch lines come from
+// DstSwitchSettings (order D, M, T, N). Readers find every parameter by its
+// key, so only the writer depends on the order.
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <string>
+
+class TReadPortForm;
+class AllParamsClass;
+
+// Raised by SaveConfigurationFile when the file cannot be written.
+class ConfigFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file line of a registered parameter (empty when it has no value).
+std::string ParamFileLine(AllParamsClass& params, const std::string& name);
+// The 229 lines, as they would be written now.
+QStringList ConfigurationFileLines();
+// Writes the file atomically (a failed write leaves an existing file as it
+// was); throws ConfigFileError on failure.
+void SaveConfigurationFile(TReadPortForm* form, const QString& fileName);

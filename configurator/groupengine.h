@@ -1,0 +1,186 @@
+#pragma once
+// The settings-group engine: one implementation of the four roles that every
+// settings group of the controller has (retry wrapper, reader, validator,
+// writer), driven by a description of the group as data.
+//
+// A group (or one command part of a group, or one instance of a repeated
+// group) is a GroupSpec: its read command and marker, its write prefix, its
+// parameters in the reader's order (each loaded, disabled or hidden), the
+// validation and verify orders, ranges, texts and the ending its writer takes
+// after a write. Small hooks cover what a group does beyond the pattern (the
+// decimals taken from a reply, cross checks between parameters).
+//
+//   wrapper  ReadGroup(spec, form, fromDevice, text)
+//              from a file text: one reader call (LastTry untouched, unless
+//              the spec retries file reads too); from the controller: up to
+//              three passes, LastTry set on the third, stop when cancelled.
+//   reader   ReadGroupOnce(spec, form, fromDevice, text)
+//   validator ValidateGroup(spec)  builds the spec's pending write
+//   writer   WriteGroup(spec, form) sends it and verifies the echo.
+//
+// Pending writes (GroupWriteCommands) keep, besides the request and its echo
+// key, the parameters and the values that went into the request. The writer
+// verifies exactly those values, so a read-back that one command part runs
+// after a mismatch cannot make a later part of the same group compare the
+// controller's echo with values it never sent.
+//
+// Everything runs on the GUI thread; only one exchange runs at a time.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class TReadPortForm;
+class BaseElementItem;
+
+// ---- pending write commands --------------------------------------------------
+
+// One value that a validator put into a pending write request.
+struct SentValue {
+    std::string name;       // registered parameter name
+    bool isFloat = false;
+    std::int32_t intValue = 0;
+    double floatValue = 0.0;
+    double tolerance = 0.0; // reals: largest difference the echo may show
+    std::string text;       // the value as it went into the request
+};
+
+struct PendingWrite {
+    std::string command;    // finished request (prefix ... CR) or empty
+    std::string echoKey;    // reply key the write reply must contain
+    std::vector<SentValue> sent;
+    void clear() { command.clear(); sent.clear(); }   // the echo key stays
+};
+
+// Every family's pending write by its id ("C", "MX", "SI1", "MF3", "R",
+// "RS", "RW", "P", "clock.time", "clock.date"). All empty at start.
+std::map<std::string, PendingWrite>& GroupWriteCommands();
+
+// ---- group descriptions -------------------------------------------------------
+
+enum class LoadOp {
+    Load,      // LoadFromText
+    Disable,   // DisableControl: no value, control cleared and disabled
+    Hide,      // HideControl: no value, control and enable box hidden
+};
+
+// What the writer does after a successful write exchange (and whether a
+// failed one reads the group back).
+enum class WriteEnding {
+    // After a mismatch, unless the settings came from a file, read back and
+    // return the read-back's result; otherwise true.
+    ReturnReadBack,
+    // After a mismatch, unless from a file, read back; true whatever it gives.
+    TrueAfterReadBack,
+    // After every successful write, unless from a file, read back; true.
+    AlwaysReadBack,
+    // After every verification read back, also for settings from a file;
+    // return the read-back's result.
+    AlwaysReadBackReturn,
+    // Never read back (neither after a failed exchange nor a mismatch); true
+    // after a successful exchange.
+    NoReadBack,
+};
+
+struct ParamSpec {
+    std::string name;
+    LoadOp load = LoadOp::Load;
+    // Texts; an empty text is never shown (for example the parse failure of
+    // a parameter with an enable box, which cannot fail).
+    QString parseText;          // reader: the parameter cannot be recognised
+    QString inputText;          // validator: the control holds no valid entry
+    QString rangeText;          // validator: the value lies outside its bounds
+    QString writeMissingText;   // writer: the reply lacks the field
+    QString writeDiffersText;   // writer: the controller holds another value
+    // Inclusive bounds, checked when hasRange; the upper bound may come from
+    // a function (a bound that depends on the controller or another group).
+    bool hasRange = false;
+    double lo = 0.0;
+    double hi = 0.0;
+    std::function<double()> hiFn;
+    std::function<double()> loFn;
+    // Further check after the range check; false fails the validation (the
+    // hook shows its own text).
+    std::function<bool()> extraCheck;
+};
+
+struct GroupSpec {
+    std::string id;             // key of its pending write and of the family
+    std::string readCommand;    // "C.BSADIZXRL"; empty: no reader of its own
+    std::string marker;         // "\r\n\r\nC"
+    bool partialOk = false;
+    std::string writePrefix;    // three backslashes + "C."
+    std::string writeMarker;    // "\r\n\r\nC"
+    QString readFailText;
+    QString writeFailText;
+    std::vector<ParamSpec> params;           // the reader's order
+    std::vector<std::string> validateOrder;  // empty: every loaded parameter
+    std::vector<std::string> verifyOrder;    // empty: the validation order
+    WriteEnding ending = WriteEnding::TrueAfterReadBack;
+    std::string readBackId;     // spec whose wrapper reads back; empty: itself
+    bool wrapperSetsLastTry = true;   // a wrapper that leaves LastTry alone shows its texts on every pass
+    bool fileReadRetries = false;     // the wrapper makes three passes for a file text too
+    // A reply that matched only the partial marker leaves the parameters
+    // without values.
+    bool partialClearsParams = true;
+    // Hooks.
+    std::function<void(BaseElementItem& item, bool fromDevice)> afterLoad;
+    std::function<bool()> beforeValidate;   // false ends the validation
+    std::function<bool()> afterValidate;    // runs before the command is finished
+
+    const ParamSpec* param(const std::string& name) const;
+    std::vector<std::string> validationNames() const;
+    std::vector<std::string> verifyNames() const;
+};
+
+// Registered specs by id. A spec must be registered before the roles below
+// can read back through readBackId.
+void RegisterGroupSpec(const GroupSpec& spec);
+const GroupSpec* FindGroupSpec(const std::string& id);
+
+// ---- the four roles ---------------------------------------------------------
+
+bool ReadGroup(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ValidateGroup(const GroupSpec& spec);
+bool WriteGroup(const GroupSpec& spec, TReadPortForm* form);
+
+// ---- families for the workflows ---------------------------------------------
+
+// The roles a workflow calls for one id; a role left empty is not part of
+// that workflow (for example a group read with one command and written with
+// two: read under "SI", validate and write under "SI1" and "SI2").
+struct Family {
+    std::string id;
+    std::function<bool(TReadPortForm*, bool, const std::string&)> read;
+    std::function<bool()> validate;
+    std::function<bool(TReadPortForm*)> write;
+};
+void RegisterFamily(const Family& family);
+// Registers the three roles of a spec under its id (read only when it has
+// a read command).
+void RegisterSpecFamily(const GroupSpec& spec);
+const Family* FindFamily(const std::string& id);
+// Removes every family and spec (tests).
+void ClearFamilies();
+
+// ---- helpers shared by the hand-written families ----------------------------
+
+// The cancel text box ("Отмена записи пользователем!" while a write sequence
+// runs, else "Отмена чтения пользователем!"); returns 0.
+int ShowCancelMessage();
+// Value of a registered integer parameter for a check; an unknown name or an
+// item of another class shows the access-error box and gives -1.
+std::int32_t CheckedIntValue(const std::string& name);
+// The same for a real parameter: false when it has no value.
+bool CheckedFloatValue(const std::string& name, double& value);
+
+// Records the value an item has just appended to `command` (its length was
+// `before` when CollectForWrite was called).
+void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before);
+// Verifies one sent value against the last write reply: 0 as sent, 1 missing,
+// 2 the controller holds another value (the item takes it over). A value that
+// the controller took is confirmed on its item.
+int VerifySent(const SentValue& sent);

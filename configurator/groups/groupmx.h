@@ -1,0 +1,17 @@
+#pragma once
+// Group MX: function permissions (heater, level meter, regulator, the storage
+// tank's MAX and MIN pressure switches). MXR and MXD are hidden by every read
+// and never validated or written. The permissions also gate the assignment
+// conflict check.
+#include <string>
+
+class TReadPortForm;
+struct GroupSpec;
+
+const GroupSpec& MXGroupSpec();
+bool ReadMXGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadMXGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ValidateMXGroup();
+bool WriteMXGroup(TReadPortForm* form);
+// Registers the family under "MX" for the workflows.
+void RegisterMXGroup();

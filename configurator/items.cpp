@@ -1,0 +1,613 @@
+#include "items.h"
+
+#include "allparams.h"
+#include "parsers.h"
+#include "radiogroup.h"
+#include "regsinfoform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+unsigned char WriteAllMode = 1;
+QStringList* WriteProtocol = nullptr;
+
+bool IsWriteAllMode() { return WriteAllMode != 0; }
+void SetWriteAllMode() { WriteAllMode = 1; }
+void SetWriteChangesMode() { WriteAllMode = 0; }
+
+namespace {
+
+std::string g_lastKeyAlone;
+
+QWidget* formOr(QWidget* form) { return form ? form : static_cast<QWidget*>(RegsInfoForm); }
+
+template <class T>
+T* findOnForm(QWidget* form, const std::string& name)
+{
+    if (!form)
+        return nullptr;
+    return form->findChild<T*>(QString::fromStdString(name));
+}
+
+[[noreturn]] void missing(const char* cls, const std::string& component)
+{
+    throw std::runtime_error(std::string("Не могу найти ") + cls + " * " + component + " !");
+}
+
+void addProtocolLine(const std::string& key, const std::string& text)
+{
+    if (WriteProtocol)
+        WriteProtocol->append(QString::fromLatin1((key + "=" + text).c_str()));
+}
+
+std::string fixed(double v, int digits)
+{
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return std::string();
+    return std::string(buf, res.ptr);
+}
+
+} // namespace
+
+// ---- BaseElementItem -----------------------------------------------------
+
+BaseElementItem::BaseElementItem(const std::string& name, bool onlyIfChanged, QWidget* form)
+    : m_form(formOr(form)), m_name(name), m_onlyIfChanged(onlyIfChanged)
+{
+    m_enableBox = findOnForm<QCheckBox>(m_form, name + "EnableCheckBox");
+    const std::size_t n = name.size();
+    if (n >= 3 && name[n - 1] >= '0' && name[n - 1] <= '9') {
+        m_instance = name[n - 1] - '0';
+        m_field = name[n - 2];
+        m_group = name.substr(0, n - 2);
+        m_protocolKey = std::string(5, '\\') + m_group + "C" + name[n - 1] + m_field;
+    } else {
+        m_field = n ? name[n - 1] : '\0';
+        m_group = n ? name.substr(0, n - 1) : std::string();
+        m_protocolKey = std::string(5, '\\') + name;
+    }
+    m_replyKey = std::string(1, m_field) + "=";
+    m_fileKey = std::string(3, '\\') + name + "=";
+}
+
+BaseElementItem::~BaseElementItem() = default;
+
+QCheckBox* BaseElementItem::EnableCheckBox() const { return m_enableBox.data(); }
+
+void BaseElementItem::TickEnableBox(bool on)
+{
+    if (m_enableBox)
+        m_enableBox->setChecked(on);
+}
+
+bool BaseElementItem::EnableBoxUnticked() const { return m_enableBox && !m_enableBox->isChecked(); }
+
+void BaseElementItem::NoteAppended()
+{
+    if (m_owner)
+        m_owner->LastKey = m_replyKey;
+    g_lastKeyAlone = m_replyKey;
+}
+
+const std::string& BaseElementItem::LastCollectedKey() { return g_lastKeyAlone; }
+
+// ---- ItemInt ---------------------------------------------------------------
+
+ItemInt::ItemInt(const std::string& name, bool onlyIfChanged, std::int32_t off, QWidget* form)
+    : BaseElementItem(name, onlyIfChanged, form), offset(off)
+{
+}
+
+bool ItemInt::LoadFromText(const std::string& text)
+{
+    m_unchanged = false;
+    int v = 0;
+    bool ok;
+    if (text.empty()) {
+        ok = ParseIntField(m_replyKey, v, std::string());
+        m_loadedFromFile = false;
+    } else {
+        ok = ParseIntField(m_fileKey, v, text);
+        m_loadedFromFile = true;
+    }
+    if (ok) {
+        value = v;
+        confirmed = text.empty() ? v : ItemNoValue;
+        TickEnableBox(true);
+        ShowValue();
+        return true;
+    }
+    if (m_enableBox) {
+        ClearValue();
+        return true;
+    }
+    return false;
+}
+
+bool ItemInt::CollectForWrite(std::string& command)
+{
+    if (EnableBoxUnticked()) {
+        value = ItemNoValue;
+        return true;
+    }
+    m_unchanged = false;
+    int v = 0;
+    if (!ReadControl(v))
+        return false;
+    if (confirmed != ItemNoValue && v == confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
+        m_unchanged = true;
+    value = v;
+    const std::string text = std::to_string(v);
+    if (!m_unchanged) {
+        command += m_replyKey + text;
+        NoteAppended();
+        addProtocolLine(m_protocolKey, text);
+    }
+    return true;
+}
+
+int ItemInt::VerifyWritten(const std::string& text)
+{
+    if (value == ItemNoValue || m_unchanged)
+        return 0;
+    int dv = 0;
+    const bool ok = text.empty() ? ParseIntField(m_replyKey, dv, std::string()) : ParseIntField(m_fileKey, dv, text);
+    if (!ok)
+        return 1;
+    if (dv == value) {
+        confirmed = value;
+        return 0;
+    }
+    value = dv;
+    confirmed = dv;
+    return 2;
+}
+
+std::string ItemInt::FileLine()
+{
+    if (value == ItemNoValue)
+        return std::string();
+    return m_fileKey + std::to_string(value);
+}
+
+bool ItemInt::IsEmpty() { return value == ItemNoValue; }
+
+void ItemInt::ConfirmValue() { confirmed = value; }
+bool ItemInt::HasConfirmedValue() const { return confirmed != ItemNoValue; }
+void ItemInt::ForgetConfirmedValue() { confirmed = ItemNoValue; }
+
+void ItemInt::ClearCommon()
+{
+    value = ItemNoValue;
+    confirmed = ItemNoValue;
+    TickEnableBox(false);
+}
+
+// ---- ItemIntEdit -----------------------------------------------------------
+
+ItemIntEdit::ItemIntEdit(const std::string& name, bool onlyIfChanged, QWidget* form)
+    : ItemInt(name, onlyIfChanged, 0, form)
+{
+    m_edit = FindEditByName(name, m_form);
+    if (!m_edit)
+        missing("TEdit", name + "Edit");
+}
+
+QLineEdit* ItemIntEdit::Edit() const { return m_edit.data(); }
+
+void ItemIntEdit::ClearValue()
+{
+    ClearCommon();
+    if (m_edit)
+        m_edit->clear();
+}
+
+void ItemIntEdit::DisableControl()
+{
+    ClearValue();
+    if (m_edit)
+        m_edit->setEnabled(false);
+}
+
+static void hideLabel(QWidget* form, const std::string& name)
+{
+    if (auto* l = findOnForm<QLabel>(form, name + "Label"))
+        l->setVisible(false);
+}
+
+void ItemIntEdit::HideControl()
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (m_edit)
+        m_edit->setVisible(false);
+    hideLabel(m_form, m_name);
+}
+
+void ItemIntEdit::ShowValue()
+{
+    if (!m_edit)
+        return;
+    if (value == ItemNoValue)
+        m_edit->clear();
+    else
+        m_edit->setText(QString::number(value));
+}
+
+QWidget* ItemIntEdit::GetControl() { return m_edit.data(); }
+
+bool ItemIntEdit::ReadControl(int& v) { return m_edit && TextToInt(m_edit->text(), v); }
+
+// ---- ItemIntCombobox -------------------------------------------------------
+
+ItemIntCombobox::ItemIntCombobox(const std::string& name, bool onlyIfChanged, std::int32_t off, QWidget* form)
+    : ItemInt(name, onlyIfChanged, off, form)
+{
+    m_combo = findOnForm<QComboBox>(m_form, name + "ComboBox");
+}
+
+QComboBox* ItemIntCombobox::ComboBox() const { return m_combo.data(); }
+
+void ItemIntCombobox::ClearValue()
+{
+    ClearCommon();
+    if (m_combo)
+        m_combo->setCurrentIndex(-1);
+}
+
+void ItemIntCombobox::DisableControl()
+{
+    ClearValue();
+    if (m_combo)
+        m_combo->setEnabled(false);
+}
+
+void ItemIntCombobox::HideControl()
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (m_combo)
+        m_combo->setVisible(false);
+    hideLabel(m_form, m_name);
+}
+
+void ItemIntCombobox::ShowValue()
+{
+    if (!m_combo)
+        return;
+    if (value == ItemNoValue) {
+        m_combo->setCurrentIndex(-1);
+        return;
+    }
+    const std::int64_t idx = std::int64_t(value) - offset;
+    m_combo->setCurrentIndex(idx >= 0 && idx < m_combo->count() ? int(idx) : -1);
+    TickEnableBox(true);
+}
+
+QWidget* ItemIntCombobox::GetControl() { return m_combo.data(); }
+
+bool ItemIntCombobox::ReadControl(int& v)
+{
+    if (!m_combo || m_combo->currentIndex() < 0)
+        return false;
+    v = m_combo->currentIndex() + offset;
+    return true;
+}
+
+// ---- ItemIntRadiogroup -----------------------------------------------------
+
+ItemIntRadiogroup::ItemIntRadiogroup(const std::string& name, bool onlyIfChanged, std::int32_t off, QWidget* form)
+    : ItemInt(name, onlyIfChanged, off, form)
+{
+    m_group = findOnForm<TRadioGroup>(m_form, name + "RadioGroup");
+    if (!m_group)
+        missing("TRadioGroup", name + "RadioGroup");
+}
+
+TRadioGroup* ItemIntRadiogroup::RadioGroup() const { return m_group.data(); }
+
+void ItemIntRadiogroup::ClearValue()
+{
+    ClearCommon();
+    if (m_group)
+        m_group->setItemIndex(-1);
+}
+
+void ItemIntRadiogroup::DisableControl()
+{
+    ClearValue();
+    if (m_group) {
+        m_group->setEnabled(false);
+        m_group->setGreyed(true);
+    }
+}
+
+void ItemIntRadiogroup::HideControl()
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (m_group)
+        m_group->setVisible(false);
+}
+
+void ItemIntRadiogroup::ShowValue()
+{
+    if (!m_group)
+        return;
+    if (value == ItemNoValue) {
+        m_group->setItemIndex(-1);
+        return;
+    }
+    const std::int64_t idx = std::int64_t(value) - offset;
+    m_group->setItemIndex(idx >= 0 && idx < m_group->count() ? int(idx) : -1);
+}
+
+QWidget* ItemIntRadiogroup::GetControl() { return m_group.data(); }
+
+bool ItemIntRadiogroup::ReadControl(int& v)
+{
+    if (!m_group || m_group->itemIndex() < 0)
+        return false;
+    v = m_group->itemIndex() + offset;
+    return true;
+}
+
+// ---- ItemIntCheckbox -------------------------------------------------------
+
+ItemIntCheckbox::ItemIntCheckbox(const std::string& name, bool onlyIfChanged, std::int32_t off, QWidget* form)
+    : ItemInt(name, onlyIfChanged, off, form)
+{
+    m_box = findOnForm<QCheckBox>(m_form, name + "CheckBox");
+    if (!m_box)
+        missing("TCheckBox", name + "CheckBox");
+}
+
+QCheckBox* ItemIntCheckbox::CheckBox() const { return m_box.data(); }
+
+void ItemIntCheckbox::ClearValue()
+{
+    ClearCommon();
+    if (m_box)
+        m_box->setChecked(false);
+}
+
+void ItemIntCheckbox::DisableControl()
+{
+    ClearValue();
+    if (m_box)
+        m_box->setEnabled(false);
+}
+
+void ItemIntCheckbox::HideControl()
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (m_box)
+        m_box->setVisible(false);
+}
+
+void ItemIntCheckbox::ShowValue()
+{
+    if (m_box)
+        m_box->setChecked(value != 0 && value != ItemNoValue);
+}
+
+QWidget* ItemIntCheckbox::GetControl() { return m_box.data(); }
+
+bool ItemIntCheckbox::ReadControl(int& v)
+{
+    if (!m_box)
+        return false;
+    v = m_box->isChecked() ? 1 : 0;
+    return true;
+}
+
+// ---- ItemFloat -------------------------------------------------------------
+
+ItemFloat::ItemFloat(const std::string& name, bool onlyIfChanged, int dec, QWidget* form)
+    : BaseElementItem(name, onlyIfChanged, form), decimals(dec)
+{
+    UpdateFormats();
+    m_edit = FindEditByName(name, m_form);
+    if (!m_edit)
+        missing("TEdit", name + "Edit");
+}
+
+QLineEdit* ItemFloat::Edit() const { return m_edit.data(); }
+
+void ItemFloat::UpdateFormats()
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 8)
+        decimals = 8;
+    m_tolerance = 1.01;
+    for (int i = 0; i < decimals; ++i)
+        m_tolerance *= 0.1;
+    m_displayDigits = decimals;
+    m_writeDigits = decimals + 1;
+}
+
+double ItemFloat::Resolution() const
+{
+    double r = 1.0;
+    for (int i = 0; i < decimals; ++i)
+        r *= 0.1;
+    return r;
+}
+
+std::string ItemFloat::FormatDisplay(double v) const { return fixed(v, m_displayDigits); }
+std::string ItemFloat::FormatWrite(double v) const { return fixed(v, m_writeDigits); }
+
+bool ItemFloat::LoadFromText(const std::string& text)
+{
+    m_unchanged = false;
+    double v = 0.0;
+    bool ok;
+    if (text.empty()) {
+        ok = ParseFloatField(m_replyKey, v, std::string());
+        m_loadedFromFile = false;
+    } else {
+        ok = ParseFloatField(m_fileKey, v, text);
+        m_loadedFromFile = true;
+    }
+    if (ok) {
+        value = v;
+        noValue = false;
+        m_hasConfirmed = text.empty();
+        m_confirmed = v;
+        TickEnableBox(true);
+        ShowValue();
+        return true;
+    }
+    if (m_enableBox) {
+        ClearValue();
+        return true;
+    }
+    return false;
+}
+
+bool ItemFloat::CollectForWrite(std::string& command)
+{
+    if (EnableBoxUnticked()) {
+        noValue = true;
+        return true;
+    }
+    m_unchanged = false;
+    double v = 0.0;
+    if (!ReadControl(v))
+        return false;
+    // The edit shows values rounded: an entry that reads the same as the
+    // controller's value at the shown precision is that value.
+    const bool sameAsShown = m_hasConfirmed && FormatDisplay(v) == FormatDisplay(m_confirmed);
+    if (sameAsShown && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
+        m_unchanged = true;
+    value = sameAsShown ? m_confirmed : v;
+    noValue = false;
+    const std::string text = FormatWrite(value);
+    if (!m_unchanged) {
+        command += m_replyKey + text;
+        NoteAppended();
+        addProtocolLine(m_protocolKey, text);
+    }
+    return true;
+}
+
+int ItemFloat::VerifyWritten(const std::string& text)
+{
+    if (noValue || m_unchanged)
+        return 0;
+    double dv = 0.0;
+    const bool ok = text.empty() ? ParseFloatField(m_replyKey, dv, std::string()) : ParseFloatField(m_fileKey, dv, text);
+    if (!ok)
+        return 1;
+    if (std::fabs(dv - value) > m_tolerance) {
+        value = dv;
+        m_confirmed = dv;
+        m_hasConfirmed = true;
+        return 2;
+    }
+    m_confirmed = dv;
+    m_hasConfirmed = true;
+    return 0;
+}
+
+std::string ItemFloat::FileLine()
+{
+    if (noValue)
+        return std::string();
+    return m_fileKey + FormatDisplay(value);
+}
+
+void ItemFloat::ClearValue()
+{
+    noValue = true;
+    m_hasConfirmed = false;
+    TickEnableBox(false);
+    ShowValue();
+}
+
+void ItemFloat::DisableControl()
+{
+    ClearValue();
+    if (m_edit)
+        m_edit->setEnabled(false);
+}
+
+void ItemFloat::HideControl()
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (m_edit)
+        m_edit->setVisible(false);
+    hideLabel(m_form, m_name);
+}
+
+void ItemFloat::ShowValue()
+{
+    if (!m_edit)
+        return;
+    if (noValue)
+        m_edit->clear();
+    else
+        m_edit->setText(QString::fromStdString(FormatDisplay(value)));
+}
+
+bool ItemFloat::IsEmpty() { return noValue; }
+QWidget* ItemFloat::GetControl() { return m_edit.data(); }
+bool ItemFloat::ReadControl(double& v) { return m_edit && TextToFloat(m_edit->text(), v); }
+
+void ItemFloat::ConfirmValue()
+{
+    if (noValue)
+        return;
+    m_confirmed = value;
+    m_hasConfirmed = true;
+}
+bool ItemFloat::HasConfirmedValue() const { return m_hasConfirmed; }
+void ItemFloat::ForgetConfirmedValue() { m_hasConfirmed = false; }
+
+// ---- factory -----------------------------------------------------------------
+
+QLineEdit* FindEditByName(const std::string& name, QWidget* form)
+{
+    return findOnForm<QLineEdit>(formOr(form), name + "Edit");
+}
+
+std::pair<std::string, PtrElementItem> MakeParamItem(const std::string& name, int kind, int a, int b, QWidget* form)
+{
+    try {
+        PtrElementItem item = nullptr;
+        switch (kind) {
+        case KindIntEdit: item = new ItemIntEdit(name, a != 0, form); break;
+        case KindIntCombobox: item = new ItemIntCombobox(name, a != 0, b, form); break;
+        case KindIntCheckbox: item = new ItemIntCheckbox(name, a != 0, b, form); break;
+        case KindIntRadiogroup: item = new ItemIntRadiogroup(name, a != 0, b, form); break;
+        case KindFloat: item = new ItemFloat(name, a != 0, b, form); break;
+        default: throw std::runtime_error("Неизвестный тип для создания компонента!");
+        }
+        return {name, item};
+    } catch (const std::exception& e) {
+        vax::MsgRequest req;
+        req.source = QStringLiteral("MessageBox");
+        req.title = QStringLiteral("Ошибка создания компонента");
+        req.text = QString::fromUtf8(e.what());
+        req.icon = vax::MsgIcon::Error;
+        vax::MessageService::ask(nullptr, req);
+        return {name, nullptr};
+    }
+}

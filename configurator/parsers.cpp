@@ -1,0 +1,406 @@
+#include "parsers.h"
+
+#include "allparams.h"
+#include "regsinfoform.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+char ReplyBuffer[1601] = {};
+unsigned char LastTry = 1;
+int LastFloatDecimals = -1;
+int TypeMes = 0;
+
+const char* const kIntInputError = "Ошибка при вводе целочисленного значения!";
+const char* const kFloatInputError = "Ошибка при вводе значения с плавающей точкой!";
+const char* const kLetterInputError = "Ошибка при вводе буквенного значения профиля!";
+
+namespace {
+
+std::string_view replyView()
+{
+    return std::string_view(ReplyBuffer, ::strnlen(ReplyBuffer, sizeof ReplyBuffer - 1));
+}
+
+// The search area: the reply from its first CR LF on, or the whole text.
+// `ok` is false when the reply has no CR LF.
+std::string_view searchArea(const std::string& text, bool& ok)
+{
+    ok = true;
+    if (!text.empty())
+        return std::string_view(text);
+    const std::string_view r = replyView();
+    const std::size_t crlf = r.find("\r\n");
+    if (crlf == std::string_view::npos) {
+        ok = false;
+        return {};
+    }
+    return r.substr(crlf);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Finds the key and skips the blanks behind it. Returns npos when the key is
+// absent or nothing but blanks follows.
+std::size_t valueStart(std::string_view area, const std::string& key)
+{
+    if (key.empty())
+        return std::string_view::npos;
+    std::size_t p = area.find(key);
+    if (p == std::string_view::npos)
+        return p;
+    p += key.size();
+    while (p < area.size() && isBlank(area[p]))
+        ++p;
+    if (p >= area.size())
+        return std::string_view::npos;
+    return p;
+}
+
+void showPlain(const char* text)
+{
+    vax::MessageService::info(nullptr, ParserMessageTitle(), QString::fromUtf8(text), vax::MsgIcon::None);
+}
+
+} // namespace
+
+// Reads a decimal integer as scanf "%d" would (white space, optional sign,
+// digits), starting at `pos`; advances `pos` past it. Values outside 32 bits
+// and the no-value marker are refused.
+static bool readInt32(std::string_view s, std::size_t& pos, std::int32_t& out, bool allowSign = true,
+                      bool skipSpace = true)
+{
+    std::size_t p = pos;
+    if (skipSpace)
+        while (p < s.size() && isSpace(s[p]))
+            ++p;
+    bool neg = false;
+    if (allowSign && p < s.size() && (s[p] == '+' || s[p] == '-')) {
+        neg = s[p] == '-';
+        ++p;
+    }
+    const std::size_t digits = p;
+    std::int64_t v = 0;
+    bool overflow = false;
+    while (p < s.size() && isDigit(s[p])) {
+        if (!overflow) {
+            v = v * 10 + (s[p] - '0');
+            if (v > INT64_C(2147483648))
+                overflow = true;
+        }
+        ++p;
+    }
+    if (p == digits || overflow)
+        return false;
+    if (neg)
+        v = -v;
+    if (v > INT32_MAX || v <= INT32_MIN)
+        return false;
+    out = static_cast<std::int32_t>(v);
+    pos = p;
+    return true;
+}
+
+// Reads a real as scanf "%lf" would for decimal notation; non-finite values
+// ("nan", "inf", overflow) are refused. The point is the only separator.
+static bool readDouble(std::string_view s, std::size_t& pos, double& out, bool skipSpace = true)
+{
+    std::size_t p = pos;
+    if (skipSpace)
+        while (p < s.size() && isSpace(s[p]))
+            ++p;
+    std::string tok;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+        if (s[p] == '-')
+            tok.push_back('-');
+        ++p;
+    }
+    std::size_t mant = 0;
+    while (p < s.size() && isDigit(s[p])) {
+        tok.push_back(s[p++]);
+        ++mant;
+    }
+    if (p < s.size() && s[p] == '.') {
+        tok.push_back('.');
+        ++p;
+        while (p < s.size() && isDigit(s[p])) {
+            tok.push_back(s[p++]);
+            ++mant;
+        }
+    }
+    if (mant == 0)
+        return false;
+    if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+        std::size_t q = p + 1;
+        std::string ex = "e";
+        if (q < s.size() && (s[q] == '+' || s[q] == '-'))
+            ex.push_back(s[q++]);
+        const std::size_t ed = q;
+        while (q < s.size() && isDigit(s[q]))
+            ex.push_back(s[q++]);
+        if (q > ed) {   // an exponent only when digits follow
+            tok += ex;
+            p = q;
+        }
+    }
+    double v = 0.0;
+    const char* b = tok.data();
+    const char* e = tok.data() + tok.size();
+    const auto res = std::from_chars(b, e, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != e || !std::isfinite(v))
+        return false;
+    out = v;
+    pos = p;
+    return true;
+}
+
+bool ParseIntField(const std::string& key, int& out, const std::string& text)
+{
+    bool ok = false;
+    const std::string_view area = searchArea(text, ok);
+    if (!ok)
+        return false;
+    std::size_t p = valueStart(area, key);
+    if (p == std::string_view::npos)
+        return false;
+    std::int32_t v = 0;
+    if (!readInt32(area, p, v)) {
+        showPlain(kIntInputError);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseFloatField(const std::string& key, double& out, const std::string& text)
+{
+    LastFloatDecimals = -1;
+    bool ok = false;
+    const std::string_view area = searchArea(text, ok);
+    if (!ok)
+        return false;
+    std::size_t p = valueStart(area, key);
+    if (p == std::string_view::npos)
+        return false;
+    if (text.empty()) {
+        std::size_t q = p;
+        while (q < area.size() && isDigit(area[q]))
+            ++q;
+        int count = 0;
+        if (q < area.size() && area[q] == '.') {
+            ++q;
+            while (q < area.size() && isDigit(area[q])) {
+                ++q;
+                ++count;
+            }
+        }
+        LastFloatDecimals = count;
+    }
+    double v = 0.0;
+    if (!readDouble(area, p, v)) {
+        showPlain(kFloatInputError);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseLetterField(const std::string& key, char& out, const std::string& text, bool report)
+{
+    bool ok = false;
+    const std::string_view area = searchArea(text, ok);
+    std::size_t p = ok ? valueStart(area, key) : std::string_view::npos;
+    if (p == std::string_view::npos || isDigit(area[p])) {
+        if (report)
+            showPlain(kLetterInputError);
+        return false;
+    }
+    out = area[p];
+    return true;
+}
+
+bool ParseSignedIntField(const std::string& key, int& out, bool& plus, bool& minus, const std::string& text)
+{
+    bool ok = false;
+    const std::string_view area = searchArea(text, ok);
+    if (!ok || key.empty())
+        return false;
+    std::size_t p = area.find(key);
+    if (p == std::string_view::npos)
+        return false;
+    p += key.size();
+    plus = false;
+    minus = false;
+    std::int32_t v = 0;
+    if (p < area.size() && (area[p] == '+' || area[p] == '-')) {
+        const bool isPlus = area[p] == '+';
+        std::size_t q = p + 1;
+        if (readInt32(area, q, v, false)) {
+            (isPlus ? plus : minus) = true;
+            out = v;
+            return true;
+        }
+    } else {
+        std::size_t q = p;
+        if (readInt32(area, q, v)) {
+            out = v;
+            return true;
+        }
+    }
+    showPlain(kIntInputError);
+    return false;
+}
+
+int ParseTextField(const std::string& key, std::string& out)
+{
+    const std::string_view r = replyView();
+    if (key.empty())
+        return 0;
+    std::size_t p = r.find(key);
+    if (p == std::string_view::npos)
+        return 0;
+    p += key.size();
+    while (p < r.size() && r[p] == ' ')
+        ++p;
+    if (p >= r.size())
+        return 0;
+    const std::size_t star = r.find('*', p);
+    if (star == std::string_view::npos)
+        return 0;
+    out.assign(r.substr(p, star - p));
+    return static_cast<int>(out.size());
+}
+
+bool ReplyContains(const std::string& key, const std::string& text)
+{
+    if (!text.empty())
+        return false;
+    return FindInReply(key) >= 0;
+}
+
+int FindInReply(const std::string& key)
+{
+    const std::string_view r = replyView();
+    const std::size_t crlf = r.find("\r\n");
+    if (crlf == std::string_view::npos || key.empty())
+        return -1;
+    const std::size_t p = r.find(key, crlf);
+    return p == std::string_view::npos ? -1 : static_cast<int>(p);
+}
+
+std::string GetReplyLine(const std::string& key)
+{
+    const int p = FindInReply(key);
+    if (p < 0)
+        return std::string();
+    const std::string_view r = replyView();
+    const std::size_t end = r.find("\r\n", static_cast<std::size_t>(p));
+    return std::string(r.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
+}
+
+bool TextToInt(const QString& text, int& out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t)
+        if (c.unicode() > 127)
+            return false;
+    const std::string s = t.toStdString();
+    std::size_t p = 0;
+    std::int32_t v = 0;
+    if (!readInt32(s, p, v, true, false) || p != s.size())
+        return false;
+    out = v;
+    return true;
+}
+
+bool TextToFloat(const QString& text, double& out)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    for (const QChar c : t)
+        if (c.unicode() > 127)
+            return false;
+    const std::string s = t.toStdString();
+    std::size_t p = 0;
+    double v = 0.0;
+    if (!readDouble(s, p, v, false) || p != s.size())
+        return false;
+    out = v;
+    return true;
+}
+
+QString ParserMessageTitle()
+{
+    const QString t = QGuiApplication::applicationDisplayName();
+    return t.isEmpty() ? QStringLiteral("VaxoConf") : t;
+}
+
+int LastTryMessageDlg(const QString& text, vax::MsgIcon type, QMessageBox::StandardButtons buttons)
+{
+    if (!LastTry)
+        return QMessageBox::Ok;
+    vax::MsgRequest req;
+    req.source = QStringLiteral("MessageDlg");
+    req.title = ParserMessageTitle();
+    req.text = text;
+    req.icon = type;
+    req.buttons = buttons;
+    return vax::MessageService::ask(nullptr, req);
+}
+
+void ShowWriteError(const QString& text)
+{
+    if (RegsInfoForm && RegsInfoForm->ErrorLabel) {
+        RegsInfoForm->ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
+        RegsInfoForm->ErrorLabel->setVisible(true);
+    }
+    if (TypeMes == 1) {
+        vax::MsgRequest req;
+        req.source = QStringLiteral("MessageDlg");
+        req.title = ParserMessageTitle();
+        req.text = text;
+        req.icon = vax::MsgIcon::Error;
+        req.buttons = QMessageBox::Ok;
+        vax::MessageService::ask(RegsInfoForm, req);
+    }
+}
+
+void FocusFormControl(QWidget* control)
+{
+    if (!control)
+        return;
+    for (QWidget* w = control; w; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(w);
+        }
+        if (w->isWindow())
+            break;
+    }
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusParamControl(const std::string& name)
+{
+    PtrElementItem item = GetAllParams()[name];
+    if (!item)
+        return;
+    FocusFormControl(item->GetControl());
+}

@@ -1,0 +1,111 @@
+#pragma once
+// Reply parsers, edit-text conversions and message gates of the configurator.
+//
+// Keys are byte strings found by plain substring search, first occurrence:
+// a reply key ("T=") or a file key (three backslashes, the name, "=").
+// A text argument that is empty means the last controller reply in
+// ReplyBuffer, searched from its first CR LF on (the echoed request line is
+// skipped; a reply without CR LF finds nothing); a non-empty text is the whole
+// text of a configuration file (Windows-1251 bytes).
+//
+// Numbers are read by prefix, as scanf would: blanks after the key are
+// skipped, then "A=   12" gives 12, "-0" gives 0, "12abc" gives 12. A value
+// outside 32 bits, the no-value marker -2147483648 itself, and non-finite
+// reals ("nan", "inf") are rejected like text that is not a number.
+// Reals always use "."; nothing here depends on the C or Qt locale.
+#include <QMessageBox>
+#include <QString>
+#include <string>
+
+#include "msgservice.h"
+
+class QWidget;
+
+// ---- program-wide data defined by this unit --------------------------------
+
+// The last controller reply, at most 1600 bytes, always zero-terminated.
+// The transport empties it before each attempt and fills it on reception.
+extern char ReplyBuffer[1601];
+// Retry loops set it before each pass: 1 on the last pass, 0 before.
+// LastTryMessageDlg shows its box only while it is 1. Starts at 1.
+extern unsigned char LastTry;
+// ParseFloatField: -1 at every call; after reading the reply, the count of
+// digits directly behind the point of the number's leading digit run (0 when
+// there is none or the number begins with a sign). Clamp before use: readers
+// give it to ItemFloat::SetDecimals, which clamps to 0..8.
+extern int LastFloatDecimals;
+// Program setting "TypeMes": 1 makes ShowWriteError also show a box.
+extern int TypeMes;
+
+// Fixed texts of the parsers' own boxes.
+extern const char* const kIntInputError;     // "Ошибка при вводе целочисленного значения!"
+extern const char* const kFloatInputError;   // "Ошибка при вводе значения с плавающей точкой!"
+extern const char* const kLetterInputError;  // "Ошибка при вводе буквенного значения профиля!"
+
+// ---- reply and file parsers --------------------------------------------------
+
+// Integer behind the key. Key absent, or only blanks behind it: false, no
+// message. No valid 32-bit number: shows kIntInputError, false, `out` unchanged.
+bool ParseIntField(const std::string& key, int& out, const std::string& text);
+
+// Real behind the key (see LastFloatDecimals). No finite number: shows
+// kFloatInputError, false, `out` unchanged.
+bool ParseFloatField(const std::string& key, double& out, const std::string& text);
+
+// One character behind the key and its blanks, which must not be a digit.
+// Failure shows kLetterInputError only when `report` is set.
+bool ParseLetterField(const std::string& key, char& out, const std::string& text, bool report);
+
+// Directly behind the key: "+n" (plus set), "-n" (minus set, out = n) or a
+// plain number (blanks allowed before it, no flag). Shows kIntInputError and
+// fails when none matches.
+bool ParseSignedIntField(const std::string& key, int& out, bool& plus, bool& minus,
+                         const std::string& text);
+
+// Searches the whole reply (echo line included): the text behind the key and
+// its blanks up to the first "*". Returns the number of bytes copied into
+// `out`; 0 when the key is absent, nothing follows, or no "*" comes.
+int ParseTextField(const std::string& key, std::string& out);
+
+// Whether the reply (from its first CR LF) contains the key; false whenever
+// `text` is not empty.
+bool ReplyContains(const std::string& key, const std::string& text = std::string());
+
+// Position of the key in ReplyBuffer at or after its first CR LF; -1 when
+// absent or the reply has no CR LF.
+int FindInReply(const std::string& key);
+
+// The reply from the key up to (not including) the next CR LF or the end;
+// empty when the key is absent. Shows nothing.
+std::string GetReplyLine(const std::string& key);
+
+// ---- edit texts --------------------------------------------------------------
+
+// The whole text (blanks around it allowed) as a decimal 32-bit integer;
+// false for anything else, for values outside 32 bits and for -2147483648.
+bool TextToInt(const QString& text, int& out);
+
+// The whole text as a finite real; "." and "," are both accepted as the
+// decimal separator whatever the locale ("1,5" and "1.5" are one and a half).
+bool TextToFloat(const QString& text, double& out);
+
+// ---- message gates -----------------------------------------------------------
+
+// While LastTry is 1, shows the box (through vax::MessageService) and returns
+// the button pressed; otherwise shows nothing and returns QMessageBox::Ok.
+int LastTryMessageDlg(const QString& text, vax::MsgIcon type = vax::MsgIcon::Error,
+                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Puts "Запись не выполнена! " + text into the settings form's ErrorLabel and
+// shows it; when TypeMes is 1 also shows the text alone in an error box.
+void ShowWriteError(const QString& text);
+
+// Shows the tab sheets that hold the control of the parameter registered
+// under `name` and focuses it; an unknown name or a missing control does
+// nothing.
+void FocusParamControl(const std::string& name);
+// The same for a given control.
+void FocusFormControl(QWidget* control);
+
+// Caption of the plain boxes the parsers show (the program's title).
+QString ParserMessageTitle();

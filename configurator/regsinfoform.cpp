@@ -1,0 +1,828 @@
+#include "regsinfoform.h"
+
+#include "formtable.h"
+#include "radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <map>
+#include <vector>
+
+TRegsInfoForm* RegsInfoForm = nullptr;
+
+namespace {
+
+// Tab sheets: where each sits, its objectName and caption. A sheet that
+// holds inner sheets names the page control that carries them.
+struct SheetDef {
+    const char* tab;          // "C", "S", "M", "P", "R"; "" for the top level
+    const char* parent;       // objectName of the sheet holding it ("" = the tab's page control)
+    const char* name;
+    const char* caption;
+    const char* innerPages;   // objectName of its own page control, or ""
+};
+
+const SheetDef kSheets[] = {
+    {"", "", "ComplexControlTabSheet", "1. Управление комплексом (C)", "ComplexControlParamsPageControl"},
+    {"", "", "TechServiceTabSheet", "2. Техобслуживание (S)", "PageControl2"},
+    {"", "", "ConfigurationTabSheet", "3. Конфигурирование (M)", "RashodomerParamsPageControl"},
+    {"", "", "GenMontagTabSheet", "4. ГЕНМОНТАЖ (P)", "GeometryMernTrubPageControl"},
+    {"", "", "TimeTabSheet", "5. Время (R)", ""},
+
+    {"C", "", "ComplexControl1TabSheet", "1. Пар-ры управл.комплексом", ""},
+    {"C", "", "OdorParams1TabSheet", "2. Пар-ры одорирования", ""},
+    {"C", "", "PoluavtomatParams1TabSheet", "3. Пар-ры режима \"Полуавтомат\"", ""},
+    {"C", "", "PodogrevParamsTabSheet", "4. Пар-ры подогревателя", ""},
+    {"C", "", "ParamsUrovnemerTabSheet", "5. Пар-ры уровнемера", ""},
+    {"C", "", "ParRegDavlTankTabSheet", "6. Па-ры регулят.давл.емк.хран", ""},
+
+    {"S", "", "ControlParamsTabSheet", "Пар-ры контроля", ""},
+    {"S", "", "NastrNapolnMernTrubkiTabSheet", "Настр.наполн.мерной трубки", ""},
+    {"S", "", "DozatorSettingsTabSheet", "Настр.узла дозатора", ""},
+
+    {"M", "", "RazreshFunTabSheet", "1. Разрешение функций", ""},
+    {"M", "", "ParamsOprosRashodTabSheet", "2. Пар-ры опроса расходомеров", "LinesPageControl"},
+    {"M", "ParamsOprosRashodTabSheet", "Line1TabSheet", "Линия 1", ""},
+    {"M", "ParamsOprosRashodTabSheet", "Line2TabSheet", "Линия 2", ""},
+    {"M", "ParamsOprosRashodTabSheet", "Line3TabSheet", "Линия 3", ""},
+    {"M", "ParamsOprosRashodTabSheet", "Line4TabSheet", "Линия 4", ""},
+    {"M", "ParamsOprosRashodTabSheet", "Line5TabSheet", "Линия 5", ""},
+    {"M", "ParamsOprosRashodTabSheet", "Line6TabSheet", "Линия 6", ""},
+    {"M", "", "ParamsPassiveRashodTabSheet", "3. Пар-ры пассивн.ввода расхода", ""},
+    {"M", "", "ParamsImpRashodTabSheet", "4. Пар-ры импульсн.расходомер.", "RashodomersPageControl"},
+    {"M", "ParamsImpRashodTabSheet", "Rashodomer1TabSheet", "Расходомер 1", ""},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet2", "Расходомер 2", ""},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet3", "Расходомер 3", ""},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet4", "Расходомер 4", ""},
+    {"M", "", "SAUParamsTabSheet", "5. Пар-ры обмена с САУ", ""},
+    {"M", "", "HARTParamsTabSheet", "6. Пар-ры опроса HART", "HARTPageControl"},
+    {"M", "HARTParamsTabSheet", "HARTBellTabSheet", "1. Пар-ры опроса по HART-BELL", ""},
+    {"M", "HARTParamsTabSheet", "HARTPliTabSheet", "2.Пар-ры опроса по PLI", ""},
+    {"M", "HARTParamsTabSheet", "HARTSensorMTabSheet", "3.Датч.мерн.трубки", ""},
+    {"M", "HARTParamsTabSheet", "HARTSensorTTabSheet", "4.Датчик температуры", ""},
+    {"M", "HARTParamsTabSheet", "HARTSensorRTabSheet", "5.Датчик ур-ня раб.емкости", ""},
+    {"M", "HARTParamsTabSheet", "HARTSensorLTabSheet", "6.Датчик ур-ня емкости хранения", ""},
+    {"M", "HARTParamsTabSheet", "HARTSensorPTabSheet", "7.Датчик давления емкости хранен.", ""},
+    {"M", "", "MRZaprCyclogrammaTabSheet", "7. Циклограмма заправки", ""},
+    {"M", "", "MDDropperTabSheet", "8. Пар-ры капельницы", ""},
+
+    {"P", "", "GeometryTabSheet", "1. Геометрия мерн.трубки (M)", ""},
+    {"P", "", "GeometryWorkingTankTabSheet", "2. Геометрия рабочей емкости (O)", ""},
+    {"P", "", "PodklDozatoraTabSheet", "3. Подключ.дозатора (D)", ""},
+    {"P", "", "SostavBlockZaptTabSheet", "4. Состав и подключение блока заправки (E,R)", ""},
+    {"P", "", "PodklRegulatorTabSheet", "5. Подключ.регулятора (Q)", ""},
+    {"P", "", "OtherPodklTabSheet", "6. Прочие подключения (Z)", ""},
+};
+
+// Headings written above the parameters of a sheet.
+struct HeadingDef {
+    const char* sheet;
+    const char* name;
+    const char* caption;
+};
+const HeadingDef kHeadings[] = {
+    {"ComplexControl1TabSheet", "ComplexControlParamsLabel", "Параметры управления комплексом:"},
+    {"OdorParams1TabSheet", "OdorParamsLabel", "Параметры одорирования:"},
+    {"PoluavtomatParams1TabSheet", "PoluavtomatParamsLabel", "Параметры режима \"Полуавтомат\":"},
+    {"PodogrevParamsTabSheet", "PodogrevParamsLabel", "Параметры подогревателя:"},
+    {"ParRegDavlTankTabSheet", "ParamsRegDavlEmkHranLabel", "ПАРАМЕТРЫ РЕГУЛЯТОРА ДАВЛЕНИЯ ЕМКОСТИ ХРАНЕНИЯ:"},
+    {"ControlParamsTabSheet", "ControlParamsLabel", "Параметры контроля и калибровки:"},
+    {"NastrNapolnMernTrubkiTabSheet", "NastrNapolnMernTrubLabel", "Настройки узла наполнения мерной трубки:"},
+    {"DozatorSettingsTabSheet", "NastrUzlaDozatoraLabel", "Настройки узла дозатора:"},
+};
+
+// Group boxes with names of their own.
+struct GroupBoxName {
+    const char* caption;
+    const char* name;
+};
+const GroupBoxName kGroupBoxNames[] = {
+    {"Параметры уровнемера :", "ParamsUrovnemerGroupBox"},
+    {"Уровень сигнализации уровнемера :", "UrovnemerSignalLevelGroupBox"},
+    {"Одоризация :", "OdorizationGroupBox"},
+    {"Профиль :", "ProfileGroupBox"},
+};
+
+QString norm(const QString& s)
+{
+    QString r;
+    for (const QChar c : s)
+        if (!c.isSpace() && c != QLatin1Char('"'))
+            r += c.toLower();
+    return r;
+}
+
+QStringList splitItems(const char* items)
+{
+    const QString s = QString::fromUtf8(items ? items : "");
+    return s.isEmpty() ? QStringList() : s.split(QLatin1Char('|'));
+}
+
+QStringList numbers(int from, int to)
+{
+    QStringList l;
+    for (int i = from; i <= to; ++i)
+        l << QString::number(i);
+    return l;
+}
+
+const QStringList kWeekdays = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
+
+} // namespace
+
+struct TRegsInfoForm::Impl {
+    struct Sheet {
+        QWidget* widget = nullptr;
+        QTabWidget* inner = nullptr;     // its own page control
+        QWidget* content = nullptr;      // the parameter area (in a scroll area)
+        QVBoxLayout* contentLayout = nullptr;
+        QString tab;
+        QString caption;
+        QString parent;
+    };
+    std::map<QString, Sheet> sheets;           // by objectName
+    std::vector<QString> sheetOrder;
+    QHash<QString, QTabWidget*> tabPages;      // tab letter -> its page control
+    QStringList generated;
+    QStringList skipped;
+    int autoSheets = 0;
+    int autoBoxes = 0;
+};
+
+TRegsInfoForm::ButtonHandlers& TRegsInfoForm::Handlers()
+{
+    static ButtonHandlers h;
+    return h;
+}
+
+TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
+{
+    setObjectName(QStringLiteral("RegsInfoForm"));
+    setWindowTitle(QStringLiteral("Конфигурация устройства"));
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+    CfgPageControl = new QTabWidget(this);
+    CfgPageControl->setObjectName(QStringLiteral("CfgPageControl"));
+    CfgPageControl->setUsesScrollButtons(true);
+    top->addWidget(CfgPageControl, 1);
+
+    buildTabs();
+
+    ErrorLabel = new QLabel(this);
+    ErrorLabel->setObjectName(QStringLiteral("ErrorLabel"));
+    ErrorLabel->setWordWrap(true);
+    ErrorLabel->setTextFormat(Qt::PlainText);
+    {
+        QPalette p = ErrorLabel->palette();
+        p.setColor(QPalette::WindowText, Qt::red);
+        ErrorLabel->setPalette(p);
+    }
+    ErrorLabel->setVisible(false);
+    top->addWidget(ErrorLabel);
+
+    auto* buttons = new QHBoxLayout;
+    auto makeButton = [&](QPushButton*& b, const char* name, const char* text) {
+        b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    };
+    makeButton(SaveOnlyChangesBitBtn, "SaveOnlyChangesBitBtn", "Записать изменения");
+    makeButton(SendToDeviceAllBitBtn, "SendToDeviceAllBitBtn", "Записать всё");
+    makeButton(SaveToFileBitBtn, "SaveToFileBitBtn", "Сохранить файл конфигурации");
+    buttons->addStretch(1);
+    makeButton(CancelBitBtn, "CancelBitBtn", "Отмена");
+    top->addLayout(buttons);
+    connect(SaveOnlyChangesBitBtn, &QPushButton::clicked, this, [this] { SaveOnlyChangesBitBtnClick(); });
+    connect(SendToDeviceAllBitBtn, &QPushButton::clicked, this, [this] { SendToDeviceAllBitBtnClick(); });
+    connect(SaveToFileBitBtn, &QPushButton::clicked, this, [this] { SaveToFileBitBtnClick(); });
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    SaveDialog1 = new QFileDialog(this, QStringLiteral("Выберите имя файла для сохранения параметров:"));
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("vcfg"));
+    SaveDialog1->setNameFilter(QStringLiteral("Vaxo Сonfiguration (*.vcfg)"));
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, true);   // the form asks itself
+    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
+
+    CfgPageControl->setCurrentIndex(0);
+    resize(1004, 677);
+    RegsInfoForm = this;
+}
+
+TRegsInfoForm::~TRegsInfoForm()
+{
+    if (RegsInfoForm == this)
+        RegsInfoForm = nullptr;
+    delete d;
+}
+
+const QStringList& TRegsInfoForm::GeneratedParams() const { return d->generated; }
+const QStringList& TRegsInfoForm::SkippedRows() const { return d->skipped; }
+
+QWidget* TRegsInfoForm::Sheet(const QString& sheetName) const
+{
+    const auto it = d->sheets.find(sheetName);
+    return it == d->sheets.end() ? nullptr : it->second.widget;
+}
+
+static QTabWidget* pageControlOf(QWidget* sheet, int* index)
+{
+    if (!sheet)
+        return nullptr;
+    auto* stack = qobject_cast<QStackedWidget*>(sheet->parentWidget());
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (tabs && index)
+        *index = tabs->indexOf(sheet);
+    return tabs;
+}
+
+bool TRegsInfoForm::SetSheetVisible(const QString& sheetName, bool visible)
+{
+    int index = -1;
+    QTabWidget* tabs = pageControlOf(Sheet(sheetName), &index);
+    if (!tabs || index < 0)
+        return false;
+    tabs->setTabVisible(index, visible);
+    return true;
+}
+
+bool TRegsInfoForm::IsSheetVisible(const QString& sheetName) const
+{
+    int index = -1;
+    QTabWidget* tabs = pageControlOf(Sheet(sheetName), &index);
+    return tabs && index >= 0 && tabs->isTabVisible(index);
+}
+
+void TRegsInfoForm::buildTabs()
+{
+    // Sheets first, in their fixed order.
+    for (const SheetDef& s : kSheets) {
+        Impl::Sheet sh;
+        sh.tab = QString::fromLatin1(s.tab);
+        sh.caption = QString::fromUtf8(s.caption);
+        sh.parent = QString::fromLatin1(s.parent);
+        QTabWidget* owner = nullptr;
+        if (!*s.tab)
+            owner = CfgPageControl;
+        else if (*s.parent)
+            owner = d->sheets[sh.parent].inner;
+        else
+            owner = d->tabPages.value(sh.tab);
+        sh.widget = new QWidget;
+        sh.widget->setObjectName(QString::fromLatin1(s.name));
+        auto* lay = new QVBoxLayout(sh.widget);
+        lay->setContentsMargins(4, 4, 4, 4);
+        if (*s.innerPages) {
+            sh.inner = new QTabWidget(sh.widget);
+            sh.inner->setObjectName(QString::fromLatin1(s.innerPages));
+            sh.inner->setUsesScrollButtons(true);
+            lay->addWidget(sh.inner, 1);
+            if (!*s.tab) {
+                const QString letter = QString::fromUtf8(s.caption).section(QLatin1Char('('), 1).left(1);
+                d->tabPages.insert(letter, sh.inner);
+            }
+        }
+        if (owner)
+            owner->addTab(sh.widget, sh.caption);
+        d->sheets[QString::fromLatin1(s.name)] = sh;
+        d->sheetOrder.push_back(QString::fromLatin1(s.name));
+    }
+    buildTimeTab(Sheet(QStringLiteral("TimeTabSheet")));
+
+    // The parameter rows.
+    std::vector<conf::FormParam> rows;
+    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP(), conf::formTableHidden()})
+        for (std::size_t i = 0; i < t.count; ++i)
+            rows.push_back(t.rows[i]);
+
+    // Finds (or makes) the sheet of a row.
+    auto sheetFor = [this](const conf::FormParam& r) -> QString {
+        const QString tab = QString::fromUtf8(r.tab ? r.tab : "").left(1).toUpper();
+        const QString cap = QString::fromUtf8(r.sheet ? r.sheet : "");
+        QString outer, inner = cap;
+        if (cap.contains(QLatin1Char('/'))) {
+            outer = cap.section(QLatin1Char('/'), 0, 0);
+            inner = cap.section(QLatin1Char('/'), 1);
+        }
+        QString fallback;
+        for (const QString& name : d->sheetOrder) {
+            const Impl::Sheet& s = d->sheets[name];
+            if (s.tab != tab || norm(s.caption) != norm(inner))
+                continue;
+            if (!outer.isEmpty() && (s.parent.isEmpty() || norm(d->sheets[s.parent].caption) != norm(outer)))
+                continue;
+            if (s.inner)
+                fallback = name;   // a sheet with inner sheets still takes its own rows
+            else
+                return name;
+        }
+        if (!fallback.isEmpty())
+            return fallback;
+        if (cap.isEmpty()) {
+            // No sheet named: the first sheet of the tab.
+            for (const QString& name : d->sheetOrder)
+                if (d->sheets[name].tab == tab)
+                    return name;
+        }
+        // An unknown sheet: add it to the tab's page control.
+        QTabWidget* pages = d->tabPages.value(tab, nullptr);
+        if (!pages)
+            pages = d->tabPages.value(QStringLiteral("M"));
+        Impl::Sheet sh;
+        sh.tab = tab;
+        sh.caption = inner;
+        sh.widget = new QWidget;
+        const QString name = QStringLiteral("Sheet%1%2TabSheet").arg(tab).arg(++d->autoSheets);
+        sh.widget->setObjectName(name);
+        new QVBoxLayout(sh.widget);
+        pages->addTab(sh.widget, inner);
+        d->sheets[name] = sh;
+        d->sheetOrder.push_back(name);
+        return name;
+    };
+
+    // Group the rows by sheet and area (group box), keeping first appearance.
+    struct Area {
+        QString sheet;
+        QString box;
+        std::vector<conf::FormParam> rows;
+    };
+    std::vector<Area> areas;
+    QSet<QString> seen;
+    for (const conf::FormParam& r : rows) {
+        const QString name = QString::fromUtf8(r.name ? r.name : "");
+        if (name.isEmpty())
+            continue;
+        if (seen.contains(name)) {
+            d->skipped << name;
+            continue;
+        }
+        seen.insert(name);
+        d->generated << name;
+        const QString sheet = sheetFor(r);
+        const QString box = QString::fromUtf8(r.groupBox ? r.groupBox : "");
+        Area* a = nullptr;
+        for (Area& x : areas)
+            if (x.sheet == sheet && x.box == box)
+                a = &x;
+        if (!a) {
+            areas.push_back(Area{sheet, box, {}});
+            a = &areas.back();
+        }
+        a->rows.push_back(r);
+    }
+
+    auto contentOf = [this](const QString& sheetName) -> QVBoxLayout* {
+        Impl::Sheet& s = d->sheets[sheetName];
+        if (s.contentLayout)
+            return s.contentLayout;
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(sheetName + QStringLiteral("Scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        s.content = new QWidget;
+        s.contentLayout = new QVBoxLayout(s.content);
+        s.contentLayout->setContentsMargins(4, 4, 4, 4);
+        scroll->setWidget(s.content);
+        auto* lay = qobject_cast<QVBoxLayout*>(s.widget->layout());
+        if (s.inner)
+            lay->insertWidget(0, scroll, 0);
+        else
+            lay->insertWidget(0, scroll, 1);
+        for (const HeadingDef& h : kHeadings) {
+            if (sheetName == QLatin1String(h.sheet)) {
+                auto* l = new QLabel(QString::fromUtf8(h.caption), s.content);
+                l->setObjectName(QString::fromLatin1(h.name));
+                s.contentLayout->addWidget(l);
+            }
+        }
+        return s.contentLayout;
+    };
+
+    for (const Area& a : areas) {
+        QVBoxLayout* content = contentOf(a.sheet);
+        QWidget* host = nullptr;
+        if (a.box.isEmpty()) {
+            host = new QWidget;
+        } else {
+            auto* gb = new QGroupBox(a.box);
+            QString gname;
+            for (const GroupBoxName& g : kGroupBoxNames)
+                if (a.box == QString::fromUtf8(g.caption))
+                    gname = QString::fromLatin1(g.name);
+            if (gname.isEmpty())
+                gname = a.sheet + QStringLiteral("GroupBox%1").arg(++d->autoBoxes);
+            gb->setObjectName(gname);
+            host = gb;
+        }
+        auto* grid = new QGridLayout(host);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(3);
+        if (a.box.isEmpty())
+            grid->setContentsMargins(0, 0, 0, 0);
+
+        bool explicitCols = false;
+        for (const conf::FormParam& r : a.rows)
+            if (r.column >= 0)
+                explicitCols = true;
+        const int n = int(a.rows.size());
+        const int half = (n + 1) / 2;
+        int nextRow[2] = {0, 0};
+        for (int i = 0; i < n; ++i) {
+            const conf::FormParam& r = a.rows[std::size_t(i)];
+            int col = 0;
+            if (explicitCols)
+                col = r.column > 0 ? 1 : 0;
+            else if (n > 8)
+                col = i < half ? 0 : 1;
+            const QString name = QString::fromUtf8(r.name);
+            const QString caption = QString::fromUtf8(r.caption ? r.caption : "");
+            const int row = nextRow[col]++;
+            const int c0 = col * 5;
+            if (r.enableBox) {
+                auto* eb = new QCheckBox(host);
+                eb->setObjectName(name + QStringLiteral("EnableCheckBox"));
+                grid->addWidget(eb, row, c0, r.kind == conf::CtlKind::RadioGroup ? Qt::AlignTop : Qt::AlignVCenter);
+            }
+            QWidget* control = nullptr;
+            switch (r.kind) {
+            case conf::CtlKind::Edit: {
+                auto* e = new QLineEdit(host);
+                e->setObjectName(name + QStringLiteral("Edit"));
+                e->setFixedWidth(100);
+                e->setReadOnly(r.readOnly);
+                control = e;
+                break;
+            }
+            case conf::CtlKind::ComboBox: {
+                auto* cb = new QComboBox(host);
+                cb->setObjectName(name + QStringLiteral("ComboBox"));
+                cb->addItems(splitItems(r.items));
+                cb->setCurrentIndex(-1);
+                cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+                cb->setMinimumWidth(100);
+                control = cb;
+                break;
+            }
+            case conf::CtlKind::RadioGroup: {
+                auto* rg = new TRadioGroup(caption, host);
+                rg->setObjectName(name + QStringLiteral("RadioGroup"));
+                const QStringList items = splitItems(r.items);
+                rg->setItems(items);
+                if (items.size() > 4)
+                    rg->setColumns(2);
+                grid->addWidget(rg, row, c0 + 1, 1, 3);
+                break;
+            }
+            case conf::CtlKind::CheckBox: {
+                auto* b = new QCheckBox(caption, host);
+                b->setObjectName(name + QStringLiteral("CheckBox"));
+                grid->addWidget(b, row, c0 + 1, 1, 3);
+                break;
+            }
+            case conf::CtlKind::None:
+                break;
+            }
+            if (control) {
+                auto* l = new QLabel(caption, host);
+                l->setObjectName(name + QStringLiteral("Label"));
+                l->setBuddy(control);
+                l->setWordWrap(true);   // long captions wrap instead of pushing the right column away
+                l->setMinimumWidth(qMin(l->fontMetrics().horizontalAdvance(caption) + 4, 250));
+                l->installEventFilter(this);
+                grid->addWidget(l, row, c0 + 1);
+                grid->addWidget(control, row, c0 + 2, Qt::AlignLeft);
+                const QString hint = QString::fromUtf8(r.hint ? r.hint : "");
+                if (!hint.isEmpty())
+                    grid->addWidget(new QLabel(hint, host), row, c0 + 3);
+            }
+        }
+        // Labels and controls stay together; the room left over goes after them.
+        grid->setColumnStretch(3, 1);
+        if (nextRow[1] > 0) {
+            grid->setColumnMinimumWidth(4, 16);
+            grid->setColumnStretch(8, 1);
+        }
+        content->addWidget(host);
+    }
+    for (auto& [name, s] : d->sheets)
+        if (s.contentLayout)
+            s.contentLayout->addStretch(1);
+}
+
+void TRegsInfoForm::buildTimeTab(QWidget* sheet)
+{
+    auto* lay = qobject_cast<QVBoxLayout*>(sheet->layout());
+    auto label = [](const char* name, const char* text, QWidget* parent) {
+        auto* l = new QLabel(QString::fromUtf8(text), parent);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto combo = [](const char* name, const QStringList& items, QWidget* parent) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(QString::fromLatin1(name));
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+        c->setMinimumWidth(90);
+        return c;
+    };
+    auto radio = [](const char* name, const char* caption, const QStringList& items, QWidget* parent) {
+        auto* r = new TRadioGroup(QString::fromUtf8(caption), parent);
+        r->setObjectName(QString::fromLatin1(name));
+        r->setItems(items);
+        return r;
+    };
+
+    // Group R: contract hour and the use of summer time.
+    auto* rRow = new QHBoxLayout;
+    auto* rcLabel = label("RCLabel", "Контрактный час:", sheet);
+    auto* rc = combo("RCComboBox", numbers(0, 23), sheet);
+    rcLabel->setBuddy(rc);
+    rcLabel->installEventFilter(this);
+    rRow->addWidget(rcLabel);
+    rRow->addWidget(rc);
+    rRow->addSpacing(24);
+    rRow->addWidget(radio("RERadioGroup", "Переход на летнее время:", {"Не использовать", "Использовать"}, sheet));
+    rRow->addStretch(1);
+    lay->addLayout(rRow);
+
+    // The two switch rules.
+    auto* seasons = new QHBoxLayout;
+    struct Season {
+        const char* box;
+        const char* boxCaption;
+        const char* prefix;   // "RS" / "RW"
+        const char* tag;      // "Summer" / "Winter"
+        QStringList months;
+        const char* dayType0;
+    };
+    const Season defs[2] = {
+        {"SummerTimeGroupBox", "Переход на летнее время:", "RS", "Summer", {"февраль", "март", "апрель", "май"}, "Число месяца"},
+        {"WinterTimeGroupBox", "Переход на зимнее время:", "RW", "Winter", {"сентябрь", "октябрь", "ноябрь"}, "Число"},
+    };
+    for (const Season& s : defs) {
+        const QString tag = QString::fromLatin1(s.tag);
+        const QString pre = QString::fromLatin1(s.prefix);
+        auto* gb = new QGroupBox(QString::fromUtf8(s.boxCaption), sheet);
+        gb->setObjectName(QString::fromLatin1(s.box));
+        auto* g = new QGridLayout(gb);
+        auto name = [](const QString& a, const char* b) { return (a + QLatin1String(b)).toLatin1(); };
+
+        auto* mLabel = label(name(pre, "MLabel").constData(), "Месяц перехода:", gb);
+        auto* month = combo(name(pre, "MComboBox").constData(), s.months, gb);
+        mLabel->setBuddy(month);
+        mLabel->installEventFilter(this);
+        g->addWidget(mLabel, 0, 0);
+        g->addWidget(month, 0, 1);
+
+        auto* dayType = radio(name(tag, "DayTypeRadioGroup").constData(), "Задание дня перехода :",
+                              {QString::fromUtf8(s.dayType0), "День недели месяца"}, gb);
+        g->addWidget(dayType, 1, 0, 1, 2);
+
+        auto* dateBox = new QGroupBox(QStringLiteral("Переход по числу месяца:"), gb);
+        dateBox->setObjectName(QString::fromLatin1(name(tag, "DateGroupBox")));
+        auto* dg = new QHBoxLayout(dateBox);
+        auto* dateLabel = label(name(tag, "DateLabel").constData(), "Число перехода:", dateBox);
+        auto* day = combo(name(tag, "DayComboBox").constData(), numbers(1, 31), dateBox);
+        dateLabel->setBuddy(day);
+        dg->addWidget(dateLabel);
+        dg->addWidget(day);
+        dg->addStretch(1);
+        g->addWidget(dateBox, 2, 0, 1, 2);
+
+        auto* weekType = radio(name(tag, "WeekDayTypeRadioGroup").constData(), "По дню недели:",
+                               {"Первое", "Последнее"}, gb);
+        weekType->setColumns(2);
+        auto* weekRow = new QHBoxLayout;
+        auto* weekday = combo(name(tag, "WeakDayComboBox").constData(), kWeekdays, gb);
+        auto* dayLabel = label(name(tag, "DayLabel").constData(), "месяца", gb);
+        weekRow->addWidget(weekType);
+        weekRow->addWidget(weekday);
+        weekRow->addWidget(dayLabel);
+        weekRow->addStretch(1);
+        g->addLayout(weekRow, 3, 0, 1, 2);
+
+        auto* tLabel = label(name(pre, "TLabel").constData(), "Час перехода:", gb);
+        auto* t = combo(name(pre, "TComboBox").constData(), numbers(0, 23), gb);
+        tLabel->setBuddy(t);
+        tLabel->installEventFilter(this);
+        auto* nLabel = label(name(pre, "NLabel").constData(), "Час после перехода:", gb);
+        auto* n = combo(name(pre, "NComboBox").constData(), numbers(0, 23), gb);
+        nLabel->setBuddy(n);
+        nLabel->installEventFilter(this);
+        g->addWidget(tLabel, 4, 0);
+        g->addWidget(t, 4, 1);
+        g->addWidget(nLabel, 5, 0);
+        g->addWidget(n, 5, 1);
+        g->setColumnStretch(2, 1);
+        seasons->addWidget(gb);
+
+        connect(dayType, &TRadioGroup::itemIndexChanged, this, [this, dayType] { SummerDayTypeRadioGroupClick(dayType); });
+        connect(weekday, &QComboBox::currentIndexChanged, this, [this, weekday] { SummerWeakDayComboBoxChange(weekday); });
+        SummerDayTypeRadioGroupClick(dayType);
+    }
+    lay->addLayout(seasons);
+
+    // The clock.
+    auto* dt = new QGroupBox(QStringLiteral("     Дата и время:"), sheet);
+    dt->setObjectName(QStringLiteral("DateTimeGroupBox"));
+    auto* dg = new QGridLayout(dt);
+    dg->setContentsMargins(9, 16, 9, 9);
+    auto* check = new QCheckBox(dt);
+    check->setObjectName(QStringLiteral("DateTimeCheckBox"));
+    check->setGeometry(6, 0, 18, 18);
+    struct Field {
+        const char* label;
+        const char* text;
+        const char* edit;
+    };
+    const Field fields[] = {{"HourLabel", "Часы:", "HourEdit"},     {"MinuteLabel", "Минуты:", "MinuteEdit"},
+                            {"SecLabel", "Секунды:", "SecEdit"},    {"DayLabel", "День:", "DayEdit"},
+                            {"MonthLabel", "Месяц:", "MonthComboBox"}, {"YearLabel", "Год:", "YearEdit"}};
+    int col = 0;
+    for (const Field& f : fields) {
+        auto* l = label(f.label, f.text, dt);
+        QWidget* w;
+        if (QLatin1String(f.edit) == QLatin1String("MonthComboBox")) {
+            w = combo("MonthComboBox",
+                      {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август", "Сентябрь",
+                       "Октябрь", "Ноябрь", "Декабрь"},
+                      dt);
+        } else {
+            auto* e = new QLineEdit(dt);
+            e->setObjectName(QString::fromLatin1(f.edit));
+            e->setFixedWidth(QLatin1String(f.edit) == QLatin1String("YearEdit") ? 60 : 40);
+            w = e;
+        }
+        l->setBuddy(w);
+        l->installEventFilter(this);
+        dg->addWidget(l, 0, col++);
+        dg->addWidget(w, 0, col++);
+    }
+    dg->setColumnStretch(col, 1);
+    lay->addWidget(dt);
+    check->raise();
+    connect(check, &QCheckBox::toggled, this, [this] { DateTimeCheckBoxClick(); });
+    DateTimeCheckBoxClick();
+    lay->addStretch(1);
+}
+
+void TRegsInfoForm::SummerDayTypeRadioGroupClick(QObject* sender)
+{
+    const QString n = sender ? sender->objectName() : QString();
+    QString tag;
+    if (n == QLatin1String("SummerDayTypeRadioGroup"))
+        tag = QStringLiteral("Summer");
+    else if (n == QLatin1String("WinterDayTypeRadioGroup"))
+        tag = QStringLiteral("Winter");
+    else
+        return;
+    auto* group = qobject_cast<TRadioGroup*>(sender);
+    const bool byDate = group && group->itemIndex() == 0;
+    for (const char* w : {"DateGroupBox", "DateLabel", "DayComboBox"})
+        if (auto* x = findChild<QWidget*>(tag + QLatin1String(w)))
+            x->setEnabled(byDate);
+    for (const char* w : {"WeekDayTypeRadioGroup", "WeakDayComboBox", "DayLabel"})
+        if (auto* x = findChild<QWidget*>(tag + QLatin1String(w)))
+            x->setEnabled(!byDate);
+}
+
+void TRegsInfoForm::SummerWeakDayComboBoxChange(QObject* sender)
+{
+    const QString n = sender ? sender->objectName() : QString();
+    QString tag;
+    if (n == QLatin1String("SummerWeakDayComboBox"))
+        tag = QStringLiteral("Summer");
+    else if (n == QLatin1String("WinterWeakDayComboBox"))
+        tag = QStringLiteral("Winter");
+    else
+        return;
+    auto* box = qobject_cast<QComboBox*>(sender);
+    auto* choice = findChild<TRadioGroup*>(tag + QStringLiteral("WeekDayTypeRadioGroup"));
+    if (!box || !choice)
+        return;
+    const int i = box->currentIndex();
+    QString first, last;
+    if (i == 0) {
+        first = QStringLiteral("Первое");
+        last = QStringLiteral("Последнее");
+    } else if (i == 1 || i == 2 || i == 4) {
+        first = QStringLiteral("Первый");
+        last = QStringLiteral("Последний");
+    } else {
+        first = QStringLiteral("Первая");
+        last = QStringLiteral("Последняя");
+    }
+    choice->setItemText(0, first);
+    choice->setItemText(1, last);
+}
+
+void TRegsInfoForm::DateTimeCheckBoxClick()
+{
+    auto* check = findChild<QCheckBox*>(QStringLiteral("DateTimeCheckBox"));
+    const bool on = check && check->isChecked();
+    for (const char* n : {"HourLabel", "HourEdit", "MinuteLabel", "MinuteEdit", "SecLabel", "SecEdit", "DayLabel",
+                          "DayEdit", "YearLabel", "YearEdit", "MonthLabel", "MonthComboBox"}) {
+        auto* w = findChild<QWidget*>(QString::fromLatin1(n));
+        if (w && w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("DateTimeGroupBox"))
+            w->setEnabled(on);
+    }
+}
+
+void TRegsInfoForm::PZHLabelClick(QObject* sender)
+{
+    auto* l = qobject_cast<QLabel*>(sender);
+    if (l && l->buddy())
+        l->buddy()->setFocus(Qt::MouseFocusReason);
+}
+
+bool TRegsInfoForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
+        PZHLabelClick(watched);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TRegsInfoForm::SendToDeviceAllBitBtnClick()
+{
+    if (Handlers().sendToDeviceAll)
+        Handlers().sendToDeviceAll(*this);
+}
+
+void TRegsInfoForm::SaveOnlyChangesBitBtnClick()
+{
+    if (Handlers().saveOnlyChanges)
+        Handlers().saveOnlyChanges(*this);
+}
+
+void TRegsInfoForm::SaveToFileBitBtnClick()
+{
+    if (Handlers().saveToFile)
+        Handlers().saveToFile(*this);
+}
+
+void TRegsInfoForm::FitToWorkArea(const QRect& workArea)
+{
+    const int w = width();
+    const int h = height();
+    const int W = workArea.width();
+    const int H = workArea.height();
+    float wr = 2.0f, hr = 2.0f;
+    bool tooWide = false, tooHigh = false;
+    if (W < w) {
+        tooWide = true;
+        wr = float(W) / float(w);
+    }
+    if (H < h) {
+        tooHigh = true;
+        hr = float(H) / float(h);
+    }
+    const bool scaled = tooWide || tooHigh;
+    if (scaled) {
+        const float s = wr >= hr ? float(H) / float(h) : float(W) / float(w);
+        // The sheets scroll, so shrinking the window keeps every control usable.
+        resize(qMax(1, int(w * s)), qMax(1, int(h * s)));
+    }
+    const int top = scaled ? 0 : qMax(0, (H - height()) / 2);
+    const int left = qMax(0, (W - width()) / 2);
+    move(left, top);
+}
+
+void TRegsInfoForm::FormCreate(const QString& programDir)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        FitToWorkArea(screen->availableGeometry());
+    QString dir = programDir;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    const QString config = dir + QStringLiteral("Config/");
+    ProtocolDir = dir + QStringLiteral("Protocol/");
+    QDir().mkdir(config);
+    QDir().mkdir(ProtocolDir);
+    SaveDialog1->setDirectory(config);
+}

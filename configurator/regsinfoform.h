@@ -1,0 +1,107 @@
+#pragma once
+// The settings form "Конфигурация устройства": five top tabs (C, S, M, P and
+// the time tab R) whose sheets hold one control per controller parameter,
+// generated from the form tables (formtable.h). Every control is found by
+// its objectName:
+//   parameter NAME        NAME + "Edit" / "ComboBox" / "RadioGroup" / "CheckBox"
+//   enable check box      NAME + "EnableCheckBox"
+//   caption label         NAME + "Label" (edits and combo boxes; a click
+//                         focuses the control)
+//   tab sheets            e.g. "ComplexControl1TabSheet", "MDDropperTabSheet"
+//   page controls         "CfgPageControl" (top), "ComplexControlParamsPageControl",
+//                         "PageControl2", "RashodomerParamsPageControl",
+//                         "GeometryMernTrubPageControl"
+//   time tab              RCComboBox, RERadioGroup, RSM/RWM/RST/RWT/RSN/RWN
+//                         ComboBox, Summer/Winter DayTypeRadioGroup, ...,
+//                         DateTimeCheckBox, HourEdit ... YearEdit
+//   below the tabs        ErrorLabel (red, hidden), SaveOnlyChangesBitBtn,
+//                         SendToDeviceAllBitBtn, SaveToFileBitBtn, CancelBitBtn
+// Radio groups are TRadioGroup (radiogroup.h). The form is created once at
+// start-up, before GetAllParams() is first called.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TRadioGroup;
+
+class TRegsInfoForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRegsInfoForm(QWidget* parent = nullptr);
+    ~TRegsInfoForm() override;
+
+    // Folders and fitting: sets ProtocolDir and SaveDialog1's folder below
+    // `programDir` (ending in a separator), creates "Config" and "Protocol"
+    // when missing (failures ignored) and fits the form into the screen's
+    // work area (centred when it fits, else shrunk and put at the top).
+    void FormCreate(const QString& programDir);
+    // Fitting alone, against a given work area (tests).
+    void FitToWorkArea(const QRect& workArea);
+
+    // 0 after "Записать всё", 1 after "Записать изменения".
+    unsigned char WriteKind = 0;
+    // The "Protocol" folder below the program folder, ending in "/".
+    QString ProtocolDir;
+    QFileDialog* SaveDialog1 = nullptr;
+
+    // The three write buttons run these; the workflows install them
+    // (unset: the button does nothing).
+    struct ButtonHandlers {
+        std::function<void(TRegsInfoForm&)> sendToDeviceAll;
+        std::function<void(TRegsInfoForm&)> saveOnlyChanges;
+        std::function<void(TRegsInfoForm&)> saveToFile;
+    };
+    static ButtonHandlers& Handlers();
+    void SendToDeviceAllBitBtnClick();
+    void SaveOnlyChangesBitBtnClick();
+    void SaveToFileBitBtnClick();
+
+    // Time-tab handlers (also called directly by the summer-time reader and
+    // the settings dialog runner).
+    // Enables the date or the weekday controls of the sender's season.
+    void SummerDayTypeRadioGroupClick(QObject* sender);
+    // Renames the sender season's first/last choices to suit the weekday.
+    void SummerWeakDayComboBoxChange(QObject* sender);
+    // Enables the clock controls according to DateTimeCheckBox.
+    void DateTimeCheckBoxClick();
+    // A parameter label was clicked: focus its control.
+    void PZHLabelClick(QObject* sender);
+
+    // Shows or hides a tab sheet (by objectName) in its page control.
+    bool SetSheetVisible(const QString& sheetName, bool visible);
+    bool IsSheetVisible(const QString& sheetName) const;
+    QWidget* Sheet(const QString& sheetName) const;
+
+    // Names of the parameters whose rows the tables gave, in order (rows
+    // without a control included), and the rows that were skipped because
+    // an earlier row already made the same control.
+    const QStringList& GeneratedParams() const;
+    const QStringList& SkippedRows() const;
+
+    QTabWidget* CfgPageControl = nullptr;
+    QLabel* ErrorLabel = nullptr;
+    QPushButton* SaveOnlyChangesBitBtn = nullptr;
+    QPushButton* SendToDeviceAllBitBtn = nullptr;
+    QPushButton* SaveToFileBitBtn = nullptr;
+    QPushButton* CancelBitBtn = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Impl;
+    Impl* d;
+    void buildTabs();
+    void buildTimeTab(QWidget* sheet);
+};
+
+// The single settings form (set by its constructor, cleared by its
+// destructor); parameter items look their controls up on it.
+extern TRegsInfoForm* RegsInfoForm;

@@ -1,0 +1,44 @@
+#include "selectport.h"
+
+#include "confstate.h"
+#include "radiogroup.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSelectComForm* SelectComForm = nullptr;
+
+TSelectComForm::TSelectComForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SelectComForm"));
+    setWindowTitle(QStringLiteral("Параметры связи с устройством"));
+    auto* lay = new QVBoxLayout(this);
+    COMMRadioGroup = new TRadioGroup(QStringLiteral("Порт для работы :"), this);
+    COMMRadioGroup->setObjectName(QStringLiteral("COMMRadioGroup"));
+    COMMRadioGroup->setColumns(2);
+    lay->addWidget(COMMRadioGroup);
+    OkBitBtn = new QPushButton(QStringLiteral("OK"), this);
+    OkBitBtn->setObjectName(QStringLiteral("OkBitBtn"));
+    OkBitBtn->setDefault(true);
+    CancelBitBtn = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelBitBtn->setObjectName(QStringLiteral("CancelBitBtn"));
+    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBitBtn);
+    buttons->addWidget(CancelBitBtn);
+    lay->addLayout(buttons);
+}
+
+void TSelectComForm::FillPorts(int index)
+{
+    QStringList items;
+    items << QStringLiteral("None");
+    for (size_t i = 1; i < ComPorts.size(); ++i)
+        items << QStringLiteral("COM") + QString::number(ComPorts[i]);
+    COMMRadioGroup->setItems(items);
+    COMMRadioGroup->setItemIndex(index);
+}

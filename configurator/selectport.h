@@ -1,0 +1,19 @@
+#pragma once
+// Port dialog "Параметры связи с устройством": "None", then "COM" + n for
+// every present port, in two columns.
+#include <QDialog>
+
+class QPushButton;
+class TRadioGroup;
+
+class TSelectComForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSelectComForm(QWidget* parent = nullptr);
+    TRadioGroup* COMMRadioGroup = nullptr;
+    QPushButton* OkBitBtn = nullptr;
+    QPushButton* CancelBitBtn = nullptr;
+    // Fills the choices from ComPorts and selects `index`.
+    void FillPorts(int index);
+};
+extern TSelectComForm* SelectComForm;

@@ -1,0 +1,205 @@
+#include "smalldialogs.h"
+
+#include "msgservice.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TCorrectTimeForm* CorrectTimeForm = nullptr;
+TFormAbout* FormAbout = nullptr;
+TProfileForm* ProfileForm = nullptr;
+
+namespace {
+QWidget* activeParent()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+int showBox(vax::MsgIcon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton def = QMessageBox::NoButton)
+{
+    vax::MsgRequest req;
+    req.source = QStringLiteral("MessageDlg");
+    req.title = title;
+    req.text = text;
+    req.icon = icon;
+    req.buttons = buttons;
+    req.defaultButton = def;
+    return vax::MessageService::ask(activeParent(), req);
+}
+
+QPushButton* okButton(QWidget* parent, const QString& name)
+{
+    auto* b = new QPushButton(QStringLiteral("OK"), parent);
+    b->setObjectName(name);
+    b->setDefault(true);
+    return b;
+}
+
+QPushButton* cancelButton(QWidget* parent, const QString& name)
+{
+    auto* b = new QPushButton(QStringLiteral("Отмена"), parent);
+    b->setObjectName(name);
+    return b;
+}
+} // namespace
+
+void ShowErrorDialog(const QString& text)
+{
+    showBox(vax::MsgIcon::Error, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+}
+
+void ShowInfoDialog(const QString& text)
+{
+    showBox(vax::MsgIcon::Info, QStringLiteral("Информация"), text, QMessageBox::Ok);
+}
+
+bool ShowConfirmDialog(const QString& text)
+{
+    return showBox(vax::MsgIcon::Question, QStringLiteral("Подтверждение"), text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+// ---- clock dialog ----------------------------------------------------------------
+
+TCorrectTimeForm::TCorrectTimeForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CorrectTimeForm"));
+    setWindowTitle(QStringLiteral("Корректировка времени устройства"));
+    resize(551, 315);
+    auto* grid = new QGridLayout;
+    auto addRow = [&](int row, int col, QLabel*& label, const QString& labelName, const QString& caption,
+                      QWidget* control) {
+        label = new QLabel(caption, this);
+        label->setObjectName(labelName);
+        label->setBuddy(control);
+        label->installEventFilter(this);
+        grid->addWidget(label, row, col * 2);
+        grid->addWidget(control, row, col * 2 + 1);
+    };
+    auto edit = [&](const QString& name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        return e;
+    };
+    HourEdit = edit(QStringLiteral("HourEdit"));
+    MinuteEdit = edit(QStringLiteral("MinuteEdit"));
+    SecEdit = edit(QStringLiteral("SecEdit"));
+    DayEdit = edit(QStringLiteral("DayEdit"));
+    YearEdit = edit(QStringLiteral("YearEdit"));
+    MonthComboBox = new QComboBox(this);
+    MonthComboBox->setObjectName(QStringLiteral("MonthComboBox"));
+    MonthComboBox->addItems({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),
+                             QStringLiteral("Апрель"), QStringLiteral("Май"), QStringLiteral("Июнь"),
+                             QStringLiteral("Июль"), QStringLiteral("Август"), QStringLiteral("Сентябрь"),
+                             QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")});
+    addRow(0, 0, HourLabel, QStringLiteral("HourLabel"), QStringLiteral("Часы:"), HourEdit);
+    addRow(1, 0, MinuteLabel, QStringLiteral("MinuteLabel"), QStringLiteral("Минуты:"), MinuteEdit);
+    addRow(2, 0, SecLabel, QStringLiteral("SecLabel"), QStringLiteral("Секунды:"), SecEdit);
+    addRow(0, 1, DayLabel, QStringLiteral("DayLabel"), QStringLiteral("День:"), DayEdit);
+    addRow(1, 1, MonthLabel, QStringLiteral("MonthLabel"), QStringLiteral("Месяц:"), MonthComboBox);
+    addRow(2, 1, YearLabel, QStringLiteral("YearLabel"), QStringLiteral("Год:"), YearEdit);
+    OkBitBtn = okButton(this, QStringLiteral("OkBitBtn"));
+    CancelBitBtn = cancelButton(this, QStringLiteral("CancelBitBtn"));
+    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBitBtn);
+    buttons->addWidget(CancelBitBtn);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(grid);
+    lay->addStretch();
+    lay->addLayout(buttons);
+}
+
+void TCorrectTimeForm::DayLabelClick(QObject* sender)
+{
+    auto* label = qobject_cast<QLabel*>(sender);
+    if (label && label->buddy())
+        label->buddy()->setFocus(Qt::MouseFocusReason);
+}
+
+bool TCorrectTimeForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
+        DayLabelClick(watched);
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- about box -------------------------------------------------------------------
+
+TFormAbout::TFormAbout(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormAbout"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(113, 186, 210));
+    setPalette(pal);
+    auto* lay = new QVBoxLayout(this);
+    auto label = [&](const QString& name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        lay->addWidget(l);
+        return l;
+    };
+    Label1 = label(QStringLiteral("Label1"),
+                   QStringLiteral("Vaxo Configurator — программа конфигурирования контроллера одоризации: "
+                                  "чтение и запись уставок, файлы конфигурации, протоколы записи."));
+    VersionLabel = label(QStringLiteral("VersionLabel"), QStringLiteral("Версия 1.0, 2026"));
+    Tel1Label = label(QStringLiteral("Tel1Label"), QStringLiteral("Тел./факс: —"));
+    EMailLabel = label(QStringLiteral("EMailLabel"), QStringLiteral("E-mail: —"));
+    AddressLabel = label(QStringLiteral("AddressLabel"), QStringLiteral("Адрес: —"));
+    BitBtn1 = okButton(this, QStringLiteral("BitBtn1"));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    lay->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+}
+
+// ---- profile dialog --------------------------------------------------------------
+
+TProfileForm::TProfileForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ProfileForm"));
+    setWindowTitle(QStringLiteral("Профиль"));
+    resize(306, 206);
+    ProfileGroupBox = new QGroupBox(QStringLiteral("Профиль :"), this);
+    ProfileGroupBox->setObjectName(QStringLiteral("ProfileGroupBox"));
+    auto* gl = new QVBoxLayout(ProfileGroupBox);
+    PPEdit = new QLineEdit(ProfileGroupBox);
+    PPEdit->setObjectName(QStringLiteral("PPEdit"));
+    ProfileLabel = new QLabel(ProfileGroupBox);
+    ProfileLabel->setObjectName(QStringLiteral("ProfileLabel"));
+    ProfileLabel->setTextFormat(Qt::PlainText);
+    ProfileLabel->setWordWrap(true);
+    ProfileLabel->hide();
+    gl->addWidget(PPEdit);
+    gl->addWidget(ProfileLabel);
+    BitBtn1 = okButton(this, QStringLiteral("BitBtn1"));
+    BitBtn2 = cancelButton(this, QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(ProfileGroupBox);
+    lay->addStretch();
+    lay->addLayout(buttons);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Small forms of the configurator, created at start-up and kept to the end:
+// the clock dialog, the about box and the profile dialog (the progress window
+// lives with the transport), and the message helpers every configurator unit
+// uses. Every box goes through vax::MessageService, with plain text only.
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Error box with one OK button ("Ошибка").
+void ShowErrorDialog(const QString& text);
+// Information box with one OK button ("Информация").
+void ShowInfoDialog(const QString& text);
+// Yes/No confirmation; true for Yes.
+bool ShowConfirmDialog(const QString& text);
+
+// Clock dialog "Корректировка времени устройства".
+class TCorrectTimeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCorrectTimeForm(QWidget* parent = nullptr);
+    QLineEdit* DayEdit = nullptr;
+    QComboBox* MonthComboBox = nullptr;   // "Январь" .. "Декабрь"
+    QLineEdit* YearEdit = nullptr;
+    QLineEdit* HourEdit = nullptr;
+    QLineEdit* MinuteEdit = nullptr;
+    QLineEdit* SecEdit = nullptr;
+    QLabel* DayLabel = nullptr;
+    QLabel* MonthLabel = nullptr;
+    QLabel* YearLabel = nullptr;
+    QLabel* HourLabel = nullptr;
+    QLabel* MinuteLabel = nullptr;
+    QLabel* SecLabel = nullptr;
+    QPushButton* OkBitBtn = nullptr;
+    QPushButton* CancelBitBtn = nullptr;
+    // A label was clicked: its control gets the focus.
+    void DayLabelClick(QObject* sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+extern TCorrectTimeForm* CorrectTimeForm;
+
+// About box "О программе".
+class TFormAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormAbout(QWidget* parent = nullptr);
+    QLabel* Label1 = nullptr;
+    QLabel* VersionLabel = nullptr;
+    QLabel* Tel1Label = nullptr;
+    QLabel* EMailLabel = nullptr;
+    QLabel* AddressLabel = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+};
+extern TFormAbout* FormAbout;
+
+// Profile dialog "Профиль".
+class TProfileForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TProfileForm(QWidget* parent = nullptr);
+    QGroupBox* ProfileGroupBox = nullptr;
+    QLineEdit* PPEdit = nullptr;
+    QLabel* ProfileLabel = nullptr;       // the controller's description (plain text)
+    QPushButton* BitBtn1 = nullptr;       // OK
+    QPushButton* BitBtn2 = nullptr;       // Cancel
+};
+extern TProfileForm* ProfileForm;

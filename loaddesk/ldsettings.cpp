@@ -1,0 +1,124 @@
+#include "ldsettings.h"
+
+#include "inifile.h"
+
+namespace ld {
+
+PostSettings PostSettings::defaults(int post)
+{
+    PostSettings s;
+    s.port = post == 1 ? 1 : 2;
+    s.title = post == 1 ? QStringLiteral("Наливной пост №1") : QStringLiteral("Наливной пост №2");
+    return s;
+}
+
+QString CutAtSemicolon(const QString& text)
+{
+    const int semi = text.indexOf(QLatin1Char(';'));
+    QString s = semi >= 0 ? text.left(semi) : text;
+    return s.left(79).trimmed();
+}
+
+namespace {
+
+QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
+
+bool toUInt(const QString& text, uint32_t& out, QString* error)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok || v < 0 || v > 0xFFFFFFFFLL) {
+        if (error)
+            *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        return false;
+    }
+    out = uint32_t(v);
+    return true;
+}
+
+bool loadOne(const vax::IniFile& ini, int post, PostSettings& s, QString* error)
+{
+    const PostSettings d = PostSettings::defaults(post);
+    const QString sec = section(post);
+    auto get = [&](const char* key, const QString& def) {
+        return CutAtSemicolon(ini.readString(sec, QString::fromLatin1(key), def));
+    };
+    uint32_t v = 0;
+    if (!toUInt(get("ModbusAddr", QStringLiteral("1")), v, error)) return false;
+    s.slaveAddress = uint8_t(qMin<uint32_t>(v, 255));
+    const QString port = get("Port", QStringLiteral("COM%1").arg(d.port));
+    if (!toUInt(port.mid(3), v, error)) return false;
+    s.port = v;
+    if (!toUInt(get("Baudrate", QStringLiteral("19200")), v, error)) return false;
+    s.baud = v;
+    if (!toUInt(get("Retries", QStringLiteral("2")), v, error)) return false;
+    s.retries = uint8_t(qMin<uint32_t>(v, 255));
+    if (!toUInt(get("Pause_msec", QStringLiteral("10")), v, error)) return false;
+    s.pause = v;
+    if (!toUInt(get("ByteTimeout_msec", QStringLiteral("200")), v, error)) return false;
+    s.byteTimeout = v;
+    if (!toUInt(get("ReplyTimeout_sec", QStringLiteral("2")), v, error)) return false;
+    s.replyTimeout = v;
+    s.setTitle(get("Title", d.title));
+    return true;
+}
+
+void saveOne(vax::IniFile& ini, int post, const PostSettings& s)
+{
+    const QString sec = section(post);
+    ini.eraseSection(sec);   // rewritten in this order
+    ini.writeInteger(sec, QStringLiteral("ModbusAddr"), s.slaveAddress);
+    ini.writeString(sec, QStringLiteral("Port"), QStringLiteral("COM%1").arg(s.port));
+    ini.writeInteger(sec, QStringLiteral("Baudrate"), int(s.baud));
+    ini.writeInteger(sec, QStringLiteral("Retries"), s.retries);
+    ini.writeInteger(sec, QStringLiteral("ByteTimeout_msec"), int(s.byteTimeout));
+    ini.writeInteger(sec, QStringLiteral("ReplyTimeout_sec"), int(s.replyTimeout));
+    ini.writeInteger(sec, QStringLiteral("Pause_msec"), int(s.pause));
+    ini.writeString(sec, QStringLiteral("Title"), s.title);
+}
+
+} // namespace
+
+bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error)
+{
+    left = PostSettings::defaults(1);
+    right = PostSettings::defaults(2);
+    vax::IniFile ini(iniPath);
+    PostSettings l = left, r = right;
+    if (!loadOne(ini, 1, l, error)) {
+        left = l;
+        return false;
+    }
+    left = l;
+    if (!loadOne(ini, 2, r, error)) {
+        right = r;
+        return false;
+    }
+    right = r;
+    return true;
+}
+
+bool SavePostSettings(const QString& iniPath, const PostSettings& left, const PostSettings& right)
+{
+    vax::IniFile ini(iniPath);
+    saveOne(ini, 1, left);
+    saveOne(ini, 2, right);
+    return ini.save(iniPath);
+}
+
+void ReadReportTitles(const QString& iniPath, QString& title1, QString& title2)
+{
+    vax::IniFile ini(iniPath);
+    title1 = ini.readString(QStringLiteral("Report"), QStringLiteral("Title1"), title1);
+    title2 = ini.readString(QStringLiteral("Report"), QStringLiteral("Title2"), title2);
+}
+
+bool WriteReportTitles(const QString& iniPath, const QString& title1, const QString& title2)
+{
+    vax::IniFile ini(iniPath);
+    ini.writeString(QStringLiteral("Report"), QStringLiteral("Title1"), title1);
+    ini.writeString(QStringLiteral("Report"), QStringLiteral("Title2"), title2);
+    return ini.save(iniPath);
+}
+
+} // namespace ld

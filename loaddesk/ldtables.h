@@ -1,0 +1,84 @@
+#pragma once
+// The loading posts' tables: one SQLite database in the folder "DB" holding,
+// per post, a run table ("Session1"/"Session2"), a session table
+// ("SessionMain1"/"SessionMain2") and a copy of the controller's diagnostic
+// archive ("AlaTable1"/"AlaTable2").
+//
+// Every thread works through its own connection (threadDb()); the database
+// runs in WAL mode with a busy time-out, so the workers' diagnostic appends and
+// the window's table work do not block each other for long. Identifiers are
+// quoted, every value is bound. Rows keep their append order (rowid); the
+// "last row" is the one appended last.
+//
+// Date-times are stored as text "yyyy-MM-dd HH:mm:ss" (local wall time as the
+// program shows it); an empty date-time is NULL.
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+namespace ld {
+
+enum TableKind { TblSession1 = 0, TblSession2 = 1, TblAla1 = 2, TblAla2 = 3, TblSessMain1 = 4, TblSessMain2 = 5 };
+
+QString tableName(int kind);
+inline int runTableKind(int post) { return post == 1 ? TblSession1 : TblSession2; }
+inline int sessionTableKind(int post) { return post == 1 ? TblSessMain1 : TblSessMain2; }
+inline int diagTableKind(int post) { return post == 1 ? TblAla1 : TblAla2; }
+
+QString quoteIdent(const QString& name);
+
+// The database file in a "DB" folder.
+QString databaseFile(const QString& dbFolder);
+
+// This thread's connection to the database file (opened on first use).
+// Invalid (not open) on failure; *error then tells why.
+QSqlDatabase threadDb(const QString& dbFile, QString* error = nullptr);
+// Closes and removes this thread's connection to the file.
+void closeThreadDb(const QString& dbFile);
+
+bool tableExists(QSqlDatabase& db, int kind);
+// Creates the table (an existing one of that name is replaced).
+bool CreatePostTable(QSqlDatabase& db, int kind, QString* error = nullptr);
+// Creates it only when it does not exist.
+bool ensureTable(QSqlDatabase& db, int kind, QString* error = nullptr);
+
+QString dateTimeToSql(const QDateTime& dt);
+QDateTime dateTimeFromSql(const QVariant& v);
+
+// A row of a run or session table.
+struct PostRow {
+    qint64 rowid = -1;
+    int index = 0;
+    QDateTime dTimeB;       // invalid: empty
+    QDateTime dTimeE;       // invalid: empty
+    QString gosNumb;
+    QVariant norma, mgas, mOdor, vgas, regim, hRasx;   // null: empty
+    double num(const QVariant& v) const { return v.isNull() ? 0.0 : v.toDouble(); }
+};
+
+std::optional<PostRow> lastRow(QSqlDatabase& db, int kind, QString* error = nullptr);
+std::vector<PostRow> allRows(QSqlDatabase& db, int kind);
+// Index of the next row: last Index + 1, 0 in an empty table.
+int nextIndex(QSqlDatabase& db, int kind);
+// Appends a row; its Index as given. Returns the new rowid or -1.
+qint64 appendRow(QSqlDatabase& db, int kind, const PostRow& row, QString* error = nullptr);
+// Sets the named columns of a row (values bound; QDateTime values stored as text).
+bool updateRow(QSqlDatabase& db, int kind, qint64 rowid, const QVariantMap& columns, QString* error = nullptr);
+
+// Diagnostic rows.
+struct DiagRow {
+    QDateTime dateTime;
+    int prizn = 0;
+    int type = 0;
+    int ringIndex = 0;      // stored as decimal text in "CRC"
+};
+// Ring index of the last stored row (the "CRC" field), none for an empty table.
+std::optional<int> lastDiagRingIndex(QSqlDatabase& db, int kind, QString* error = nullptr);
+bool appendDiagRows(QSqlDatabase& db, int kind, const std::vector<DiagRow>& rows, QString* error = nullptr);
+int rowCount(QSqlDatabase& db, int kind);
+
+} // namespace ld

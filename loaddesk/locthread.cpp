@@ -1,0 +1,665 @@
+#include "locthread.h"
+
+#include "dtfun.h"
+#include "ldtables.h"
+#include "modbusbox.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace ld {
+
+QDateTime shownDateTime(quint32 s)
+{
+    return vax::SecondsToQDateTime(vax::ShownSeconds(int64_t(s)));
+}
+
+quint32 controllerSeconds(const QDateTime& shown)
+{
+    const int64_t s = vax::QDateTimeToSeconds(shown);
+    // A time shown one hour later because it fell in summer time.
+    if (s >= 3600 && vax::IsSummerTime(s - 3600) && vax::ShownSeconds(s - 3600) == s)
+        return quint32(s - 3600);
+    return quint32(s);
+}
+
+TmyThread::TmyThread(int post, uint32_t messageId, QObject* parent)
+    : QThread(parent), m_post(post), m_messageId(messageId)
+{
+}
+
+TmyThread::~TmyThread()
+{
+    stopAndJoin(ULONG_MAX);
+}
+
+// ---- mailbox ---------------------------------------------------------------
+
+quint64 TmyThread::queueCommand(uint8_t command, const CommandData& data)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_request.pending = true;
+    m_request.command = command;
+    m_request.data = data;
+    m_request.seq = ++m_nextSeq;
+    return m_request.seq;
+}
+
+void TmyThread::clearPending(quint64 seq)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (!m_request.pending || m_request.seq != seq)
+        return;                             // a newer request waits: keep it
+    if (m_deferred) {
+        m_request = *m_deferred;
+        m_request.pending = true;
+        m_request.seq = ++m_nextSeq;
+        m_deferred.reset();
+    } else {
+        m_request.pending = false;
+    }
+}
+
+quint64 TmyThread::queueFollowUp(quint64 seq, uint8_t command, const CommandData& data)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    if (m_request.pending && m_request.seq != seq) {
+        Request r;
+        r.pending = true;
+        r.command = command;
+        r.data = data;
+        m_deferred = r;                     // runs after the newer request
+        return 0;
+    }
+    m_request.pending = true;
+    m_request.command = command;
+    m_request.data = data;
+    m_request.seq = ++m_nextSeq;
+    return m_request.seq;
+}
+
+bool TmyThread::pending() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_request.pending;
+}
+
+uint8_t TmyThread::requestedCommand() const
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_request.command;
+}
+
+QDateTime TmyThread::tagTime() const
+{
+    std::lock_guard<std::mutex> l(m_tagMutex);
+    return m_tagTime;
+}
+
+// ---- report and stop -------------------------------------------------------
+
+void TmyThread::reportHandled()
+{
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_reportWaiting = false;
+    }
+    m_cv.notify_all();
+}
+
+void TmyThread::requestStop()
+{
+    m_stop = true;
+    if (m_link)
+        m_link->abortFlag = true;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_reportWaiting = false;
+    }
+    m_cv.notify_all();
+}
+
+bool TmyThread::stopAndJoin(unsigned long ms)
+{
+    requestStop();
+    if (!isRunning())
+        return true;
+    return wait(QDeadlineTimer(ms == ULONG_MAX ? QDeadlineTimer::Forever : qint64(ms)));
+}
+
+bool TmyThread::interruptibleSleep(int ms)
+{
+    std::unique_lock<std::mutex> l(m_mutex);
+    return !m_cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
+void TmyThread::sendReport(uint8_t command, int result, quint64 seq)
+{
+    if (m_stop)
+        return;
+    m_report = WorkerReport{};
+    m_report.command = command;
+    m_report.result = result;
+    m_report.seq = seq;
+    m_report.firstValue = m_firstValue;
+    m_report.runVolume = m_runVolume;
+    m_report.runMass = m_runMass;
+    m_report.runStart = m_runStart;
+    m_report.runEnd = m_runEnd;
+    m_report.runStartFound = m_runStartFound;
+    {
+        std::lock_guard<std::mutex> l(m_tagMutex);
+        m_report.tagTime = m_tagTime;
+    }
+    m_report.tagSeconds = m_tagSeconds;
+    m_report.plateFound = m_plateFound;
+    m_report.diagFailed = m_diagFailed;
+    m_report.diagAppended = m_diagAppended;
+    m_report.dbError = m_dbError;
+    m_report.linkCode = m_lastCode;
+    m_current = command;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        m_reportWaiting = true;
+    }
+    emit reported(result);
+    std::unique_lock<std::mutex> l(m_mutex);
+    m_cv.wait(l, [this] { return !m_reportWaiting || m_stop.load(); });
+}
+
+void TmyThread::run()
+{
+    while (!m_stop)
+        Step();
+    if (!m_dbFile.isEmpty())
+        closeThreadDb(m_dbFile);
+}
+
+void TmyThread::Step()
+{
+    Request r;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        if (m_request.pending)
+            r = m_request;
+    }
+    if (r.pending) {
+        if (r.command > 9) {                // nothing to do, nothing to report
+            interruptibleSleep(20);
+            return;
+        }
+        const int result = runCommand(r.command, r.data);
+        if (m_stop)
+            return;
+        sendReport(r.command, result, r.seq);
+        if (result != ResDone && m_link)
+            interruptibleSleep(std::max(50, int(m_link->pause)));
+        return;
+    }
+    const bool ok = ReadBlock(BlkStatus, 0, 9);
+    if (m_stop)
+        return;
+    sendReport(CmdStatus, ok ? ResDone : ResFailed, 0);
+    if (!ok && m_link)
+        interruptibleSleep(std::max(50, int(m_link->pause)));
+}
+
+int TmyThread::runCommand(uint8_t command, const CommandData& data)
+{
+    switch (command) {
+    case CmdIdent:
+        return ReadBlock(BlkIdent, 0, 48) ? ResDone : ResFailed;
+    case CmdReadRate:
+        return ReadBlock(BlkSettings, 0, 3) ? ResDone : ResFailed;
+    case CmdReadFlow:
+        return ReadBlock(BlkMode, 0, 5) ? ResDone : ResFailed;
+    case CmdStart:
+        DataImage::putU32(m_image->block(BlkStartStop), 1);
+        return WriteBlock(BlkStartStop, 0, 1) ? ResDone : ResFailed;
+    case CmdReadRun:
+        return cmdReadRun(data);
+    case CmdWriteRate:
+        if (data.rateTimes1000)
+            DataImage::putF32(m_image->block(BlkSettings), *data.rateTimes1000);
+        return WriteBlock(BlkSettings, 0, 1) ? ResDone : ResFailed;
+    case CmdStop:
+        DataImage::putU32(m_image->block(BlkStartStop), 0);
+        return WriteBlock(BlkStartStop, 0, 1) ? ResDone : ResFailed;
+    case CmdReadDiag:
+        return ReadDiagArchive();
+    case CmdWriteTag:
+        return cmdWriteTag(data);
+    case CmdReadTag:
+        return cmdReadTag();
+    }
+    return ResFailed;
+}
+
+// ---- block operations ------------------------------------------------------
+
+bool TmyThread::ReadBlock(int block, int first, int count)
+{
+    if (!m_link || !m_image || block < 0 || block >= kBlockCount)
+        return false;
+    const RegBlock& b = kRegBlockTable[size_t(block)];
+    if (first & 1) {                        // every read starts at an even element
+        --first;
+        ++count;
+    }
+    const int start = b.firstRegister + b.size * first / 2;
+    const int regs = b.size * count / 2;
+    ModbusResult res;
+    const bool raw = block == BlkIdent;     // identification texts come as raw bytes
+    const bool ok = m_link->ReadRegisters(uint16_t(start), uint16_t(regs), res,
+                                          raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values);
+    m_lastCode = res.code;
+    if (!ok)
+        return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(regs) * 2);
+    for (int i = 0; i < regs && i < int(res.regs.size()); ++i) {
+        bytes.push_back(uint8_t(res.regs[size_t(i)] & 0xFF));
+        bytes.push_back(uint8_t(res.regs[size_t(i)] >> 8));
+    }
+    m_firstValue.fill(0);
+    std::memcpy(m_firstValue.data(), bytes.data(), std::min<size_t>(bytes.size(), m_firstValue.size()));
+    const int at = b.size * first;
+    const int room = std::max(0, blockCapacity(block) - at);
+    std::memcpy(m_image->block(block) + at, bytes.data(), std::min<size_t>(bytes.size(), size_t(room)));
+    return true;
+}
+
+bool TmyThread::WriteBlock(int block, int first, int count)
+{
+    if (!m_image || block < 0 || block >= kBlockCount)
+        return false;
+    const RegBlock& b = kRegBlockTable[size_t(block)];
+    const int at = b.size * first;
+    const int n = b.size * count;
+    if (at + n > blockCapacity(block))
+        return false;
+    return WriteRegs(uint16_t(b.firstRegister + b.size * first / 2), n / 2, m_image->block(block) + at);
+}
+
+bool TmyThread::WriteRegs(uint16_t reg, int count, const uint8_t* data)
+{
+    if (!m_link)
+        return false;
+    std::vector<uint16_t> values(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        values[size_t(i)] = uint16_t(data[2 * i] | (data[2 * i + 1] << 8));
+    ModbusResult res;
+    const bool ok = m_link->WriteRegisters(reg, values, res);
+    m_lastCode = res.code;
+    return ok;
+}
+
+bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& out)
+{
+    if (!m_link)
+        return false;
+    ModbusResult res;
+    const bool ok = m_link->ReadRecord(address, registers, res, [] {});
+    m_lastCode = res.code;
+    if (!ok || res.data.size() < int(registers) * 2)
+        return false;
+    out = res.data.left(int(registers) * 2);
+    return true;
+}
+
+int TmyThread::failCode() const
+{
+    return m_lastCode == 2 ? ResUnavailable : ResFailed;
+}
+
+// ---- command 4: the run just ended ------------------------------------------
+
+namespace {
+
+struct Walk {
+    uint32_t pos = 0;
+    uint32_t lower = 0;
+    bool wrapped = false;
+};
+enum class WalkStep { Moved, Exhausted, Oldest };
+
+// One record back from w.pos.
+WalkStep stepBack(Walk& w, const ArchiveState& st)
+{
+    const uint32_t step = st.step();
+    if (w.pos >= w.lower + step) {
+        w.pos -= step;
+        return WalkStep::Moved;
+    }
+    if (w.wrapped)
+        return WalkStep::Exhausted;
+    if (int(st.count) - int(st.newest) < 2)
+        return WalkStep::Oldest;
+    w.lower = st.position(uint32_t(st.newest) + 1);
+    w.pos = st.position(uint32_t(st.count) - 1);
+    w.wrapped = true;
+    return WalkStep::Moved;
+}
+
+struct Sess {
+    quint32 time;
+    float vgas, modor;
+    uint16_t ev;
+};
+Sess sessFrom(const QByteArray& r)
+{
+    auto p = reinterpret_cast<const uint8_t*>(r.constData());
+    return Sess{DataImage::u32(p), DataImage::f32(p + 4), DataImage::f32(p + 8), DataImage::u16(p + 12)};
+}
+
+} // namespace
+
+int TmyThread::cmdReadRun(const CommandData& data)
+{
+    // Start values are reset on every run read.
+    m_runStart = QDateTime();
+    m_runEnd = QDateTime();
+    m_runStartFound = false;
+    m_runMass = 0;
+    m_runVolume = 0;
+    QDateTime sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
+
+    if (!ReadBlock(BlkSessState, 0, 7))
+        return ResFailed;
+    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkSessState));
+    if (st.count == 0 || st.recordSize != 16 || st.newest >= st.count)
+        return ResFailed;                   // no run has been booked
+    auto readSess = [&](uint32_t pos, Sess& out) -> bool {
+        QByteArray rec;
+        if (!ReadArchive(pos, st.step(), rec))
+            return false;
+        std::memcpy(m_image->block(BlkSessRecords), rec.constData(), size_t(std::min<int>(rec.size(), 240)));
+        out = sessFrom(rec);
+        return true;
+    };
+    Sess end{};
+    if (!readSess(st.position(st.newest), end))
+        return failCode();
+    if (end.ev != 512)
+        return ResFailed;                   // the newest record does not close a run
+    const QDateTime endTime = shownDateTime(end.time);
+    float startM = 0, startV = 0;
+    QDateTime startTime;
+    bool found = false;
+
+    Walk w{st.position(st.newest), st.base, false};
+    // First walk: back to the start record of the run.
+    for (;;) {
+        const WalkStep s = stepBack(w, st);
+        if (s == WalkStep::Exhausted)
+            return ResFailed;
+        if (s == WalkStep::Oldest)
+            break;
+        Sess r{};
+        if (!readSess(w.pos, r))
+            return failCode();
+        const QDateTime t = shownDateTime(r.time);
+        if (sessionStart.isValid() && t < sessionStart)
+            break;
+        if (r.ev == 768) {
+            startTime = t;
+            startM = r.modor;
+            startV = r.vgas;
+            found = true;
+            break;
+        }
+        if (t > endTime)
+            break;
+    }
+    // Second walk: the earliest start after the end of the run before.
+    if (found) {
+        for (;;) {
+            const WalkStep s = stepBack(w, st);
+            if (s == WalkStep::Exhausted)
+                return ResFailed;
+            if (s == WalkStep::Oldest)
+                break;
+            Sess r{};
+            if (!readSess(w.pos, r))
+                return failCode();
+            const QDateTime t = shownDateTime(r.time);
+            if (sessionStart.isValid() && t < sessionStart)
+                break;
+            if (r.ev == 512)
+                break;
+            if (r.ev == 768) {
+                startTime = t;
+                startM = r.modor;
+                startV = r.vgas;
+            }
+            if (t > endTime)
+                break;
+        }
+    }
+    m_runEnd = endTime;
+    if (!found) {
+        // No start record: the run is booked with zero amounts.
+        m_runStartFound = false;
+        m_runMass = 0;
+        m_runVolume = 0;
+        return ResDone;
+    }
+    m_runStartFound = true;
+    m_runStart = startTime;
+    const float plainM = end.modor - startM;
+    const float plainV = end.vgas - startV;
+
+    // Daily records booked during the run.
+    if (!ReadBlock(BlkDayState, 0, 7))
+        return ResFailed;
+    const ArchiveState ds = ArchiveState::fromImage(m_image->block(BlkDayState));
+    if (ds.count == 0 || ds.recordSize != 14 || ds.newest >= ds.count) {
+        m_runMass = plainM;
+        m_runVolume = plainV;
+        return ResDone;
+    }
+    auto readDay = [&](uint32_t pos, quint32& time, float& vgas, float& vodor) -> bool {
+        QByteArray rec;
+        if (!ReadArchive(pos, ds.step(), rec))
+            return false;
+        std::memcpy(m_image->block(BlkDayRecords), rec.constData(), size_t(std::min<int>(rec.size(), 238)));
+        auto p = reinterpret_cast<const uint8_t*>(rec.constData());
+        time = DataImage::u32(p);
+        vgas = DataImage::f32(p + 4);
+        vodor = DataImage::f32(p + 8);
+        return true;
+    };
+    quint32 dt = 0;
+    float dv = 0, dm = 0;
+    Walk dw{ds.position(ds.newest), ds.base, false};
+    if (!readDay(dw.pos, dt, dv, dm))
+        return failCode();
+    auto inside = [&](quint32 t) {
+        const QDateTime x = shownDateTime(t);
+        return startTime < x && x < endTime;
+    };
+    if (!inside(dt)) {
+        m_runMass = plainM;
+        m_runVolume = plainV;
+        return ResDone;
+    }
+    float sumM = end.modor, sumV = end.vgas;
+    for (;;) {
+        if (!inside(dt))
+            break;
+        sumM += dm;
+        sumV += dv;
+        const WalkStep s = stepBack(dw, ds);
+        if (s != WalkStep::Moved) {         // passed the oldest record: sums dropped
+            m_runMass = plainM;
+            m_runVolume = plainV;
+            return ResDone;
+        }
+        if (!readDay(dw.pos, dt, dv, dm))
+            return failCode();
+    }
+    m_runMass = sumM - startM;
+    m_runVolume = sumV - startV;
+    return ResDone;
+}
+
+// ---- command 7: diagnostics copy --------------------------------------------
+
+int TmyThread::ReadDiagArchive()
+{
+    m_diagAppended = 0;
+    m_dbError.clear();
+    if (!ReadBlock(BlkDiagState, 0, 7))
+        return ResFailed;
+    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkDiagState));
+    m_diagFailed = false;
+    const int kind = diagTableKind(m_post);
+    QString err;
+    QSqlDatabase db = threadDb(m_dbFile, &err);
+    if (!db.isOpen() || !ensureTable(db, kind, &err)) {
+        m_dbError = err.isEmpty() ? QStringLiteral("database not available") : err;
+        return ResUnavailable;
+    }
+    if (st.count == 0 || st.recordSize != 12 || st.newest >= st.count)
+        return ResDone;                     // nothing recorded yet
+
+    auto readRecords = [&](int first, int n, QByteArray& out) -> bool {
+        return ReadArchive(st.position(uint32_t(first)), uint16_t(st.step() * n), out);
+    };
+    auto decode = [&](const QByteArray& rec, int index) {
+        auto p = reinterpret_cast<const uint8_t*>(rec.constData());
+        DiagRow r;
+        r.dateTime = shownDateTime(DataImage::u32(p));
+        r.prizn = int(DataImage::u32(p + 4));
+        r.type = DataImage::u16(p + 8);
+        r.ringIndex = index;
+        return r;
+    };
+
+    const int count = st.count, newest = st.newest;
+    const bool goneRound = count - newest >= 2;
+    std::vector<std::pair<int, int>> ranges;
+    auto wholeRing = [&] {
+        if (goneRound)
+            ranges.push_back({newest + 1, count - 1});
+        ranges.push_back({0, newest});
+    };
+    err.clear();
+    const std::optional<int> last = lastDiagRingIndex(db, kind, &err);
+    if (!err.isEmpty()) {
+        m_dbError = err;
+        return ResUnavailable;
+    }
+    if (!last) {
+        wholeRing();
+    } else {
+        const int idx = *last;
+        // Is the record stored last still in the ring? If it was overwritten,
+        // every record of the ring is newer than it.
+        bool overwritten = idx < 0 || idx >= count;
+        if (!overwritten) {
+            QByteArray rec;
+            if (!readRecords(idx, 1, rec)) {
+                m_diagFailed = true;
+                return failCode();
+            }
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT \"DateTime\", \"Prizn\", \"Type\" FROM %1 ORDER BY rowid DESC LIMIT 1")
+                          .arg(quoteIdent(tableName(kind))));
+            if (q.exec() && q.next()) {
+                const DiagRow now = decode(rec, idx);
+                overwritten = dateTimeToSql(now.dateTime) != q.value(0).toString()
+                              || now.prizn != q.value(1).toInt() || now.type != q.value(2).toInt();
+            }
+        }
+        if (overwritten) {
+            wholeRing();
+        } else if (idx > newest) {
+            if (idx + 1 <= count - 1)
+                ranges.push_back({idx + 1, count - 1});
+            ranges.push_back({0, newest});
+        } else if (idx < newest) {
+            ranges.push_back({idx + 1, newest});
+        }
+    }
+
+    std::vector<DiagRow> rows;
+    for (const auto& [from, to] : ranges) {
+        int i = from;
+        while (i <= to && !m_diagFailed) {
+            const int n = std::min(20, to - i + 1);
+            QByteArray recs;
+            if (!readRecords(i, n, recs)) {
+                m_diagFailed = true;        // later records are left for the repeat
+                break;
+            }
+            std::memcpy(m_image->block(BlkDiagRecords), recs.constData(), size_t(std::min<int>(recs.size(), 240)));
+            for (int k = 0; k < n; ++k)
+                rows.push_back(decode(recs.mid(k * 12, 12), i + k));
+            i += n;
+        }
+        if (m_diagFailed)
+            break;
+    }
+    if (!rows.empty()) {
+        err.clear();
+        if (!appendDiagRows(db, kind, rows, &err)) {
+            m_dbError = err.isEmpty() ? QStringLiteral("write failed") : err;
+            return ResUnavailable;
+        }
+        m_diagAppended = int(rows.size());
+    }
+    if (m_diagFailed)
+        return failCode();
+    return ResDone;
+}
+
+// ---- commands 8 and 9: tag archive ------------------------------------------
+
+int TmyThread::cmdWriteTag(const CommandData& data)
+{
+    if (data.plate)
+        m_plate = *data.plate;
+    if (data.writeBuffer) {
+        m_writeBuffer = *data.writeBuffer;
+        if (m_writeBuffer.size() < 128)
+            m_writeBuffer.append(QByteArray(128 - m_writeBuffer.size(), '\0'));
+    }
+    return WriteRegs(kTagEntryRegister, kTagEntryRegisters,
+                     reinterpret_cast<const uint8_t*>(m_writeBuffer.constData()))
+               ? ResDone
+               : ResFailed;
+}
+
+int TmyThread::cmdReadTag()
+{
+    if (!ReadBlock(BlkTagState, 0, 7))
+        return ResFailed;
+    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkTagState));
+    if (st.count == 0 || st.recordSize != 32 || st.newest >= st.count)
+        return ResFailed;
+    QByteArray rec;
+    if (!ReadArchive(st.position(st.newest), st.step(), rec))
+        return failCode();
+    uint8_t* p = m_image->block(BlkTagRecords);
+    std::memcpy(p, rec.constData(), 32);
+    for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
+        std::swap(p[i], p[i + 1]);
+    m_tagSeconds = DataImage::u32(p);
+    {
+        std::lock_guard<std::mutex> l(m_tagMutex);
+        m_tagTime = shownDateTime(m_tagSeconds);
+    }
+    QByteArray read(reinterpret_cast<const char*>(p + 8), 22);
+    const int z = read.indexOf('\0');
+    if (z >= 0)
+        read.truncate(z);
+    m_plateFound = read.isEmpty() || m_plate.contains(read);
+    return ResDone;
+}
+
+} // namespace ld

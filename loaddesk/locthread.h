@@ -1,0 +1,181 @@
+#pragma once
+// The worker thread of one loading post: all Modbus traffic of the post.
+//
+// A step either runs the command the window has queued (0..9) or, when none
+// is queued, reads the status words (reported as 99). Each step ends with one
+// report: the worker fills its report fields, signals the window (queued) and
+// waits until the window's handler has read them (reportHandled()), so the
+// handler may read the report and the post's data image safely.
+//
+// Hand-over of commands goes through a small mailbox under a lock: a command
+// and its data are queued together; a request not yet taken is replaced by a
+// later one; a handler that is done with a command clears it only when no
+// newer request arrived meanwhile (clearPending(seq)). A follow-up that a
+// handler queues while a newer request waits runs after that request.
+//
+// Stopping is cooperative: requestStop() raises the link's abort flag (a
+// running exchange ends at its next check with code 28), releases a worker
+// waiting in its report, and the owner joins the thread and then closes the
+// port.
+#include "ldregmap.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+class modbusbox;
+
+namespace ld {
+
+enum PostCommand : uint8_t {
+    CmdIdent = 0, CmdReadRate = 1, CmdReadFlow = 2, CmdStart = 3, CmdReadRun = 4,
+    CmdWriteRate = 5, CmdStop = 6, CmdReadDiag = 7, CmdWriteTag = 8, CmdReadTag = 9,
+    CmdStatus = 99,
+};
+
+enum PostResult { ResDone = 0, ResFailed = 1, ResUnavailable = 2 };
+
+// Data that travel with a command.
+struct CommandData {
+    std::optional<QByteArray> writeBuffer;   // command 8: the tag entry (first 26 bytes sent)
+    std::optional<QByteArray> plate;         // the plate text of a session start (bytes, Windows-1251)
+    std::optional<float> rateTimes1000;      // command 5: value put into block 0, element 0
+    QDateTime sessionStart;                  // command 4: the session's start (tag time) when known
+};
+
+// What one step produced. Valid in the window's handler only.
+struct WorkerReport {
+    uint8_t command = 0;
+    int result = 0;
+    quint64 seq = 0;                         // request number of the command (0: status poll)
+    std::array<uint8_t, 256> firstValue{};   // bytes of the last block read
+    float runVolume = 0, runMass = 0;        // command 4
+    QDateTime runStart, runEnd;              // command 4 (runStart invalid: no start found)
+    bool runStartFound = false;
+    QDateTime tagTime;                       // command 9
+    quint32 tagSeconds = 0;                  // command 9: the record's controller seconds
+    bool plateFound = false;                 // command 9
+    bool diagFailed = false;                 // command 7
+    int diagAppended = 0;                    // command 7: rows appended
+    QString dbError;                         // command 7: database error text
+    int linkCode = 0;                        // result code of the link's last operation
+    uint32_t statusWord(int i) const { return DataImage::u32(firstValue.data() + 4 * i); }
+    float firstFloat() const { return DataImage::f32(firstValue.data()); }
+};
+
+class TmyThread : public QThread {
+    Q_OBJECT
+public:
+    // post: 1 or 2; messageId: 1124 or 1125.
+    TmyThread(int post, uint32_t messageId, QObject* parent = nullptr);
+    ~TmyThread() override;
+
+    // Set before start().
+    void setLink(modbusbox* link) { m_link = link; }
+    void setImage(DataImage* image) { m_image = image; }
+    void setDatabaseFile(const QString& file) { m_dbFile = file; }
+    int post() const { return m_post; }
+    uint32_t messageId() const { return m_messageId; }
+
+    // ---- mailbox (any thread) -------------------------------------------
+    // Queues a command with its data; replaces a request not yet taken.
+    // Returns the request number.
+    quint64 queueCommand(uint8_t command, const CommandData& data = {});
+    // The handler of request `seq` is done with it: clears it unless a newer
+    // request has been queued since (then that one, or a deferred follow-up, stays).
+    void clearPending(quint64 seq);
+    // The handler of request `seq` queues the next command of its chain. When a
+    // newer request already waits, the follow-up runs after it.
+    quint64 queueFollowUp(quint64 seq, uint8_t command, const CommandData& data = {});
+    bool pending() const;
+    uint8_t requestedCommand() const;
+    uint8_t currentCommand() const { return m_current.load(); }
+
+    // ---- report hand-shake ---------------------------------------------
+    const WorkerReport& report() const { return m_report; }
+    // The window has read the report: the worker goes on.
+    void reportHandled();
+
+    // ---- stop -----------------------------------------------------------
+    void requestStop();
+    bool stopRequested() const { return m_stop.load(); }
+    // requestStop(), then joins; false when the thread did not end in time.
+    bool stopAndJoin(unsigned long ms);
+
+    // Worker's own fields (reset at construction).
+    QDateTime tagTime() const;
+
+signals:
+    void reported(int result);
+
+protected:
+    void run() override;
+
+private:
+    struct Request {
+        bool pending = false;
+        uint8_t command = 0;
+        CommandData data;
+        quint64 seq = 0;
+    };
+    void Step();
+    int runCommand(uint8_t command, const CommandData& data);
+    void sendReport(uint8_t command, int result, quint64 seq);
+    bool interruptibleSleep(int ms);
+
+    bool ReadBlock(int block, int first, int count);
+    bool WriteBlock(int block, int first, int count);
+    bool WriteRegs(uint16_t reg, int count, const uint8_t* data);
+    bool ReadArchive(uint32_t address, uint16_t registers, QByteArray& out);
+    int failCode() const;          // 2 when the controller refused with code 2, else 1
+
+    int cmdReadRun(const CommandData& data);
+    int ReadDiagArchive();
+    int cmdReadTag();
+    int cmdWriteTag(const CommandData& data);
+
+    const int m_post;
+    const uint32_t m_messageId;
+    modbusbox* m_link = nullptr;
+    DataImage* m_image = nullptr;
+    QString m_dbFile;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    Request m_request;
+    std::optional<Request> m_deferred;
+    quint64 m_nextSeq = 0;
+    bool m_reportWaiting = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint8_t> m_current{0};
+
+    // Worker-thread state.
+    WorkerReport m_report;
+    std::array<uint8_t, 256> m_firstValue{};
+    int m_lastCode = 0;
+    QByteArray m_plate;            // plate text of the session being started
+    QByteArray m_writeBuffer = QByteArray(128, '\0');
+    QDateTime m_tagTime;           // time of the tag record read last
+    mutable std::mutex m_tagMutex;
+    float m_runVolume = 0, m_runMass = 0;
+    QDateTime m_runStart, m_runEnd;
+    bool m_runStartFound = false;
+    quint32 m_tagSeconds = 0;
+    bool m_plateFound = false;
+    bool m_diagFailed = false;
+    int m_diagAppended = 0;
+    QString m_dbError;
+};
+
+// Controller seconds as the program shows and stores them (summer hour added).
+QDateTime shownDateTime(quint32 controllerSeconds);
+// The inverse: the controller seconds of a shown date-time.
+quint32 controllerSeconds(const QDateTime& shown);
+
+} // namespace ld

@@ -1,0 +1,37 @@
+#pragma once
+// Blinking warning of a post ("Внимание"): the label blinks white on red /
+// black on green once a second with a beep; Esc closes it.
+#include <QDialog>
+
+class QLabel;
+class QTimer;
+class QFrame;
+
+namespace ld {
+
+class TFormGosNo : public QDialog {
+    Q_OBJECT
+public:
+    // post 1 places the window at the left edge, post 2 further right.
+    TFormGosNo(int post, const QString& text, QWidget* mainWindow);
+    QLabel* Label1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    bool panelRed() const { return m_red; }
+
+    // Shows the warning modally through the message service.
+    static void showWarning(int post, const QString& text, QWidget* mainWindow);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void Timer1Timer();
+    void paint();
+    int m_post;
+    bool m_red = false;
+    QWidget* m_main;
+};
+
+} // namespace ld

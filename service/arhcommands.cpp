@@ -1,0 +1,418 @@
+#include "arhcommands.h"
+
+#include "arhfiles.h"
+#include "arhtables.h"
+#include "extensions.h"
+#include "locthread.h"
+#include "modbusbox.h"
+#include "question.h"
+#include "readindex.h"
+#include "regblocks.h"
+#include "shortdt.h"
+#include "tformmain.h"
+#include "wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+using namespace vax;
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Enables the main window again on every way out of a command.
+struct EnableGuard {
+    QPointer<QWidget> w;
+    explicit EnableGuard(QWidget* widget) : w(widget) {}
+    ~EnableGuard()
+    {
+        if (w)
+            w->setEnabled(true);
+    }
+};
+
+const char* const kReadItems[ArchiveCount] = {"N12", "N14", "N16", "N17", "N32", "N36"};
+const char* const kFileItems[ArchiveCount] = {"N13", "N15", "N18", "N19", "N31", "N35"};
+const char* const kStateItems[ArchiveCount] = {"N6", "N7", "N10", "N11", "N30", "N34"};
+
+const char* const kWords[ArchiveCount] = {"часовых", "суточных", "аварий", "вмешательств", "сессий", "тегов"};
+
+const char* const kForeignTexts[ArchiveCount] = {
+    "часовые данные контроллера ",           "суточные данные контроллера ",
+    "диагностические сообщения контроллера ", "сообщения о вмешательствах оператора",
+    "данные архива сессий контроллера ",      "данные архива тегов контроллера ",
+};
+
+const char* const kOpenFilters[ArchiveCount] = {
+    "DataFiles(*.dat)|Архив часовых данных*.dat|DataFiles(*.*)|*.*",
+    "DataFiles(*.dat)|Архив суточных данных*.dat|DataFiles(*.*)|*.*",
+    "DataFiles(*.dat)|Архив диагностики*.dat|DataFiles(*.*)|*.*",
+    "DataFiles(*.dat)|Архив вмешательств*.dat|DataFiles(*.*)|*.*",
+    "DataFiles(*.dat)|Архив сессий*.dat|DataFiles(*.*)|*.*",
+    "DataFiles(*.dat)|Архив тегов*.dat|DataFiles(*.*)|*.*",
+};
+
+void msg(int kind, const QString& a, const QString& b = QString())
+{
+    MsgKind = kind;
+    ShowMsg(a, b);
+}
+
+// A filter text "name|pattern|name|pattern" as Qt name filters.
+QStringList qtFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
+    return out;
+}
+
+QString runOpenDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
+{
+    QFileDialog d(parent, title, dir);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setOption(QFileDialog::ReadOnly, true);
+    d.setNameFilters(qtFilters(filter));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().first();
+}
+
+} // namespace
+
+ArchiveCommands::ArchiveCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_main(mainWindow)
+{
+    setObjectName("ArchiveCommands");
+    for (int i = 0; i < ArchiveCount; ++i) {
+        if (QAction* a = m_main.menuAction(QString::fromLatin1(kReadItems[i]))) {
+            connect(a, &QAction::triggered, this, [this, i] { NhdmReadClick(i); });
+            m_main.setCommandAvailable(a->objectName(), true);
+        }
+        if (QAction* a = m_main.menuAction(QString::fromLatin1(kFileItems[i]))) {
+            connect(a, &QAction::triggered, this, [this, i] { FileReadClick(i); });
+            m_main.setCommandAvailable(a->objectName(), true);
+        }
+        if (QAction* a = m_main.menuAction(QString::fromLatin1(kStateItems[i]))) {
+            connect(a, &QAction::triggered, this, [this, i] { StateClick(i); });
+            m_main.setCommandAvailable(a->objectName(), true);
+        }
+    }
+}
+
+ArchiveCommands::~ArchiveCommands() = default;
+
+ArchiveDb* ArchiveCommands::database()
+{
+    if (!m_db)
+        m_db = std::make_unique<ArchiveDb>(m_main.programDir() + QStringLiteral("DB"));
+    if (!m_db->open())
+        return nullptr;
+    return m_db.get();
+}
+
+QString ArchiveCommands::workFile(int archive) const
+{
+    const ArchiveInfo* a = ArchiveByNumber(archive);
+    return a ? m_main.programDir() + QStringLiteral("datafile.") + QString::fromLatin1(a->extension) : QString();
+}
+
+void ArchiveCommands::dbError()
+{
+    msg(1, QStringLiteral("Ошибка базы данных архивов"), m_db ? m_db->lastError() : QString());
+}
+
+ViewContext ArchiveCommands::viewContext()
+{
+    // The main window's description files unless the operator chose others.
+    if (m_flagLocator.isEmpty())
+        m_flagLocator = m_main.flagLocatorFile();
+    if (m_paramLocator.isEmpty())
+        m_paramLocator = m_main.paramLocatorFile();
+    ViewContext ctx;
+    ctx.programDir = m_main.programDir();
+    ctx.serialText = m_main.identTexts().safeSerial();
+    ctx.flagLocatorFile = &m_flagLocator;
+    ctx.paramLocatorFile = &m_paramLocator;
+    ctx.chooseLocator = [this](const QString& title, const QString& dir, const QString& filterName) {
+        if (m_openChooser)
+            return m_openChooser(title, dir, filterName);
+        return runOpenDialog(&m_main, title, dir, filterName + QStringLiteral("|") + filterName + QStringLiteral("*.ini"));
+    };
+    return ctx;
+}
+
+bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted)
+{
+    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, viewContext()));
+    if (!view)
+        return false;
+    view->setData(&records, &header, timesAdjusted);
+    emit viewOpened(view.get());
+    view->exec();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
+{
+    UiBusyGuard busy;
+    EnableGuard enable(&m_main);
+    m_momDataCall = momDataCall;
+    struct MomReset {
+        bool& f;
+        ~MomReset() { f = false; }
+    } momReset{m_momDataCall};
+    if (momDataCall)
+        archive = ArchHour;
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info || !m_main.link())
+        return;
+    const StatusSink sink = m_main.statusSink();
+    bool ok;
+    {
+        WaitCursor wc;
+        ok = ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, sink);
+    }
+    if (!ok)
+        return;
+    const ArchiveState st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
+    // An empty or inconsistent archive is refused before any record is read.
+    const QString bad = ValidateArchiveState(st, archive);
+    if (!bad.isEmpty()) {
+        msg(6, bad);
+        return;
+    }
+    const PackedTime newest = PackDateTime(ShownDateTime(st.lastTime));
+    PackedTime oldest{};
+    LinkRecordReader reader(info->recordBlock, sink);
+    {
+        QByteArray data;
+        WaitCursor wc;
+        if (reader.read(RecordAddress(st, OldestIndex(st)), uint16_t(st.recordSize / 2), data) && data.size() >= 4)
+            oldest = PackDateTime(ShownDateTime(GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()))));
+        else
+            msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+    }
+
+    PackedTime start{}, end{};
+    bool byDate = true;
+    if (!momDataCall) {
+        TFormShortDate d(&m_main);
+        d.setup(oldest, newest, archive, st.recordCount, st.lastIndex);
+        d.exec();
+        if (!d.accepted())
+            return;
+        start = d.periodStart();
+        end = d.periodEnd();
+        byDate = d.choiceByDate();
+        if (!byDate)
+            m_sel = d.selection();
+    }
+
+    ArchiveDb* db = database();
+    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
+        dbError();
+        return;
+    }
+    if (!byDate) {
+        ArchiveToTable = 0;
+    } else {
+        ArchiveToTable = 1;
+        bool err = false;
+        const std::optional<uint32_t> last = db->lastSeconds(table, &err);
+        if (err) {
+            dbError();
+            return;
+        }
+        if (!last) {
+            m_sel = ReadSelection::wholeRing(st);
+            m_lastStored = 0;
+        } else {
+            m_lastStored = *last;
+            WaitCursor wc;
+            const TopUp t = CountNewerRecords(st, archive, *last, reader);
+            if (!t.ok)
+                msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+            m_sel = ReadSelection::lastN(t.count);
+        }
+    }
+    m_state = st;
+    ReadArchiveFlow(archive, start, end, false);
+}
+
+bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info)
+        return false;
+    EnableGuard enable(&m_main);
+    const QString path = workFile(archive);
+    const StatusSink sink = m_main.statusSink();
+    StopRead = false;
+    DownloadRunning = true;
+    {
+        WaitCursor wc;
+        // No owner: a child of the disabled main window would be disabled too.
+        TFormWait wait(nullptr, 1, QString::fromUtf8(kWords[archive]));
+        wait.ProgressBar1->setRange(0, std::max(1, int(m_sel.count)));
+        wait.ProgressBar1->setValue(0);
+        m_main.setEnabled(false);
+        wait.show();
+        wait.raise();
+        wait.activateWindow();
+        wait.repaint();
+        QCoreApplication::processEvents();
+
+        DownloadJob job;
+        job.archive = archive;
+        job.state = m_state;
+        job.selection = m_sel;
+        job.toTable = ArchiveToTable != 0;
+        job.db = job.toTable ? database() : nullptr;
+        job.table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+        job.lastStored = m_lastStored;
+        job.workFile = path;
+        job.stop = &StopRead;
+        QProgressBar* bar = wait.ProgressBar1;
+        job.progress = [bar](int done, int) { bar->setValue(done); };
+        LinkRecordReader reader(info->recordBlock, sink);
+        m_lastDownload = DownloadRecords(job, reader);
+    }
+    DownloadRunning = false;
+    m_main.setStatusPanel(3, QString());
+    if (QTimer* t = m_main.timerMessage())
+        t->start();
+    m_main.setEnabled(true);
+    m_main.raise();
+    m_main.activateWindow();
+
+    const DownloadResult& res = m_lastDownload;
+    if (res.fileError) {
+        msg(6, res.requests == 0 ? QStringLiteral("Ошибка открытия файла") : QStringLiteral("Сбой при работе с файлом"));
+        return false;
+    }
+    if (res.readFailed)
+        msg(6, QStringLiteral("Данные из архива"),
+            res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
+    if (res.dbError) {
+        dbError();
+        return false;
+    }
+    if (m_momDataCall)
+        return true;
+
+    SkipRecordCrc = 0;
+    QByteArray records;
+    if (ArchiveToTable) {
+        SkipRecordCrc = 1;
+        ArchiveDb* db = database();
+        const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+        WaitCursor wc;
+        if (!db || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records)) {
+            dbError();
+            return false;
+        }
+        if (!WriteWorkFile(path, records)) {
+            msg(6, QStringLiteral("Ошибка открытия файла"));
+            return false;
+        }
+        if (!db->fillReportTables(archive, records, start, end)) {
+            dbError();
+            return false;
+        }
+    }
+    if (reportMode)
+        return true;
+    if (!ReadWorkFile(path, info->recordSize, records)) {
+        msg(6, QStringLiteral("Ошибка открытия файла"));
+        return false;
+    }
+    if (records.isEmpty()) {
+        msg(6, QStringLiteral("Ошибка чтения из файла"));
+        return false;
+    }
+    const int count = int(records.size() / info->recordSize);
+    DatHeader header = DatHeader::forArchive(archive, archive == ArchHour || !m_main.link()
+                                                          ? uint8_t(0)
+                                                          : m_main.link()->slaveAddress);
+    header.recordCount = uint32_t(count);
+    if (archive == ArchHour || archive == ArchDay) {
+        header.setPeriodPacked(start, end);
+    } else {
+        const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
+        header.setPeriodSeconds(GetU32LE(p), GetU32LE(p + qsizetype(count - 1) * info->recordSize));
+    }
+    return runView(archive, records, header, 0);
+}
+
+void ArchiveCommands::FileReadClick(int archive)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info)
+        return;
+    const QString title = QStringLiteral("Выберите файл с данными");
+    const QString dir = m_main.programDir() + QString::fromLatin1(info->folder);
+    const QString filter = QString::fromUtf8(kOpenFilters[archive]);
+    const QString path = m_openChooser ? m_openChooser(title, dir, filter) : runOpenDialog(&m_main, title, dir, filter);
+    if (path.isEmpty())
+        return;
+    ExportFile f;
+    switch (ReadExportFile(path, archive, f)) {
+    case ExportReadStatus::OpenFailed:
+        msg(1, QStringLiteral("Сбой при работе с файлом"));
+        return;
+    case ExportReadStatus::Foreign:
+        msg(1, QStringLiteral("Файл %1 не является файлом, содержащим").arg(QFileInfo(path).fileName()),
+            QString::fromUtf8(kForeignTexts[archive]));
+        return;
+    case ExportReadStatus::Truncated:
+        msg(1, QStringLiteral("Файл %1 поврежден:").arg(QFileInfo(path).fileName()),
+            QStringLiteral("записей в нем меньше, чем указано в заголовке"));
+        return;
+    case ExportReadStatus::Ok:
+        break;
+    }
+    SkipRecordCrc = 1;
+    runView(archive, f.records, f.header, 1);
+}
+
+void ArchiveCommands::StateClick(int archive)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info || !m_main.link())
+        return;
+    ArchiveState st;
+    {
+        UiBusyGuard busy;
+        WaitCursor wc;
+        if (!ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink()))
+            return;
+        st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
+    }
+    TFormIndex d(uint8_t(archive + 1), st, &m_main);
+    d.exec();
+}
+
+void TopUpHourlyArchive(TFormMain& mainWindow)
+{
+    if (auto* c = mainWindow.findChild<ArchiveCommands*>("ArchiveCommands"))
+        c->NhdmReadClick(ArchHour, true);
+}
+
+void InstallServiceExtensions(TFormMain& mainWindow)
+{
+    new ArchiveCommands(mainWindow);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The archive commands of the service program's main window.
+//
+// InstallServiceExtensions() (service/extensions.h) creates one
+// ArchiveCommands object as a child of the main window (objectName
+// "ArchiveCommands") and wires the six archive menus: "Из контроллера"
+// (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13, N15, N18,
+// N19, N31, N35) and the state items (N6, N7, N10, N11, N30, N34: TFormIndex).
+//
+// Every command raises UiBusy for its whole run, and every way out (failed
+// reads, cancelled windows, database errors) lowers it again and enables the
+// main window.
+#include "arhdownload.h"
+#include "arhviews.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TFormMain;
+
+namespace vax {
+class ArchiveDb;
+}
+
+class ArchiveCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit ArchiveCommands(TFormMain& mainWindow);
+    ~ArchiveCommands() override;
+
+    // The archive command for archive 0..5 (menu Tag). With momDataCall the
+    // hourly table is topped up without asking and no view is shown.
+    void NhdmReadClick(int archive, bool momDataCall = false);
+    // "Из файла" of archive 0..5.
+    void FileReadClick(int archive);
+    // State window of archive 0..5.
+    void StateClick(int archive);
+
+    // The archive flow (ReadHourArchive and its twins): download, then the
+    // period's rows from the table or the records read, then the view (not in
+    // report mode). False after a file or database failure.
+    bool ReadArchiveFlow(int archive, const vax::PackedTime& start, const vax::PackedTime& end, bool reportMode);
+
+    // Opened on first use, in the program's "DB" folder.
+    vax::ArchiveDb* database();
+    QString workFile(int archive) const;
+
+    // Test hooks: the open dialog of "Из файла" (title, folder, filter) and
+    // the file dialog of the description files.
+    using OpenChooser = std::function<QString(const QString&, const QString&, const QString&)>;
+    void setOpenChooser(OpenChooser c) { m_openChooser = std::move(c); }
+
+    // State of the last command.
+    vax::ReadSelection readSelection() const { return m_sel; }
+    uint32_t lastStoredTime() const { return m_lastStored; }
+    const vax::DownloadResult& lastDownload() const { return m_lastDownload; }
+
+signals:
+    // A view is about to be shown modally (tests look at it here).
+    void viewOpened(TArchiveView* view);
+
+private:
+    vax::ViewContext viewContext();
+    bool runView(int archive, QByteArray& records, vax::DatHeader& header, uint8_t timesAdjusted);
+    void dbError();
+
+    TFormMain& m_main;
+    std::unique_ptr<vax::ArchiveDb> m_db;
+    vax::ArchiveState m_state;
+    vax::ReadSelection m_sel;
+    uint32_t m_lastStored = 0;
+    bool m_momDataCall = false;
+    vax::DownloadResult m_lastDownload;
+    QString m_flagLocator, m_paramLocator;
+    OpenChooser m_openChooser;
+};
+
+// Tops up the hourly table from the controller without asking (momentary data).
+void TopUpHourlyArchive(TFormMain& mainWindow);

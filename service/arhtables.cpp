@@ -1,0 +1,521 @@
+#include "arhtables.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vax {
+
+namespace {
+
+QAtomicInt g_connCounter;
+
+struct Column {
+    const char* name;
+    const char* type;
+};
+
+// Columns after the date-time and "Seconds", in record order.
+QVector<Column> valueColumns(int archive)
+{
+    switch (archive) {
+    case ArchHour:
+    case ArchDay:
+        return {{"Vgas", "REAL"}, {"Vodor", "REAL"}, {"CRC", "INTEGER"}};
+    case ArchAla:
+        return {{"Prizn", "INTEGER"}, {"Type", "INTEGER"}, {"CRC", "TEXT"}};
+    case ArchAud:
+        return {{"Param", "INTEGER"}, {"NewVal", "INTEGER"}, {"OldVal", "INTEGER"}, {"ParType", "INTEGER"},
+                {"CRC", "TEXT"}};
+    case ArchSess:
+        return {{"Vgas", "REAL"}, {"Modor", "REAL"}, {"EvType", "INTEGER"}, {"CRC", "INTEGER"}};
+    case ArchTag:
+        return {{"Key", "BLOB"}, {"GosNumb", "BLOB"}, {"CRC", "INTEGER"}};
+    default:
+        return {};
+    }
+}
+
+QVariant floatValue(float f)
+{
+    if (std::isnan(f))
+        return QVariant(QMetaType(QMetaType::Double));   // NULL
+    return QVariant(double(f));
+}
+
+float toFloat(const QVariant& v)
+{
+    if (v.isNull())
+        return std::numeric_limits<float>::quiet_NaN();
+    return float(v.toDouble());
+}
+
+uint32_t toU32(const QVariant& v) { return uint32_t(v.toLongLong()); }
+
+QString periodText(const PackedTime& p) { return PackedTimeText(p); }
+
+} // namespace
+
+QString QuoteIdent(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QString ShownTimeText(uint32_t controllerSeconds)
+{
+    return SecondsToQDateTime(ShownSeconds(controllerSeconds)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString PackedTimeText(const PackedTime& p)
+{
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", 2000 + p.year, p.month, p.day, p.hour, p.minute,
+                             p.second);
+}
+
+ArchiveDb::ArchiveDb(const QString& dbFolder)
+{
+    QDir().mkpath(dbFolder);
+    m_path = QDir(dbFolder).filePath(QStringLiteral("archives.sqlite"));
+    m_conn = QStringLiteral("vaxarchives_%1").arg(g_connCounter.fetchAndAddRelaxed(1));
+}
+
+ArchiveDb::~ArchiveDb()
+{
+    m_insert.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+        if (db.isValid()) {
+            if (db.isOpen())
+                db.close();
+        }
+    }
+    if (QSqlDatabase::contains(m_conn))
+        QSqlDatabase::removeDatabase(m_conn);
+}
+
+bool ArchiveDb::open()
+{
+    if (isOpen())
+        return true;
+    QSqlDatabase db = QSqlDatabase::contains(m_conn) ? QSqlDatabase::database(m_conn, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
+    db.setDatabaseName(m_path);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    execText(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execText(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    m_error.clear();
+    return true;
+}
+
+bool ArchiveDb::isOpen() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    return db.isValid() && db.isOpen();
+}
+
+QString ArchiveDb::tableName(int archive, const QString& suffix)
+{
+    const ArchiveInfo* a = ArchiveByNumber(archive);
+    if (!a)
+        return QString();
+    return QString::fromLatin1(a->table) + QStringLiteral(" ! ") + suffix;
+}
+
+QString ArchiveDb::dateColumn(int archive)
+{
+    return (archive == ArchSess || archive == ArchTag) ? QStringLiteral("DateTimeBeg") : QStringLiteral("DateTime");
+}
+
+QString ArchiveDb::reportTable(int archive)
+{
+    switch (archive) {
+    case ArchHour:
+    case ArchDay:
+        return QStringLiteral("RepTab");
+    case ArchAla:
+        return QStringLiteral("RepTabAla");
+    case ArchAud:
+        return QStringLiteral("RepTabAud");
+    default:
+        return QString();
+    }
+}
+
+bool ArchiveDb::exec(QSqlQuery& q)
+{
+    if (q.exec())
+        return true;
+    m_error = q.lastError().text();
+    return false;
+}
+
+bool ArchiveDb::execText(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    if (q.exec(sql))
+        return true;
+    m_error = q.lastError().text();
+    return false;
+}
+
+bool ArchiveDb::tableExists(const QString& table)
+{
+    if (!open())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.addBindValue(table);
+    return exec(q) && q.next();
+}
+
+bool ArchiveDb::createOf(int archive, const QString& table, bool index)
+{
+    const QVector<Column> cols = valueColumns(archive);
+    if (cols.isEmpty()) {
+        m_error = QStringLiteral("unknown archive");
+        return false;
+    }
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT, \"Seconds\" INTEGER")
+                      .arg(QuoteIdent(table), QuoteIdent(dateColumn(archive)));
+    for (const Column& c : cols)
+        sql += QStringLiteral(", %1 %2").arg(QuoteIdent(QString::fromLatin1(c.name)), QString::fromLatin1(c.type));
+    sql += QLatin1Char(')');
+    if (!execText(sql))
+        return false;
+    if (index) {
+        if (!execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"Seconds\")")
+                          .arg(QuoteIdent(table + QStringLiteral(" by date")), QuoteIdent(table),
+                               QuoteIdent(dateColumn(archive)))))
+            return false;
+        if (!execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"Seconds\")")
+                          .arg(QuoteIdent(table + QStringLiteral(" by seconds")), QuoteIdent(table))))
+            return false;
+    }
+    return true;
+}
+
+bool ArchiveDb::createTable(int archive, const QString& table)
+{
+    if (!open())
+        return false;
+    return createOf(archive, table, true);
+}
+
+std::optional<uint32_t> ArchiveDb::lastSeconds(const QString& table, bool* error)
+{
+    if (error)
+        *error = false;
+    if (!open()) {
+        if (error)
+            *error = true;
+        return std::nullopt;
+    }
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT MAX(\"Seconds\") FROM %1").arg(QuoteIdent(table)));
+    if (!exec(q)) {
+        if (error)
+            *error = true;
+        return std::nullopt;
+    }
+    if (!q.next() || q.value(0).isNull())
+        return std::nullopt;
+    return toU32(q.value(0));
+}
+
+int ArchiveDb::rowCount(const QString& table)
+{
+    if (!open())
+        return -1;
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(table)));
+    if (!exec(q) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r)
+{
+    const uint32_t t = GetU32LE(r);
+    q.addBindValue(ShownTimeText(t));
+    q.addBindValue(qlonglong(t));
+    switch (archive) {
+    case ArchHour:
+    case ArchDay: {
+        const HourRecord h = HourRecord::fromBytes(r);
+        q.addBindValue(floatValue(h.Vgas));
+        q.addBindValue(floatValue(h.Vodor));
+        q.addBindValue(int(h.CRC));
+        return true;
+    }
+    case ArchAla: {
+        const AlaRecord a = AlaRecord::fromBytes(r);
+        q.addBindValue(qlonglong(a.Prizn));
+        q.addBindValue(int(a.Type));
+        q.addBindValue(QString::number(a.CRC));
+        return true;
+    }
+    case ArchAud: {
+        const AudRecord a = AudRecord::fromBytes(r);
+        q.addBindValue(qlonglong(a.Param));
+        q.addBindValue(qlonglong(a.NewVal));
+        q.addBindValue(qlonglong(a.OldVal));
+        q.addBindValue(int(a.ParType));
+        q.addBindValue(QString::number(a.CRC));
+        return true;
+    }
+    case ArchSess: {
+        const SessRecord s = SessRecord::fromBytes(r);
+        q.addBindValue(floatValue(s.Vgas));
+        q.addBindValue(floatValue(s.Modor));
+        q.addBindValue(int(s.EvType));
+        q.addBindValue(int(s.CRC));
+        return true;
+    }
+    case ArchTag: {
+        const TagRecord g = TagRecord::fromBytes(r);
+        q.addBindValue(QByteArray(reinterpret_cast<const char*>(g.Key.data()), TagRecord::KeySize));
+        int n = 0;
+        while (n < TagRecord::GosNumbSize && g.GosNumb[size_t(n)] != 0)
+            ++n;
+        q.addBindValue(QByteArray(reinterpret_cast<const char*>(g.GosNumb.data()), n));
+        q.addBindValue(int(g.CRC));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ArchiveDb::beginAppend(int archive, const QString& table)
+{
+    m_insert.reset();
+    if (!open() || !createOf(archive, table, true))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    const int n = 2 + int(valueColumns(archive).size());
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    m_insert = std::make_unique<QSqlQuery>(db);
+    if (!m_insert->prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuoteIdent(table), marks.join(u',')))) {
+        m_error = m_insert->lastError().text();
+        m_insert.reset();
+        db.rollback();
+        return false;
+    }
+    m_appendArchive = archive;
+    return true;
+}
+
+bool ArchiveDb::append(const uint8_t* record)
+{
+    if (!m_insert)
+        return false;
+    bindRecord(*m_insert, m_appendArchive, record);
+    return exec(*m_insert);
+}
+
+bool ArchiveDb::commit()
+{
+    m_insert.reset();
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void ArchiveDb::rollback()
+{
+    m_insert.reset();
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    if (db.isValid())
+        db.rollback();
+}
+
+bool ArchiveDb::selectPeriod(int archive, const QString& table, const QString& start, const QString& end,
+                             QByteArray& records)
+{
+    records.clear();
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info || !open())
+        return false;
+    const QString dc = QuoteIdent(dateColumn(archive));
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 >= ? AND %2 <= ? ORDER BY %2, \"Seconds\"")
+                  .arg(QuoteIdent(table), dc));
+    q.addBindValue(start);
+    q.addBindValue(end);
+    if (!exec(q))
+        return false;
+    uint8_t r[64];
+    while (q.next()) {
+        std::memset(r, 0, sizeof r);
+        const uint32_t t = toU32(q.value(1));
+        switch (archive) {
+        case ArchHour:
+        case ArchDay: {
+            HourRecord h;
+            h.time = t;
+            h.Vgas = toFloat(q.value(2));
+            h.Vodor = toFloat(q.value(3));
+            h.CRC = uint16_t(q.value(4).toUInt());
+            h.toBytes(r);
+            break;
+        }
+        case ArchAla: {
+            AlaRecord a;
+            a.time = t;
+            a.Prizn = toU32(q.value(2));
+            a.Type = uint16_t(q.value(3).toUInt());
+            a.CRC = uint16_t(q.value(4).toString().toUInt());
+            a.toBytes(r);
+            break;
+        }
+        case ArchAud: {
+            AudRecord a;
+            a.time = t;
+            a.Param = toU32(q.value(2));
+            a.NewVal = toU32(q.value(3));
+            a.OldVal = toU32(q.value(4));
+            a.ParType = uint16_t(q.value(5).toUInt());
+            a.CRC = uint16_t(q.value(6).toString().toUInt());
+            a.toBytes(r);
+            break;
+        }
+        case ArchSess: {
+            SessRecord s;
+            s.time = t;
+            s.Vgas = toFloat(q.value(2));
+            s.Modor = toFloat(q.value(3));
+            s.EvType = uint16_t(q.value(4).toUInt());
+            s.CRC = uint16_t(q.value(5).toUInt());
+            s.toBytes(r);
+            break;
+        }
+        case ArchTag: {
+            TagRecord g;
+            g.time = t;
+            const QByteArray key = q.value(2).toByteArray();
+            const QByteArray plate = q.value(3).toByteArray();
+            // The key is its 4 bytes; the plate at most 22 bytes, the rest zero.
+            std::memcpy(g.Key.data(), key.constData(), size_t(std::min<qsizetype>(key.size(), TagRecord::KeySize)));
+            std::memcpy(g.GosNumb.data(), plate.constData(),
+                        size_t(std::min<qsizetype>(plate.size(), TagRecord::GosNumbSize)));
+            g.CRC = uint16_t(q.value(4).toUInt());
+            g.toBytes(r);
+            break;
+        }
+        default:
+            return false;
+        }
+        records.append(reinterpret_cast<const char*>(r), info->recordSize);
+    }
+    return true;
+}
+
+bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    const int n = 2 + int(valueColumns(archive).size());
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuoteIdent(table), marks.join(u',')))) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
+    for (int i : which) {
+        bindRecord(q, archive, p + qsizetype(i) * info->recordSize);
+        if (!exec(q))
+            return false;
+    }
+    return true;
+}
+
+bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const PackedTime& start,
+                                 const PackedTime& end)
+{
+    const QString rep = reportTable(archive);
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (rep.isEmpty() || !info)
+        return true;
+    if (!open())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    const int count = int(records.size() / info->recordSize);
+    QVector<int> all(count);
+    for (int i = 0; i < count; ++i)
+        all[i] = i;
+    auto fail = [&] {
+        db.rollback();
+        return false;
+    };
+    const bool hourDay = archive == ArchHour || archive == ArchDay;
+    QStringList tables{rep};
+    if (hourDay)
+        tables << QStringLiteral("TableP");
+    for (const QString& t : tables) {
+        if (!execText(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QuoteIdent(t))) || !createOf(archive, t, false))
+            return fail();
+    }
+    if (hourDay) {
+        if (!insertRecords(archive, QStringLiteral("TableP"), records, all))
+            return fail();
+        // RepTab: the last row of each window [t, t + step] of the period.
+        const qint64 step = archive == ArchHour ? 3600 : 86400;
+        const QDateTime ps = DateTimeToQDateTime(PackedToDateTime(start));
+        const QDateTime pe = DateTimeToQDateTime(PackedToDateTime(end));
+        QVector<QString> shown(count);
+        const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
+        for (int i = 0; i < count; ++i)
+            shown[i] = ShownTimeText(GetU32LE(p + qsizetype(i) * info->recordSize));
+        QVector<int> picked;
+        for (QDateTime w = ps; w == ps || w.addSecs(step) <= pe; w = w.addSecs(step)) {
+            const QString a = w.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            const QString b = w.addSecs(step).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            // Rows come ordered by date: the last one not after b.
+            const int last = int(std::upper_bound(shown.begin(), shown.end(), b) - shown.begin()) - 1;
+            if (last >= 0 && shown[last] >= a)
+                picked << last;
+            if (!w.isValid() || picked.size() > 100000)
+                break;
+        }
+        if (!insertRecords(archive, rep, records, picked))
+            return fail();
+    } else if (!insertRecords(archive, rep, records, all)) {
+        return fail();
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return fail();
+    }
+    return true;
+}
+
+} // namespace vax

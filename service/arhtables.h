@@ -1,0 +1,103 @@
+#pragma once
+// Archive tables of the service program: one SQLite database "archives.sqlite"
+// in the program's "DB" folder holds, per controller and program version, the
+// six tables "HourTable ! <suffix>" ... "TagsTable ! <suffix>" and the report
+// tables that the last period read filled ("RepTab", "TableP", "RepTabAla",
+// "RepTabAud").
+//
+// Every row keeps the record time twice: the date-time column ("DateTime", or
+// "DateTimeBeg" for sessions and tags) as the operator sees it (summer hour
+// added), written "yyyy-MM-dd hh:mm:ss" so that text order is time order, and
+// "Seconds", the controller's own seconds as delivered. Top-ups compare
+// "Seconds"; period queries select and order by the date-time column. Records
+// rebuilt from rows carry the controller's seconds, so views add the summer
+// hour exactly once. Tag keys are stored as their 4 exact bytes and plates as
+// their bytes up to the first zero (at most 22), both as BLOBs.
+//
+// Identifiers are quoted, every value is bound. One ArchiveDb (one Qt SQL
+// connection) belongs to the thread that opened it.
+#include "archrec.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+namespace vax {
+
+// "name" with inner double quotes doubled.
+QString QuoteIdent(const QString& name);
+// The date-time column text of controller seconds as shown (summer hour added).
+QString ShownTimeText(uint32_t controllerSeconds);
+// "yyyy-MM-dd hh:mm:ss" of a PackedTime (year 2000 + stored year).
+QString PackedTimeText(const PackedTime& p);
+
+class ArchiveDb {
+public:
+    // dbFolder: the folder of the database file (created when missing).
+    explicit ArchiveDb(const QString& dbFolder);
+    ~ArchiveDb();
+    ArchiveDb(const ArchiveDb&) = delete;
+    ArchiveDb& operator=(const ArchiveDb&) = delete;
+
+    bool open();
+    bool isOpen() const;
+    QString lastError() const { return m_error; }
+    QString filePath() const { return m_path; }
+
+    // "HourTable ! " + suffix etc.; empty for an unknown archive.
+    static QString tableName(int archive, const QString& suffix);
+    // The date-time column of an archive: "DateTime" or "DateTimeBeg".
+    static QString dateColumn(int archive);
+
+    bool tableExists(const QString& table);
+    // CreateTable: drops nothing; creates the table (and its index) when missing.
+    bool createTable(int archive, const QString& table);
+    // Controller seconds of the newest row (largest "Seconds"); nullopt when
+    // the table is empty or on an error (see lastError()).
+    std::optional<uint32_t> lastSeconds(const QString& table, bool* error = nullptr);
+    int rowCount(const QString& table);
+
+    // Appending: begin, append records (as the controller delivered them, tag
+    // texts in reading order), commit or roll back.
+    bool beginAppend(int archive, const QString& table);
+    bool append(const uint8_t* record);
+    bool commit();
+    void rollback();
+    bool appending() const { return m_insert != nullptr; }
+
+    // Rows whose date-time lies in [start, end] (both "yyyy-MM-dd hh:mm:ss"),
+    // ordered by date-time then controller seconds, rebuilt as records of the
+    // archive's kind (time = controller seconds). False on a database error.
+    bool selectPeriod(int archive, const QString& table, const QString& start, const QString& end,
+                      QByteArray& records);
+
+    // Report tables filled by a period read of the hourly/daily (RepTab and
+    // TableP), diagnostics (RepTabAla) or interventions (RepTabAud) archive;
+    // sessions and tags fill none. `records` as selectPeriod gives them.
+    // RepTab holds, for each window [t, t + step] (step one hour or one day)
+    // from the period's start while the window's end is not after the period's
+    // end, the last row of the window.
+    bool fillReportTables(int archive, const QByteArray& records, const PackedTime& start,
+                          const PackedTime& end);
+    static QString reportTable(int archive);   // "RepTabAla" etc.; empty for none
+
+private:
+    bool exec(QSqlQuery& q);
+    bool execText(const QString& sql);
+    bool createOf(int archive, const QString& table, bool index);
+    bool insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which);
+    bool bindRecord(QSqlQuery& q, int archive, const uint8_t* r);
+
+    QString m_conn;
+    QString m_path;
+    QString m_error;
+    int m_appendArchive = -1;
+    std::unique_ptr<QSqlQuery> m_insert;
+};
+
+} // namespace vax

@@ -1,0 +1,596 @@
+#include "arhviews.h"
+
+#include "arhfiles.h"
+#include "cp1251.h"
+#include "dtfun.h"
+#include "inifile.h"
+#include "question.h"
+#include "suplfunc.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace vax {
+
+uint8_t SkipRecordCrc = 0;
+uint8_t ArchiveToTable = 0;
+
+QString ViewTimeText(uint32_t seconds)
+{
+    const QDateTime d = SecondsToQDateTime(seconds);
+    return QString::asprintf("   %02d.%02d.%02d  %02d:%02d:%02d", d.date().day(), d.date().month(), d.date().year(),
+                             d.time().hour(), d.time().minute(), d.time().second());
+}
+
+QString Centered(const QString& text, int width)
+{
+    const int n = (width - int(text.size())) / 2;
+    return n > 0 ? QString(n, u' ') + text : text;
+}
+
+} // namespace vax
+
+using namespace vax;
+
+namespace {
+
+TArchiveView::SaveChooser& saveChooser()
+{
+    static TArchiveView::SaveChooser c;
+    return c;
+}
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString leftPadded(const QString& text, int width)
+{
+    const int n = width - int(text.size());
+    return n > 0 ? QString(n, u' ') + text : text;
+}
+
+} // namespace
+
+void TArchiveView::setSaveChooser(SaveChooser c)
+{
+    saveChooser() = std::move(c);
+}
+
+TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(owner), m_ctx(ctx)
+{
+    setObjectName("FormArchiveView");
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    outer->addWidget(Panel1);
+    auto* lay = new QVBoxLayout(Panel1);
+    m_headings = new QFrame(Panel1);
+    m_headings->setObjectName("Headings");
+    new QHBoxLayout(m_headings);
+    m_headings->layout()->setContentsMargins(0, 0, 0, 0);
+    m_headings->layout()->setSpacing(0);
+    lay->addWidget(m_headings);
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName("Panel2");
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    StringGrid1 = new QTableWidget(Panel2);
+    StringGrid1->setObjectName("StringGrid1");
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setFocusPolicy(Qt::NoFocus);
+    StringGrid1->setWordWrap(false);
+    p2->addWidget(StringGrid1);
+    lay->addWidget(Panel2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtn3 = new QPushButton(QStringLiteral("Печать"), Panel1);
+    BitBtn3->setObjectName("BitBtn3");
+    BitBtn3->setEnabled(false);   // printing is not built yet
+    BitBtn2 = new QPushButton(QStringLiteral("Сохранить в файле"), Panel1);
+    BitBtn2->setObjectName("BitBtn2");
+    BitBtn1 = new QPushButton(QStringLiteral("Выход"), Panel1);
+    BitBtn1->setObjectName("BitBtn1");
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn1);
+    lay->addLayout(buttons);
+    connect(BitBtn1, &QPushButton::clicked, this, &TArchiveView::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TArchiveView::BitBtn2Click);
+}
+
+void TArchiveView::setData(QByteArray* records, DatHeader* header, uint8_t timesAdjusted)
+{
+    m_records = records;
+    m_header = header;
+    m_timesAdjusted = timesAdjusted;
+}
+
+int TArchiveView::archive() const
+{
+    const ArchiveInfo* a = m_header ? ArchiveByKindCode(m_header->kindCode) : nullptr;
+    return a ? a->number : -1;
+}
+
+int TArchiveView::recordCount() const
+{
+    const ArchiveInfo* a = ArchiveByNumber(archive());
+    if (!a || !m_records)
+        return 0;
+    return int(m_records->size() / a->recordSize);
+}
+
+uint8_t* TArchiveView::record(int i)
+{
+    const ArchiveInfo* a = ArchiveByNumber(archive());
+    return reinterpret_cast<uint8_t*>(m_records->data()) + qsizetype(i) * a->recordSize;
+}
+
+QString TArchiveView::cell(int row, int col) const
+{
+    const QTableWidgetItem* it = StringGrid1->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TArchiveView::setCell(int row, int col, const QString& text)
+{
+    auto* it = new QTableWidgetItem(text);
+    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    StringGrid1->setItem(row, col, it);
+}
+
+uint32_t TArchiveView::adjustTime(uint8_t* r)
+{
+    uint32_t t = GetU32LE(r);
+    if (!m_timesAdjusted && IsSummerTime(t)) {
+        t += 3600;
+        PutU32LE(r, t);
+    }
+    return t;
+}
+
+void TArchiveView::setColumns(const QStringList& headings, const QList<int>& widths)
+{
+    StringGrid1->setColumnCount(int(widths.size()));
+    for (int i = 0; i < widths.size(); ++i)
+        StringGrid1->setColumnWidth(i, widths[i]);
+    auto* hl = static_cast<QHBoxLayout*>(m_headings->layout());
+    const int offset = int(widths.size()) - int(headings.size());
+    if (offset > 0)
+        hl->addSpacing(widths[0]);
+    for (int i = 0; i < headings.size(); ++i) {
+        auto* l = new QLabel(headings[i], m_headings);
+        l->setObjectName(QStringLiteral("Heading%1").arg(i + 1));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Raised);
+        l->setFixedWidth(widths[i + std::max(0, offset)]);
+        hl->addWidget(l);
+    }
+    hl->addStretch();
+}
+
+void TArchiveView::layoutRows(int rows, int width, int narrowColumn)
+{
+    StringGrid1->setRowCount(rows);
+    int gridHeight = 443;
+    if (rows <= 21) {
+        gridHeight = rows * 21 + 1;
+    } else if (narrowColumn >= 0) {
+        StringGrid1->setColumnWidth(narrowColumn, StringGrid1->columnWidth(narrowColumn) - 17);
+    }
+    StringGrid1->setFixedHeight(std::max(gridHeight, 22));
+    Panel2->setFixedHeight(StringGrid1->height());
+    resize(width, 57 + StringGrid1->height() + 65);
+}
+
+void TArchiveView::showEvent(QShowEvent* e)
+{
+    if (!m_shown) {
+        m_shown = true;   // the summer hour is added at most once
+        if (m_records && m_header)
+            FormShow();
+        if (StringGrid1->rowCount() > 0)
+            StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, 1 < StringGrid1->columnCount() ? 1 : 0);
+    }
+    QDialog::showEvent(e);
+}
+
+void TArchiveView::BitBtn1Click()
+{
+    accept();
+}
+
+QString TArchiveView::defaultFileName() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString yearFirst = QString::asprintf("[%.4d_%.2d_%.2d_%.2d_%.2d_%.2d].dat", d.year(), d.month(), d.day(),
+                                                t.hour(), t.minute(), t.second());
+    const QString dayFirst = QString::asprintf("[%.2d_%.2d_%.4d_%.2d_%.2d_%.2d].dat", d.day(), d.month(), d.year(),
+                                               t.hour(), t.minute(), t.second());
+    const QString s = m_ctx.serialText;
+    switch (archive()) {
+    case ArchHour:
+        return QStringLiteral("Архив часовых данных ! ") + s + QStringLiteral(" ! ") + yearFirst;
+    case ArchDay:
+        return QStringLiteral("Архив суточных данных ! ") + s + QStringLiteral(" ! ") + yearFirst;
+    case ArchAla:
+        return QStringLiteral("Архив диагностики ! ") + s + QStringLiteral(" ! ") + yearFirst;
+    case ArchAud:
+        return QStringLiteral("Архив вмешательств ! ") + s + QStringLiteral(" ! ") + yearFirst;
+    case ArchSess:
+        return QStringLiteral("Архив сессий ! ") + s + QStringLiteral(" ! ") + dayFirst;
+    default:
+        return QStringLiteral("Архив тегов ! ") + s + QStringLiteral(" ! ") + dayFirst;
+    }
+}
+
+QString TArchiveView::saveFilter() const
+{
+    switch (archive()) {
+    case ArchSess:
+        return QStringLiteral("DataFiles(*.dat)|Архив сессий*.dat|DataFiles(*.*)|*.*");
+    case ArchTag:
+        return QStringLiteral("DataFiles(*.dat)|Архив тегов*.dat|DataFiles(*.*)|*.*");
+    default:
+        return QStringLiteral("DataFiles(*.dat)|*.dat|DataFiles(*.*)|*.*");
+    }
+}
+
+void TArchiveView::BitBtn2Click()
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive());
+    if (!info || !m_records || !m_header)
+        return;
+    const QString title = QStringLiteral("Введите имя файла для сохранения данных");
+    const QString folder = m_ctx.programDir + QString::fromLatin1(info->folder);
+    QString name = defaultFileName();
+    QString path;
+    for (;;) {
+        if (saveChooser()) {
+            path = saveChooser()(title, folder, name, saveFilter());
+        } else {
+            QFileDialog d(this, title, folder);
+            d.setObjectName("SaveDialog1");
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            d.setOption(QFileDialog::DontConfirmOverwrite, true);
+            d.setNameFilters({QStringLiteral("DataFiles(*.dat) (*.dat)"), QStringLiteral("DataFiles(*.*) (*)")});
+            d.selectFile(name);
+            path = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
+                                                                                   : QString();
+        }
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".dat");
+        if (!QFileInfo::exists(path))
+            break;
+        MsgKind = 3;
+        ShowMsg(QStringLiteral("Файл %1 уже есть.").arg(QFileInfo(path).fileName()),
+                QStringLiteral("Вы хотите заменить существующий файл?"));
+        if (AnswerYes)
+            break;
+        name = QFileInfo(path).fileName();
+    }
+    bool ok;
+    {
+        WaitCursor wc;
+        DatHeader h = *m_header;
+        h.recordCount = uint32_t(recordCount());
+        ok = WriteExportFile(path, h, m_records->left(qsizetype(recordCount()) * info->recordSize));
+    }
+    if (!ok) {
+        MsgKind = 1;
+        ShowMsg(QStringLiteral("Сбой при работе с файлом"), QString());
+        return;
+    }
+    MsgKind = 6;
+    ShowMsg(QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
+}
+
+// ---------------------------------------------------------------------------
+// Hourly and daily
+
+void TFormArhivHDM::FormShow()
+{
+    setObjectName("FormArhivHDM");
+    setColumns({QStringLiteral("Начало\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Объем газа\n( нм3 )"),
+                QStringLiteral("Масса одоранта\n( г )"), QStringLiteral("Средняя степень\nодоризации\n( мг/нм3 )"),
+                QStringLiteral("Примеч.")},
+               {2, 126, 105, 104, 104, 64});
+    const int n = recordCount();
+    layoutRows(n, 550, -1);
+    const PackedTime s = m_header->periodStartPacked();
+    const PackedTime e = m_header->periodEndPacked();
+    if (archive() == ArchHour) {
+        setWindowTitle(ArchiveToTable
+                           ? QString::asprintf(" Часовые измерительные данные за период  с  %02d.%02d.%02d  %02dч  по  "
+                                               "%02d.%02d.%02d  %02dч",
+                                               s.day, s.month, s.year % 100, s.hour, e.day, e.month, e.year % 100, e.hour)
+                           : QStringLiteral(" Часовые измерительные данные"));
+    } else {
+        setWindowTitle(ArchiveToTable ? QString::asprintf(" Суточные измерительные данные за период  с  %02d.%02d.%02d  "
+                                                          "по  %02d.%02d.%02d",
+                                                          s.day, s.month, s.year % 100, e.day, e.month, e.year % 100)
+                                      : QStringLiteral(" Суточные измерительные данные"));
+    }
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        if (!SkipRecordCrc && !RecordCrcOk(r, HourRecord::Size)) {
+            setCell(i, 5, QStringLiteral("Ош. КС"));
+            continue;
+        }
+        setCell(i, 1, ViewTimeText(adjustTime(r)));
+        const HourRecord h = HourRecord::fromBytes(r);
+        ShowValues(i, h.Vgas, h.Vodor);
+    }
+}
+
+void TFormArhivHDM::ShowValues(int row, float gas, float odor)
+{
+    setCell(row, 2, Centered(FloatToText(gas), 28));
+    setCell(row, 3, Centered(FloatToText(odor), 28));
+    const QString degree = gas != 0 ? FloatToText(odor * 1000 / gas) : QStringLiteral("0");
+    setCell(row, 4, Centered(degree, 26));
+    if (gas == 0 && odor == 0)
+        setCell(row, 5, QStringLiteral("Вкл.пит."));
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics and interventions
+
+namespace {
+
+// The description file of a view: asks for one when none is known yet.
+QString locatorPath(const ViewContext& ctx, QString* known, const QString& title, const QString& filterName)
+{
+    if (!known)
+        return QString();
+    if (known->isEmpty() && ctx.chooseLocator)
+        *known = ctx.chooseLocator(title, ctx.programDir + QStringLiteral("INI"), filterName);
+    return *known;
+}
+
+} // namespace
+
+void TFormAla::FormShow()
+{
+    setObjectName("FormAla");
+    const QString path = locatorPath(m_ctx, m_ctx.flagLocatorFile, QStringLiteral("Выберите файл локаторов признаков"),
+                                     QStringLiteral("Локаторы признаков"));
+    IniFile ini;
+    if (!path.isEmpty())
+        ini.load(path);
+    m_ini = &ini;
+    setColumns({QStringLiteral("Дата события\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Наименование признака"),
+                QStringLiteral("Тип события")},
+               {1, 128, 512, 128});
+    const int n = recordCount();
+    layoutRows(n, 780, 3);
+    setWindowTitle(QStringLiteral(" Диагностические сообщения"));
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        if (!SkipRecordCrc && !RecordCrcOk(r, AlaRecord::Size)) {
+            setCell(i, 3, QStringLiteral("    Ошибка КС"));
+            continue;
+        }
+        setCell(i, 1, ViewTimeText(adjustTime(r)));
+        const AlaRecord a = AlaRecord::fromBytes(r);
+        ShowFlagCells(a.Prizn, a.Type, i);
+    }
+    m_ini = nullptr;
+}
+
+void TFormAla::ShowFlagCells(uint32_t flag, uint16_t type, int row)
+{
+    QString name;
+    const uint8_t b[4] = {uint8_t(flag), uint8_t(flag >> 8), uint8_t(flag >> 16), uint8_t(flag >> 24)};
+    if (int8_t(b[0]) <= 'Z' && flag != 0) {
+        const QString key = readCp1251Field(b, 2);
+        name = m_ini ? m_ini->readString(QStringLiteral("Локаторы признаков"), key, key) : key;
+    }
+    if (flag == 0 && type == 0)
+        name = QStringLiteral("Включение питания");
+    setCell(row, 2, leftPadded(name, 70));
+    QString t;
+    if (flag == 0 && type == 0)
+        t = QStringLiteral(" ");
+    else if (type == 8)
+        t = QStringLiteral("Снят");
+    else if (type == 9)
+        t = QStringLiteral("Установлен");
+    else if (type == 11)
+        t = QStringLiteral("Подтвержден");
+    else
+        t = QString::number(type);   // a type without a text of its own shows its number
+    setCell(row, 3, leftPadded(t, 14));
+}
+
+void TFormAud::FormShow()
+{
+    setObjectName("FormAud");
+    const QString path = locatorPath(m_ctx, m_ctx.paramLocatorFile,
+                                     QStringLiteral("Выберите файл локаторов параметров"),
+                                     QStringLiteral("Локаторы параметров"));
+    IniFile ini;
+    if (!path.isEmpty())
+        ini.load(path);
+    m_ini = &ini;
+    setColumns({QStringLiteral("Дата события\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Наименование параметра"),
+                QStringLiteral("Старое значение"), QStringLiteral("Новое значение")},
+               {1, 128, 389, 145, 145});
+    const int n = recordCount();
+    layoutRows(n, 820, 4);
+    setWindowTitle(QStringLiteral(" Сообщения о вмешательствах"));
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        if (!SkipRecordCrc && !RecordCrcOk(r, AudRecord::Size)) {
+            setCell(i, 1, QStringLiteral("    Ошибка КС"));
+            continue;
+        }
+        setCell(i, 1, ViewTimeText(adjustTime(r)));
+        const AudRecord a = AudRecord::fromBytes(r);
+        ShowParamCells(a.Param, a.NewVal, a.OldVal, a.ParType, i);
+    }
+    m_ini = nullptr;
+}
+
+void TFormAud::ShowParamCells(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type, int row)
+{
+    const uint8_t b[4] = {uint8_t(param), uint8_t(param >> 8), uint8_t(param >> 16), uint8_t(param >> 24)};
+    const QString own = readCp1251Field(b, 4);
+    QString name;
+    if (param != 0)
+        name = m_ini ? m_ini->readString(QStringLiteral("Локаторы параметров"), own.toUpper(), own) : own;
+    else
+        name = QStringLiteral("Время выключения и включения питания");
+    if (param == 0 && newVal == 0 && oldVal == 0 && type == 0) {
+        setCell(row, 2, leftPadded(QStringLiteral("Включение питания"), 60));
+        setCell(row, 3, QString());
+        setCell(row, 4, QString());
+        return;
+    }
+    setCell(row, 2, leftPadded(name, 60));
+    auto value = [type](uint32_t v) -> QString {
+        switch (type) {
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+            return QString::number(int32_t(v));
+        case 4: {
+            float f;
+            std::memcpy(&f, &v, 4);
+            return FloatBitsToText(f);
+        }
+        case 10:
+            if (v == 0)
+                return QStringLiteral("   00.00.00  00:00:00");
+            return ViewTimeText(uint32_t(ShownSeconds(v)));
+        case 12:
+            return v ? QStringLiteral("Установлен") : QStringLiteral("Снят");
+        default:
+            return QString();
+        }
+    };
+    setCell(row, 3, value(oldVal));
+    setCell(row, 4, value(newVal));
+}
+
+// ---------------------------------------------------------------------------
+// Sessions and tags
+
+void TFormArhivSess::FormShow()
+{
+    setObjectName("FormArhivSess");
+    setColumns({QStringLiteral("Начало\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Объем газа\n( нм3 )"),
+                QStringLiteral("Масса одоранта\n( г )"), QStringLiteral("Тип события")},
+               {130, 130, 130, 230});
+    const int n = recordCount();
+    layoutRows(n, 650, -1);
+    if (ArchiveToTable) {
+        // The header holds the first and last record times in controller
+        // seconds: shown with the summer hour like the rows.
+        const QDateTime s = SecondsToQDateTime(ShownSeconds(m_header->periodStartSeconds()));
+        const QDateTime e = SecondsToQDateTime(ShownSeconds(m_header->periodEndSeconds()));
+        setWindowTitle(QString::asprintf(" Данные архива сессий за период  с  %02d.%02d.%02d  %02dч  по  %02d.%02d.%02d  "
+                                         "%02dч",
+                                         s.date().day(), s.date().month(), s.date().year() % 100, s.time().hour(),
+                                         e.date().day(), e.date().month(), e.date().year() % 100, e.time().hour()));
+    } else {
+        setWindowTitle(QStringLiteral(" Данные архива сессий"));
+    }
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        if (!SkipRecordCrc && !RecordCrcOk(r, SessRecord::Size)) {
+            setCell(i, 3, QStringLiteral("Ош. КС"));
+            continue;
+        }
+        setCell(i, 0, ViewTimeText(adjustTime(r)));
+        const SessRecord s = SessRecord::fromBytes(r);
+        ShowSessCells(s.EvType, i, s.Vgas, s.Modor);
+    }
+}
+
+void TFormArhivSess::ShowSessCells(uint16_t type, int row, float gas, float odor)
+{
+    setCell(row, 1, Centered(FloatToText(gas), 28));
+    setCell(row, 2, Centered(FloatToText(odor), 28));
+    QString t;
+    switch (type) {
+    case 0: t = QStringLiteral("Отключение питания"); break;
+    case 256: t = QStringLiteral("Возобновление работы"); break;
+    case 512: t = QStringLiteral("Начало режима НАСТРОЙКА"); break;
+    case 768: t = QStringLiteral("Конец режима НАСТРОЙКА"); break;
+    case 1024: t = QStringLiteral("Начало холостого хода"); break;
+    case 1280: t = QStringLiteral("Конец холостого хода"); break;
+    default: return;   // the cell stays empty
+    }
+    setCell(row, 3, QStringLiteral("   ") + t);
+}
+
+void TFormTags::FormShow()
+{
+    setObjectName("FormTags");
+    setColumns({QStringLiteral("Дата \n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Госномер"), QStringLiteral("Ключ")},
+               {130, 220, 150});
+    const int n = recordCount();
+    layoutRows(n, 540, 2);
+    setWindowTitle(QStringLiteral(" Архив тегов"));
+    SkipRecordCrc = 1;   // tag records are shown without a CRC test
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        setCell(i, 0, ViewTimeText(adjustTime(r)));
+        const TagRecord g = TagRecord::fromBytes(r);
+        ShowTagCells(readCp1251Field(g.GosNumb.data(), TagRecord::GosNumbSize), g.Key.data(), i);
+    }
+}
+
+void TFormTags::ShowTagCells(const QString& plate, const uint8_t key[4], int row)
+{
+    setCell(row, 1, Centered(plate, 28));
+    const uint32_t k = GetU32LE(key);
+    QString text = QStringLiteral("0");
+    if (k != 0)   // the whole key: a time whose first byte is 0 is still a time
+        text = DateTimeToText(SecondsToDateTime(k));
+    setCell(row, 2, Centered(text, 28));
+}
+
+TArchiveView* CreateArchiveView(int number, QWidget* owner, const ViewContext& ctx)
+{
+    switch (number) {
+    case ArchHour:
+    case ArchDay:
+        return new TFormArhivHDM(owner, ctx);
+    case ArchAla:
+        return new TFormAla(owner, ctx);
+    case ArchAud:
+        return new TFormAud(owner, ctx);
+    case ArchSess:
+        return new TFormArhivSess(owner, ctx);
+    case ArchTag:
+        return new TFormTags(owner, ctx);
+    default:
+        return nullptr;
+    }
+}

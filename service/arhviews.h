@@ -1,0 +1,160 @@
+#pragma once
+// Archive views of the service program: one modal window per archive kind
+// showing the records in a grid, with "Сохранить в файле" (the common save to
+// an export file) and "Выход". Printing is not built yet: "Печать" stays
+// disabled.
+//
+// A view is given the opener's records (whole records of the kind; the view
+// is sized by them), the header and TimesAdjusted. Unless TimesAdjusted is set
+// the view adds the summer hour to every record that passes the CRC test, in
+// the opener's array, once; a later save writes the shifted times and a file
+// opened from disk is shown with TimesAdjusted set, so no time is shifted
+// twice.
+//   TFormArhivHDM   hourly and daily (header kind 0 / 1)
+//   TFormAla        diagnostics (flag names from the "Локаторы признаков" file)
+//   TFormAud        interventions (parameter names from "Локаторы параметров")
+//   TFormArhivSess  sessions
+//   TFormTags       tags (never tested against their CRC)
+#include "archrec.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace vax {
+
+class IniFile;
+
+// Records rebuilt or read from disk are shown without their CRC test.
+extern uint8_t SkipRecordCrc;
+// The last archive command chose a period of dates (captions name it).
+extern uint8_t ArchiveToTable;
+
+// What the views take from the program.
+struct ViewContext {
+    QString programDir;              // ends in '/'
+    QString serialText;              // controller serial made fit for file names
+    QString* flagLocatorFile = nullptr;
+    QString* paramLocatorFile = nullptr;
+    // Open dialog for a description file (title, folder, filter name); "" = cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseLocator;
+};
+
+// "   dd.mm.yyyy  hh:mm:ss" of controller seconds taken as they are.
+QString ViewTimeText(uint32_t seconds);
+// (width - length) / 2 blanks (none when not positive) and the text.
+QString Centered(const QString& text, int width);
+
+} // namespace vax
+
+class TArchiveView : public QDialog {
+    Q_OBJECT
+public:
+    // Save dialog: title, folder, proposed file name, filter -> chosen path ("" = cancelled).
+    using SaveChooser = std::function<QString(const QString&, const QString&, const QString&, const QString&)>;
+    static void setSaveChooser(SaveChooser c);
+
+    TArchiveView(QWidget* owner, const vax::ViewContext& ctx);
+    // The opener's records (changed in place), header and TimesAdjusted.
+    void setData(QByteArray* records, vax::DatHeader* header, uint8_t timesAdjusted);
+
+    int recordCount() const;
+    QString cell(int row, int col) const;
+
+    QFrame* Panel1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;   // "Выход"
+    QPushButton* BitBtn2 = nullptr;   // "Сохранить в файле"
+    QPushButton* BitBtn3 = nullptr;   // "Печать" (not built: disabled)
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    virtual void FormShow() = 0;
+    // Heading labels and column widths of the grid.
+    void setColumns(const QStringList& headings, const QList<int>& widths);
+    void layoutRows(int rows, int width, int narrowColumn);
+    void setCell(int row, int col, const QString& text);
+    // The record's time as shown: the summer hour added once unless TimesAdjusted.
+    uint32_t adjustTime(uint8_t* record);
+    uint8_t* record(int i);
+    int archive() const;
+
+    vax::ViewContext m_ctx;
+    QByteArray* m_records = nullptr;
+    vax::DatHeader* m_header = nullptr;
+    uint8_t m_timesAdjusted = 0;
+
+private:
+    QString defaultFileName() const;
+    QString saveFilter() const;
+    bool m_shown = false;
+    QFrame* m_headings = nullptr;
+};
+
+class TFormArhivHDM : public TArchiveView {
+    Q_OBJECT
+public:
+    using TArchiveView::TArchiveView;
+    void ShowValues(int row, float gas, float odor);
+
+protected:
+    void FormShow() override;
+};
+
+class TFormAla : public TArchiveView {
+    Q_OBJECT
+public:
+    using TArchiveView::TArchiveView;
+    void ShowFlagCells(uint32_t flag, uint16_t type, int row);
+
+protected:
+    void FormShow() override;
+
+private:
+    vax::IniFile* m_ini = nullptr;
+};
+
+class TFormAud : public TArchiveView {
+    Q_OBJECT
+public:
+    using TArchiveView::TArchiveView;
+    void ShowParamCells(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type, int row);
+
+protected:
+    void FormShow() override;
+
+private:
+    vax::IniFile* m_ini = nullptr;
+};
+
+class TFormArhivSess : public TArchiveView {
+    Q_OBJECT
+public:
+    using TArchiveView::TArchiveView;
+    void ShowSessCells(uint16_t type, int row, float gas, float odor);
+
+protected:
+    void FormShow() override;
+};
+
+class TFormTags : public TArchiveView {
+    Q_OBJECT
+public:
+    using TArchiveView::TArchiveView;
+    void ShowTagCells(const QString& plate, const uint8_t key[4], int row);
+
+protected:
+    void FormShow() override;
+};
+
+// A view for archive `number` (0..5) with the main window as owner.
+TArchiveView* CreateArchiveView(int number, QWidget* owner, const vax::ViewContext& ctx);

@@ -1,0 +1,3 @@
+#include "extensions.h"
+
+void InstallServiceExtensions(TFormMain&) {}

@@ -1,0 +1,109 @@
+#include "ident.h"
+
+#include "cp1251.h"
+#include "dtfun.h"
+#include "sitprz.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <cstring>
+
+namespace vax {
+
+namespace {
+QString safe(const QString& s)
+{
+    const QString out = sanitizeFileText(s);
+    return isUsableFileText(out) ? out : QString();
+}
+} // namespace
+
+QString IdentTexts::safeSerial() const { return safe(serialText); }
+QString IdentTexts::safeProgram() const { return safe(programName); }
+QString IdentTexts::safeBuild() const { return safe(build); }
+bool IdentTexts::usableForFiles() const
+{
+    return !safeSerial().isEmpty() && !safeProgram().isEmpty() && !safeBuild().isEmpty();
+}
+
+QString cutSerialText(const QString& serial)
+{
+    QString s = serial;
+    const qsizetype cr = s.indexOf(QChar('\r'), 1);
+    if (cr >= 1)
+        s.truncate(cr);
+    return s.left(15);
+}
+
+IdentTexts parseIdentTexts(const uint8_t* block10, size_t size)
+{
+    IdentTexts t;
+    auto field = [&](size_t off) {
+        if (off >= size)
+            return QString();
+        return readCp1251Field(block10 + off, std::min<size_t>(64, size - off));
+    };
+    t.serial = field(0);
+    t.programName = field(64);
+    t.build = field(128);
+    t.serialText = cutSerialText(t.serial);
+    return t;
+}
+
+void writeSerialField(uint8_t* block10, const QString& serialText)
+{
+    writeCp1251Field(block10, 64, serialText, true);
+}
+
+QString utcTimeText(uint32_t seconds)
+{
+    return DateTimeToText(SecondsToDateTime(int64_t(seconds)));
+}
+
+QString identLine(const IdentTexts& t, uint32_t programVersionTime)
+{
+    return QStringLiteral("Зав.N=") + t.serialText + QStringLiteral(" / Прогр. ") + t.programName
+           + QStringLiteral(" / N сборки прогр.=") + t.build + QStringLiteral(" / ПО от ")
+           + utcTimeText(programVersionTime);
+}
+
+} // namespace vax
+
+TFormIdent::TFormIdent(const vax::IdentTexts& texts, const uint32_t times[3], QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FormIdent");
+    setWindowTitle(QStringLiteral("Идентификация контроллера"));
+    auto* g = new QGridLayout(this);
+    struct Row { const char* caption; const char* name; QString value; };
+    const Row rows[] = {
+        {"Заводской номер контроллера", "zNumb", texts.serial},
+        {"Наименование программы", "pName", texts.programName},
+        {"Номер сборки программы", "nSborki", texts.build},
+        {"Версия программы ", "pVers", vax::utcTimeText(times[0])},
+        {"Версия BSP", "bspVers", vax::utcTimeText(times[1])},
+        {"Код аппаратной совместимости", "pcb_comp_ver", vax::utcTimeText(times[2])},
+    };
+    int r = 0;
+    for (const Row& row : rows) {
+        g->addWidget(new QLabel(QString::fromUtf8(row.caption), this), r, 0);
+        auto* v = new QLabel(row.value, this);
+        v->setObjectName(row.name);
+        v->setTextFormat(Qt::PlainText);
+        g->addWidget(v, r, 1);
+        ++r;
+    }
+    if (parent) {
+        adjustSize();
+        move(parent->geometry().center() - rect().center());
+    }
+}
+
+void TFormIdent::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

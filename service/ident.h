@@ -1,0 +1,46 @@
+#pragma once
+// Identification of the controller: the three texts of block 10 (serial
+// number, program name, build number, 64-byte fields) and the three times of
+// block 11; the identification window "Идентификация контроллера".
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+
+namespace vax {
+
+struct IdentTexts {
+    QString serial;        // as read, up to its first zero byte within its field
+    QString programName;
+    QString build;
+    QString serialText;    // serial cut at its first CR (first character kept), at most 15 characters
+    // File-name-safe forms (see sanitizeFileText); empty when unusable.
+    QString safeSerial() const;
+    QString safeProgram() const;
+    QString safeBuild() const;
+    bool usableForFiles() const;
+};
+
+// Texts of the 192 bytes of block 10 (fields at 0, 64 and 128).
+IdentTexts parseIdentTexts(const uint8_t* block10, size_t size);
+// The serial text rule: cut at the first CR found after the first character,
+// then at most 15 characters.
+QString cutSerialText(const QString& serial);
+// Writes the cut serial text back into the 64-byte serial field (zero-filled).
+void writeSerialField(uint8_t* block10, const QString& serialText);
+// The identification line of status panel 2 (without the heater part).
+QString identLine(const IdentTexts& t, uint32_t programVersionTime);
+// Controller seconds shown as UTC date-time text (no summer hour).
+QString utcTimeText(uint32_t seconds);
+
+} // namespace vax
+
+class TFormIdent : public QDialog {
+    Q_OBJECT
+public:
+    TFormIdent(const vax::IdentTexts& texts, const uint32_t times[3], QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};

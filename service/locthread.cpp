@@ -1,0 +1,86 @@
+#include "locthread.h"
+
+#include "modbusbox.h"
+
+std::atomic<int> UiBusy{0};
+std::atomic<int> PollOff{0};
+
+namespace {
+constexpr uint16_t kStatusFirstRegister = 1058;   // block 13
+constexpr int kStatusElementSize = 4;
+} // namespace
+
+TmyThread::TmyThread(modbusbox* link, QObject* parent) : QThread(parent), m_link(link)
+{
+    setObjectName("StatusThread");
+}
+
+TmyThread::~TmyThread()
+{
+    stopAndJoin();
+}
+
+void TmyThread::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop.store(true);
+    }
+    m_cv.notify_all();
+}
+
+void TmyThread::stopAndJoin()
+{
+    requestStop();
+    if (QThread::currentThread() != this)
+        wait();
+}
+
+std::array<uint32_t, 9> TmyThread::statusBuffer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_status;
+}
+
+bool TmyThread::sleepMs(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+}
+
+bool TmyThread::ReadBlock(int first, int count)
+{
+    // Every read starts at an even element.
+    if (first & 1) {
+        --first;
+        ++count;
+    }
+    if (first < 0 || count <= 0 || first + count > 9 || !m_link)
+        return false;
+    ModbusResult r;
+    const uint16_t start = uint16_t(kStatusFirstRegister + kStatusElementSize * first / 2);
+    const uint16_t regs = uint16_t(kStatusElementSize * count / 2);
+    if (!m_link->ReadRegisters(start, regs, r, modbusbox::Copy::Values) || int(r.regs.size()) < regs)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 0; i < count; ++i)
+        m_status[size_t(first + i)] = uint32_t(r.regs[size_t(2 * i)]) | uint32_t(r.regs[size_t(2 * i + 1)]) << 16;
+    return true;
+}
+
+void TmyThread::run()
+{
+    while (!m_stop.load()) {
+        const bool ok = ReadBlock(0, 9);
+        m_polls.fetch_add(1);
+        if (m_stop.load())
+            break;
+        emit statusMessage(ok ? 0 : 1);
+        if (!sleepMs(kPollPeriodMs))
+            break;
+        while (UiBusy.load() || PollOff.load()) {
+            if (!sleepMs(kIdleStepMs))
+                return;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Clock check: the controller's clock counts the PC's local standard time
+// (UTC plus the zone's standard offset, without the summer hour).
+#include <QDialog>
+#include <cstdint>
+
+class QLabel;
+
+namespace vax {
+// PC time in controller seconds: local standard time.
+int64_t pcStandardSeconds();
+// More than 30 s apart?
+inline bool clockNeedsCorrection(int64_t pcSeconds, int64_t controllerSeconds)
+{
+    const int64_t d = pcSeconds - controllerSeconds;
+    return d > 30 || d < -30;
+}
+// Controller clock as shown: plus the summer hour, as "dd.mm.yyyy hh:mm:ss".
+QString controllerClockText(uint32_t controllerSeconds);
+// PC local date and time in the same form.
+QString pcClockText();
+} // namespace vax
+
+class TFormTimeCorr : public QDialog {
+    Q_OBJECT
+public:
+    TFormTimeCorr(const QString& controllerText, const QString& pcText, QWidget* parent = nullptr);
+};

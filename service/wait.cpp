@@ -1,0 +1,102 @@
+#include "wait.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace vax {
+std::atomic<bool> DownloadRunning{false};
+std::atomic<bool> StopRead{false};
+}
+
+namespace {
+
+// WaitHook: sees every key press of the application.
+class WaitHook : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
+            && vax::DownloadRunning.load())
+            vax::StopRead = true;
+        return false;
+    }
+};
+
+WaitHook* hook()
+{
+    static WaitHook* h = nullptr;
+    if (!h && qApp) {
+        h = new WaitHook;
+        h->setParent(qApp);
+    }
+    return h;
+}
+
+} // namespace
+
+TFormWait::TFormWait(QWidget* owner, uint8_t mode, const QString& text)
+    : QWidget(owner, Qt::Dialog), m_mode(mode)
+{
+    setObjectName("FormWait");
+    setWindowTitle(QStringLiteral("Ожидайте"));
+    setWindowModality(Qt::NonModal);
+    auto* lay = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("Ожидайте..."), this);
+    Label1->setObjectName("Label1");
+    Label2 = new QLabel(this);
+    Label2->setObjectName("Label2");
+    Label3 = new QLabel(this);
+    Label3->setObjectName("Label3");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->setValue(0);
+    for (QLabel* l : {Label1, Label2, Label3}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
+        lay->addWidget(l);
+    }
+    lay->addWidget(ProgressBar1);
+    switch (mode) {
+    case 1:
+        Label2->setText(QStringLiteral("Выполняется чтение ") + text);
+        Label3->setText(QStringLiteral("ESCAPE - прервать чтение"));
+        break;
+    case 2:
+        Label2->setText(QStringLiteral("Выполняется запись параметров"));
+        Label3->setText(QStringLiteral("конфигурации в контроллер"));
+        break;
+    case 3:
+        Label2->setText(QStringLiteral("Выполняется чтение"));
+        Label3->setText(QStringLiteral("таблиц параметров конфигурации"));
+        break;
+    default:
+        Label2->setText(QStringLiteral("Выполняется проверка"));
+        Label3->setText(QStringLiteral("всех параметров конфигурации"));
+        break;
+    }
+    resize(322, 127);
+    // The hook stays installed for the rest of the run once a window is up.
+    if (WaitHook* h = hook())
+        qApp->installEventFilter(h);
+}
+
+TFormWait::~TFormWait() = default;
+
+bool TFormWait::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        if (WaitHook* h = hook())
+            qApp->installEventFilter(h);
+    }
+    return QWidget::event(e);
+}
+
+void TFormWait::keyPressEvent(QKeyEvent* e)
+{
+    // Esc is the hook's business; the window itself never closes on it.
+    e->accept();
+}

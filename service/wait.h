@@ -1,0 +1,42 @@
+#pragma once
+// Progress window of the service program (TFormWait) and the download flags.
+//
+// The window is shown without being modal while the main window is disabled.
+// When it is activated it installs WaitHook, an application-wide event filter:
+// an Esc key press while DownloadRunning is set raises StopRead, which the
+// download tests after each request; the key then goes on to its normal
+// handling.
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+
+namespace vax {
+// Raised by the archive flows while a download runs.
+extern std::atomic<bool> DownloadRunning;
+// Raised by Esc in the progress window; cleared by a flow before its download.
+extern std::atomic<bool> StopRead;
+}
+
+class TFormWait : public QWidget {
+    Q_OBJECT
+public:
+    // mode: 0 check, 1 read (text = the archive's word), 2 write, 3 read tables.
+    explicit TFormWait(QWidget* owner, uint8_t mode = 0, const QString& text = QString());
+    ~TFormWait() override;
+
+    uint8_t mode() const { return m_mode; }
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    uint8_t m_mode = 0;
+};

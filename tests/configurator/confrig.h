@@ -1,0 +1,73 @@
+#pragma once
+// Test rig of the configurator frame: a simulated controller on its own
+// pseudo-terminal, offered to the program as COM1, and clean program state.
+#include "confsim.h"
+#include "confstate.h"
+#include "msgservice.h"
+#include "transport.h"
+#include "treadportform.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtTest>
+
+#include <chrono>
+
+// QVERIFY cannot be used in a constructor.
+#define QVERIFY_RIG(x) do { if (!(x)) { ok = false; qWarning("rig: %s failed", #x); } } while (0)
+
+struct ConfRig {
+    confsim::ConfSim sim;
+    // Every box is answered with OK (and recorded) unless a test says otherwise.
+    vax::ScopedResponder responder {[](const vax::MsgRequest&) { return int(QMessageBox::Ok); }};
+
+    explicit ConfRig(bool openLink = true)
+    {
+        ResetProgramState();
+        QVERIFY_RIG(sim.start());
+        qputenv("COM1", QFile::encodeName(sim.devicePath()));
+        ComPorts = {0, 1};
+        ComPortIndex = 1;
+        if (openLink)
+            ok = OpenDeviceLink(nullptr);
+    }
+    ~ConfRig()
+    {
+        ClosePort();
+        sim.stop();
+    }
+    bool ok = true;
+
+    static void ResetProgramState()
+    {
+        ClosePort();
+        EscPressed = UserCancelled = WriteInProgress = SettingsFromFile = 0;
+        DeviceIdentified = DeviceProbed = 0;
+        LastTry = 1;
+        DelayReq = 0;
+        MaxInputNumber = 15;
+        ControllerNumber.clear();
+        FirmwareVersion.clear();
+        ExchangeTiming = ExchangeTimeouts {};
+        ResetExchangePacing();
+        vax::MessageService::clearHistory();
+    }
+
+    // Request line of a read, as the simulator logs it.
+    static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
+    static void putRead(const char* cmd) { SetSendBuffer(QByteArray(ReadPrefix) + cmd + '\r'); }
+
+    static double msBetween(confsim::Clock::time_point a, confsim::Clock::time_point b)
+    {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+};
+
+// Texts of the boxes shown since the history was cleared.
+inline QStringList shownTexts()
+{
+    QStringList out;
+    for (const auto& r : vax::MessageService::history())
+        out << r.text;
+    return out;
+}

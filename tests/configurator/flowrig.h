@@ -1,0 +1,194 @@
+#pragma once
+// Test rig of the settings workflows: one program (main window, settings form
+// and the small dialogs, registry and workflows) for the whole test
+// executable, a fresh simulated controller per test, and a script that acts
+// on a modal dialog each time it is shown.
+#include "confrig.h"
+
+#include "allparams.h"
+#include "clockgroup.h"
+#include "groupengine.h"
+#include "items.h"
+#include "progparams.h"
+#include "radiogroup.h"
+#include "regsinfoform.h"
+#include "smalldialogs.h"
+#include "workflows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace flow {
+
+// The program, built once per process (the registry binds to the one form).
+inline TReadPortForm* Program()
+{
+    static TReadPortForm* window = [] {
+        static QTemporaryDir settingsDir;
+        SetSettingsFilePath(settingsDir.filePath(QStringLiteral("mc_odor_cnf.ini")));
+        for (int n = 1; n <= 16; ++n)
+            qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
+        InstallWorkflows();
+        auto* w = new TReadPortForm;
+        CreateProgramForms(*w);
+        GetAllParams();
+        return w;
+    }();
+    return window;
+}
+
+struct ProgramFirst {
+    ProgramFirst() { Program(); }
+};
+
+// A fresh controller and clean flags; protocol files go to a folder of the test.
+struct Rig : ProgramFirst, ConfRig {
+    QTemporaryDir dir;
+    Rig() : ConfRig(false)
+    {
+        SetWriteAllMode();
+        DoCheck = 1;
+        TypeMes = 0;
+        DstSwitchSettings = {};
+        RegsInfoForm->ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
+        QDir().mkpath(RegsInfoForm->ProtocolDir);
+        RegsInfoForm->WriteKind = 0;
+        SetFileChooser({});
+        answerQuestions(true);
+    }
+    ~Rig() { SetFileChooser({}); }
+
+    // Every question is answered `yes`; every other box with OK.
+    void answerQuestions(bool yes)
+    {
+        vax::MessageService::setResponder([yes](const vax::MsgRequest& r) {
+            if (r.buttons & QMessageBox::Yes)
+                return int(yes ? QMessageBox::Yes : QMessageBox::No);
+            return int(QMessageBox::Ok);
+        });
+    }
+
+    QStringList protocolFiles() const
+    {
+        return QDir(RegsInfoForm->ProtocolDir).entryList(QDir::Files, QDir::Name);
+    }
+    QByteArray protocolBytes(const QString& name) const
+    {
+        QFile f(QDir(RegsInfoForm->ProtocolDir).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Requests the controller got (CR excluded), from number `from` (0-based).
+    QList<QByteArray> requests(int from = 0) const
+    {
+        QList<QByteArray> out;
+        const auto log = sim.log();
+        for (size_t i = size_t(from); i < log.size(); ++i)
+            out << log[i].request;
+        return out;
+    }
+};
+
+// Acts on a modal dialog: step i runs right after the dialog is shown for
+// the i-th time; when the steps run out the dialog is cancelled. A watchdog
+// cancels a dialog that stays open too long (the test then fails on its
+// expectations rather than hanging).
+class DialogScript : public QObject {
+public:
+    DialogScript(QDialog* dialog, std::vector<std::function<void()>> steps)
+        : m_dialog(dialog), m_steps(std::move(steps))
+    {
+        m_dialog->installEventFilter(this);
+        m_watchdog.setSingleShot(true);
+        m_watchdog.setInterval(20000);
+        QObject::connect(&m_watchdog, &QTimer::timeout, this, [this] {
+            timedOut = true;
+            if (m_dialog->isVisible())
+                m_dialog->reject();
+        });
+    }
+    ~DialogScript() override { m_dialog->removeEventFilter(this); }
+
+    int shown = 0;
+    bool timedOut = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == m_dialog && e->type() == QEvent::Show) {
+            const int i = shown++;
+            m_watchdog.start();
+            QTimer::singleShot(0, this, [this, i] {
+                if (size_t(i) < m_steps.size())
+                    m_steps[size_t(i)]();
+                else
+                    m_dialog->reject();
+            });
+        }
+        return false;
+    }
+
+private:
+    QDialog* m_dialog;
+    std::vector<std::function<void()>> m_steps;
+    QTimer m_watchdog;
+};
+
+template <class T>
+inline T* Item(const char* name)
+{
+    return GetAllParams().Get<T>(name);
+}
+
+inline TRadioGroup* Radio(const char* name)
+{
+    return RegsInfoForm->findChild<TRadioGroup*>(QString::fromLatin1(name));
+}
+
+inline QComboBox* Combo(const char* name)
+{
+    return RegsInfoForm->findChild<QComboBox*>(QString::fromLatin1(name));
+}
+
+inline QCheckBox* Check(const char* name)
+{
+    return RegsInfoForm->findChild<QCheckBox*>(QString::fromLatin1(name));
+}
+
+// Clicks choice `index` of a radio group as the operator would.
+inline void ClickRadio(const char* name, int index)
+{
+    TRadioGroup* r = Radio(name);
+    QVERIFY(r);
+    QVERIFY(r->button(index));
+    r->button(index)->click();
+}
+
+// A reply in the controller's form to `requestLine`, with these field lines.
+inline QByteArray Frame(const QByteArray& requestLine, const QByteArray& group, const QList<QByteArray>& lines)
+{
+    QByteArray out = requestLine + "\r\n\x1b[?25l\r\n\r\n" + group + "\r\n";
+    for (const QByteArray& l : lines)
+        out += l + "\r\n";
+    return out + "\x1b[?25h";
+}
+
+inline QStringList Texts()
+{
+    return shownTexts();
+}
+
+} // namespace flow

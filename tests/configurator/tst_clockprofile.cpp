@@ -1,0 +1,318 @@
+// Clock, summer and winter time, and the profile against the simulated
+// controller: "Изменить время" sets the simulator's clock, impossible dates
+// and minutes are refused with a visible message, the success box only after
+// matching echoes; "-0" reads as the last Sunday and is written back as
+// "D=-0"; the profile's letter and number roads.
+#include "flowrig.h"
+
+#include "profile.h"
+
+using namespace flow;
+
+namespace {
+
+const QByteArray kRead = QByteArray(ReadPrefix);
+const QByteArray kWrite = QByteArray(WritePrefix);
+
+void fillClockDialog(const QString& h, const QString& m, const QString& s, const QString& d, int monthIndex,
+                     const QString& y)
+{
+    CorrectTimeForm->HourEdit->setText(h);
+    CorrectTimeForm->MinuteEdit->setText(m);
+    CorrectTimeForm->SecEdit->setText(s);
+    CorrectTimeForm->DayEdit->setText(d);
+    CorrectTimeForm->MonthComboBox->setCurrentIndex(monthIndex);
+    CorrectTimeForm->YearEdit->setText(y);
+}
+
+QList<QByteArray> writesOf(const QList<QByteArray>& requests)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : requests) {
+        if (r.startsWith(kWrite) && !r.startsWith(kRead))
+            out << r;
+    }
+    return out;
+}
+
+// Runs "Профиль" with one dialog entry per showing; each step types its text
+// and presses OK. The dialog is cancelled when the entries run out.
+int runProfile(const QStringList& entries)
+{
+    std::vector<std::function<void()>> steps;
+    for (const QString& e : entries) {
+        steps.push_back([e] {
+            ProfileForm->PPEdit->setText(e);
+            ProfileForm->BitBtn1->click();
+        });
+    }
+    DialogScript script(ProfileForm, steps);
+    EditProfile(Program());
+    ClosePort();
+    return script.timedOut ? -1 : script.shown;
+}
+
+} // namespace
+
+class TstClockProfile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Program(); }
+
+    void clockCommandSetsControllerClock();
+    void clockEntriesRefused_data();
+    void clockEntriesRefused();
+    void clockEchoMismatchGivesNoSuccessBox();
+    void clockOnSettingsFormOnlyWhenTicked();
+    void summerMinusZeroRoundTrip();
+    void rulesWithoutSelectionRefused_data();
+    void rulesWithoutSelectionRefused();
+    void profileLetterRoad();
+    void profileNumberRoad();
+    void profileNumberWithClearedBoxIsSent();
+    void profileCancelSendsNothing();
+};
+
+void TstClockProfile::clockCommandSetsControllerClock()
+{
+    Rig rig;
+    rig.sim.setValue("R", u'T', "8:5:0");
+    rig.sim.setValue("R", u'D', "1.2.2024");
+    bool shownController = false;
+    DialogScript script(CorrectTimeForm, {[&] {
+                            shownController = CorrectTimeForm->HourEdit->text() == "8"
+                                && CorrectTimeForm->MonthComboBox->currentIndex() == 1
+                                && CorrectTimeForm->YearEdit->text() == "2024";
+                            fillClockDialog("10", "20", "30", "29", 1, "2024");   // a leap day
+                            CorrectTimeForm->OkBitBtn->click();
+                        }});
+    CorrectDeviceClock(Program());
+    ClosePort();
+    QVERIFY(shownController);
+    QCOMPARE(script.shown, 1);
+    QCOMPARE(rig.requests(), (QList<QByteArray> {kRead + "R.TD", kWrite + "RT=10:20:30", kWrite + "RD=29.2.2024"}));
+    QCOMPARE(rig.sim.value("R", u'T'), QStringLiteral("10:20:30"));
+    QCOMPARE(rig.sim.value("R", u'D'), QStringLiteral("29.2.2024"));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Дата и время успешно установлены!")});
+}
+
+void TstClockProfile::clockEntriesRefused_data()
+{
+    QTest::addColumn<QStringList>("entry");   // hour, minute, second, day, month index, year
+    QTest::addColumn<QString>("message");
+    QTest::newRow("minute 75") << QStringList {"10", "75", "0", "1", "0", "2025"}
+                               << "Минуты должны быть в диапазоне [0-59] !";
+    QTest::newRow("31 February") << QStringList {"10", "0", "0", "31", "1", "2025"}
+                                 << "Число (текущая дата) должно быть в диапазоне [1-28] !";
+    QTest::newRow("29 February, not a leap year") << QStringList {"10", "0", "0", "29", "1", "2100"}
+                                                  << "Число (текущая дата) должно быть в диапазоне [1-28] !";
+    QTest::newRow("31 April") << QStringList {"10", "0", "0", "31", "3", "2025"}
+                              << "Число (текущая дата) должно быть в диапазоне [1-30] !";
+    QTest::newRow("year 2116") << QStringList {"10", "0", "0", "1", "0", "2116"}
+                               << "Значение года (ввод текущей даты) некорректно!";
+    QTest::newRow("hour not a number") << QStringList {"x", "0", "0", "1", "0", "2025"}
+                                       << "Ошибка при вводе текущего часа !";
+    QTest::newRow("no month") << QStringList {"10", "0", "0", "1", "-1", "2025"}
+                              << "Ошибка при вводе месяца текущей даты!";
+}
+
+void TstClockProfile::clockEntriesRefused()
+{
+    QFETCH(QStringList, entry);
+    QFETCH(QString, message);
+    Rig rig;
+    TypeMes = 0;   // the dialog says why whatever the setting
+    QStringList afterFirst;
+    DialogScript script(CorrectTimeForm, {
+                                             [&] {
+                                                 fillClockDialog(entry[0], entry[1], entry[2], entry[3],
+                                                                 entry[4].toInt(), entry[5]);
+                                                 CorrectTimeForm->OkBitBtn->click();
+                                             },
+                                             [&] {
+                                                 afterFirst = Texts();
+                                                 CorrectTimeForm->CancelBitBtn->click();
+                                             },
+                                         });
+    CorrectDeviceClock(Program());
+    ClosePort();
+    QCOMPARE(script.shown, 2);   // shown again after the refusal
+    QCOMPARE(afterFirst, QStringList {message});
+    QVERIFY(writesOf(rig.requests()).isEmpty());
+}
+
+void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
+{
+    Rig rig;
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line.startsWith(QByteArray(WritePrefix) + "RT="))
+            return Frame(line, "R", {"T=1:2:3"});
+        return std::nullopt;
+    });
+    DialogScript script(CorrectTimeForm, {[] {
+                            fillClockDialog("10", "20", "30", "1", 0, "2025");
+                            CorrectTimeForm->OkBitBtn->click();
+                        }});
+    CorrectDeviceClock(Program());
+    ClosePort();
+    // The date is still written; the time's echo is reported, and no success.
+    QVERIFY(writesOf(rig.requests()).contains(kWrite + "RD=1.1.2025"));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить время !")});
+    // WriteClock itself still reports success to the write sequence.
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(BuildClockCommands(Program(), false));
+    bool matched = true;
+    QVERIFY(WriteClock(Program(), &matched));
+    QVERIFY(!matched);
+    ClosePort();
+}
+
+void TstClockProfile::clockOnSettingsFormOnlyWhenTicked()
+{
+    Rig rig;
+    Check("DateTimeCheckBox")->setChecked(false);
+    QVERIFY(BuildClockCommands(Program(), true));
+    QVERIFY(GroupWriteCommands()["clock.time"].command.empty());
+    Check("DateTimeCheckBox")->setChecked(true);
+    RegsInfoForm->findChild<QLineEdit*>("HourEdit")->setText("23");
+    RegsInfoForm->findChild<QLineEdit*>("MinuteEdit")->setText("59");
+    RegsInfoForm->findChild<QLineEdit*>("SecEdit")->setText("58");
+    RegsInfoForm->findChild<QLineEdit*>("DayEdit")->setText("31");
+    Combo("MonthComboBox")->setCurrentIndex(1);
+    RegsInfoForm->findChild<QLineEdit*>("YearEdit")->setText("2025");
+    QVERIFY(!BuildClockCommands(Program(), true));
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+             QStringLiteral("Запись не выполнена! Число (текущая дата) должно быть в диапазоне [1-28] !"));
+    Combo("MonthComboBox")->setCurrentIndex(11);
+    QVERIFY(BuildClockCommands(Program(), true));
+    QCOMPARE(GroupWriteCommands()["clock.time"].command, std::string("\\\\\\RT=23:59:58\r"));
+    QCOMPARE(GroupWriteCommands()["clock.date"].command, std::string("\\\\\\RD=31.12.2025\r"));
+    Check("DateTimeCheckBox")->setChecked(false);
+}
+
+void TstClockProfile::summerMinusZeroRoundTrip()
+{
+    Rig rig;
+    rig.sim.setValue("RW", u'D', "25");
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
+    // "-0": the last Sunday; the hidden day box on the 31st.
+    QCOMPARE(Radio("SummerDayTypeRadioGroup")->itemIndex(), 1);
+    QCOMPARE(Radio("SummerWeekDayTypeRadioGroup")->itemIndex(), 1);
+    QCOMPARE(Radio("SummerWeekDayTypeRadioGroup")->itemText(1), QStringLiteral("Последнее"));
+    QCOMPARE(Combo("SummerWeakDayComboBox")->currentIndex(), 0);
+    QCOMPARE(Combo("SummerDayComboBox")->currentIndex(), 30);
+    QCOMPARE(Combo("RSMComboBox")->currentIndex(), 1);
+    QCOMPARE(Radio("WinterDayTypeRadioGroup")->itemIndex(), 0);
+    QCOMPARE(Combo("WinterDayComboBox")->currentIndex(), 24);
+    QCOMPARE(DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
+
+    // Unchanged in changes mode: nothing to send and no protocol lines.
+    QStringList protocol;
+    WriteProtocol = &protocol;
+    SetWriteChangesMode();
+    QVERIFY(ValidateRSRWGroups());
+    QVERIFY(GroupWriteCommands()["RS"].command.empty());
+    QVERIFY(GroupWriteCommands()["RW"].command.empty());
+    QVERIFY(protocol.isEmpty());
+    // Write all: both rules, "D=-0" kept.
+    SetWriteAllMode();
+    QVERIFY(ValidateRSRWGroups());
+    WriteProtocol = nullptr;
+    QCOMPARE(GroupWriteCommands()["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
+    QCOMPARE(GroupWriteCommands()["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
+    QCOMPARE(protocol.mid(0, 4), (QStringList {"\\\\\\\\\\RSM=3", "\\\\\\\\\\RSD=-0", "\\\\\\\\\\RST=2",
+                                               "\\\\\\\\\\RSN=3"}));
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteRSRWGroups(Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=25T=3N=2"}));
+    QCOMPARE(rig.sim.value("RS", u'D'), QStringLiteral("-0"));
+    QVERIFY(Texts().isEmpty());
+
+    // Friday: the feminine ordinals.
+    Combo("SummerWeakDayComboBox")->setCurrentIndex(5);
+    QCOMPARE(Radio("SummerWeekDayTypeRadioGroup")->itemText(0), QStringLiteral("Первая"));
+}
+
+void TstClockProfile::rulesWithoutSelectionRefused_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("summer month") << "RSMComboBox" << "Ошибка при вводе месяца перехода на летнее время!";
+    QTest::newRow("summer weekday") << "SummerWeakDayComboBox" << "Ошибка при вводе дня перехода на летнее время!";
+    QTest::newRow("winter hour after") << "RWNComboBox" << "Ошибка при вводе часа после перехода на зимнее время!";
+}
+
+void TstClockProfile::rulesWithoutSelectionRefused()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, message);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));   // summer by weekday ("-0")
+    ClosePort();
+    Combo(control.toLatin1().constData())->setCurrentIndex(-1);
+    SetWriteAllMode();
+    QVERIFY(!ValidateRSRWGroups());
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
+}
+
+void TstClockProfile::profileLetterRoad()
+{
+    Rig rig;
+    rig.sim.setValue("P", u'P', "B");
+    rig.sim.setExtraLines("P", {QStringLiteral("#Профиль: Тестовый профиль")});
+    const int shown = runProfile({"b", "7", "  c"});
+    QCOMPARE(shown, 3);
+    QCOMPARE(Texts(), (QStringList {QStringLiteral("Значение не изменилось!"),
+                                    QStringLiteral("Ошибка при вводе буквенного значения профиля!")}));
+    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.Pc"});
+    QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("c"));
+    QVERIFY(ProfileForm->ProfileLabel->isVisibleTo(ProfileForm));
+    QCOMPARE(ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
+    QCOMPARE(ProfileIsLetter, (unsigned char)1);
+}
+
+void TstClockProfile::profileNumberRoad()
+{
+    Rig rig;
+    rig.sim.setValue("P", u'P', "3");
+    const int shown = runProfile({"x", "7"});
+    QCOMPARE(shown, 2);
+    QCOMPARE(ProfileIsLetter, (unsigned char)0);
+    // The entry error is shown although TypeMes is 0.
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Ошибка при вводе значения профиля!")});
+    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
+    QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("7"));
+    QCOMPARE(Item<ItemInt>("PP")->ConfirmedValue(), 7);
+}
+
+void TstClockProfile::profileNumberWithClearedBoxIsSent()
+{
+    Rig rig;
+    rig.sim.omitField("P", u'P');
+    bool boxTicked = true;
+    DialogScript script(ProfileForm, {[&] {
+                            boxTicked = Item<ItemInt>("PP")->EnableCheckBox()->isChecked();
+                            rig.sim.omitField("P", u'P', false);
+                            ProfileForm->PPEdit->setText("5");
+                            ProfileForm->BitBtn1->click();
+                        }});
+    EditProfile(Program());
+    ClosePort();
+    QCOMPARE(script.shown, 1);
+    QVERIFY(!boxTicked);   // the reading left PP without a value
+    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=5"});
+}
+
+void TstClockProfile::profileCancelSendsNothing()
+{
+    Rig rig;
+    rig.sim.setValue("P", u'P', "B");
+    QCOMPARE(runProfile({}), 1);
+    QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "P.P"});
+}
+
+QTEST_MAIN(TstClockProfile)
+#include "tst_clockprofile.moc"

@@ -1,0 +1,521 @@
+// The settings form generated from the tables, against the parameter
+// registry: every registered item finds its control, every table row names a
+// registered parameter of the same kind, the sheets, time tab, fitting and
+// screenshots of the five top tabs.
+#include "allparams.h"
+#include "formtable.h"
+#include "msgservice.h"
+#include "parsers.h"
+#include "radiogroup.h"
+#include "regsinfoform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+const char* suffix(ParamKind k)
+{
+    switch (k) {
+    case KindIntEdit:
+    case KindFloat: return "Edit";
+    case KindIntCombobox: return "ComboBox";
+    case KindIntRadiogroup: return "RadioGroup";
+    case KindIntCheckbox: return "CheckBox";
+    }
+    return "";
+}
+
+bool kindMatches(conf::CtlKind c, const ParamDef& d)
+{
+    switch (c) {
+    case conf::CtlKind::Edit: return d.kind == KindIntEdit || d.kind == KindFloat;
+    case conf::CtlKind::ComboBox: return d.kind == KindIntCombobox && d.hasControl;
+    case conf::CtlKind::RadioGroup: return d.kind == KindIntRadiogroup;
+    case conf::CtlKind::CheckBox: return d.kind == KindIntCheckbox;
+    case conf::CtlKind::None: return !d.hasControl;
+    }
+    return false;
+}
+
+// The top tab sheet a control sits on.
+QString topTabOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QString n = w->objectName();
+        if (n == "ComplexControlTabSheet") return "C";
+        if (n == "TechServiceTabSheet") return "S";
+        if (n == "ConfigurationTabSheet") return "M";
+        if (n == "GenMontagTabSheet") return "P";
+        if (n == "TimeTabSheet") return "R";
+    }
+    return QString();
+}
+
+void setReply(const std::string& r)
+{
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    std::memcpy(ReplyBuffer, r.data(), std::min(r.size(), sizeof ReplyBuffer - 1));
+}
+
+} // namespace
+
+class TstConfForm : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TRegsInfoForm> form;
+    std::vector<vax::MsgRequest> buildMessages;
+
+private slots:
+    void initTestCase();
+    void registryTotals();
+    void registryLookups();
+    void everyItemFindsItsControl();
+    void tableRowsMatchRegistry();
+    void sheetsAndButtons();
+    void timeTab();
+    void errorLabelAndFocus();
+    void loadShowsInControls();
+    void fitting();
+    void folders();
+    void screenshots();
+    void cleanupTestCase();
+};
+
+void TstConfForm::initTestCase()
+{
+    vax::MessageService::setResponder([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
+    vax::MessageService::clearHistory();
+    form = std::make_unique<TRegsInfoForm>();
+    QCOMPARE(RegsInfoForm, form.get());
+    AllParamsClass& p = GetAllParams();
+    QCOMPARE(&GetAllParams(), &p);   // built once
+    buildMessages = vax::MessageService::history();
+}
+
+void TstConfForm::cleanupTestCase()
+{
+    vax::MessageService::clearResponder();
+}
+
+void TstConfForm::registryTotals()
+{
+    QStringList errors;
+    for (const auto& m : buildMessages)
+        errors << m.title + ": " + m.text;
+    QVERIFY2(errors.isEmpty(), qPrintable("controls missing on the form:\n" + errors.join('\n')));
+
+    const auto& defs = AllParamsClass::ParamDefinitions();
+    QCOMPARE(defs.size(), std::size_t(221));
+    const AllParamsClass& p = GetAllParams();
+    QCOMPARE(p.Names().size(), std::size_t(221));
+    std::set<std::string> unique(p.Names().begin(), p.Names().end());
+    QCOMPARE(unique.size(), std::size_t(221));
+
+    std::map<ParamKind, int> kinds;
+    int noControl = 0, withBox = 0, boxOnForm = 0;
+    for (const ParamDef& d : defs) {
+        ++kinds[d.kind];
+        noControl += d.hasControl ? 0 : 1;
+        withBox += d.enableBox ? 1 : 0;
+        BaseElementItem* it = p.Find(d.name);
+        QVERIFY2(it, d.name.c_str());
+        QCOMPARE(it->Kind(), d.kind);
+        QCOMPARE(it->OnlyIfChanged(), d.onlyIfChanged);
+        QVERIFY2((it->EnableCheckBox() != nullptr) == d.enableBox, d.name.c_str());
+        boxOnForm += it->EnableCheckBox() ? 1 : 0;
+        if (auto* i = dynamic_cast<ItemInt*>(it)) {
+            QCOMPARE(i->offset, d.kind == KindIntEdit ? 0 : d.b);
+            QVERIFY(i->IsEmpty());   // never loaded: no value
+        } else if (auto* f = dynamic_cast<ItemFloat*>(it)) {
+            QCOMPARE(f->decimals, d.b);
+            QVERIFY(f->IsEmpty());
+            QCOMPARE(f->FileLine(), std::string());
+        }
+    }
+    QCOMPARE(kinds[KindIntEdit], 124);
+    QCOMPARE(kinds[KindIntCombobox], 38);
+    QCOMPARE(kinds[KindIntRadiogroup], 35);
+    QCOMPARE(kinds[KindIntCheckbox], 7);
+    QCOMPARE(kinds[KindFloat], 17);
+    QCOMPARE(noControl, 3);
+    QCOMPARE(withBox, 90);
+    QCOMPARE(boxOnForm, 90);
+}
+
+void TstConfForm::registryLookups()
+{
+    AllParamsClass& p = GetAllParams();
+    auto* mpq = p.Get<ItemIntEdit>("MPQ");
+    QVERIFY(mpq && mpq->OnlyIfChanged() && mpq->EnableCheckBox());
+    auto* mfi = p.Get<ItemIntCombobox>("MFI3");
+    QVERIFY(mfi);
+    QCOMPARE(mfi->offset, 1);
+    auto* pzq = p.Get<ItemIntCombobox>("PZQ");
+    QVERIFY(pzq);
+    QCOMPARE(pzq->offset, -1);
+    auto* mcp = p.Get<ItemFloat>("MCP2");
+    QVERIFY(mcp);
+    QCOMPARE(mcp->decimals, 6);
+    QCOMPARE(p["NOSUCH"], nullptr);
+    QCOMPARE(p["NOSUCH"], nullptr);
+    QCOMPARE(p.Find("NOSUCH2"), nullptr);
+    QCOMPARE(p["PZT"]->GetControl(), nullptr);
+    QCOMPARE(QString::fromStdString(p["MFA1"]->ProtocolKey()), QString("\\\\\\\\\\MFC1A"));
+    QCOMPARE(SavedItems[0].protocolKey, std::string("\\\\\\\\\\PQP"));
+    QCOMPARE(SavedItems[3].protocolKey, std::string("\\\\\\\\\\PQV"));
+}
+
+void TstConfForm::everyItemFindsItsControl()
+{
+    const AllParamsClass& p = GetAllParams();
+    QStringList missing;
+    for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
+        BaseElementItem* it = p.Find(d.name);
+        if (!it) {
+            missing << QString::fromStdString(d.name) + " (no item)";
+            continue;
+        }
+        QWidget* c = it->GetControl();
+        if (!d.hasControl) {
+            QCOMPARE(c, nullptr);
+            continue;
+        }
+        const QString expected = QString::fromStdString(d.name) + suffix(d.kind);
+        if (!c || c->objectName() != expected || !form->isAncestorOf(c)) {
+            missing << expected;
+            continue;
+        }
+        if (d.kind == KindIntEdit || d.kind == KindFloat || d.kind == KindIntCombobox) {
+            auto* l = form->findChild<QLabel*>(QString::fromStdString(d.name) + "Label");
+            if (!l || l->buddy() != c)
+                missing << QString::fromStdString(d.name) + "Label";
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable("controls not found: " + missing.join(", ")));
+}
+
+void TstConfForm::tableRowsMatchRegistry()
+{
+    std::map<std::string, const ParamDef*> defs;
+    for (const ParamDef& d : AllParamsClass::ParamDefinitions())
+        defs[d.name] = &d;
+
+    QStringList problems;
+    std::set<std::string> rowNames;
+    std::set<std::string> hidden;
+    const conf::FormTable h = conf::formTableHidden();
+    for (std::size_t i = 0; i < h.count; ++i)
+        hidden.insert(h.rows[i].name);
+    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP(), h}) {
+        const bool isHidden = t.rows == h.rows;
+        for (std::size_t i = 0; i < t.count; ++i) {
+            const conf::FormParam& r = t.rows[i];
+            const std::string name = r.name;
+            if (!rowNames.insert(name).second) {
+                if (!isHidden)
+                    problems << QString::fromStdString(name) + ": two rows";
+                continue;
+            }
+            const auto it = defs.find(name);
+            if (it == defs.end()) {
+                problems << QString::fromStdString(name) + ": not registered";
+                continue;
+            }
+            if (!kindMatches(r.kind, *it->second))
+                problems << QString::fromStdString(name) + ": control kind differs";
+            if (r.enableBox != it->second->enableBox)
+                problems << QString::fromStdString(name) + ": enable box differs";
+            // The control sits on the tab the row names.
+            if (r.kind != conf::CtlKind::None) {
+                QWidget* c = GetAllParams().Find(name)->GetControl();
+                if (c && topTabOf(c) != QString::fromUtf8(r.tab))
+                    problems << QString::fromStdString(name) + ": on tab " + topTabOf(c);
+            }
+        }
+    }
+    // Every registered name has a row; the time tab's RC and RE are hand-made.
+    QStringList noRow;
+    for (const auto& [name, d] : defs)
+        if (!rowNames.count(name) && name != "RC" && name != "RE")
+            noRow << QString::fromStdString(name);
+    QVERIFY2(noRow.isEmpty(), qPrintable("registered but in no form table: " + noRow.join(", ")));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+    for (const QString& s : form->SkippedRows())
+        QVERIFY2(hidden.count(s.toStdString()), qPrintable(s + " skipped"));
+    QCOMPARE(topTabOf(GetAllParams().Find("RC")->GetControl()), QString("R"));
+    QCOMPARE(topTabOf(GetAllParams().Find("RE")->GetControl()), QString("R"));
+}
+
+void TstConfForm::sheetsAndButtons()
+{
+    QCOMPARE(form->windowTitle(), QString("Конфигурация устройства"));
+    QCOMPARE(form->CfgPageControl->count(), 5);
+    const QStringList tops = {"1. Управление комплексом (C)", "2. Техобслуживание (S)", "3. Конфигурирование (M)",
+                              "4. ГЕНМОНТАЖ (P)", "5. Время (R)"};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(form->CfgPageControl->tabText(i), tops[i]);
+    QCOMPARE(form->CfgPageControl->currentIndex(), 0);
+    for (const char* n : {"ComplexControl1TabSheet", "OdorParams1TabSheet", "PoluavtomatParams1TabSheet",
+                          "PodogrevParamsTabSheet", "ParamsUrovnemerTabSheet", "ParRegDavlTankTabSheet",
+                          "ControlParamsTabSheet", "NastrNapolnMernTrubkiTabSheet", "DozatorSettingsTabSheet",
+                          "RazreshFunTabSheet", "ParamsOprosRashodTabSheet", "Line1TabSheet", "Line6TabSheet",
+                          "ParamsImpRashodTabSheet", "Rashodomer1TabSheet", "TabSheet4", "SAUParamsTabSheet",
+                          "HARTParamsTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet", "GeometryTabSheet",
+                          "GeometryWorkingTankTabSheet", "PodklDozatoraTabSheet", "SostavBlockZaptTabSheet",
+                          "PodklRegulatorTabSheet", "OtherPodklTabSheet"}) {
+        QVERIFY2(form->findChild<QWidget*>(n), n);
+        QVERIFY2(form->IsSheetVisible(n), n);
+    }
+    for (const char* n : {"ComplexControlParamsPageControl", "PageControl2", "RashodomerParamsPageControl",
+                          "GeometryMernTrubPageControl"})
+        QVERIFY2(form->findChild<QTabWidget*>(n), n);
+    QVERIFY(form->SetSheetVisible("MDDropperTabSheet", false));
+    QVERIFY(!form->IsSheetVisible("MDDropperTabSheet"));
+    QVERIFY(form->SetSheetVisible("MDDropperTabSheet", true));
+    QVERIFY(!form->SetSheetVisible("NoSuchTabSheet", false));
+
+    QVERIFY(form->findChild<QLineEdit*>("PPEdit")->isReadOnly());
+    QCOMPARE(form->findChild<QLabel*>("ControlParamsLabel")->text(), QString("Параметры контроля и калибровки:"));
+    QVERIFY(form->findChild<QWidget*>("UrovnemerSignalLevelGroupBox"));
+
+    const std::pair<const char*, const char*> buttons[] = {{"SaveOnlyChangesBitBtn", "Записать изменения"},
+                                                           {"SendToDeviceAllBitBtn", "Записать всё"},
+                                                           {"SaveToFileBitBtn", "Сохранить файл конфигурации"},
+                                                           {"CancelBitBtn", "Отмена"}};
+    for (const auto& [name, text] : buttons) {
+        auto* b = form->findChild<QPushButton*>(name);
+        QVERIFY2(b, name);
+        QCOMPARE(b->text(), QString(text));
+    }
+    QVERIFY(!form->ErrorLabel->isVisibleTo(form.get()));
+
+    // The buttons run the installed handlers.
+    int clicks = 0;
+    TRegsInfoForm::Handlers().saveToFile = [&](TRegsInfoForm& f) {
+        QCOMPARE(&f, form.get());
+        ++clicks;
+    };
+    form->SaveToFileBitBtn->click();
+    form->SendToDeviceAllBitBtn->click();   // no handler: nothing
+    QCOMPARE(clicks, 1);
+    TRegsInfoForm::Handlers().saveToFile = nullptr;
+    QCOMPARE(form->SaveDialog1->defaultSuffix(), QString("vcfg"));
+}
+
+void TstConfForm::timeTab()
+{
+    auto* summerWeek = form->findChild<TRadioGroup*>("SummerWeekDayTypeRadioGroup");
+    auto* summerDay = form->findChild<QComboBox*>("SummerWeakDayComboBox");
+    QVERIFY(summerWeek && summerDay);
+    struct Case {
+        int weekday;
+        const char* first;
+        const char* last;
+    };
+    for (const Case& c : {Case{0, "Первое", "Последнее"}, Case{1, "Первый", "Последний"}, Case{3, "Первая", "Последняя"},
+                          Case{4, "Первый", "Последний"}, Case{5, "Первая", "Последняя"}}) {
+        summerDay->setCurrentIndex(c.weekday);
+        QCOMPARE(summerWeek->itemText(0), QString(c.first));
+        QCOMPARE(summerWeek->itemText(1), QString(c.last));
+    }
+    QCOMPARE(form->findChild<QComboBox*>("WinterWeakDayComboBox")->count(), 7);
+    QCOMPARE(form->findChild<QComboBox*>("RSMComboBox")->itemText(0), QString("февраль"));
+    QCOMPARE(form->findChild<QComboBox*>("RWMComboBox")->count(), 3);
+    QCOMPARE(form->findChild<QComboBox*>("RCComboBox")->count(), 24);
+    QCOMPARE(form->findChild<TRadioGroup*>("WinterDayTypeRadioGroup")->itemText(0), QString("Число"));
+
+    // Choosing the winter date enables only the winter date controls.
+    auto* summerDate = form->findChild<QWidget*>("SummerDayComboBox");
+    const bool summerBefore = summerDate->isEnabled();
+    form->findChild<TRadioGroup*>("WinterDayTypeRadioGroup")->button(0)->click();
+    QVERIFY(form->findChild<QWidget*>("WinterDayComboBox")->isEnabled());
+    QVERIFY(form->findChild<QWidget*>("WinterDateGroupBox")->isEnabled());
+    QVERIFY(!form->findChild<QWidget*>("WinterWeakDayComboBox")->isEnabled());
+    QCOMPARE(summerDate->isEnabled(), summerBefore);
+    form->findChild<TRadioGroup*>("WinterDayTypeRadioGroup")->setItemIndex(1);
+    QVERIFY(!form->findChild<QWidget*>("WinterDayComboBox")->isEnabled());
+    QVERIFY(form->findChild<QWidget*>("WinterWeakDayComboBox")->isEnabled());
+
+    auto* check = form->findChild<QCheckBox*>("DateTimeCheckBox");
+    check->setChecked(false);
+    QVERIFY(!form->findChild<QLineEdit*>("HourEdit")->isEnabled());
+    QVERIFY(!form->findChild<QComboBox*>("MonthComboBox")->isEnabled());
+    check->setChecked(true);
+    form->DateTimeCheckBoxClick();
+    QVERIFY(form->findChild<QLineEdit*>("YearEdit")->isEnabled());
+    QVERIFY(form->findChild<QLabel*>("MonthLabel")->isEnabled());
+    QCOMPARE(form->findChild<QComboBox*>("MonthComboBox")->itemText(11), QString("Декабрь"));
+}
+
+void TstConfForm::errorLabelAndFocus()
+{
+    vax::MessageService::clearHistory();
+    TypeMes = 2;
+    ShowWriteError("Значение вне диапазона!");
+    QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
+    QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
+    QVERIFY(vax::MessageService::history().empty());
+    TypeMes = 1;
+    ShowWriteError("Второй");
+    QCOMPARE(vax::MessageService::history().size(), std::size_t(1));
+    QCOMPARE(vax::MessageService::history()[0].text, QString("Второй"));
+    TypeMes = 0;
+
+    FocusParamControl("MFA3");
+    QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("ConfigurationTabSheet"));
+    QCOMPARE(form->findChild<QTabWidget*>("RashodomerParamsPageControl")->currentWidget()->objectName(),
+             QString("ParamsOprosRashodTabSheet"));
+    QCOMPARE(form->findChild<QTabWidget*>("LinesPageControl")->currentWidget()->objectName(), QString("Line3TabSheet"));
+    QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("MFA3Edit"));
+    FocusParamControl("NOT_REGISTERED");   // nothing happens
+    FocusParamControl("SIJ");
+    QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("TechServiceTabSheet"));
+    QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("SIJEdit"));
+    form->CfgPageControl->setCurrentIndex(0);
+
+    // A label click focuses its control.
+    auto* label = form->findChild<QLabel*>("CHHLabel");
+    form->PZHLabelClick(label);
+    QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("CHHEdit"));
+    form->ErrorLabel->hide();
+}
+
+void TstConfForm::loadShowsInControls()
+{
+    vax::MessageService::clearHistory();
+    AllParamsClass& p = GetAllParams();
+    setReply("\\\\\\\\\\C.BSADIZXRL\r\n\r\nC\r\nB=1\r\nS=0\r\nA=1\r\nX=0\r\nL=1\r\nCOD=\r\n\x1b[?25h");
+    for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
+        QVERIFY2(p[n]->LoadFromText(std::string()), n);
+    p["CD"]->DisableControl();
+    QCOMPARE(form->findChild<TRadioGroup*>("CBRadioGroup")->itemIndex(), 1);
+    QVERIFY(form->findChild<QCheckBox*>("CBEnableCheckBox")->isChecked());
+    QCOMPARE(form->findChild<TRadioGroup*>("CARadioGroup")->itemIndex(), 1);
+    QCOMPARE(form->findChild<TRadioGroup*>("CIRadioGroup")->itemIndex(), -1);   // field missing
+    QVERIFY(!form->findChild<QCheckBox*>("CIEnableCheckBox")->isChecked());
+    QVERIFY(!form->findChild<TRadioGroup*>("CDRadioGroup")->isEnabled());
+
+    SetWriteChangesMode();
+    std::string cmd;
+    form->findChild<TRadioGroup*>("CSRadioGroup")->setItemIndex(1);
+    for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
+        QVERIFY2(p[n]->CollectForWrite(cmd), n);
+    QCOMPARE(cmd, std::string("S=1"));
+    QCOMPARE(p.LastKey, std::string("S="));
+
+    setReply("\\\\\\\\\\CO.DIC\r\n\r\nCO\r\nD=805.125\r\nI=12.5\r\nC=9\r\n\x1b[?25h");
+    auto* cod = p.Get<ItemFloat>("COD");
+    QVERIFY(cod->LoadFromText(std::string()));
+    cod->SetDecimals(LastFloatDecimals);
+    cod->ShowValue();
+    QCOMPARE(form->findChild<QLineEdit*>("CODEdit")->text(), QString("805.125"));
+    QVERIFY(vax::MessageService::history().empty());
+    SetWriteAllMode();
+}
+
+void TstConfForm::fitting()
+{
+    struct Case {
+        QRect area;
+        QSize size;
+        QPoint pos;
+    };
+    // Designed 1004 x 677: fits -> centred; too big -> shrunk by the smaller ratio, at the top.
+    for (const Case& c : {Case{QRect(0, 0, 1920, 1040), QSize(1004, 677), QPoint(458, 181)},
+                          Case{QRect(0, 0, 800, 600), QSize(800, 539), QPoint(0, 0)},
+                          Case{QRect(0, 0, 1100, 500), QSize(741, 500), QPoint(179, 0)}}) {
+        form->resize(1004, 677);
+        form->FitToWorkArea(c.area);
+        QCOMPARE(form->size(), c.size);
+        QCOMPARE(form->pos(), c.pos);
+    }
+    form->resize(1004, 677);
+}
+
+void TstConfForm::folders()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    form->FormCreate(dir.path() + "/");
+    QVERIFY(QDir(dir.filePath("Config")).exists());
+    QVERIFY(QDir(dir.filePath("Protocol")).exists());
+    QCOMPARE(form->ProtocolDir, dir.path() + "/Protocol/");
+    QCOMPARE(QDir(form->SaveDialog1->directory()).absolutePath(), QDir(dir.filePath("Config")).absolutePath());
+    // A missing program folder: nothing is created, nothing fails.
+    form->FormCreate(dir.filePath("missing/deeper"));
+    QVERIFY(!QDir(dir.filePath("missing")).exists());
+    form->resize(1004, 677);
+}
+
+void TstConfForm::screenshots()
+{
+    form->resize(1004, 677);
+    QCOMPARE(form->size(), QSize(1004, 677));   // the designed size is not forced wider
+    const char* letters[] = {"C", "S", "M", "P", "R"};
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    for (int i = 0; i < 5; ++i) {
+        form->CfgPageControl->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QPixmap pix = form->grab();
+        QVERIFY(!pix.isNull());
+        const QString file = QString("settings_tab_%1.png").arg(letters[i]);
+        QVERIFY(pix.save(file));
+        QVERIFY(QFileInfo(file).size() > 1000);
+    }
+    // No sheet needs a horizontal scroll bar at the designed size.
+    QStringList wide;
+    for (QScrollArea* a : form->findChildren<QScrollArea*>()) {
+        QWidget* sheet = a->parentWidget();
+        // Bring the sheet to the front, outermost first.
+        QList<QWidget*> chain;
+        for (QWidget* w = sheet; w && w != form.get(); w = w->parentWidget())
+            chain.prepend(w);
+        for (QWidget* w : chain)
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        if (a->widget()->minimumSizeHint().width() > a->viewport()->width())
+            wide << QString("%1 (%2 > %3)").arg(sheet->objectName()).arg(a->widget()->minimumSizeHint().width()).arg(a->viewport()->width());
+    }
+    QVERIFY2(wide.isEmpty(), qPrintable("sheets wider than the form: " + wide.join(", ")));
+    // A few inner sheets too.
+    form->CfgPageControl->setCurrentIndex(1);
+    form->findChild<QTabWidget*>("PageControl2")->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    form->grab().save("settings_tab_S_dozator.png");
+    form->CfgPageControl->setCurrentIndex(0);
+    form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    form->grab().save("settings_tab_C_urovnemer.png");
+    form->CfgPageControl->setCurrentIndex(2);
+    form->findChild<QTabWidget*>("RashodomerParamsPageControl")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    form->grab().save("settings_tab_M_lines.png");
+    form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(0);
+    form->CfgPageControl->setCurrentIndex(0);
+    form->hide();
+}
+
+QTEST_MAIN(TstConfForm)
+#include "tst_confform.moc"

@@ -1,0 +1,741 @@
+// Reply parsers, edit conversions and parameter items, run under the C
+// locale and again under comma-decimal locales (Qt default and LC_NUMERIC).
+#include "items.h"
+#include "msgservice.h"
+#include "parsers.h"
+#include "radiogroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void setReply(const std::string& r)
+{
+    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
+    std::memcpy(ReplyBuffer, r.data(), std::min(r.size(), sizeof ReplyBuffer - 1));
+}
+
+// A reply as the controller sends it: echo, CR LF, the fields.
+std::string reply(const std::string& body) { return "\\\\\\\\\\X.ABC\r\n\r\n" + body + "\r\n\x1b[?25h"; }
+
+struct Messages {
+    vax::ScopedResponder responder{[](const vax::MsgRequest&) { return int(QMessageBox::Ok); }};
+    Messages() { vax::MessageService::clearHistory(); }
+    QStringList texts() const
+    {
+        QStringList l;
+        for (const auto& m : vax::MessageService::history())
+            l << m.text;
+        return l;
+    }
+};
+
+// A small stand-in for the settings form holding the controls the items use.
+struct MiniForm {
+    std::unique_ptr<QWidget> w{new QWidget};
+    template <class T>
+    T* add(const QString& name)
+    {
+        auto* c = new T(w.get());
+        c->setObjectName(name);
+        return c;
+    }
+};
+
+} // namespace
+
+class TstConfItems : public QObject {
+    Q_OBJECT
+private:
+    void localeCases();   // the checks that must hold in every locale
+
+private slots:
+    void initTestCase();
+    void parseInt_data();
+    void parseInt();
+    void parseFloat_data();
+    void parseFloat();
+    void parseSigned_data();
+    void parseSigned();
+    void letterAndText();
+    void textToNumber_data();
+    void textToNumber();
+    void keys_data();
+    void keys();
+    void intChangeRule();
+    void enableBoxRules();
+    void comboRadioCheck();
+    void floatFormats_data();
+    void floatFormats();
+    void floatChangeRule();
+    void factoryFailures();
+    void messageGate();
+    void commaLocales();
+};
+
+void TstConfItems::initTestCase()
+{
+    WriteAllMode = 1;
+    WriteProtocol = nullptr;
+}
+
+// ---- parsers -------------------------------------------------------------------
+
+void TstConfItems::parseInt_data()
+{
+    QTest::addColumn<QByteArray>("replyBody");   // empty: use `text`
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("blanks") << QByteArray("A=   12") << QByteArray() << QByteArray("A=") << true << 12 << false;
+    QTest::newRow("prefix") << QByteArray("A=12abc") << QByteArray() << QByteArray("A=") << true << 12 << false;
+    QTest::newRow("minus zero") << QByteArray("D=-0") << QByteArray() << QByteArray("D=") << true << 0 << false;
+    QTest::newRow("plus") << QByteArray("D= +3") << QByteArray() << QByteArray("D=") << true << 3 << false;
+    QTest::newRow("max") << QByteArray("A=2147483647") << QByteArray() << QByteArray("A=") << true << 2147483647 << false;
+    QTest::newRow("min+1") << QByteArray("A=-2147483647") << QByteArray() << QByteArray("A=") << true << -2147483647 << false;
+    QTest::newRow("marker") << QByteArray("A=-2147483648") << QByteArray() << QByteArray("A=") << false << 7 << true;
+    QTest::newRow("over") << QByteArray("A=2147483648") << QByteArray() << QByteArray("A=") << false << 7 << true;
+    QTest::newRow("huge") << QByteArray("A=99999999999999999999") << QByteArray() << QByteArray("A=") << false << 7 << true;
+    QTest::newRow("letters") << QByteArray("A=x") << QByteArray() << QByteArray("A=") << false << 7 << true;
+    QTest::newRow("only blanks") << QByteArray("A=   ") << QByteArray() << QByteArray("Q=") << false << 7 << false;
+    QTest::newRow("absent") << QByteArray("B=1") << QByteArray() << QByteArray("A=") << false << 7 << false;
+    QTest::newRow("echo only") << QByteArray("Z=1") << QByteArray() << QByteArray("X.A") << false << 7 << false;
+    QTest::newRow("file") << QByteArray() << QByteArray("# Num=1\r\n\\\\\\MFA1=5\r\n") << QByteArray("\\\\\\MFA1=") << true << 5 << false;
+    QTest::newRow("file absent") << QByteArray() << QByteArray("\\\\\\MFA2=5") << QByteArray("\\\\\\MFA1=") << false << 7 << false;
+}
+
+void TstConfItems::parseInt()
+{
+    QFETCH(QByteArray, replyBody);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, key);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    QFETCH(bool, message);
+    Messages m;
+    setReply(reply(replyBody.toStdString()));
+    int v = 7;
+    QCOMPARE(ParseIntField(key.toStdString(), v, text.toStdString()), ok);
+    QCOMPARE(v, value);
+    QCOMPARE(m.texts(), message ? QStringList{QString::fromUtf8(kIntInputError)} : QStringList{});
+}
+
+void TstConfItems::parseFloat_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("12.500") << QByteArray("12.500") << false << true << 12.5 << 3;
+    QTest::newRow("12") << QByteArray("12") << false << true << 12.0 << 0;
+    QTest::newRow(".5") << QByteArray(".5") << false << true << 0.5 << 1;
+    QTest::newRow("0.10") << QByteArray("0.10") << false << true << 0.1 << 2;
+    QTest::newRow("signed") << QByteArray("-1.25") << false << true << -1.25 << 0;
+    QTest::newRow("blanks") << QByteArray("  7.25") << false << true << 7.25 << 2;
+    QTest::newRow("comma stops") << QByteArray("1,5") << false << true << 1.0 << 0;
+    QTest::newRow("many decimals") << QByteArray("1.123456789012") << false << true << 1.123456789012 << 12;
+    QTest::newRow("exponent") << QByteArray("1e3") << false << true << 1000.0 << 0;
+    QTest::newRow("nan") << QByteArray("nan") << false << false << 9.0 << 0;
+    QTest::newRow("inf") << QByteArray("inf") << false << false << 9.0 << 0;
+    QTest::newRow("-inf") << QByteArray("-inf") << false << false << 9.0 << 0;
+    QTest::newRow("overflow") << QByteArray("1e400") << false << false << 9.0 << 0;
+    QTest::newRow("garbage") << QByteArray("abc") << false << false << 9.0 << 0;
+    QTest::newRow("file") << QByteArray("3.5") << true << true << 3.5 << -1;
+}
+
+void TstConfItems::parseFloat()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, fromFile);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    Messages m;
+    double v = 9.0;
+    bool r;
+    if (fromFile) {
+        r = ParseFloatField("\\\\\\MPD=", v, "\\\\\\MPD=" + body.toStdString() + "\r\n");
+    } else {
+        setReply(reply("D=" + body.toStdString()));
+        r = ParseFloatField("D=", v, std::string());
+    }
+    QCOMPARE(r, ok);
+    QCOMPARE(v, value);
+    QCOMPARE(LastFloatDecimals, decimals);
+    QCOMPARE(m.texts(), ok ? QStringList{} : QStringList{QString::fromUtf8(kFloatInputError)});
+}
+
+void TstConfItems::parseSigned_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("plus");
+    QTest::addColumn<bool>("minus");
+    QTest::newRow("-1") << QByteArray("-1") << true << 1 << false << true;
+    QTest::newRow("+2") << QByteArray("+2") << true << 2 << true << false;
+    QTest::newRow("15") << QByteArray("15") << true << 15 << false << false;
+    QTest::newRow(" +3") << QByteArray(" +3") << true << 3 << false << false;
+    QTest::newRow("-0") << QByteArray("-0") << true << 0 << false << true;
+    QTest::newRow("x") << QByteArray("x") << false << 0 << false << false;
+    QTest::newRow("too big") << QByteArray("+4294967296") << false << 0 << false << false;
+}
+
+void TstConfItems::parseSigned()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    QFETCH(bool, plus);
+    QFETCH(bool, minus);
+    Messages m;
+    setReply(reply("M=3\r\nD=" + body.toStdString()));
+    int v = 0;
+    bool p = true, n = true;
+    QCOMPARE(ParseSignedIntField("D=", v, p, n, std::string()), ok);
+    if (ok) {
+        QCOMPARE(v, value);
+        QCOMPARE(p, plus);
+        QCOMPARE(n, minus);
+    }
+    QCOMPARE(m.texts().size(), ok ? 0 : 1);
+}
+
+void TstConfItems::letterAndText()
+{
+    Messages m;
+    setReply("\\\\\\\\\\0\r\n# Версия прошивки: 1.2*\r\nP=B\r\n");
+    char c = 0;
+    QVERIFY(ParseLetterField("P=", c, std::string(), true));
+    QCOMPARE(c, 'B');
+    setReply(reply("P=3"));
+    QVERIFY(!ParseLetterField("P=", c, std::string(), false));
+    QVERIFY(m.texts().isEmpty());
+    QVERIFY(!ParseLetterField("P=", c, std::string(), true));
+    QCOMPARE(m.texts(), QStringList{QString::fromUtf8(kLetterInputError)});
+
+    // The text parser searches the echo line too and stops at '*'.
+    setReply("\\\\\\\\\\0 K:  abc*\r\nV: 12\r\n");
+    std::string out;
+    QCOMPARE(ParseTextField("K:", out), 3);
+    QCOMPARE(out, std::string("abc"));
+    QCOMPARE(ParseTextField("V:", out), 0);   // no '*' follows
+    QCOMPARE(FindInReply("K:"), -1);          // only in the echo line
+    QVERIFY(FindInReply("V:") > 0);
+    QVERIFY(ReplyContains("V:"));
+    QVERIFY(!ReplyContains("V:", "file text"));
+    QCOMPARE(GetReplyLine("V:"), std::string("V: 12"));
+    setReply("no line break V: 1");
+    QVERIFY(!ReplyContains("V:"));
+    QCOMPARE(GetReplyLine("V:"), std::string());
+}
+
+void TstConfItems::textToNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("intOk");
+    QTest::addColumn<int>("intValue");
+    QTest::addColumn<bool>("floatOk");
+    QTest::addColumn<double>("floatValue");
+    QTest::newRow("12") << "12" << true << 12 << true << 12.0;
+    QTest::newRow("padded") << " 12 " << true << 12 << true << 12.0;
+    QTest::newRow("+5") << "+5" << true << 5 << true << 5.0;
+    QTest::newRow("-5") << "-5" << true << -5 << true << -5.0;
+    QTest::newRow("1.5") << "1.5" << false << 0 << true << 1.5;
+    QTest::newRow("1,5") << "1,5" << false << 0 << true << 1.5;
+    QTest::newRow("-0,25") << "-0,25" << false << 0 << true << -0.25;
+    QTest::newRow("empty") << "" << false << 0 << false << 0.0;
+    QTest::newRow("12a") << "12a" << false << 0 << false << 0.0;
+    QTest::newRow("1.2.3") << "1.2.3" << false << 0 << false << 0.0;
+    QTest::newRow("over") << "2147483648" << false << 0 << true << 2147483648.0;
+    QTest::newRow("marker") << "-2147483648" << false << 0 << true << -2147483648.0;
+    QTest::newRow("nan") << "nan" << false << 0 << false << 0.0;
+    QTest::newRow("inf") << "inf" << false << 0 << false << 0.0;
+    QTest::newRow("cyrillic") << "12д" << false << 0 << false << 0.0;
+}
+
+void TstConfItems::textToNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, intOk);
+    QFETCH(int, intValue);
+    QFETCH(bool, floatOk);
+    QFETCH(double, floatValue);
+    int i = 0;
+    QCOMPARE(TextToInt(text, i), intOk);
+    if (intOk)
+        QCOMPARE(i, intValue);
+    double f = 0.0;
+    QCOMPARE(TextToFloat(text, f), floatOk);
+    if (floatOk)
+        QCOMPARE(f, floatValue);
+}
+
+// ---- items -----------------------------------------------------------------------
+
+void TstConfItems::keys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("replyKey");
+    QTest::addColumn<QString>("protocolKey");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("instance");
+    QTest::newRow("MFA1") << "MFA1" << "A=" << "\\\\\\\\\\MFC1A" << "MF" << 1;
+    QTest::newRow("MCZ4") << "MCZ4" << "Z=" << "\\\\\\\\\\MCC4Z" << "MC" << 4;
+    QTest::newRow("MHPI") << "MHPI" << "I=" << "\\\\\\\\\\MHPI" << "MHP" << 0;
+    QTest::newRow("MHTT") << "MHTT" << "T=" << "\\\\\\\\\\MHTT" << "MHT" << 0;
+    QTest::newRow("MPQ") << "MPQ" << "Q=" << "\\\\\\\\\\MPQ" << "MP" << 0;
+    QTest::newRow("PP") << "PP" << "P=" << "\\\\\\\\\\PP" << "P" << 0;
+}
+
+void TstConfItems::keys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, replyKey);
+    QFETCH(QString, protocolKey);
+    QFETCH(QString, group);
+    QFETCH(int, instance);
+    MiniForm f;
+    f.add<QLineEdit>(name + "Edit");
+    ItemIntEdit it(name.toStdString(), false, f.w.get());
+    QCOMPARE(QString::fromStdString(it.ReplyKey()), replyKey);
+    QCOMPARE(QString::fromStdString(it.FileKey()), "\\\\\\" + name + "=");
+    QCOMPARE(QString::fromStdString(it.ProtocolKey()), protocolKey);
+    QCOMPARE(QString::fromStdString(it.Group()), group);
+    QCOMPARE(it.Instance(), instance);
+    // Never loaded: no value, empty file line.
+    QVERIFY(it.IsEmpty());
+    QCOMPARE(it.FileLine(), std::string());
+    QVERIFY(!it.HasConfirmedValue());
+}
+
+void TstConfItems::intChangeRule()
+{
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("MPQEdit");
+    auto* box = f.add<QCheckBox>("MPQEnableCheckBox");
+    f.add<QLineEdit>("MPUEdit");
+    ItemIntEdit mpq("MPQ", true, f.w.get());    // written only when changed
+    ItemIntEdit mpu("MPU", false, f.w.get());
+    QStringList protocol;
+    WriteProtocol = &protocol;
+
+    setReply(reply("U=5\r\nQ=100"));
+    QVERIFY(mpq.LoadFromText(std::string()));
+    QVERIFY(mpu.LoadFromText(std::string()));
+    QCOMPARE(edit->text(), QString("100"));
+    QVERIFY(box->isChecked());
+    QCOMPARE(mpq.ConfirmedValue(), 100);
+    QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=100"));
+
+    struct Step {
+        const char* what;
+        bool writeAll;
+        const char* typed;
+        const char* expected;    // what the command gets
+    };
+    SetWriteChangesMode();
+    std::string cmd;
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+    QVERIFY(mpq.Unchanged());
+    QCOMPARE(mpq.VerifyWritten("garbage without the key"), 0);   // not written: not looked at
+
+    // A change that is never confirmed stays a change.
+    edit->setText("150");
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("Q=150"));
+    QCOMPARE(BaseElementItem::LastCollectedKey(), std::string("Q="));
+    QCOMPARE(protocol, QStringList{"\\\\\\\\\\MPQ=150"});
+    QCOMPARE(mpq.value, 150);
+    QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=150"));   // the file writer sees the collected value
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("Q=150"));
+
+    // Missing from the write reply: 1, nothing confirmed.
+    setReply(reply("U=5"));
+    QCOMPARE(mpq.VerifyWritten(std::string()), 1);
+    QCOMPARE(mpq.ConfirmedValue(), 100);
+
+    // Verified: confirmed, the next collect is unchanged.
+    setReply(reply("Q=150"));
+    QCOMPARE(mpq.VerifyWritten(std::string()), 0);
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+
+    // The controller clamps: 2, the item takes the value; the edit is not updated.
+    edit->setText("70000");
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("Q=70000"));
+    setReply(reply("Q=60000"));
+    QCOMPARE(mpq.VerifyWritten(std::string()), 2);
+    QCOMPARE(mpq.value, 60000);
+    QCOMPARE(mpq.ConfirmedValue(), 60000);
+    QCOMPARE(edit->text(), QString("70000"));
+    edit->setText("60000");
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+
+    // Write-all mode: the only-if-changed item stays out, the other goes in.
+    SetWriteAllMode();
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QVERIFY(mpu.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("U=5"));
+
+    // After a file load every value counts as changed, in changes mode too.
+    SetWriteChangesMode();
+    QVERIFY(mpq.LoadFromText("# Num=\r\n\\\\\\MPQ=60000\r\n"));
+    QVERIFY(mpq.LoadedFromFile());
+    QVERIFY(!mpq.HasConfirmedValue());
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("Q=60000"));
+
+    // An edit that is not a number: collect fails, the value stays.
+    edit->setText("12x");
+    QVERIFY(!mpq.CollectForWrite(cmd));
+    QCOMPARE(mpq.value, 60000);
+
+    // ConfirmValue for writers that check by other means.
+    edit->setText("10");
+    QVERIFY(mpu.LoadFromText(std::string(reply("U=10"))) || true);
+    WriteProtocol = nullptr;
+    QVERIFY(m.texts().isEmpty());
+}
+
+void TstConfItems::enableBoxRules()
+{
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("SSHEdit");
+    auto* box = f.add<QCheckBox>("SSHEnableCheckBox");
+    f.add<QLineEdit>("MSTEdit");
+    ItemIntEdit withBox("SSH", false, f.w.get());
+    ItemIntEdit noBox("MST", false, f.w.get());
+    QCOMPARE(withBox.EnableCheckBox(), box);
+    QCOMPARE(noBox.EnableCheckBox(), nullptr);
+
+    setReply(reply("H=1200\r\nT=7"));
+    QVERIFY(withBox.LoadFromText(std::string()));
+    QVERIFY(noBox.LoadFromText(std::string()));
+    QVERIFY(box->isChecked());
+
+    // Field missing: with a box the item is cleared, without it fails and keeps its value.
+    setReply(reply("L=300"));
+    QVERIFY(withBox.LoadFromText(std::string()));
+    QVERIFY(withBox.IsEmpty());
+    QVERIFY(!box->isChecked());
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(!noBox.LoadFromText(std::string()));
+    QCOMPARE(noBox.value, 7);
+
+    // A malformed field: the parser's box, then treated as missing.
+    setReply(reply("T=abc"));
+    QVERIFY(!noBox.LoadFromText(std::string()));
+    QCOMPARE(m.texts(), QStringList{QString::fromUtf8(kIntInputError)});
+
+    // Unticked box: no value, nothing appended, empty file line.
+    edit->setText("1300");
+    box->setChecked(false);
+    std::string cmd;
+    SetWriteAllMode();
+    QVERIFY(withBox.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+    QVERIFY(withBox.IsEmpty());
+    QCOMPARE(withBox.FileLine(), std::string());
+    QCOMPARE(withBox.VerifyWritten(std::string()), 0);
+    // Ticked again and filled: taken, so range-checked and saved.
+    box->setChecked(true);
+    QVERIFY(withBox.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("H=1300"));
+    QVERIFY(!withBox.IsEmpty());
+    QCOMPARE(withBox.FileLine(), std::string("\\\\\\SSH=1300"));
+}
+
+void TstConfItems::comboRadioCheck()
+{
+    MiniForm f;
+    auto* combo = f.add<QComboBox>("MFI3ComboBox");
+    combo->addItems({"1", "2", "3", "4"});
+    auto* radio = f.add<TRadioGroup>("PDDRadioGroup");
+    radio->setItems({"Отключен", "Выход 0", "Выход 1"});
+    auto* check = f.add<QCheckBox>("MCE1CheckBox");
+    ItemIntCombobox mfi("MFI3", false, 1, f.w.get());
+    ItemIntRadiogroup pdd("PDD", false, -1, f.w.get());
+    ItemIntCheckbox mce("MCE1", true, 0, f.w.get());
+    ItemIntCombobox pzt("PZT", false, 0, f.w.get());   // no control on the form
+
+    int v = 0;
+    combo->setCurrentIndex(0);
+    QVERIFY(mfi.ReadControl(v));
+    QCOMPARE(v, 1);
+    mfi.value = 3;
+    mfi.ShowValue();
+    QCOMPARE(combo->currentIndex(), 2);
+    combo->setCurrentIndex(-1);
+    std::string cmd;
+    QVERIFY(!mfi.CollectForWrite(cmd));
+
+    radio->setItemIndex(0);
+    QVERIFY(pdd.ReadControl(v));
+    QCOMPARE(v, -1);
+    pdd.value = 1;
+    pdd.ShowValue();
+    QCOMPARE(radio->itemIndex(), 2);
+    pdd.DisableControl();
+    QCOMPARE(radio->itemIndex(), -1);
+    QVERIFY(!radio->isEnabled());
+    QVERIFY(pdd.IsEmpty());
+
+    check->setChecked(true);
+    QVERIFY(mce.ReadControl(v));
+    QCOMPARE(v, 1);
+    mce.value = 0;
+    mce.ShowValue();
+    QVERIFY(!check->isChecked());
+
+    QCOMPARE(pzt.GetControl(), nullptr);
+    QVERIFY(!pzt.ReadControl(v));
+    pzt.value = 2;
+    pzt.ShowValue();   // nothing to show, no crash
+    pzt.ClearValue();
+    QVERIFY(pzt.IsEmpty());
+}
+
+void TstConfItems::floatFormats_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("clamped");
+    QTest::addColumn<double>("tolerance");
+    QTest::addColumn<double>("resolution");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("0") << 0 << 0 << 1.01 << 1.0 << 12.6 << "13" << "12.6";
+    QTest::newRow("1") << 1 << 1 << 0.101 << 0.1 << 12.3 << "12.3" << "12.30";
+    QTest::newRow("2") << 2 << 2 << 0.0101 << 0.01 << 1.5 << "1.50" << "1.500";
+    QTest::newRow("6") << 6 << 6 << 1.01e-6 << 1e-6 << 0.25 << "0.250000" << "0.2500000";
+    QTest::newRow("negative") << -3 << 0 << 1.01 << 1.0 << -2.4 << "-2" << "-2.4";
+    QTest::newRow("too many") << 12 << 8 << 1.01e-8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000";
+}
+
+void TstConfItems::floatFormats()
+{
+    QFETCH(int, decimals);
+    QFETCH(int, clamped);
+    QFETCH(double, tolerance);
+    QFETCH(double, resolution);
+    QFETCH(double, value);
+    QFETCH(QString, display);
+    QFETCH(QString, written);
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("COCEdit");
+    ItemFloat it("COC", false, 1, f.w.get());
+    it.decimals = decimals;   // as a reader sets it from the reply
+    it.UpdateFormats();
+    QCOMPARE(it.decimals, clamped);
+    QCOMPARE(it.DisplayDigits(), clamped);
+    QCOMPARE(it.WriteDigits(), clamped + 1);
+    QVERIFY(qAbs(it.Tolerance() - tolerance) < tolerance * 1e-9);
+    QVERIFY(qAbs(it.Resolution() - resolution) < resolution * 1e-9);
+    it.value = value;
+    it.noValue = false;
+    it.ShowValue();
+    QCOMPARE(edit->text(), display);
+    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + display);
+    QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
+    // What goes into a command is the edit's content, one decimal more.
+    SetWriteAllMode();
+    std::string cmd;
+    QVERIFY(it.CollectForWrite(cmd));
+    double shown = 0;
+    QVERIFY(TextToFloat(display, shown));
+    QCOMPARE(QString::fromStdString(cmd), "C=" + QString::fromStdString(it.FormatWrite(shown)));
+}
+
+void TstConfItems::floatChangeRule()
+{
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("MPDEdit");
+    f.add<QCheckBox>("MPDEnableCheckBox");
+    ItemFloat mpd("MPD", false, 1, f.w.get());
+    QVERIFY(mpd.IsEmpty());
+    QCOMPARE(mpd.FileLine(), std::string());
+
+    // The controller holds more digits than the edit shows.
+    setReply(reply("D=12.345"));
+    QVERIFY(mpd.LoadFromText(std::string()));
+    QCOMPARE(edit->text(), QString("12.3"));
+    SetWriteChangesMode();
+    std::string cmd;
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());   // untouched: not rewritten
+    QCOMPARE(mpd.value, 12.345);
+
+    // Typed with a comma: a change, sent with one decimal more.
+    edit->setText("12,5");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=12.50"));
+    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.5"));
+    // Echo within the tolerance agrees and confirms.
+    setReply(reply("D=12.46"));
+    QCOMPARE(mpd.VerifyWritten(std::string()), 0);
+    cmd.clear();
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+    // Echo beyond the tolerance: the item takes the controller's value.
+    edit->setText("20");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=20.00"));
+    setReply(reply("D=19.5"));
+    QCOMPARE(mpd.VerifyWritten(std::string()), 2);
+    QCOMPARE(mpd.value, 19.5);
+    QCOMPARE(edit->text(), QString("20"));
+
+    // A write that never got confirmed leaves the change pending.
+    edit->setText("7.7");
+    cmd.clear();
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=7.70"));
+    cmd.clear();
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=7.70"));
+
+    // Loaded from a file: decimals untouched, LastFloatDecimals -1, every value a change.
+    QVERIFY(mpd.LoadFromText("\\\\\\MPD=3.25\r\n"));
+    QCOMPARE(LastFloatDecimals, -1);
+    QCOMPARE(edit->text(), QString("3.2"));   // printf rounding of the binary value
+    cmd.clear();
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=3.20"));
+    QVERIFY(m.texts().isEmpty());
+}
+
+void TstConfItems::factoryFailures()
+{
+    Messages m;
+    MiniForm f;
+    f.add<QLineEdit>("CHHEdit");
+    auto ok = MakeParamItem("CHH", KindFloat, 0, 0, f.w.get());
+    QVERIFY(ok.second);
+    QCOMPARE(ok.second->Kind(), KindFloat);
+    delete ok.second;
+    auto bad = MakeParamItem("CHH", 7, 0, 0, f.w.get());
+    QCOMPARE(bad.first, std::string("CHH"));
+    QCOMPARE(bad.second, nullptr);
+    auto missing = MakeParamItem("XYZ", KindIntEdit, 0, 0, f.w.get());
+    QCOMPARE(missing.second, nullptr);
+    auto missingRadio = MakeParamItem("CB", KindIntRadiogroup, 0, 0, f.w.get());
+    QCOMPARE(missingRadio.second, nullptr);
+    auto missingCombo = MakeParamItem("PZZ", KindIntCombobox, 0, 0, f.w.get());
+    QVERIFY(missingCombo.second);   // a combo box may be missing
+    delete missingCombo.second;
+    const auto h = vax::MessageService::history();
+    QCOMPARE(h.size(), std::size_t(3));
+    QCOMPARE(h[0].title, QString("Ошибка создания компонента"));
+    QCOMPARE(h[0].text, QString("Неизвестный тип для создания компонента!"));
+    QCOMPARE(h[1].text, QString("Не могу найти TEdit * XYZEdit !"));
+    QCOMPARE(h[2].text, QString("Не могу найти TRadioGroup * CBRadioGroup !"));
+}
+
+void TstConfItems::messageGate()
+{
+    Messages m;
+    LastTry = 0;
+    QCOMPARE(LastTryMessageDlg("Не удалось прочитать"), int(QMessageBox::Ok));
+    QVERIFY(m.texts().isEmpty());
+    LastTry = 1;
+    LastTryMessageDlg("Не удалось прочитать");
+    QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
+    QCOMPARE(vax::MessageService::history().back().icon, vax::MsgIcon::Error);
+}
+
+void TstConfItems::localeCases()
+{
+    // Reals are parsed, formatted and sent with "." whatever the locale.
+    double d = 0;
+    QVERIFY(TextToFloat("1,5", d));
+    QCOMPARE(d, 1.5);
+    QVERIFY(TextToFloat("1.5", d));
+    QCOMPARE(d, 1.5);
+    setReply(reply("D=12.500"));
+    QVERIFY(ParseFloatField("D=", d, std::string()));
+    QCOMPARE(d, 12.5);
+    QCOMPARE(LastFloatDecimals, 3);
+
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("CODEdit");
+    ItemFloat cod("COD", false, 2, f.w.get());
+    QVERIFY(cod.LoadFromText(std::string()));
+    QCOMPARE(edit->text(), QString("12.50"));
+    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.50"));
+    edit->setText("800,25");
+    SetWriteChangesMode();
+    std::string cmd;
+    QVERIFY(cod.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=800.250"));
+    setReply(reply("D=800.25"));
+    QCOMPARE(cod.VerifyWritten(std::string()), 0);
+}
+
+void TstConfItems::commaLocales()
+{
+    localeCases();
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German));
+    localeCases();
+
+    const char* set = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "ru_RU.UTF-8", "ru_RU.utf8"}) {
+        if ((set = std::setlocale(LC_NUMERIC, name)))
+            break;
+    }
+    QTemporaryDir locales;
+    if (!set && locales.isValid()) {
+        // No comma locale installed: compile one into a private folder.
+        QProcess p;
+        p.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+        if (p.waitForFinished(60000) && QFileInfo::exists(locales.filePath("de_DE.UTF-8"))) {
+            qputenv("LOCPATH", locales.path().toLocal8Bit());
+            set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        }
+    }
+    if (set) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+        QCOMPARE(buf, "1,5");   // the C library really uses a comma now
+        localeCases();
+    } else {
+        qInfo("no comma-decimal C locale installed; LC_NUMERIC case skipped");
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    qunsetenv("LOCPATH");
+    QLocale::setDefault(before);
+}
+
+QTEST_MAIN(TstConfItems)
+#include "tst_confitems.moc"

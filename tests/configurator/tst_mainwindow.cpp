@@ -1,0 +1,355 @@
+// The configurator's main window offscreen: caption, firmware-version command,
+// log pane, port and parameter dialogs, settings file, busy state.
+#include "confrig.h"
+#include "inifile.h"
+#include "progparams.h"
+#include "radiogroup.h"
+#include "selectport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace {
+QString iniPath(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("mc_odor_cnf.ini")); }
+
+void writeSettings(const QString& path, const QMap<QString, QString>& values)
+{
+    vax::IniFile ini;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        ini.writeString(QStringLiteral("rs 232"), it.key(), it.value());
+    QVERIFY(ini.save(path));
+}
+
+struct Window {
+    TReadPortForm form;
+    Window() { CreateProgramForms(form); }
+};
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        // Ports of this machine stay out of the way: COM1..COM16 name missing devices.
+        for (int n = 1; n <= 16; ++n)
+            qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
+    }
+    void cleanup() { SetSettingsFilePath(QString()); }
+
+    void startSettings_data();
+    void startSettings();
+    void firmwareVersionCommand();
+    void portDialogForgetsIdentification();
+    void programParameters_data();
+    void programParameters();
+    void settingsFileAfterExit();
+    void busyWorkflowDisablesCommandsAndCloseCancels();
+    void escInProgressWindowCancelsSlowReply();
+};
+
+void TstMainWindow::startSettings_data()
+{
+    QTest::addColumn<QStringList>("ports");            // env COMn that exist
+    QTest::addColumn<QString>("comPort");              // "" = key missing
+    QTest::addColumn<QString>("comNumber");
+    QTest::addColumn<QString>("doCheck");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("expDoCheck");
+
+    const QString none = "Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.";
+    QTest::newRow("no file") << QStringList {} << "" << "" << "" << none << 1;
+    QTest::newRow("old position beyond the list") << QStringList {"1"} << "3" << "" << "5" << none << 1;
+    QTest::newRow("old position -1") << QStringList {"1"} << "-1" << "" << "0" << none << 0;
+    QTest::newRow("old position kept") << QStringList {"1", "3"} << "2" << "" << "1"
+                                       << "Конфигурирование одоризации. Порт COM3." << 1;
+    // The number wins over a position that now names another port.
+    QTest::newRow("number chosen first") << QStringList {"1", "2", "3"} << "2" << "3" << "1"
+                                         << "Конфигурирование одоризации. Порт COM3." << 1;
+    QTest::newRow("numbered port absent") << QStringList {"1", "2"} << "2" << "3" << "1" << none << 1;
+}
+
+void TstMainWindow::startSettings()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, comPort);
+    QFETCH(QString, comNumber);
+    QFETCH(QString, doCheck);
+    QFETCH(QString, caption);
+    QFETCH(int, expDoCheck);
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<confsim::ConfSim>> sims;
+    for (const QString& n : ports) {
+        sims.push_back(std::make_unique<confsim::ConfSim>());
+        QVERIFY(sims.back()->start());
+        qputenv(("COM" + n).toLatin1().constData(), QFile::encodeName(sims.back()->devicePath()));
+    }
+    QMap<QString, QString> values;
+    if (!comPort.isEmpty())
+        values["COM Port"] = comPort;
+    if (!comNumber.isEmpty())
+        values["COM Number"] = comNumber;
+    if (!doCheck.isEmpty())
+        values["DoCheck"] = doCheck;
+    if (!values.isEmpty())
+        writeSettings(iniPath(dir), values);
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig::ResetProgramState();
+    vax::ScopedResponder ok([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
+
+    Window w;
+    QCOMPARE(w.form.windowTitle(), caption);
+    QCOMPARE(DoCheck, expDoCheck);
+    QVERIFY(!w.form.Edit1->isVisible());
+    // Controller commands are there; those of later workflows stay disabled
+    // until their handlers are installed.
+    QVERIFY(w.form.N2->isEnabled());
+    QVERIFY(w.form.SelectComPort->isEnabled());
+    if (!TReadPortForm::Handlers().readSettings)
+        QVERIFY(!w.form.ReadSettingsMenuItem->isEnabled());
+}
+
+void TstMainWindow::firmwareVersionCommand()
+{
+    QTemporaryDir dir;
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig rig(false);
+    QVERIFY(rig.ok);
+    writeSettings(iniPath(dir), {{"COM Number", "1"}});
+    rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
+    rig.sim.setExtraLines(QStringLiteral("0"), {QStringLiteral("<b>не разметка</b>")});
+
+    Window w;
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
+    w.form.show();
+    w.form.N2->trigger();
+
+    QCOMPARE(shownTexts(), QStringList {"Версия: 2.1; Номер устройства = 0123."});
+    QCOMPARE(w.form.windowTitle(),
+             QStringLiteral("Конфигурирование одоризации. Порт COM1. Устр-во: 0123. Вер.: 2.1."));
+    QVERIFY(w.form.Edit1->isVisible());
+    const QStringList lines = w.form.Edit1->toPlainText().split(u'\n');
+    const int req = int(lines.indexOf(QStringLiteral("Запрос:")));
+    QVERIFY(req >= 1);
+    QCOMPARE(lines[req - 1], QString());
+    QCOMPARE(lines[req + 1], QStringLiteral("\\\\\\\\\\0"));
+    const int ans = int(lines.indexOf(QStringLiteral("Ответ:")));
+    QVERIFY(ans > req);
+    QVERIFY(lines.contains(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")));
+    // Controller text is shown as it came, never as markup.
+    QVERIFY(lines.contains(QStringLiteral("<b>не разметка</b>")));
+    QVERIFY(!IsPortOpen());
+
+    // Asking again identifies again (one more request).
+    w.form.N2->trigger();
+    QCOMPARE(rig.sim.requestCount(), 2);
+}
+
+void TstMainWindow::portDialogForgetsIdentification()
+{
+    QTemporaryDir dir;
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig rig(false);
+    QVERIFY(rig.ok);
+    Window w;
+    QCOMPARE(ComPorts.size(), size_t(2));
+    DeviceIdentified = DeviceProbed = 1;
+    ControllerNumber = QStringLiteral("7");
+    FirmwareVersion = QStringLiteral("1.0");
+
+    // Cancel keeps everything.
+    vax::MessageService::setResponder([](const vax::MsgRequest& r) {
+        return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
+    });
+    w.form.SelectComPort->trigger();
+    QCOMPARE(DeviceIdentified, uint8_t(1));
+    QCOMPARE(ComPortIndex, 0);
+
+    // OK with COM1 chosen forgets identification and probe.
+    vax::MessageService::setResponder([](const vax::MsgRequest& r) {
+        if (r.source != u"TSelectComForm")
+            return int(QMessageBox::Ok);
+        QStringList items = SelectComForm->COMMRadioGroup->items();
+        if (items != QStringList {"None", "COM1"})
+            return int(QDialog::Rejected);
+        SelectComForm->COMMRadioGroup->setItemIndex(1);
+        return int(QDialog::Accepted);
+    });
+    w.form.SelectComPort->trigger();
+    QCOMPARE(ComPortIndex, 1);
+    QCOMPARE(DeviceIdentified, uint8_t(0));
+    QCOMPARE(DeviceProbed, uint8_t(0));
+    QVERIFY(ControllerNumber.isEmpty() && FirmwareVersion.isEmpty());
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
+}
+
+void TstMainWindow::programParameters_data()
+{
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<int>("errMes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    const QString input = "Ошибка при вводе задержки между запросами!";
+    const QString range = "Задержка между запросами должна быть в диапазоне [0-2000] мс !";
+    QTest::newRow("2000") << "2000" << 1 << true << "";
+    QTest::newRow("0") << "0" << 0 << true << "";
+    QTest::newRow("2001") << "2001" << 1 << false << range;
+    QTest::newRow("-1") << "-1" << 1 << false << range;
+    QTest::newRow("1e3") << "1e3" << 1 << false << input;
+    QTest::newRow("empty") << "" << 1 << false << input;
+    QTest::newRow("no choice of messages") << "10" << -1 << false << "*";
+}
+
+void TstMainWindow::programParameters()
+{
+    QFETCH(QString, delay);
+    QFETCH(int, errMes);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig::ResetProgramState();
+    DelayReq = 77;
+    TypeMes = 0;
+    vax::ScopedResponder ok([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
+    Window w;
+    DelayReq = 77;
+    int result = -1;
+    vax::MessageService::setResponder([&](const vax::MsgRequest& r) {
+        if (r.source != u"TProgParamsForm")
+            return int(QMessageBox::Ok);
+        // The dialog shows the current values.
+        if (ProgParamsForm->DelayReqEdit->text() != u"77" || ProgParamsForm->DoCheckRadioGroup->itemIndex() != 1)
+            return int(QDialog::Rejected);
+        ProgParamsForm->DelayReqEdit->setText(delay);
+        ProgParamsForm->ErMesRadioGroup->setItemIndex(errMes);
+        ProgParamsForm->OkBitBtnClick();
+        result = ProgParamsForm->result();
+        return result;
+    });
+    w.form.N4Parameters->trigger();
+    QCOMPARE(result == QDialog::Accepted, accepted);
+    QCOMPARE(DelayReq, accepted ? delay.toInt() : 77);
+    QCOMPARE(TypeMes, accepted ? errMes : 0);
+    QStringList shown;
+    for (const auto& r : vax::MessageService::history())
+        if (r.source != u"TProgParamsForm")
+            shown << r.text;
+    if (message.isEmpty())
+        QVERIFY(shown.isEmpty());
+    else if (message == u"*")
+        QCOMPARE(shown.size(), 1);
+    else
+        QCOMPARE(shown, QStringList {message});
+}
+
+void TstMainWindow::settingsFileAfterExit()
+{
+    QTemporaryDir dir;
+    // Outside Windows the file lives in the user's configuration folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    SetSettingsFilePath(QString());
+    const QString expected = dir.filePath(QStringLiteral("VaxoConf/mc_odor_cnf.ini"));
+    QCOMPARE(SettingsFilePath(), expected);
+
+    ConfRig rig(false);
+    QVERIFY(rig.ok);
+    {
+        Window w;
+        ComPortIndex = 1;
+        DelayReq = 250;
+        TypeMes = 1;
+        DoCheck = 0;
+        w.form.show();
+        w.form.ExitMenuItem->trigger();
+        QVERIFY(!w.form.isVisible());
+    }
+    vax::IniFile ini(expected);
+    QCOMPARE(ini.readString("rs 232", "COM Port"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("rs 232", "COM Number"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("rs 232", "DelayReq"), QStringLiteral("250"));
+    QCOMPARE(ini.readString("rs 232", "TypeMes"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("rs 232", "DoCheck"), QStringLiteral("0"));
+
+    // The next start reads them back.
+    DelayReq = TypeMes = 0;
+    Window again;
+    QCOMPARE(DelayReq, 250);
+    QCOMPARE(TypeMes, 1);
+    QCOMPARE(ComPortIndex, 1);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
+{
+    QTemporaryDir dir;
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig rig(false);
+    QVERIFY(rig.ok);
+    writeSettings(iniPath(dir), {{"COM Number", "1"}});
+    confsim::Faults slow;
+    slow.firstByteDelayMs = 5000;
+    rig.sim.setFaults(slow);
+
+    auto* w = new Window;
+    w->form.show();
+    bool sawDisabled = false;
+    bool closeRefused = false;
+    QTimer::singleShot(200, &w->form, [&] {
+        sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
+                      && !w->form.ReadSettingsMenuItem->isEnabled();
+        closeRefused = !w->form.close();
+    });
+    QElapsedTimer t;
+    t.start();
+    w->form.N2->trigger();
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(sawDisabled);
+    QVERIFY(closeRefused);
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QCOMPARE(rig.sim.requestCount(), 1);
+    // The window closes once the command has wound down.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->form.isVisible(), 5000);
+    QVERIFY(!IsPortOpen());
+    delete w;
+}
+
+void TstMainWindow::escInProgressWindowCancelsSlowReply()
+{
+    QTemporaryDir dir;
+    SetSettingsFilePath(iniPath(dir));
+    ConfRig rig(false);
+    QVERIFY(rig.ok);
+    writeSettings(iniPath(dir), {{"COM Number", "1"}});
+    confsim::Faults slow;
+    slow.firstByteDelayMs = 5000;
+    rig.sim.setFaults(slow);
+    Window w;
+    w.form.show();
+    QString label;
+    bool progressShown = false;
+    QTimer::singleShot(200, &w.form, [&] {
+        progressShown = NowOprosForm->isVisible();
+        label = NowOprosForm->Label1->text();
+        QTest::keyClick(NowOprosForm, Qt::Key_Escape);
+    });
+    QElapsedTimer t;
+    t.start();
+    w.form.N2->trigger();
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(progressShown);
+    QCOMPARE(label, QStringLiteral("Читаю информацию. Попытка: 1"));
+    QVERIFY(!NowOprosForm->isVisible());
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QCOMPARE(rig.sim.requestCount(), 1);
+    QVERIFY(w.form.isVisible());
+    QVERIFY(w.form.N2->isEnabled());
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

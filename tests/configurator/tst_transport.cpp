@@ -1,0 +1,272 @@
+// Exchange and its reception against the simulated controller.
+#include "confrig.h"
+#include "cp1251.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <cstring>
+
+class TstTransport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallEscHook(); }
+
+    void exchangeOutcomes_data();
+    void exchangeOutcomes();
+    void failurePauseFollowsPartialMarker();
+    void receptionLimits_data();
+    void receptionLimits();
+    void firstByteLimitAndGap();
+    void escDuringReceptionCancels();
+    void escBeforeFirstAttemptCancelsWithoutTraffic();
+    void pacingMeasuredBySimulator();
+};
+
+void TstTransport::exchangeOutcomes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("marker");       // after CR LF CR LF; "-" = none
+    QTest::addColumn<bool>("partialOk");
+    QTest::addColumn<QString>("markerOverride");
+    QTest::addColumn<bool>("noHideCursor");
+    QTest::addColumn<bool>("noEcho");
+    QTest::addColumn<bool>("silence");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("full marker") << "C.BSADIZXRL" << "C" << false << "" << false << false << false << 1 << 1;
+    QTest::newRow("no marker asked") << "C.BS" << "-" << false << "" << false << false << false << 1 << 1;
+    QTest::newRow("partial marker accepted") << "MDE" << "MD" << true << "M" << false << false << false << 2 << 1;
+    QTest::newRow("partial marker not allowed") << "MDE" << "MD" << false << "M" << false << false << false << 0 << 3;
+    QTest::newRow("one-letter marker never shortened") << "R.TD" << "R" << true << "X" << false << false << false << 0 << 3;
+    QTest::newRow("wrong marker") << "SC.L" << "SC" << true << "PZ" << false << false << false << 0 << 3;
+    QTest::newRow("no ESC [?25l") << "C.BS" << "C" << false << "" << true << false << false << 0 << 3;
+    QTest::newRow("no echo") << "C.BS" << "C" << false << "" << false << true << false << 0 << 3;
+    QTest::newRow("silence") << "C.BS" << "C" << false << "" << false << false << true << 0 << 3;
+}
+
+void TstTransport::exchangeOutcomes()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, marker);
+    QFETCH(bool, partialOk);
+    QFETCH(QString, markerOverride);
+    QFETCH(bool, noHideCursor);
+    QFETCH(bool, noEcho);
+    QFETCH(bool, silence);
+    QFETCH(int, expected);
+    QFETCH(int, requests);
+
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    ExchangeTiming.firstByteMs = 200;   // keep silent attempts short
+    ExchangeTiming.failPauseMs = 0;
+    confsim::Faults f;
+    f.markerOverride = markerOverride;
+    f.noHideCursor = noHideCursor;
+    f.noEcho = noEcho;
+    f.silence = silence;
+    rig.sim.setFaults(f);
+
+    const QByteArray cmd = command.toLatin1();
+    ConfRig::putRead(cmd.constData());
+    const QByteArray mk = marker == u"-" ? QByteArray() : QByteArray("\r\n\r\n") + marker.toLatin1();
+    const uint8_t r = Exchange(nullptr, cmd, mk, partialOk);
+    QCOMPARE(int(r), expected);
+    QCOMPARE(UserCancelled, uint8_t(0));
+    // Attempts are counted by the simulator: every one sent the request again.
+    QVERIFY(rig.sim.waitForRequests(requests, 2000));
+    const auto log = rig.sim.log();
+    QCOMPARE(int(log.size()), requests);
+    for (const auto& e : log)
+        QCOMPARE(e.request, ConfRig::readLine(cmd.constData()));
+    if (expected != 0)
+        QVERIFY(std::strstr(ReplyBuffer, "\x1b[?25h") != nullptr);
+}
+
+void TstTransport::failurePauseFollowsPartialMarker()
+{
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    QElapsedTimer t;
+
+    ConfRig::putRead("MDE");
+    t.start();
+    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 1);
+    const qint64 full = t.elapsed();
+
+    confsim::Faults f;
+    f.markerOverride = QStringLiteral("M");
+    rig.sim.setFaults(f);
+    ConfRig::putRead("MDE");
+    t.restart();
+    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 2);
+    const qint64 partial = t.elapsed();
+    QVERIFY2(partial >= 295, qPrintable(QString::number(partial)));
+    QVERIFY2(full < 295, qPrintable(QString::number(full)));
+}
+
+void TstTransport::receptionLimits_data()
+{
+    QTest::addColumn<QByteArray>("raw");        // raw reply ("" = normal reply)
+    QTest::addColumn<int>("padTo");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("expectedCount");     // -1: the whole reply
+    QTest::addColumn<int>("maxMs");             // it must end well before the gap limit
+
+    // An ESC that breaks a partial match may itself start the end marker.
+    QTest::newRow("ESC ESC[?25h") << QByteArray("ab\x1b\x1b[?25h") << 0 << 0 << 9 << 400;
+    QTest::newRow("ESC[?25l does not end it") << QByteArray("ab\x1b[?25lcd\x1b[?25h") << 0 << 0 << 16 << 400;
+    QTest::newRow("end marker split across reads") << QByteArray() << 0 << 2 << -1 << 400;
+    QTest::newRow("exactly 1600 bytes with marker") << QByteArray() << 1600 << 0 << 1600 << 400;
+    QTest::newRow("longer reply cut at 1600") << QByteArray() << 1700 << 0 << 1600 << 400;
+}
+
+void TstTransport::receptionLimits()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, padTo);
+    QFETCH(int, chunk);
+    QFETCH(int, expectedCount);
+    QFETCH(int, maxMs);
+
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    confsim::Faults f;
+    f.padReplyTo = padTo;
+    f.chunkSize = chunk;
+    f.chunkDelayMs = chunk ? 5 : 0;
+    rig.sim.setFaults(f);
+    if (!raw.isEmpty())
+        rig.sim.setRawReply(raw);
+    const QByteArray whole = rig.sim.buildReply(ConfRig::readLine("C.BS"));
+    if (expectedCount < 0)
+        expectedCount = int(raw.isEmpty() ? whole.size() : raw.size());
+
+    ConfRig::putRead("C.BS");
+    QElapsedTimer t;
+    t.start();
+    int received = -1;
+    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(received, expectedCount);
+    QCOMPARE(ReplyLength, expectedCount);
+    QCOMPARE(ReplyBuffer[kMaxReply], '\0');
+    if (padTo == 1600)
+        QVERIFY(std::memcmp(ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
+    if (padTo > 1600) {
+        // The rest stays in the port and starts the next reception.
+        ClearReply();
+        const int rest = ReceiveReply(1000, 100);
+        QCOMPARE(rest, int(whole.size()) - 1600);
+    }
+}
+
+void TstTransport::firstByteLimitAndGap()
+{
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    QElapsedTimer t;
+    int received = -1;
+
+    // No byte within 1000 ms: nothing, even though the reply comes later.
+    confsim::Faults late;
+    late.firstByteDelayMs = 1400;
+    rig.sim.setFaults(late);
+    ConfRig::putRead("C.BS");
+    t.start();
+    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    const qint64 waited = t.elapsed();
+    QCOMPARE(received, 0);
+    QVERIFY2(waited >= 1000 && waited < 1350, qPrintable(QString::number(waited)));
+    QVERIFY(rig.sim.waitForAnswered(1, 3000));
+    ClearReply();
+    (void)ReceiveReply(300, 50);   // drain the late reply
+
+    // Ten bytes, then silence: the reply ends 500 ms after the last byte.
+    confsim::Faults gap;
+    gap.gapAfterBytes = 10;
+    gap.gapMs = 900;
+    rig.sim.setFaults(gap);
+    ConfRig::putRead("C.BS");
+    t.restart();
+    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    const qint64 g = t.elapsed();
+    QCOMPARE(received, 10);
+    QVERIFY2(g >= 500 && g < 850, qPrintable(QString::number(g)));
+}
+
+void TstTransport::escDuringReceptionCancels()
+{
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    QWidget target;
+    target.show();
+    confsim::Faults slow;
+    slow.firstByteDelayMs = 3000;
+    rig.sim.setFaults(slow);
+    QTimer::singleShot(150, &target, [&target] {
+        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    ConfRig::putRead("C.BS");
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(UserCancelled, uint8_t(1));
+    QCOMPARE(rig.sim.requestCount(), 1);
+}
+
+void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
+{
+    ConfRig rig;
+    QVERIFY(rig.ok);
+    EscPressed = 1;
+    ConfRig::putRead("C.BS");
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(UserCancelled, uint8_t(1));
+    QVERIFY(t.elapsed() < 250);
+    // Nothing reached the controller.
+    QTest::qWait(50);
+    QCOMPARE(rig.sim.requestCount(), 0);
+}
+
+void TstTransport::pacingMeasuredBySimulator()
+{
+    ConfRig rig;
+    QVERIFY(rig.ok);
+
+    // No delay: two exchanges follow each other at once.
+    DelayReq = 0;
+    for (int i = 0; i < 2; ++i) {
+        ConfRig::putRead("C.B");
+        QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    }
+    // 500 ms between the starts of two exchanges; the second begins about
+    // 200 ms after the first and waits the remaining 300 ms.
+    DelayReq = 500;
+    ResetExchangePacing();
+    ConfRig::putRead("C.B");
+    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QTest::qWait(200);
+    QElapsedTimer t;
+    t.start();
+    ConfRig::putRead("C.B");
+    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    const qint64 second = t.elapsed();
+
+    QVERIFY(rig.sim.waitForRequests(4, 2000));
+    const auto log = rig.sim.log();
+    const double undelayed = ConfRig::msBetween(log[0].arrival, log[1].arrival);
+    const double delayed = ConfRig::msBetween(log[2].arrival, log[3].arrival);
+    QVERIFY2(undelayed < 150, qPrintable(QString::number(undelayed)));
+    QVERIFY2(delayed >= 495 && delayed < 700, qPrintable(QString::number(delayed)));
+    QVERIFY2(second >= 250 && second < 500, qPrintable(QString::number(second)));
+}
+
+QTEST_MAIN(TstTransport)
+#include "tst_transport.moc"

@@ -1,0 +1,424 @@
+// Settings workflows against the simulated controller: the read order, the
+// settings form shown until cancelled, "Записать изменения" and "Записать
+// всё" with their confirmation and protocol files, a failing group, a value
+// the controller refuses, and the group engine on groups C, MX and a group
+// written with two commands.
+#include "flowrig.h"
+
+#include "groupc.h"
+#include "groupmx.h"
+
+using namespace flow;
+
+namespace {
+
+const QByteArray kRead = QByteArray(ReadPrefix);
+const QByteArray kWrite = QByteArray(WritePrefix);
+
+bool isWrite(const QByteArray& r) { return r.startsWith(kWrite) && !r.startsWith(kRead); }
+
+QList<QByteArray> writesOf(const QList<QByteArray>& requests)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : requests) {
+        if (isWrite(r))
+            out << r;
+    }
+    return out;
+}
+
+// `expected` appears in `all` in this order (other requests may come between).
+bool inOrder(const QList<QByteArray>& all, const QList<QByteArray>& expected)
+{
+    qsizetype at = 0;
+    for (const QByteArray& e : expected) {
+        at = all.indexOf(e, at);
+        if (at < 0) {
+            qWarning() << "missing or out of order:" << e;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+// Runs "Прочитать уставки из устройства" with the settings form's script.
+int readFromDevice(std::vector<std::function<void()>> steps)
+{
+    DialogScript script(RegsInfoForm, std::move(steps));
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    if (script.timedOut)
+        qWarning("the settings form stayed open");
+    return script.timedOut ? -1 : script.shown;
+}
+
+// Two command parts of one group that the controller reads with one command:
+// part 1 writes SSH, part 2 writes SSL; both read back through part 1.
+GroupSpec twoPart(int part)
+{
+    GroupSpec s;
+    s.id = part == 1 ? "TT1" : "TT2";
+    s.readCommand = part == 1 ? "SS.HL" : "";
+    s.readBackId = "TT1";
+    s.marker = "\r\n\r\nSS";
+    s.writePrefix = "\\\\\\SS.";
+    s.writeMarker = "\r\n\r\nSS";
+    s.readFailText = QStringLiteral("read failed");
+    s.writeFailText = QStringLiteral("write failed");
+    s.ending = WriteEnding::TrueAfterReadBack;
+    ParamSpec h;
+    h.name = "SSH";
+    h.writeMissingText = QStringLiteral("H missing");
+    h.writeDiffersText = QStringLiteral("H differs");
+    ParamSpec l;
+    l.name = "SSL";
+    l.writeMissingText = QStringLiteral("L missing");
+    l.writeDiffersText = QStringLiteral("L differs");
+    s.params = {h, l};
+    s.validateOrder = {part == 1 ? "SSH" : "SSL"};
+    return s;
+}
+
+} // namespace
+
+class TstWorkflows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Program(); }
+
+    void readAllInFixedOrderAndShowsFormUntilCancelled();
+    void writeChangesSendsOnlyTheChange();
+    void writeChangesWithoutChangeSendsNothing();
+    void writeChangesAnsweredNoKeepsFormOpen();
+    void writeAllSendsEveryGroupAndProtocol();
+    void failingGroupStopsAndChangeSurvives();
+    void rejectedValueShowsMessageAndReadBack();
+    void twoPartGroupVerifiesOnlyWhatItSent();
+    void groupCReaderEdges();
+    void groupCWriteRequest();
+    void groupMXReadValidateWrite();
+    void fileSettingsNeverReadBack();
+};
+
+void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
+{
+    Rig rig;
+    QCOMPARE(readFromDevice({}), 1);
+    const QList<QByteArray> all = rig.requests();
+    QVERIFY(inOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
+                          kRead + "MX.HRLPTVD", kRead + "C.BSADIZXRL", kRead + "P.P"}));
+    QCOMPARE(all.count(kRead + "C.BSADIZXRL"), 1);
+    QVERIFY(writesOf(all).isEmpty());
+    // C: D and Z are never taken; MX: R and D hidden.
+    QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
+    QVERIFY(!Radio("CDRadioGroup")->isEnabled());
+    QCOMPARE(Radio("CZRadioGroup")->itemIndex(), -1);
+    QVERIFY(!Radio("CZRadioGroup")->isEnabled());
+    QVERIFY(Item<ItemInt>("CD")->IsEmpty());
+    QVERIFY(Radio("MXRRadioGroup")->isHidden());
+    QVERIFY(Radio("MXDRadioGroup")->isHidden());
+    QVERIFY(Check("MXDEnableCheckBox")->isHidden());
+    QCOMPARE(Radio("CSRadioGroup")->itemIndex(), 1);
+    for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
+        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+    QVERIFY(RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled());
+}
+
+void TstWorkflows::writeChangesSendsOnlyTheChange()
+{
+    Rig rig;
+    int before = 0;
+    const int shown = readFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    QCOMPARE(shown, 2);   // shown again after the write, until cancelled
+    QCOMPARE(writesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
+    QCOMPARE(rig.requests(before).size(), 1);
+    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)1);
+    const QStringList files = rig.protocolFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files[0].startsWith(QStringLiteral("0123_2.1_")) && files[0].endsWith(QStringLiteral(".txt")),
+             qPrintable(files[0]));
+    QCOMPARE(rig.protocolBytes(files[0]), QByteArray("\\\\\\\\\\CS=0\r\n"));
+    QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
+}
+
+void TstWorkflows::writeChangesWithoutChangeSendsNothing()
+{
+    Rig rig;
+    int before = 0;
+    const int shown = readFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+    });
+    QCOMPARE(shown, 2);
+    QVERIFY(writesOf(rig.requests(before)).isEmpty());
+    QVERIFY(rig.protocolFiles().isEmpty());
+}
+
+void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
+{
+    Rig rig;
+    int before = 0;
+    bool stillOpen = false;
+    const int shown = readFromDevice({
+        [&] {
+            rig.answerQuestions(false);
+            before = rig.sim.requestCount();
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            stillOpen = RegsInfoForm->isVisible();
+            RegsInfoForm->CancelBitBtn->click();
+        },
+    });
+    QCOMPARE(shown, 1);
+    QVERIFY(stillOpen);
+    QVERIFY(rig.requests(before).isEmpty());
+    QVERIFY(rig.protocolFiles().isEmpty());
+}
+
+void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
+{
+    Rig rig;
+    int before = 0;
+    const int shown = readFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            RegsInfoForm->SendToDeviceAllBitBtn->click();
+        },
+    });
+    QCOMPARE(shown, 2);
+    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)0);
+    const QList<QByteArray> writes = writesOf(rig.requests(before));
+    QVERIFY(inOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
+                             kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"}));
+    // No clock: its box was not ticked; no profile: its dialog writes it.
+    for (const QByteArray& w : writes) {
+        QVERIFY2(!w.startsWith(kWrite + "RT=") && !w.startsWith(kWrite + "RD="), w.constData());
+        QVERIFY2(!w.startsWith(kWrite + "P."), w.constData());
+    }
+    const QStringList files = rig.protocolFiles();
+    QCOMPARE(files.size(), 1);
+    const QList<QByteArray> lines = rig.protocolBytes(files[0]).split('\n');
+    QVERIFY(inOrder(lines, {kRead + "RC=10\r", kRead + "RE=1\r", kRead + "RSM=3\r", kRead + "RSD=-0\r",
+                            kRead + "RST=2\r", kRead + "RSN=3\r", kRead + "RWM=10\r", kRead + "MXH=1\r",
+                            kRead + "MXV=1\r", kRead + "CB=1\r", kRead + "CL=1\r"}));
+}
+
+void TstWorkflows::failingGroupStopsAndChangeSurvives()
+{
+    Rig rig;
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line.startsWith(QByteArray(WritePrefix) + "MX."))
+            return QByteArray("no such group\r\n\x1b[?25h");
+        return std::nullopt;
+    });
+    int first = 0;
+    int second = 0;
+    QList<QByteArray> firstRound;
+    const int shown = readFromDevice({
+        [&] {
+            first = rig.sim.requestCount();
+            ClickRadio("MXHRadioGroup", 0);
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            firstRound = rig.requests(first);
+            rig.sim.setReplyHook({});
+            second = rig.sim.requestCount();
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+    });
+    QCOMPARE(shown, 3);
+    // Three attempts of the MX write, its message, its read-back, and no C write.
+    QCOMPARE(firstRound.count(kWrite + "MX.H=0"), 3);
+    QVERIFY(inOrder(firstRound, {kWrite + "MX.H=0", kRead + "MX.HRLPTVD"}));
+    QVERIFY(!firstRound.contains(kWrite + "C.S=0"));
+    QVERIFY(Texts().contains(QStringLiteral("Не удалось записать информацию о разрешении функций одоризации!")));
+    // The change of C was never sent, so the next "Записать изменения" sends it
+    // (MX shows the controller's value again after its read-back).
+    QCOMPARE(writesOf(rig.requests(second)), QList<QByteArray> {kWrite + "C.S=0"});
+}
+
+void TstWorkflows::rejectedValueShowsMessageAndReadBack()
+{
+    Rig rig;
+    rig.sim.rejectWrites(QStringLiteral("C"), u'S');
+    int before = 0;
+    int shownIndex = -2;
+    const int shown = readFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            shownIndex = Radio("CSRadioGroup")->itemIndex();
+            RegsInfoForm->reject();
+        },
+    });
+    QCOMPARE(shown, 2);
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "C.S=0", kRead + "C.BSADIZXRL"}));
+    QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
+    QCOMPARE(shownIndex, 1);   // the controller's value after the read-back
+    QCOMPARE(Item<ItemInt>("CS")->value, 1);
+}
+
+void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
+{
+    Rig rig;
+    const GroupSpec p1 = twoPart(1);
+    const GroupSpec p2 = twoPart(2);
+    RegisterGroupSpec(p1);
+    RegisterGroupSpec(p2);
+    rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
+    rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(p1, Program(), true, std::string()));
+    auto* h = Item<ItemIntEdit>("SSH");
+    auto* l = Item<ItemIntEdit>("SSL");
+    QCOMPARE(h->value, 100);
+    QCOMPARE(l->value, 50);
+
+    h->Edit()->setText(QStringLiteral("200"));
+    l->Edit()->setText(QStringLiteral("60"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateGroup(p1));
+    QVERIFY(ValidateGroup(p2));
+    QCOMPARE(GroupWriteCommands()["TT1"].command, std::string("\\\\\\SS.H=200\r"));
+    QCOMPARE(GroupWriteCommands()["TT2"].command, std::string("\\\\\\SS.L=60\r"));
+
+    // The controller keeps H at 100: part 1 reports it and reads the group
+    // back, which shows the old L. Part 2 still verifies the 60 it sent.
+    rig.sim.rejectWrites(QStringLiteral("SS"), u'H');
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteGroup(p1, Program()));
+    QCOMPARE(l->value, 50);
+    QVERIFY(WriteGroup(p2, Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before),
+             (QList<QByteArray> {kWrite + "SS.H=200", kRead + "SS.HL", kWrite + "SS.L=60"}));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("H differs")});
+    QCOMPARE(l->value, 60);
+    QCOMPARE(l->Edit()->text(), QStringLiteral("60"));
+    QCOMPARE(l->ConfirmedValue(), 60);
+    QCOMPARE(h->value, 100);
+    QCOMPARE(rig.sim.value(QStringLiteral("SS"), u'L'), QStringLiteral("60"));
+}
+
+void TstWorkflows::groupCReaderEdges()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    // Fields D and Z in the reply are never taken.
+    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
+    QCOMPARE(Radio("CZRadioGroup")->itemIndex(), -1);
+    QVERIFY(!Check("CZEnableCheckBox")->isChecked());
+
+    // A missing field of a parameter with an enable box only clears it.
+    rig.sim.omitField(QStringLiteral("C"), u'B');
+    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    QCOMPARE(Radio("CBRadioGroup")->itemIndex(), -1);
+    QVERIFY(!Check("CBEnableCheckBox")->isChecked());
+    QVERIFY(Item<ItemInt>("CB")->IsEmpty());
+    QCOMPARE(Radio("CARadioGroup")->itemIndex(), 1);
+
+    // A missing field without one fails the reader, said once, on the third pass.
+    rig.sim.omitField(QStringLiteral("C"), u'S');
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(!ReadCGroup(Program(), true, std::string()));
+    QCOMPARE(rig.sim.requestCount() - before, 3);
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать параметр одоризации \"Настройка/Работа\"!")});
+    ClosePort();
+}
+
+void TstWorkflows::groupCWriteRequest()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    ClosePort();
+    for (const char* name : {"CBRadioGroup", "CSRadioGroup", "CARadioGroup", "CIRadioGroup", "CXRadioGroup",
+                             "CRRadioGroup", "CLRadioGroup"})
+        ClickRadio(name, 0);
+    SetWriteChangesMode();
+    QVERIFY(ValidateCGroup());
+    QCOMPARE(GroupWriteCommands()["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
+    QCOMPARE(GroupWriteCommands()["C"].echoKey, std::string("L="));
+    Check("CLEnableCheckBox")->setChecked(false);
+    QVERIFY(ValidateCGroup());
+    QCOMPARE(GroupWriteCommands()["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
+    QCOMPARE(GroupWriteCommands()["C"].echoKey, std::string("R="));
+    // No choice at all: the input-error text on the form.
+    Radio("CXRadioGroup")->setItemIndex(-1);
+    QVERIFY(!ValidateCGroup());
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+             QStringLiteral("Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"));
+}
+
+void TstWorkflows::groupMXReadValidateWrite()
+{
+    Rig rig;
+    rig.sim.omitField(QStringLiteral("MX"), u'T');
+    rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
+    rig.sim.rejectWrites(QStringLiteral("MX"), u'P');
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadMXGroup(Program(), true, std::string()));
+    QVERIFY(Item<ItemInt>("MXT")->IsEmpty());
+    QVERIFY(!Check("MXTEnableCheckBox")->isChecked());
+    QVERIFY(Item<ItemInt>("MXR")->IsEmpty());
+    QVERIFY(Radio("MXRRadioGroup")->isHidden());
+
+    ClickRadio("MXPRadioGroup", 1);
+    SetWriteAllMode();
+    QVERIFY(ValidateMXGroup());
+    QCOMPARE(GroupWriteCommands()["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
+    QCOMPARE(GroupWriteCommands()["MX"].echoKey, std::string("V="));
+
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteMXGroup(Program()));   // a mismatch does not stop the sequence
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MX.H=1L=1P=1V=1", kRead + "MX.HRLPTVD"}));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!")});
+    QCOMPARE(Item<ItemInt>("MXP")->value, 0);
+    QCOMPARE(Radio("MXPRadioGroup")->itemIndex(), 0);
+
+    // No selection for MXH: its input-error text, no focus change needed.
+    Radio("MXHRadioGroup")->setItemIndex(-1);
+    QVERIFY(!ValidateMXGroup());
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+             QStringLiteral("Запись не выполнена! Ошибка при вводе параметра \"Работа подогревателя запрещена/разрешена\"!"));
+    ClosePort();
+}
+
+void TstWorkflows::fileSettingsNeverReadBack()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    rig.sim.rejectWrites(QStringLiteral("C"), u'A');
+    ClickRadio("CARadioGroup", 0);
+    SetWriteChangesMode();
+    QVERIFY(ValidateCGroup());
+    SettingsFromFile = 1;
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteCGroup(Program()));   // ending A: true without a read-back
+    QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
+    SettingsFromFile = 0;
+    ClosePort();
+}
+
+QTEST_MAIN(TstWorkflows)
+#include "tst_workflows.moc"

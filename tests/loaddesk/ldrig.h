@@ -1,0 +1,105 @@
+#pragma once
+// A workstation with its two posts wired to simulated controllers on
+// pseudo-terminals, in its own temporary program folder.
+#include "inifile.h"
+#include "ldtables.h"
+#include "msgservice.h"
+#include "postsim.h"
+#include "tformmainld.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace ldtest {
+
+inline int nextPortNumber()
+{
+    static int n = 40;
+    return ++n;
+}
+
+struct DeskRig {
+    QTemporaryDir dir;
+    std::unique_ptr<sim::PostSim> sims[2];
+    std::unique_ptr<ld::TFormMain> w;
+    int ports[2] = {0, 0};
+    int replyTimeoutMs = 300;
+    QStringList warnings;       // texts of the blinking warnings shown
+    vax::ScopedResponder responder{[this](const vax::MsgRequest& r) {
+        if (r.source.startsWith(QLatin1String("TFormGosNo")))
+            warnings << r.text;
+        return int(QMessageBox::No);
+    }};
+
+    explicit DeskRig(sim::PostSim::Config c1 = {}, sim::PostSim::Config c2 = {})
+    {
+        c2.serial = "PS-0002";
+        sims[0] = std::make_unique<sim::PostSim>(c1);
+        sims[1] = std::make_unique<sim::PostSim>(c2);
+        for (int i = 0; i < 2; ++i) {
+            ports[i] = nextPortNumber();
+            sims[i]->start();
+            qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
+        }
+        writeIni();
+    }
+    ~DeskRig()
+    {
+        w.reset();
+        for (auto& s : sims)
+            s->stop();
+    }
+    sim::PostSim& sim(int p) { return *sims[p - 1]; }
+    QString iniPath() const { return dir.filePath(QStringLiteral("INI/LoadDesk.ini")); }
+    void writeIni()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("INI"));
+        vax::IniFile ini(iniPath());
+        const char* sec[2] = {"Left", "Right"};
+        for (int i = 0; i < 2; ++i) {
+            const QString s = QString::fromLatin1(sec[i]);
+            ini.writeString(s, QStringLiteral("ModbusAddr"), QStringLiteral("1"));
+            ini.writeString(s, QStringLiteral("Port"), QStringLiteral("COM%1").arg(ports[i]));
+            ini.writeString(s, QStringLiteral("Baudrate"), QStringLiteral("19200"));
+            ini.writeString(s, QStringLiteral("Retries"), QStringLiteral("1"));
+            ini.writeString(s, QStringLiteral("Pause_msec"), QStringLiteral("5"));
+            ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("50"));
+            ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
+        }
+        ini.save();
+    }
+    void start()
+    {
+        ld::TFormMain::Options o;
+        o.baseDir = dir.path();
+        o.programName = QStringLiteral("LoadDesk");
+        o.replyTimeoutMs = replyTimeoutMs;
+        w = std::make_unique<ld::TFormMain>(o);
+        w->show();
+        w->FormActivate();
+    }
+    bool logHas(int p, const QString& text) const
+    {
+        for (const QString& l : w->logLines(p))
+            if (l.endsWith(QLatin1Char(' ') + text))
+                return true;
+        return false;
+    }
+    int logCount(int p, const QString& text) const
+    {
+        int n = 0;
+        for (const QString& l : w->logLines(p))
+            n += l.endsWith(QLatin1Char(' ') + text) ? 1 : 0;
+        return n;
+    }
+    template <class T> T* find(const QString& name) const { return w->findChild<T*>(name); }
+    QPushButton* button(const char* base, int p) const { return find<QPushButton>(QLatin1String(base) + QString::number(p)); }
+    QLineEdit* edit(const char* base, int p) const { return find<QLineEdit>(QLatin1String(base) + QString::number(p)); }
+    QSqlDatabase db() { return ld::threadDb(w->databaseFile()); }
+};
+
+} // namespace ldtest

@@ -1,0 +1,125 @@
+// Two posts at once: link loss and recovery, a command queued during an
+// exchange, and closing while a peer is silent.
+#include "ldrig.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QtTest>
+
+using namespace ldtest;
+
+class TstLdPosts : public QObject {
+    Q_OBJECT
+private slots:
+    void silentPostAndRecovery();
+    void commandQueuedDuringExchange();
+    void closeDuringSilentExchange();
+};
+
+void TstLdPosts::silentPostAndRecovery()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QStringLiteral("Норма"), 5000);
+    const QString failText = QStringLiteral("Не удалось прочитать состояние контроллера");
+
+    for (int series = 1; series <= 2; ++series) {
+        auto f = rig.sim(2).slave().faults();
+        f.silent = true;
+        rig.sim(2).slave().setFaults(f);
+        QTRY_COMPARE_WITH_TIMEOUT(state(2), QStringLiteral("Нет связи"), 5000);
+        // Several failed polls in a row: one log line for the series.
+        const int before = rig.w->post(2).reportsHandled;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(2).reportsHandled >= before + 3, 10000);
+        QCOMPARE(rig.logCount(2, failText), series);
+        QVERIFY(rig.w->post(2).linkLost);
+        // Post 1 goes on undisturbed.
+        const int p1 = rig.w->post(1).reportsHandled;
+        QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).reportsHandled > p1 + 10, 5000);
+        QCOMPARE(state(1), QStringLiteral("Норма"));
+        QCOMPARE(rig.logCount(1, failText), 0);
+        // The peer answers again.
+        rig.sim(2).slave().clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(state(2), QStringLiteral("Норма"), 5000);
+        QCOMPARE(rig.logCount(2, QStringLiteral("Состояние контроллера прочитано")), series);
+        QVERIFY(!rig.w->post(2).linkLost);
+    }
+}
+
+// The rate read after identification is held by the controller; "Начать
+// сессию" pressed meanwhile is still carried out when the read completes.
+void TstLdPosts::commandQueuedDuringExchange()
+{
+    DeskRig rig;
+    rig.replyTimeoutMs = 8000;
+    rig.sim(1).slave().setStatusRegister(1052);          // hold replies to the settings read
+    auto f = rig.sim(1).slave().faults();
+    f.statusDelayMs = 60000;
+    rig.sim(1).slave().setFaults(f);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Чтение степени одоризации"), 15000);
+    // The read is on the wire now.
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const auto& r : rig.sim(1).slave().requestLog())
+            if (r.function == 3 && r.address == 1052)
+                return true;
+        return false;
+    }(), 5000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K555KK"));
+    rig.button("btRec", 1)->click();
+    QVERIFY(rig.w->post(1).worker->pending());
+    QCOMPARE(int(rig.w->post(1).worker->requestedCommand()), int(ld::CmdWriteTag));
+    rig.sim(1).slave().clearFaults();                    // release the held reply
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.logHas(1, "Степень одоризации прочитана"));
+    QCOMPARE(int(rig.sim(1).tagRecords().size()), 1);
+    QCOMPARE(rig.sim(1).tagRecords()[0].text, QByteArray("K555KK"));
+}
+
+// Closing while both peers are silent ends within about one reply time-out
+// plus the pause, and writes the INI file in its own key order.
+void TstLdPosts::closeDuringSilentExchange()
+{
+    DeskRig rig;
+    rig.replyTimeoutMs = 1000;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    for (int p = 1; p <= 2; ++p) {
+        auto f = rig.sim(p).slave().faults();
+        f.silent = true;
+        rig.sim(p).slave().setFaults(f);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost && rig.w->post(2).linkLost, 10000);
+    QFile::remove(rig.iniPath());
+    const int n = rig.sim(1).slave().requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).slave().requestCount() > n, 5000);   // an exchange runs
+    QElapsedTimer t;
+    t.start();
+    rig.w->close();
+    const qint64 ms = t.elapsed();
+    QVERIFY2(ms < 1000 + 5 + 700, qPrintable(QString::number(ms)));
+    QVERIFY(!rig.w->post(1).worker->isRunning());
+    QVERIFY(!rig.w->post(2).worker->isRunning());
+    QVERIFY(QFile::exists(rig.iniPath()));
+    QFile file(rig.iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    const QStringList order = {"ModbusAddr", "Port", "Baudrate", "Retries", "ByteTimeout_msec",
+                               "ReplyTimeout_sec", "Pause_msec", "Title"};
+    for (const char* sec : {"[Left]", "[Right]"}) {
+        int at = text.indexOf(QLatin1String(sec));
+        QVERIFY(at >= 0);
+        for (const QString& k : order) {
+            const int next = text.indexOf(k + "=", at);
+            QVERIFY2(next > at, qPrintable(k));
+            at = next;
+        }
+    }
+    QVERIFY(text.contains(QStringLiteral("Port=COM%1").arg(rig.ports[0])));
+}
+
+QTEST_MAIN(TstLdPosts)
+#include "tst_ldposts.moc"

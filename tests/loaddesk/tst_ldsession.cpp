@@ -1,0 +1,287 @@
+// Vehicle sessions end to end: the workstation against simulated controllers.
+#include "dtfun.h"
+#include "ldrig.h"
+#include "cp1251.h"
+#include "suplfunc.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+#include <ctime>
+
+using namespace ldtest;
+
+class TstLdSession : public QObject {
+    Q_OBJECT
+private slots:
+    void fullSession_data();
+    void fullSession();
+    void idleEndAndShortPlate();
+    void restartRestoresOpenSession();
+    void runWayOddMassAndDatabaseError();
+    void unstartedRunResetsPhase();
+};
+
+void TstLdSession::fullSession_data()
+{
+    QTest::addColumn<QByteArray>("tz");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("three hours east") << QByteArray("Etc/GMT-3");
+}
+
+// Plate -> tag entry and read-back -> run start on readiness -> finish bit ->
+// session-archive read -> second run ended by "Завершить сессию" with the mass
+// -> end tag entry, diagnostics, tables.
+void TstLdSession::fullSession()
+{
+    QFETCH(QByteArray, tz);
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", tz);
+    tzset();
+
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.addDiag(0x4141, 9);       // flag AA set
+    s.addDiag(0x4241, 8);
+    s.addDiag(0, 0);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QVERIFY(rig.logHas(1, "Зав.№:   PS-0001"));
+    QCOMPARE(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("16.000"));
+
+    const QString plate = QStringLiteral("А123ВС77");
+    rig.edit("eGosNumber", 1)->setText(plate);
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.logHas(1, "Госномер записан в архив"));
+    QVERIFY(rig.logHas(1, "Госномер прочитан из архива"));
+
+    // Run 1: readiness, start, finish while readiness stays.
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Одорирование начато"), 10000);
+    QVERIFY(rig.logHas(1, "Запуск одоризации"));
+    QVERIFY(s.finishRun(10.0f, 0.5f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+
+    // Run 2 starts by itself (session open, readiness present); the operator
+    // ends the session while it runs.
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.5"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(1, "Одоризация остановлена"));
+    QVERIFY(rig.logHas(1, "Сессия завершена"));
+    QVERIFY(rig.logHas(1, "Масса СУГ введена"));
+    QVERIFY(rig.logHas(1, "Данные записаны в архив тегов"));
+    QVERIFY(rig.logHas(1, "Диагностика прочитана"));
+
+    // The controller's session archive: two runs (768 ... 512 each).
+    const auto recs = s.sessionRecords();
+    QCOMPARE(int(recs.size()), 4);
+    double runM[2], runV[2];
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(int(recs[size_t(2 * i)].ev), 768);
+        QCOMPARE(int(recs[size_t(2 * i + 1)].ev), 512);
+        runM[i] = double(recs[size_t(2 * i + 1)].modor) - double(recs[size_t(2 * i)].modor);
+        runV[i] = double(recs[size_t(2 * i + 1)].vgas) - double(recs[size_t(2 * i)].vgas);
+    }
+    QVERIFY(runV[0] >= 10.0);
+
+    // Tag entries: the start with the plate, the end keyed by the start's seconds.
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[0].key, 0u);
+    QCOMPARE(tags[0].text, vax::toCp1251(plate));
+    QCOMPARE(tags[1].key, tags[0].time);
+    const double sumM = runM[0] + runM[1];
+    QCOMPARE(QString::fromLatin1(tags[1].text),
+             vax::FloatToText(12.5f, vax::VaxBuild::LoadDesk) + ";"
+                 + vax::FloatToText(float(sumM), vax::VaxBuild::LoadDesk).left(22 - 5));
+
+    // Tables.
+    {
+    QSqlDatabase db = rig.db();
+    const auto sessions = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(sessions.size()), 1);
+    const ld::PostRow& ses = sessions[0];
+    QCOMPARE(ses.index, 0);
+    QCOMPARE(ses.gosNumb, plate);
+    QCOMPARE(ses.dTimeB, ld::shownDateTime(tags[0].time));
+    QCOMPARE(ses.dTimeE, ld::shownDateTime(tags[1].time));
+    QVERIFY(qAbs(ses.mgas.toDouble() - 12.5) < 1e-9);
+    QVERIFY(qAbs(ses.mOdor.toDouble() - sumM) < 1e-3);
+    QVERIFY(qAbs(ses.vgas.toDouble() - (runV[0] + runV[1])) < 1e-3);
+    QCOMPARE(ses.norma.toDouble(), 16.0);
+
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(runs[size_t(i)].index, i);
+        QCOMPARE(runs[size_t(i)].gosNumb, plate);
+        QCOMPARE(runs[size_t(i)].dTimeB, ld::shownDateTime(recs[size_t(2 * i)].time));
+        QCOMPARE(runs[size_t(i)].dTimeE, ld::shownDateTime(recs[size_t(2 * i + 1)].time));
+        QVERIFY(qAbs(runs[size_t(i)].mOdor.toDouble() - runM[i]) < 1e-3);
+        QVERIFY(qAbs(runs[size_t(i)].vgas.toDouble() - runV[i]) < 1e-3);
+    }
+    QCOMPARE(ld::rowCount(db, ld::TblAla1), 3);
+    QVERIFY(qAbs(rig.edit("eOdorantConc", 1)->text().toDouble() - sumM / 12.5) < 2e-3);
+
+    // Post 2 took part in nothing.
+    QVERIFY(!ld::tableExists(db, ld::TblSession2));
+    }
+
+    rig.w.reset();
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+// The idle way of ending a session, and the short-plate warning that returns
+// the post to its idle controls.
+void TstLdSession::idleEndAndShortPlate()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
+
+    // Four characters: warning, nothing queued, idle controls again.
+    rig.edit("eGosNumber", 2)->setText(QStringLiteral("AB12"));
+    rig.button("btRec", 2)->click();
+    QCOMPARE(rig.warnings.value(0), QStringLiteral("Введите госномер (не менее 5 символов)"));
+    QVERIFY(rig.button("btRec", 2)->isEnabled());
+    QVERIFY(!rig.button("btStop", 2)->isEnabled());
+    QVERIFY(!rig.w->post(2).sessionRequested);
+
+    rig.edit("eGosNumber", 2)->setText(QStringLiteral("AB123"));
+    rig.button("btRec", 2)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Запуск сессии"), 10000);
+    // Session ended while idle, with a mass typed.
+    rig.edit("eMassa", 2)->setText(QStringLiteral("12,5"));
+    rig.button("btStop", 2)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(2, "Сеcсия завершена"));
+    const auto tags = rig.sim(2).tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[1].key, tags[0].time);
+    QCOMPARE(QString::fromLatin1(tags[1].text), QStringLiteral(";0.0000;12,5"));
+    QCOMPARE(rig.edit("eOdorantConc", 2)->text(), QStringLiteral("0.000"));
+    QSqlDatabase db = rig.db();
+    const auto rows = ld::allRows(db, ld::TblSessMain2);
+    QCOMPARE(int(rows.size()), 1);
+    QVERIFY(rows[0].dTimeE.isValid());
+    QCOMPARE(rows[0].mgas.toDouble(), 12.5);
+    QVERIFY(!rig.button("btStop", 2)->isEnabled());
+}
+
+// A program restart with an open session row restores it from the tables.
+void TstLdSession::restartRestoresOpenSession()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("X777XX"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    rig.w->close();
+    rig.w.reset();
+
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QCOMPARE(rig.edit("eGosNumber", 1)->text(), QStringLiteral("X777XX"));
+    QVERIFY(!rig.edit("eGosNumber", 1)->isEnabled());
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+    QVERIFY(rig.w->post(1).sessionOpen);
+    // The restored session runs on: readiness starts a run that is booked in it.
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    rig.sim(1).setReadiness(false);
+    QVERIFY(rig.sim(1).finishRun(4.0f, 0.25f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    QSqlDatabase db = rig.db();
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 1);
+    QVERIFY(!ses[0].dTimeE.isValid());
+    QVERIFY(ses[0].vgas.toDouble() >= 4.0);
+}
+
+// On the run way a mass that is not a number counts as an empty field: the
+// session closes once, the run is booked once. A database error in the
+// diagnostics copy is logged with its own text and the chain goes on.
+void TstLdSession::runWayOddMassAndDatabaseError()
+{
+    DeskRig rig;
+    {
+        const QString dbDir = rig.dir.filePath(QStringLiteral("DB"));
+        QDir().mkpath(dbDir);
+        QSqlDatabase db = ld::threadDb(ld::databaseFile(dbDir));
+        QVERIFY(ld::CreatePostTable(db, ld::TblAla1));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TRIGGER refuse BEFORE INSERT ON \"AlaTable1\" BEGIN SELECT RAISE(ABORT, 'table locked by test'); END"));
+    }
+    ld::closeThreadDb(ld::databaseFile(rig.dir.filePath(QStringLiteral("DB"))));
+    rig.sim(1).addDiag(0x4141, 9);
+    rig.sim(1).setSemiAuto(true);             // the session ends with the flow read
+    rig.sim(1).setFlow(7.5f);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("M001MM"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("abc"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(1, "Масса СУГ не введена"));
+    QVERIFY(rig.logHas(1, "Режим ПОЛУАВТОМАТ.  Расход прочитан"));
+    QCOMPARE(int(rig.w->post(1).runPhase), 0);
+    QCOMPARE(rig.edit("eOdorantConc", 1)->text(), QStringLiteral("Нет данных"));
+    QVERIFY(!rig.logHas(1, "Архив диагностики недоступен"));
+    bool dbLogged = false;
+    for (const QString& l : rig.w->logLines(1))
+        dbLogged = dbLogged || l.contains(QStringLiteral("table locked by test"));
+    QVERIFY(dbLogged);
+    const auto recs = rig.sim(1).sessionRecords();
+    QCOMPARE(int(recs.size()), 2);
+    const float runM = recs[1].modor - recs[0].modor;
+    const auto tags = rig.sim(1).tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(QString::fromLatin1(tags[1].text), ";" + vax::FloatToText(runM, vax::VaxBuild::LoadDesk));
+    {
+        QSqlDatabase db = rig.db();
+        const auto ses = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(int(ses.size()), 1);
+        QCOMPARE(ses[0].mgas.toDouble(), 0.0);
+        QCOMPARE(ses[0].regim.toInt(), 1);
+        QCOMPARE(ses[0].hRasx.toDouble(), 7.5);
+        QVERIFY(qAbs(ses[0].mOdor.toDouble() - double(runM)) < 1e-3);
+        QCOMPARE(int(ld::allRows(db, ld::TblSession1).size()), 1);
+    }
+    // The post is usable again: a new session starts.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+}
+
+// A run the controller makes without a session ends with the run phase back
+// at 0, so the next session's first run is started, not stopped.
+void TstLdSession::unstartedRunResetsPhase()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(QStringLiteral("Введите госномер и нажмите Начать сессию")), 5000);
+    rig.sim(1).beginRun();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 5000);
+    QVERIFY(rig.sim(1).finishRun());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 0, 5000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("P222PP"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.sim(1).running(), qPrintable(rig.w->logLines(1).join('\n')), 10000);
+    QCOMPARE(rig.sim(1).startWrites(), 1);
+    QCOMPARE(rig.sim(1).stopWrites(), 0);
+}
+
+QTEST_MAIN(TstLdSession)
+#include "tst_ldsession.moc"

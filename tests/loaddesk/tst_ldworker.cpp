@@ -1,0 +1,267 @@
+// The post worker against a simulated controller: the run read from the
+// session archive, the diagnostics copy, the tag entry, and the register map.
+#include "comport.h"
+#include "ldregmap.h"
+#include "ldtables.h"
+#include "locthread.h"
+#include "modbusbox.h"
+#include "postsim.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::vector<sim::SessRec>)
+Q_DECLARE_METATYPE(std::vector<sim::DayRec>)
+
+namespace {
+
+constexpr quint32 T = 1736935200;   // 15.01.2025 10:00:00 (no summer time)
+
+struct WorkerRig {
+    QTemporaryDir dir;
+    sim::PostSim sim;
+    modbusbox link{modbusbox::Build::LoadDesk};
+    ld::DataImage image;
+    ld::TmyThread worker{1, 1124};
+    QObject ctx;
+    std::optional<ld::WorkerReport> captured;
+    int wanted = -1;
+
+    explicit WorkerRig(const sim::PostSim::Config& c = {}) : sim(c)
+    {
+        sim.start();
+        link.handle = vax::OpenComDevice(sim.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        link.baud = 19200;
+        link.replyTimeout = 500;
+        link.byteTimeout = 50;
+        link.retries = 1;
+        link.pause = 1;
+        worker.setLink(&link);
+        worker.setImage(&image);
+        worker.setDatabaseFile(ld::databaseFile(dir.path()));
+        QObject::connect(&worker, &ld::TmyThread::reported, &ctx, [this](int) {
+            const ld::WorkerReport& r = worker.report();
+            if (r.command == wanted && !captured) {
+                captured = r;
+                worker.clearPending(r.seq);
+            }
+            worker.reportHandled();
+        }, Qt::QueuedConnection);
+        worker.start();
+    }
+    ~WorkerRig()
+    {
+        worker.stopAndJoin(5000);
+        link.ClosePort();
+        ld::closeThreadDb(ld::databaseFile(dir.path()));
+        sim.stop();
+    }
+    ld::WorkerReport run(uint8_t command, const ld::CommandData& data = {})
+    {
+        captured.reset();
+        wanted = command;
+        worker.queueCommand(command, data);
+        if (!QTest::qWaitFor([&] { return captured.has_value(); }, 10000))
+            qFatal("no report of command %d", command);
+        return *captured;
+    }
+    int diagRows()
+    {
+        QSqlDatabase db = ld::threadDb(ld::databaseFile(dir.path()));
+        return ld::tableExists(db, ld::TblAla1) ? ld::rowCount(db, ld::TblAla1) : 0;
+    }
+};
+
+} // namespace
+
+class TstLdWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void registerMap();
+    void runRead_data();
+    void runRead();
+    void diagnosticsCopy();
+    void diagnosticsRequestsOfTwenty();
+    void tagEntryRoundTrip();
+};
+
+void TstLdWorker::registerMap()
+{
+    int at = 0;
+    for (int b = 0; b < ld::kBlockCount; ++b) {
+        QCOMPARE(int(ld::kRegBlockTable[size_t(b)].offset), at);
+        at += ld::blockCapacity(b);
+    }
+    QCOMPARE(at, ld::kImageSize);
+    QCOMPARE(ld::blockCapacity(ld::BlkStartStop), 4);
+    QCOMPARE(ld::blockCapacity(ld::BlkSessRecords), 240);
+}
+
+void TstLdWorker::runRead_data()
+{
+    QTest::addColumn<std::vector<sim::SessRec>>("sess");
+    QTest::addColumn<int>("sessNewest");
+    QTest::addColumn<std::vector<sim::DayRec>>("days");
+    QTest::addColumn<int>("daysNewest");
+    QTest::addColumn<int>("sessionStart");   // seconds after T
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("startFound");
+    QTest::addColumn<int>("runStart");       // seconds after T
+    QTest::addColumn<double>("mass");
+    QTest::addColumn<double>("volume");
+    const std::vector<sim::DayRec> oldDay{{T - 90000, 7, 7}};
+    using S = std::vector<sim::SessRec>;
+    QTest::newRow("plain differences")
+        << S{{T + 10, 100, 5, 768}, {T + 50, 130, 6.5f, 512}} << 1 << oldDay << 0 << -1000
+        << 0 << true << 10 << 1.5 << 30.0;
+    QTest::newRow("start across the wrap")
+        << S{{T + 50, 130, 6.5f, 512}, {T - 200, 1, 1, 768}, {T - 100, 2, 2, 512}, {T + 10, 100, 5, 768}} << 0
+        << oldDay << 0 << -1000 << 0 << true << 10 << 1.5 << 30.0;
+    QTest::newRow("earliest start after the run before")
+        << S{{T - 100, 1, 1, 512}, {T + 5, 90, 4, 768}, {T + 10, 100, 5, 768}, {T + 50, 130, 6.5f, 512}} << 3
+        << oldDay << 0 << -1000 << 0 << true << 5 << 2.5 << 40.0;
+    QTest::newRow("no start found")
+        << S{{T - 100, 1, 1, 512}, {T + 50, 130, 6.5f, 512}} << 1 << oldDay << 0 << -50
+        << 0 << false << 0 << 0.0 << 0.0;
+    QTest::newRow("daily record inside the run")
+        << S{{T + 10, 100, 5, 768}, {T + 5000, 20, 1, 512}} << 1
+        << std::vector<sim::DayRec>{{T - 90000, 7, 7}, {T + 3000, 150, 7.5f}} << 1 << -1000
+        << 0 << true << 10 << 3.5 << 70.0;
+    QTest::newRow("zero daily record skipped")
+        << S{{T + 10, 10, 0.5f, 768}, {T + 5000, 40, 2, 512}} << 1
+        << std::vector<sim::DayRec>{{T - 90000, 7, 7}, {T + 1000, 50, 2.5f}, {T + 3000, 0, 0}} << 2 << -1000
+        << 0 << true << 10 << 4.0 << 80.0;
+    QTest::newRow("daily walk past the oldest record")
+        << S{{T + 10, 10, 0.5f, 768}, {T + 5000, 40, 2, 512}} << 1
+        << std::vector<sim::DayRec>{{T + 1000, 50, 2.5f}} << 0 << -1000
+        << 0 << true << 10 << 1.5 << 30.0;
+    QTest::newRow("newest record is no run end")
+        << S{{T + 10, 100, 5, 768}} << 0 << oldDay << 0 << -1000 << 1 << false << 0 << 0.0 << 0.0;
+}
+
+void TstLdWorker::runRead()
+{
+    QFETCH(std::vector<sim::SessRec>, sess);
+    QFETCH(int, sessNewest);
+    QFETCH(std::vector<sim::DayRec>, days);
+    QFETCH(int, daysNewest);
+    QFETCH(int, sessionStart);
+    QFETCH(int, result);
+    QFETCH(bool, startFound);
+    QFETCH(int, runStart);
+    QFETCH(double, mass);
+    QFETCH(double, volume);
+
+    WorkerRig rig;
+    rig.sim.setSessionRing(sess, sessNewest);
+    rig.sim.setDailyRing(days, daysNewest);
+    ld::CommandData d;
+    d.sessionStart = ld::shownDateTime(quint32(qint64(T) + sessionStart));
+    // A wrong start from an earlier read must not leak into this one.
+    const ld::WorkerReport r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, result);
+    if (result != 0)
+        return;
+    QCOMPARE(r.runStartFound, startFound);
+    if (startFound)
+        QCOMPARE(r.runStart, ld::shownDateTime(quint32(qint64(T) + runStart)));
+    QVERIFY2(qAbs(double(r.runMass) - mass) < 1e-4, qPrintable(QString::number(r.runMass)));
+    QVERIFY2(qAbs(double(r.runVolume) - volume) < 1e-3, qPrintable(QString::number(r.runVolume)));
+
+    // Archive not available: result 2.
+    rig.sim.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    QCOMPARE(rig.run(ld::CmdReadRun, d).result, 2);
+}
+
+void TstLdWorker::diagnosticsCopy()
+{
+    sim::PostSim::Config c;
+    c.capacity[sim::PostSim::Diagnostics] = 10;
+    WorkerRig rig(c);
+    quint32 flag = 1;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            rig.sim.addDiag(flag++, 9);
+    };
+    // Unwrapped ring of 5 into an empty table, then at once again: nothing new.
+    add(5);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 5);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 5);
+    // The ring wraps: exactly the records newer than the last stored.
+    add(8);                                  // indices 5..9, 0..2
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 13);
+    // Wrapped past the last stored record: the whole ring, oldest first.
+    add(14);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 23);
+    QSqlDatabase db = ld::threadDb(ld::databaseFile(rig.dir.path()));
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT \"Prizn\", \"CRC\" FROM \"AlaTable1\" ORDER BY rowid"));
+    QList<int> prizn;
+    while (q.next())
+        prizn << q.value(0).toInt();
+    QList<int> expected;
+    for (int i = 1; i <= 13; ++i)
+        expected << i;
+    for (int i = 18; i <= 27; ++i)
+        expected << i;
+    QCOMPARE(prizn, expected);
+    // Archive not available: result 2, nothing appended.
+    rig.sim.setArchiveUnavailable(sim::PostSim::Diagnostics, true);
+    add(1);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 2);
+    QCOMPARE(rig.diagRows(), 23);
+}
+
+void TstLdWorker::diagnosticsRequestsOfTwenty()
+{
+    WorkerRig rig;
+    for (int i = 0; i < 45; ++i)
+        rig.sim.addDiag(quint32(i + 1), 9);
+    rig.sim.slave().clearRequestLog();
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QList<int> counts;
+    for (const auto& r : rig.sim.slave().requestLog())
+        if (r.function == 20)
+            counts << r.count;
+    QCOMPARE(counts, (QList<int>{120, 120, 30}));
+    QCOMPARE(rig.diagRows(), 45);
+}
+
+void TstLdWorker::tagEntryRoundTrip()
+{
+    WorkerRig rig;
+    const QByteArray plate = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";    // 26 characters
+    QByteArray buf(128, '\0');
+    buf.replace(4, plate.size(), plate);
+    ld::CommandData d;
+    d.plate = plate;
+    d.writeBuffer = buf;
+    QCOMPARE(rig.run(ld::CmdWriteTag, d).result, 0);
+    const ld::WorkerReport r = rig.run(ld::CmdReadTag);
+    QCOMPARE(r.result, 0);
+    QVERIFY(r.plateFound);
+    const auto tags = rig.sim.tagRecords();
+    QCOMPARE(int(tags.size()), 1);
+    QCOMPARE(tags[0].text, plate.left(22));
+    QCOMPARE(r.tagTime, ld::shownDateTime(tags[0].time));
+    // The image holds the plate in reading order.
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.image.block(ld::BlkTagRecords) + 8), 22), plate.left(22));
+    // End entry: key low byte first.
+    QByteArray end(128, '\0');
+    ld::DataImage::putU32(reinterpret_cast<uint8_t*>(end.data()), 0x12345678u);
+    end.replace(4, 6, "1.5;20");
+    ld::CommandData e;
+    e.writeBuffer = end;
+    QCOMPARE(rig.run(ld::CmdWriteTag, e).result, 0);
+    QCOMPARE(rig.sim.tagRecords().back().key, 0x12345678u);
+    QCOMPARE(rig.sim.tagRecords().back().text, QByteArray("1.5;20"));
+}
+
+QTEST_MAIN(TstLdWorker)
+#include "tst_ldworker.moc"

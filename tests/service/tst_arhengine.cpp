@@ -1,0 +1,530 @@
+// Archive download engine and archive tables: request plans, exact top-up
+// counts, table appends, period reads, the tag round trip, Esc, and record
+// reads through the link against the simulated controller.
+#include "arhdownload.h"
+#include "arhtables.h"
+#include "comport.h"
+#include "dtfun.h"
+#include "modbusbox.h"
+#include "msgservice.h"
+#include "recordring.h"
+#include "regblocks.h"
+#include "vaxsim.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+using namespace vax;
+
+namespace {
+
+// A ring of records in memory served like the controller does.
+struct RingReader : RecordReader {
+    sim::RecordRing ring;
+    int reads = 0;
+    int failAt = -1;   // fail the read with this number (0-based)
+    explicit RingReader(int recordSize) : ring(0x1000, recordSize) {}
+    bool read(uint32_t address, uint16_t registers, QByteArray& data) override
+    {
+        if (reads++ == failAt)
+            return false;
+        return ring.readWords(address, registers, data);
+    }
+    ArchiveState state() const
+    {
+        const sim::RingState& s = ring.state();
+        ArchiveState st;
+        st.base = s.base;
+        st.recordSize = s.recordSize;
+        st.recordCount = s.number;
+        st.lastIndex = s.last;
+        st.lastTime = s.lastTime;
+        return st;
+    }
+};
+
+ArchiveState ringOf(int number, int last)
+{
+    ArchiveState st;
+    st.base = 0x1000;
+    st.recordSize = 14;
+    st.recordCount = uint16_t(number);
+    st.lastIndex = uint16_t(last);
+    return st;
+}
+
+uint32_t utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
+{
+    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC)));
+}
+
+QVector<QByteArray> hourly(uint32_t from, int n, int skipAt = -1)
+{
+    QVector<QByteArray> v;
+    uint32_t t = from;
+    for (int i = 0; i < n; ++i) {
+        if (i == skipAt)
+            t += 3600;   // a missing hour
+        v.append(sim::makeHourRecord(t, 100.0f + float(i), 2.0f + float(i) / 8));
+        t += 3600;
+    }
+    return v;
+}
+
+int countNewer(const RingReader& r, uint32_t stored)
+{
+    int n = 0;
+    for (int i = 0; i < r.ring.state().number; ++i)
+        if (sim::recordTime(r.ring.record(i)) > stored)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TstArhEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void plans_data();
+    void plans();
+    void topUpExact_data();
+    void topUpExact();
+    void topUpReadFailureCoversAll();
+    void secondDownloadAppendsOnlyNew_data();
+    void secondDownloadAppendsOnlyNew();
+    void octoberDoubleHourKept();
+    void tagRoundTrip();
+    void escAfterThirdRequestCommits();
+    void rawModeWritesWorkFile();
+    void reportTablesWindows();
+    void quotedNamesAndBoundValues();
+    void linkReadsAgainstSimulator();
+};
+
+void TstArhEngine::plans_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perRequest");
+    QTest::addColumn<QString>("expected");   // "index:records ..."
+
+    QTest::newRow("last 10 of 100 at 5: cut at end") << 100 << 5 << 0 << 0 << 10 << 17 << "96:4 0:6";
+    QTest::newRow("last 10 of 100 at 9") << 100 << 9 << 0 << 0 << 10 << 17 << "0:10";
+    QTest::newRow("ends exactly at the end") << 100 << 16 << 0 << 0 << 34 << 17 << "83:17 0:17";
+    QTest::newRow("whole ring, last slot final") << 100 << 99 << 1 << 0 << 100 << 17
+                                                 << "0:17 17:17 34:17 51:17 68:17 85:15";
+    QTest::newRow("whole ring wrapped") << 40 << 9 << 1 << 0 << 40 << 17 << "10:17 27:13 0:10";
+    QTest::newRow("tags of 7") << 20 << 19 << 0 << 0 << 20 << 7 << "0:7 7:7 14:6";
+    QTest::newRow("range") << 100 << 50 << 2 << 95 << 5 << 20 << "95:5";
+    QTest::newRow("range of one") << 100 << 50 << 2 << 10 << 1 << 12 << "10:1";
+    QTest::newRow("N 0: nothing") << 100 << 5 << 0 << 0 << 0 << 17 << "";
+    QTest::newRow("N beyond ring") << 100 << 5 << 0 << 0 << 101 << 17 << "";
+    QTest::newRow("N negative") << 100 << 5 << 0 << 0 << -3 << 17 << "";
+    QTest::newRow("range reversed") << 100 << 5 << 2 << 10 << 0 << 17 << "";
+    QTest::newRow("range beyond ring") << 100 << 5 << 2 << 98 << 3 << 17 << "";
+    QTest::newRow("range negative first") << 100 << 5 << 2 << -1 << 3 << 17 << "";
+}
+
+void TstArhEngine::plans()
+{
+    QFETCH(int, number);
+    QFETCH(int, last);
+    QFETCH(int, kind);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QFETCH(int, perRequest);
+    QFETCH(QString, expected);
+    const ArchiveState st = ringOf(number, last);
+    ReadSelection sel{ReadSelection::Kind(kind), first, count};
+    QStringList got;
+    for (const PlannedRequest& r : PlanRequests(st, sel, perRequest))
+        got << QStringLiteral("%1:%2").arg(r.index).arg(r.records);
+    QCOMPARE(got.join(' '), expected);
+}
+
+void TstArhEngine::topUpExact_data()
+{
+    QTest::addColumn<int>("archive");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("storedBack");   // position (from newest) of the stored record; -1: older than ring
+    QTest::addColumn<int>("skipAt");
+    QTest::addColumn<uint>("from");
+
+    const uint winter = utc(2024, 1, 10, 0);
+    const uint summer = utc(2024, 7, 10, 0);
+    QTest::newRow("hourly winter, 5 behind") << 0 << 200 << 150 << 5 << -1 << winter;
+    QTest::newRow("hourly summer, across wrap") << 0 << 200 << 3 << 9 << -1 << summer;
+    QTest::newRow("hourly missing hour") << 0 << 200 << 60 << 12 << 190 << summer;
+    QTest::newRow("hourly up to date") << 0 << 200 << 60 << 0 << -1 << winter;
+    QTest::newRow("hourly table older than ring") << 0 << 200 << 60 << -1 << -1 << winter;
+    QTest::newRow("event archive below index 8") << 2 << 300 << 4 << 11 << -1 << winter;
+    QTest::newRow("event archive, 1 newer") << 3 << 300 << 0 << 1 << -1 << summer;
+    QTest::newRow("event archive, all but one") << 4 << 64 << 63 << 63 << -1 << summer;
+}
+
+void TstArhEngine::topUpExact()
+{
+    QFETCH(int, archive);
+    QFETCH(int, number);
+    QFETCH(int, last);
+    QFETCH(int, storedBack);
+    QFETCH(int, skipAt);
+    QFETCH(uint, from);
+    RingReader r(14);
+    QVector<QByteArray> recs = hourly(from, number, skipAt);
+    if (archive >= 2) {
+        // Irregular event times, several per hour at times.
+        recs.clear();
+        uint32_t t = from;
+        for (int i = 0; i < number; ++i) {
+            t += 1 + uint32_t((i * 7919) % 5000);
+            recs.append(sim::makeHourRecord(t, 1, 1));
+        }
+    }
+    r.ring.fill(recs, last);
+    const ArchiveState st = r.state();
+    uint32_t stored = 0;
+    if (storedBack >= 0)
+        stored = sim::recordTime(recs[recs.size() - 1 - storedBack]);
+    else
+        stored = sim::recordTime(recs[0]) - 7200;
+    const TopUp t = CountNewerRecords(st, archive, stored, r);
+    QVERIFY(t.ok);
+    QCOMPARE(t.count, countNewer(r, stored));
+    if (storedBack == 0)
+        QCOMPARE(t.reads, 0);   // nothing newer: no request
+    QVERIFY2(t.reads <= 12, qPrintable(QString::number(t.reads)));
+    if (archive <= 1 && skipAt < 0 && storedBack > 0)
+        QVERIFY(t.reads <= 2);
+}
+
+void TstArhEngine::topUpReadFailureCoversAll()
+{
+    RingReader r(14);
+    const QVector<QByteArray> recs = hourly(utc(2024, 2, 1, 0), 100);
+    r.ring.fill(recs, 30);
+    r.failAt = 1;
+    const uint32_t stored = sim::recordTime(recs[80]);
+    const TopUp t = CountNewerRecords(r.state(), 2, stored, r);
+    QVERIFY(!t.ok);
+    QVERIFY(t.count >= countNewer(r, stored));
+}
+
+void TstArhEngine::secondDownloadAppendsOnlyNew_data()
+{
+    QTest::addColumn<uint>("from");
+    QTest::addColumn<int>("skipAt");
+    QTest::newRow("winter") << utc(2024, 1, 3, 5) << -1;
+    QTest::newRow("summer") << utc(2024, 6, 3, 5) << -1;
+    QTest::newRow("summer, missing hour") << utc(2024, 6, 3, 5) << 3;
+}
+
+void TstArhEngine::secondDownloadAppendsOnlyNew()
+{
+    QFETCH(uint, from);
+    QFETCH(int, skipAt);
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    QVERIFY(db.open());
+    const QString table = ArchiveDb::tableName(ArchHour, "77 ! VAXO");
+    QVERIFY(db.createTable(ArchHour, table));
+
+    RingReader r(14);
+    QVector<QByteArray> first = hourly(from, 40);
+    r.ring.fill(first, 39, 50);   // still filling: 50 slots
+    auto topUpAndDownload = [&](int expectAppended) {
+        bool err = false;
+        const std::optional<uint32_t> last = db.lastSeconds(table, &err);
+        QVERIFY(!err);
+        DownloadJob job;
+        job.archive = ArchHour;
+        job.state = r.state();
+        job.toTable = true;
+        job.db = &db;
+        job.table = table;
+        if (!last) {
+            job.selection = ReadSelection::wholeRing(job.state);
+        } else {
+            const TopUp t = CountNewerRecords(job.state, ArchHour, *last, r);
+            QVERIFY(t.ok);
+            job.selection = ReadSelection::lastN(t.count);
+            job.lastStored = *last;
+        }
+        const DownloadResult res = DownloadRecords(job, r);
+        QVERIFY(!res.dbError && !res.readFailed);
+        QCOMPARE(res.appended, expectAppended);
+        QCOMPARE(res.read, expectAppended);   // exactly the new records were read
+    };
+    topUpAndDownload(40);
+    QCOMPARE(db.rowCount(table), 40);
+    topUpAndDownload(0);   // nothing new: nothing read
+    // 25 more records: the ring (50 slots) wraps.
+    uint32_t t = sim::recordTime(first.last()) + 3600;
+    const QVector<QByteArray> more = hourly(t, 25, skipAt);
+    for (const QByteArray& m : more)
+        r.ring.append(m);
+    QCOMPARE(int(r.ring.state().number), 50);
+    topUpAndDownload(25);
+    QCOMPARE(db.rowCount(table), 65);
+
+    // The period read gives every record once, in time order, with the
+    // controller's own seconds (no summer hour in the records).
+    QByteArray recs;
+    QVERIFY(db.selectPeriod(ArchHour, table, "2000-01-01 00:00:00", "2099-01-01 00:00:00", recs));
+    QCOMPARE(int(recs.size()), 65 * 14);
+    const QVector<QByteArray> all = first + more;
+    for (int i = 0; i < 65; ++i)
+        QCOMPARE(recs.mid(i * 14, 14), all[i]);   // byte-identical, CRC intact
+
+    // A period in shown time: in summer the stored date-time is one hour later.
+    const uint32_t s0 = sim::recordTime(all[10]);
+    const QString shown = ShownTimeText(s0);
+    QCOMPARE(shown, SecondsToQDateTime(s0 + (IsSummerTime(s0) ? 3600 : 0)).toString("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY(db.selectPeriod(ArchHour, table, shown, shown, recs));
+    QCOMPARE(recs, all[10]);
+}
+
+void TstArhEngine::octoberDoubleHourKept()
+{
+    // Controller 02:00 (summer, shown 03:00), 03:00 (summer, shown 04:00) and
+    // 04:00 (winter, shown 04:00) on the October change day: all three stay.
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchHour, "x");
+    RingReader r(14);
+    const QVector<QByteArray> recs = hourly(utc(2024, 10, 27, 1), 6);
+    r.ring.fill(recs.mid(0, 2), 1, 10);
+    DownloadJob job;
+    job.archive = ArchHour;
+    job.state = r.state();
+    job.selection = ReadSelection::wholeRing(job.state);
+    job.toTable = true;
+    job.db = &db;
+    job.table = table;
+    QCOMPARE(DownloadRecords(job, r).appended, 2);
+    for (int i = 2; i < 6; ++i)
+        r.ring.append(recs[i]);
+    job.state = r.state();
+    job.lastStored = *db.lastSeconds(table);
+    const TopUp t = CountNewerRecords(job.state, ArchHour, job.lastStored, r);
+    QCOMPARE(t.count, 4);
+    job.selection = ReadSelection::lastN(t.count);
+    QCOMPARE(DownloadRecords(job, r).appended, 4);
+    QByteArray out;
+    QVERIFY(db.selectPeriod(ArchHour, table, "2024-10-27 04:00:00", "2024-10-27 04:00:00", out));
+    QCOMPARE(int(out.size()), 2 * 14);
+    QCOMPARE(out.mid(0, 14), recs[2]);
+    QCOMPARE(out.mid(14, 14), recs[3]);
+}
+
+void TstArhEngine::tagRoundTrip()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchTag, "10457 ! VAXO-K22");
+    RingReader r(32);
+    const QByteArray plate22 = "A123BC77RUS-0123456789";   // exactly 22 bytes, no zero
+    QCOMPARE(plate22.size(), 22);
+    const uint32_t t0 = utc(2024, 7, 1, 12);
+    QVector<QByteArray> recs;
+    recs << sim::makeTagRecord(t0, QByteArray("\x00\x12\x34\x56", 4), "X777XX")
+         << sim::makeTagRecord(t0 + 60, QByteArray("\x9A\xBC\xDE\x65", 4), plate22)
+         << sim::makeTagRecord(t0 + 120, QByteArray("AB\x00\x01", 4), QByteArray("\xc0\xc1 12", 5));
+    r.ring.fill(recs, 2, 7);
+    DownloadJob job;
+    job.archive = ArchTag;
+    job.state = r.state();
+    job.selection = ReadSelection::wholeRing(job.state);
+    job.toTable = true;
+    job.db = &db;
+    job.table = table;
+    const DownloadResult res = DownloadRecords(job, r);
+    QCOMPARE(res.appended, 3);
+    QByteArray out;
+    QVERIFY(db.selectPeriod(ArchTag, table, ShownTimeText(t0), ShownTimeText(t0 + 120), out));
+    QCOMPARE(int(out.size()), 3 * 32);
+    for (int i = 0; i < 3; ++i) {
+        // Rebuilt records equal the delivered ones put in reading order.
+        const QByteArray reading = sim::swapTagTexts(recs[i]);
+        QCOMPARE(out.mid(i * 32, 30), reading.left(30));
+        const TagRecord g = TagRecord::fromBytes(reinterpret_cast<const uint8_t*>(out.constData()) + i * 32);
+        QCOMPARE(g.time, sim::recordTime(recs[i]));   // controller seconds, not shifted
+    }
+    const TagRecord g1 = TagRecord::fromBytes(reinterpret_cast<const uint8_t*>(out.constData()) + 32);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(g1.GosNumb.data()), 22), plate22);
+    const TagRecord g0 = TagRecord::fromBytes(reinterpret_cast<const uint8_t*>(out.constData()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(g0.Key.data()), 4), QByteArray("\x00\x12\x34\x56", 4));
+    QCOMPARE(g0.GosNumb[6], uint8_t(0));
+    QCOMPARE(g0.GosNumb[21], uint8_t(0));
+}
+
+void TstArhEngine::escAfterThirdRequestCommits()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchDay, "s");
+    RingReader r(14);
+    r.ring.fill(hourly(utc(2024, 3, 1, 8), 85), 84);
+    std::atomic<bool> stop{false};
+    DownloadJob job;
+    job.archive = ArchDay;
+    job.state = r.state();
+    job.selection = ReadSelection::lastN(85);   // five requests of 17
+    job.toTable = true;
+    job.db = &db;
+    job.table = table;
+    job.stop = &stop;
+    job.progress = [&](int done, int) {
+        if (done == 40)
+            stop = true;   // Esc during the third request
+    };
+    const DownloadResult res = DownloadRecords(job, r);
+    QVERIFY(res.stopped);
+    QCOMPARE(res.requests, 3);
+    QCOMPARE(res.read, 51);
+    QCOMPARE(db.rowCount(table), 51);   // committed
+
+    // A failed read keeps what was read before.
+    stop = false;
+    job.stop = nullptr;
+    job.progress = nullptr;
+    job.lastStored = *db.lastSeconds(table);
+    r.reads = 0;
+    r.failAt = 1;
+    job.selection = ReadSelection::lastN(34);
+    const DownloadResult res2 = DownloadRecords(job, r);
+    QVERIFY(res2.readFailed);
+    QCOMPARE(res2.read, 17);
+    QCOMPARE(db.rowCount(table), 51 + 17);
+}
+
+void TstArhEngine::rawModeWritesWorkFile()
+{
+    QTemporaryDir dir;
+    RingReader r(12);
+    QVector<QByteArray> recs;
+    for (int i = 0; i < 30; ++i)
+        recs << sim::makeAlaRecord(utc(2024, 5, 1, 0) + uint32_t(i) * 100, 0x4141u + uint32_t(i), 9);
+    recs[7][5] = char(recs[7][5] ^ 0x10);   // a corrupted record goes raw as it is
+    r.ring.fill(recs, 9);
+    DownloadJob job;
+    job.archive = ArchAla;
+    job.state = r.state();
+    job.selection = ReadSelection::range(25, 29);
+    job.workFile = dir.path() + "/datafile.ala";
+    DownloadResult res = DownloadRecords(job, r);
+    QCOMPARE(res.read, 5);
+    QFile f(job.workFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray expect;
+    for (int i = 25; i <= 29; ++i)
+        expect += r.ring.record(i);
+    QCOMPARE(f.readAll(), expect);
+    f.close();
+    // An unwritable work file.
+    job.workFile = dir.path() + "/missing/datafile.ala";
+    res = DownloadRecords(job, r);
+    QVERIFY(res.fileError);
+    QCOMPARE(r.reads, 1);   // nothing read after the failure
+}
+
+void TstArhEngine::reportTablesWindows()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    QVERIFY(db.open());
+    // 10.03.2005 09:00 .. 12:00, winter, records every 20 minutes.
+    QByteArray recs;
+    for (int i = 0; i < 12; ++i)
+        recs += sim::makeHourRecord(utc(2005, 3, 10, 8) + uint32_t(i) * 1200, float(i), 1);
+    PackedTime a{5, 3, 10, 9, 0, 0}, b{5, 3, 10, 12, 0, 0};
+    QVERIFY(db.fillReportTables(ArchHour, recs, a, b));
+    QCOMPARE(db.rowCount("TableP"), 12);
+    QByteArray rep;
+    QVERIFY(db.selectPeriod(ArchHour, "RepTab", "2000-01-01 00:00:00", "2099-01-01 00:00:00", rep));
+    QCOMPARE(int(rep.size() / 14), 3);
+    QCOMPARE(ShownTimeText(GetU32LE(reinterpret_cast<const uint8_t*>(rep.constData()))), "2005-03-10 10:00:00");
+    QCOMPARE(ShownTimeText(GetU32LE(reinterpret_cast<const uint8_t*>(rep.constData()) + 28)), "2005-03-10 11:40:00");
+    QVERIFY(db.fillReportTables(ArchAla, QByteArray(), a, b));
+    QCOMPARE(db.rowCount("RepTabAla"), 0);
+}
+
+void TstArhEngine::quotedNamesAndBoundValues()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    // Controller texts with quotes and SQL in them are names, nothing else.
+    const QString evil = "7\"; DROP TABLE x; -- ' ! prog\"";
+    const QString t1 = ArchiveDb::tableName(ArchSess, evil);
+    const QString t2 = ArchiveDb::tableName(ArchSess, "other");
+    QVERIFY(db.createTable(ArchSess, t1));
+    QVERIFY(db.createTable(ArchSess, t2));
+    QVERIFY(db.tableExists(t1));
+    QVERIFY(!db.tableExists(ArchiveDb::tableName(ArchSess, "7")));
+    QVERIFY(db.beginAppend(ArchSess, t1));
+    const QByteArray rec = sim::makeSessRecord(utc(2024, 1, 1, 1), 1.5f, 2.5f, 512);
+    QVERIFY(db.append(reinterpret_cast<const uint8_t*>(rec.constData())));
+    QVERIFY(db.commit());
+    QCOMPARE(db.rowCount(t1), 1);
+    QCOMPARE(db.rowCount(t2), 0);   // two controllers never share a table
+}
+
+void TstArhEngine::linkReadsAgainstSimulator()
+{
+    sim::ComplexSim s;
+    QVERIFY(s.start());
+    modbusbox link;
+    link.handle = OpenComDevice(s.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+    QVERIFY(link.handle);
+    link.baud = 19200;
+    link.replyTimeout = 300;
+    link.byteTimeout = 50;
+    link.retries = 1;
+    BlockEnvironment().link = &link;
+    InitDataImage();
+    ScopedResponder no([](const MsgRequest&) { return int(QMessageBox::No); });
+
+    const uint32_t t0 = utc(2024, 8, 1, 0);
+    s.configureRing(sim::Archive::Sessions, 40, 12, t0);
+    const sim::RingState rs = s.ringState(sim::Archive::Sessions);
+    ArchiveState st;
+    st.base = rs.base;
+    st.recordSize = rs.recordSize;
+    st.recordCount = rs.number;
+    st.lastIndex = rs.last;
+    st.lastTime = rs.lastTime;
+    LinkRecordReader reader(Archives[ArchSess].recordBlock, {});
+    QTemporaryDir dir;
+    DownloadJob job;
+    job.archive = ArchSess;
+    job.state = st;
+    job.selection = ReadSelection::wholeRing(st);
+    job.workFile = dir.path() + "/datafile.ses";
+    const DownloadResult res = DownloadRecords(job, reader);
+    QCOMPARE(res.read, 40);
+    QCOMPARE(res.requests, 3);   // 15 + 12 (cut at the end) + 13
+    QFile f(job.workFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray got = f.readAll();
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(got.mid(i * 16, 16), s.record(sim::Archive::Sessions, (13 + i) % 40));
+
+    // Top-up of the sessions table through the link.
+    const uint32_t stored = sim::recordTime(s.record(sim::Archive::Sessions, 5));
+    const TopUp t = CountNewerRecords(st, ArchSess, stored, reader);
+    QVERIFY(t.ok);
+    QCOMPARE(t.count, 7);
+    BlockEnvironment() = BlockEnv{};
+    CloseComPort(link.handle);
+    link.handle = nullptr;
+}
+
+QTEST_MAIN(TstArhEngine)
+#include "tst_arhengine.moc"

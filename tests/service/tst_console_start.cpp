@@ -1,0 +1,201 @@
+// The service program's start sequence against the simulated controller:
+// identification, state buttons, mode text, status every second, "Связь",
+// a controller that falls silent, and a picture of the main window.
+#include "consolefixture.h"
+
+#include <QMenuBar>
+
+class TstConsoleStart : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { vax::MessageService::clearHistory(); }
+
+    void startSequenceToStateButtons()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.sim.setFlag('A', 0, true);                       // AA: class 3 on button 1
+        rig.sim.setFlag('B', 2, true);                       // BC: class 1 on button 2
+        rig.sim.setOperatingMode(sim::ComplexSim::Mode::Service);
+        rig.sim.setModeElement(4, 1);                        // automatic heater on
+        rig.writeFlagFiles();
+        rig.installDriver();
+        QVERIFY(rig.startConnected());
+        TFormMain& w = *rig.w;
+
+        QCOMPARE(rig.connectShown, 1);
+        QCOMPARE(w.statusPanel(0), QString(" COM1,   19200 бит/с"));
+        QCOMPARE(w.statusPanel(1), QString(" Связь с контроллером установлена"));
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
+        QCOMPARE(w.identTexts().serialText, QString("10457"));
+        QCOMPARE(w.identTexts().programName, QString("VAXO-K22"));
+        QCOMPARE(w.identTexts().build, QString("5.1"));
+        QCOMPARE(w.tableSuffix(), QString("10457 ! VAXO-K22"));
+        QVERIFY(w.statusPanel(2).startsWith("Зав.N=10457 / Прогр. VAXO-K22 / N сборки прогр.=5.1 / ПО от "));
+        QVERIFY(w.statusPanel(2).endsWith(" / Подогрев вкл."));
+        QVERIFY(w.distributionFound());
+        QVERIFY(w.flagLocatorFile().contains("Локаторы признаков"));
+        QVERIFY(w.paramLocatorFile().contains("Локаторы параметров"));
+        QCOMPARE(w.stateButtonCount(), 3);
+        QVERIFY(w.workLevelShown());
+        QVERIFY(!w.storageLevelShown());
+        QVERIFY(w.storagePressureShown());
+        QCOMPARE(w.normUnitText(), QString("г/1000 м3"));
+
+        auto* p4 = w.findChild<QWidget*>("Panel4");
+        QVERIFY(p4->isVisible());
+        QCOMPARE(p4->width(), 2 * 150 + 10 + 140);
+        // Classes: button 1 AA=3 -> alarm; button 2 BC=1 -> information;
+        // button 3 CE=1 (group C bit 4, the service mode) -> information.
+        QCOMPARE(w.stateButton(1)->text(), QString("Авария"));
+        QCOMPARE(w.stateButton(1)->property("flagClass").toInt(), 3);
+        QCOMPARE(w.stateButton(2)->text(), QString("Информация"));
+        QCOMPARE(w.stateButton(3)->text(), QString("Информация"));
+        auto* p9 = w.findChild<QLabel*>("Panel9");
+        QCOMPARE(p9->text(), QString("ОБСЛУЖИВАНИЕ"));
+        QVERIFY(w.findChild<QWidget*>("Panel2")->isVisible());
+
+        // Controller commands enabled; commands not built here stay disabled.
+        QVERIFY(w.menuAction("N23")->isEnabled());
+        QVERIFY(!w.menuAction("N2")->isEnabled());
+        QVERIFY(!w.menuAction("N12")->isEnabled());
+        QVERIFY(w.menuAction("Nconnect")->isVisible());
+
+        // The poll: "Есть связь", and the display follows the controller.
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
+        rig.sim.setOperatingMode(sim::ComplexSim::Mode::Drip);
+        rig.sim.setFlag('A', 0, false);
+        rig.sim.setFlag('A', 1, true);    // AB: 1 on button 1, 2 on button 2
+        rig.sim.setFlag('B', 2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(p9->text(), QString("КАПЕЛЬНИЦА"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(1)->text(), QString("Информация"), 5000);
+        QCOMPARE(w.stateButton(2)->text(), QString("Предупреждение"));
+        QCOMPARE(w.stateButton(3)->text(), QString("Норма"));
+        rig.sim.setOperatingMode(sim::ComplexSim::Mode::Automatic);
+        QTRY_COMPARE_WITH_TIMEOUT(p9->text(), QString("Работа АВТОМАТ"), 5000);
+
+        // A picture of the main window for a person to look at.
+        rig.sim.setFlag('A', 0, true);
+        rig.sim.setOperatingMode(sim::ComplexSim::Mode::SemiAutomatic);
+        QTRY_COMPARE_WITH_TIMEOUT(p9->text(), QString("Работа ПОЛУАВТОМАТ"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(1)->text(), QString("Авария"), 5000);
+        QVERIFY(w.grab().save(QDir::currentPath() + "/vaxol22_main.png"));
+    }
+
+    void silentControllerAndRecovery()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.writeFlagFiles();
+        rig.installDriver();
+        QVERIFY(rig.startConnected());
+        TFormMain& w = *rig.w;
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
+        const QString before = w.stateButton(1)->text();
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("НЕТ СВЯЗИ"), 10000);
+        QCOMPARE(w.statusPanel(1), QString());
+        QCOMPARE(w.stateButton(1)->text(), before);   // the display keeps its last state
+        rig.sim.slave().clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 10000);
+    }
+
+    void connectThreeTimesLeavesOneThread()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.writeFlagFiles();
+        rig.installDriver();
+        QVERIFY(rig.startConnected());
+        TFormMain& w = *rig.w;
+        for (int i = 0; i < 3; ++i) {
+            TmyThread* old = w.statusThread();
+            w.menuAction("Nconnect")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr && w.statusThread() != old, 20000);
+        }
+        QCOMPARE(rig.connectShown, 4);
+        QCOMPARE(w.findChildren<TmyThread*>().size(), qsizetype(0));   // threads are not children
+        // Exactly one poller: over 4 s the status reads keep the one-per-second pace.
+        QTest::qWait(200);
+        rig.sim.slave().clearRequestLog();
+        QTest::qWait(4000);
+        const int polls = statusPolls(rig.sim);
+        QVERIFY2(polls >= 2 && polls <= 6, qPrintable(QString::number(polls)));
+    }
+
+    // An archive-state command reads the 7 registers of the archive's state
+    // into the data image and hands them on; a failed read opens nothing and
+    // leaves UiBusy lowered.
+    void archiveStateCommands()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.writeFlagFiles();
+        rig.installDriver();
+        QVERIFY(rig.startConnected());
+        TFormMain& w = *rig.w;
+        QVERIFY(!w.menuAction("N6")->isEnabled());    // no viewer yet
+        QList<QPair<int, QByteArray>> shown;
+        w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });
+        QVERIFY(w.menuAction("N6")->isEnabled());
+        QVERIFY(w.menuAction("N34")->isEnabled());
+        w.menuAction("N7")->trigger();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].first, 2);
+        const sim::RingState daily = rig.sim.ringState(sim::Archive::Daily);
+        const QByteArray& st = shown[0].second;
+        QCOMPARE(st.size(), 14);
+        auto u16 = [&](int i) { return quint16(uchar(st[2 * i]) | uchar(st[2 * i + 1]) << 8); };
+        QCOMPARE(quint32(u16(0) | u16(1) << 16), daily.base);
+        QCOMPARE(u16(2), daily.recordSize);
+        QCOMPARE(u16(3), daily.number);
+        QCOMPARE(u16(4), daily.last);
+        QCOMPARE(UiBusy.load(), 0);
+
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        QVERIFY(!w.archiveStateCommand(vax::BlockTagState, 6));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(UiBusy.load(), 0);
+        rig.sim.slave().clearFaults();
+    }
+
+    void failedConnectionDisablesControllerCommands()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        rig.installDriver();
+        rig.createWindow();
+        TFormMain& w = *rig.w;
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 20000);
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
+        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.menuAction("N23")->isEnabled());
+        QVERIFY(w.menuAction("N27")->isEnabled());
+        // The retry question was asked and declined.
+        bool asked = false;
+        for (const auto& r : vax::MessageService::history())
+            asked |= r.lines.contains("Повторить попытку?");
+        QVERIFY(asked);
+        // A later "Связь" with the controller answering enables them again.
+        rig.sim.slave().clearFaults();
+        w.menuAction("Nconnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        QVERIFY(w.menuAction("N23")->isEnabled());
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
+    }
+};
+
+QTEST_MAIN(TstConsoleStart)
+#include "tst_console_start.moc"

@@ -1,0 +1,166 @@
+// The simulated text-protocol controller: reply forms, value store, faults.
+#include "confsim.h"
+#include "cp1251.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+const QByteArray R5 = "\\\\\\\\\\";
+const QByteArray W3 = "\\\\\\";
+const QByteArray HIDE = "\x1b[?25l";
+const QByteArray SHOW = "\x1b[?25h";
+
+QByteArray framed(const QByteArray& echo, const QByteArray& group, const QList<QByteArray>& lines)
+{
+    QByteArray out = echo + "\r\n" + HIDE + "\r\n\r\n" + group + "\r\n";
+    for (const auto& l : lines)
+        out += l + "\r\n";
+    return out + SHOW;
+}
+
+// The program's side of the line.
+struct Port {
+    int fd = -1;
+    explicit Port(const QString& path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t {};
+        if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    ~Port()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void send(const QByteArray& b) { QCOMPARE(::write(fd, b.constData(), size_t(b.size())), ssize_t(b.size())); }
+    // Everything that arrives until `quietMs` pass without a byte.
+    QByteArray collect(int quietMs)
+    {
+        QByteArray out;
+        for (;;) {
+            pollfd p {fd, POLLIN, 0};
+            if (::poll(&p, 1, quietMs) <= 0)
+                return out;
+            char buf[512];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return out;
+            out.append(buf, int(n));
+        }
+    }
+};
+} // namespace
+
+class TstConfSim : public QObject {
+    Q_OBJECT
+private slots:
+    void replyForms_data();
+    void replyForms();
+    void storeRejectClampOmit();
+    void overThePtyWithFaultsAndLog();
+};
+
+void TstConfSim::replyForms_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("read group") << R5 + "C.BS" << framed(R5 + "C.BS", "C", {"B=1", "S=1"});
+    QTest::newRow("read instance") << R5 + "MF3.AP" << framed(R5 + "MF3.AP", "MF3", {"A=1", "P=1"});
+    QTest::newRow("read sensor letter") << R5 + "MHT.TS" << framed(R5 + "MHT.TS", "MHT", {"T=1", "S=1"});
+    QTest::newRow("read without point") << R5 + "MDE" << framed(R5 + "MDE", "MD", {"E=1"});
+    QTest::newRow("summer rule") << R5 + "RS.MDTN" << framed(R5 + "RS.MDTN", "RS", {"M=3", "D=-0", "T=2", "N=3"});
+    QTest::newRow("write group") << W3 + "CO.D=1.250I=-3" << framed(W3 + "CO.D=1.250I=-3", "CO", {"D=1.250", "I=-3"});
+    QTest::newRow("write clock") << W3 + "RT=12:3:4" << framed(W3 + "RT=12:3:4", "R", {"T=12:3:4"});
+    QTest::newRow("write signed day") << W3 + "RW.M=10D=+2T=3N=2"
+                                      << framed(W3 + "RW.M=10D=+2T=3N=2", "RW", {"M=10", "D=+2", "T=3", "N=2"});
+    QTest::newRow("profile letter") << W3 + "P.Pb" << framed(W3 + "P.Pb", "P", {"P=b"});
+    QTest::newRow("identification")
+        << R5 + "0"
+        << framed(R5 + "0", "0",
+                  {vax::toCp1251(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")),
+                   vax::toCp1251(QStringLiteral("№ контроллера: 0123*"))});
+    QTest::newRow("input query")
+        << R5 + "PZA=999"
+        << framed(R5 + "PZA=999", "PZ",
+                  {vax::toCp1251(QStringLiteral("A=999 - ошибка! Номер входа должен быть 15 или меньше"))});
+    QTest::newRow("not a request") << QByteArray("hello") << QByteArray();
+}
+
+void TstConfSim::replyForms()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    confsim::ConfSim sim;
+    QCOMPARE(sim.buildReply(request), reply);
+}
+
+void TstConfSim::storeRejectClampOmit()
+{
+    confsim::ConfSim sim;
+    sim.setValue("SC", u'L', "7");
+    sim.rejectWrites("SC", u'D');
+    sim.clampWrites("SC", u'V', 0, 100);
+    sim.omitField("SC", u'X');
+    QCOMPARE(sim.buildReply(W3 + "SC.D=5V=250.5X=3L=9"),
+             framed(W3 + "SC.D=5V=250.5X=3L=9", "SC", {"D=1", "V=100.0", "L=9"}));
+    QCOMPARE(sim.value("SC", u'V'), QStringLiteral("100.0"));
+    QCOMPARE(sim.value("SC", u'X'), QStringLiteral("3"));
+    QCOMPARE(sim.buildReply(R5 + "SC.DVXL"), framed(R5 + "SC.DVXL", "SC", {"D=1", "V=100.0", "L=9"}));
+    // Garbage and many decimals are just values.
+    sim.setValue("CO", u'D', "1.123456789012");
+    sim.setValue("CO", u'I', "abc");
+    QCOMPARE(sim.buildReply(R5 + "CO.DI"), framed(R5 + "CO.DI", "CO", {"D=1.123456789012", "I=abc"}));
+    // Faults that shape the reply.
+    confsim::Faults f;
+    f.noEcho = true;
+    f.noHideCursor = true;
+    f.markerOverride = "M";
+    sim.setFaults(f);
+    QCOMPARE(sim.buildReply(R5 + "MDE"), QByteArray("\r\n\r\n\r\nM\r\nE=1\r\n") + SHOW);
+    f = {};
+    f.padReplyTo = 1700;
+    sim.setFaults(f);
+    const QByteArray big = sim.buildReply(R5 + "MDE");
+    QCOMPARE(big.size(), 1700);
+    QVERIFY(big.endsWith(SHOW));
+}
+
+void TstConfSim::overThePtyWithFaultsAndLog()
+{
+    confsim::ConfSim sim;
+    QVERIFY(sim.start());
+    Port port(sim.devicePath());
+    QVERIFY(port.fd >= 0);
+    confsim::Faults f;
+    f.failRequests = {2};
+    f.trailing = "zz";
+    f.firstByteDelayMs = 150;
+    sim.setFaults(f);
+
+    port.send(R5 + "C.B\r");
+    const QByteArray first = port.collect(400);
+    QCOMPARE(first, framed(R5 + "C.B", "C", {"B=1"}) + "zz");
+    port.send(R5 + "C.S\r");
+    QCOMPARE(port.collect(400), QByteArray());     // the second request fails
+    port.send(W3 + "C.B=4\r");
+    QCOMPARE(port.collect(400), framed(W3 + "C.B=4", "C", {"B=4"}) + "zz");
+
+    QVERIFY(sim.waitForRequests(3, 1000));
+    const auto log = sim.log();
+    QCOMPARE(int(log.size()), 3);
+    QCOMPARE(log[0].request, R5 + "C.B");
+    QCOMPARE(log[1].request, R5 + "C.S");
+    QVERIFY(log[0].arrival < log[1].arrival && log[1].arrival < log[2].arrival);
+    QCOMPARE(sim.value("C", u'B'), QStringLiteral("4"));
+}
+
+QTEST_MAIN(TstConfSim)
+#include "tst_confsim.moc"

@@ -1,0 +1,537 @@
+#include "confsim.h"
+
+#include "cp1251.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <cmath>
+#include <poll.h>
+#include <unistd.h>
+
+namespace confsim {
+
+namespace {
+
+const QByteArray kHideCursor = QByteArray("\x1b[?25l");
+const QByteArray kShowCursor = QByteArray("\x1b[?25h");
+
+bool isFieldLetter(QChar c) { return c.isLetter() && c.unicode() < 0x80; }
+
+// Splits "B=1S=2A=-3" into letter/value pairs: a value runs up to the next
+// "<letter>=" pair start.
+std::vector<std::pair<QChar, QString>> splitPairs(const QString& body)
+{
+    std::vector<std::pair<QChar, QString>> out;
+    int i = 0;
+    const int n = int(body.size());
+    while (i + 1 < n) {
+        if (!(isFieldLetter(body[i]) && body[i + 1] == u'=')) {
+            ++i;
+            continue;
+        }
+        const QChar field = body[i];
+        int j = i + 2;
+        while (j < n && !(j + 1 < n && isFieldLetter(body[j]) && body[j + 1] == u'=' && j > i + 2))
+            ++j;
+        out.emplace_back(field, body.mid(i + 2, j - (i + 2)));
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+ConfSim::ConfSim()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_values[QStringLiteral("R")][u'T'] = now.time().toString(QStringLiteral("H:m:s"));
+    m_values[QStringLiteral("R")][u'D'] = now.date().toString(QStringLiteral("d.M.yyyy"));
+}
+
+ConfSim::~ConfSim() { stop(); }
+
+bool ConfSim::start(const QString& linkPath)
+{
+    stop();
+    if (!m_pty.open(linkPath))
+        return false;
+    {
+        std::lock_guard lk(m_mutex);
+        m_stop = false;
+        m_running = true;
+    }
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void ConfSim::stop()
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_stop = true;
+    }
+    m_cond.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = false;
+    m_pty.close();
+}
+
+QString ConfSim::devicePath() const { return m_pty.devicePath(); }
+
+void ConfSim::setValue(const QString& group, QChar field, const QString& value)
+{
+    std::lock_guard lk(m_mutex);
+    m_values[group][field] = value;
+}
+
+QString ConfSim::value(const QString& group, QChar field) const
+{
+    std::lock_guard lk(m_mutex);
+    return valueLocked(group, field);
+}
+
+bool ConfSim::hasValue(const QString& group, QChar field) const
+{
+    std::lock_guard lk(m_mutex);
+    auto g = m_values.find(group);
+    return g != m_values.end() && g->second.count(field) > 0;
+}
+
+void ConfSim::omitField(const QString& group, QChar field, bool omit)
+{
+    std::lock_guard lk(m_mutex);
+    if (omit)
+        m_omit.insert({group, field});
+    else
+        m_omit.erase({group, field});
+}
+
+void ConfSim::rejectWrites(const QString& group, QChar field, bool reject)
+{
+    std::lock_guard lk(m_mutex);
+    if (reject)
+        m_reject.insert({group, field});
+    else
+        m_reject.erase({group, field});
+}
+
+void ConfSim::clampWrites(const QString& group, QChar field, double lo, double hi)
+{
+    std::lock_guard lk(m_mutex);
+    m_clamp[{group, field}] = {lo, hi};
+}
+
+void ConfSim::setExtraLines(const QString& group, const QStringList& lines)
+{
+    std::lock_guard lk(m_mutex);
+    m_extra[group] = lines;
+}
+
+void ConfSim::setIdentification(const QString& version, const QString& number)
+{
+    std::lock_guard lk(m_mutex);
+    m_version = version;
+    m_number = number;
+}
+
+void ConfSim::setMaxInputNumber(int n)
+{
+    std::lock_guard lk(m_mutex);
+    m_maxInput = n;
+}
+
+void ConfSim::setInputQueryText(const QString& text)
+{
+    std::lock_guard lk(m_mutex);
+    m_inputQueryText = text;
+}
+
+void ConfSim::setFaults(const Faults& f)
+{
+    std::lock_guard lk(m_mutex);
+    m_faults = f;
+}
+
+Faults ConfSim::faults() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_faults;
+}
+
+void ConfSim::setRawReply(const QByteArray& bytes, bool sticky)
+{
+    std::lock_guard lk(m_mutex);
+    m_raw = bytes;
+    m_rawSticky = sticky;
+}
+
+void ConfSim::setReplyHook(std::function<std::optional<QByteArray>(const QByteArray&)> hook)
+{
+    std::lock_guard lk(m_mutex);
+    m_hook = std::move(hook);
+}
+
+std::vector<LogEntry> ConfSim::log() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_log;
+}
+
+int ConfSim::requestCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return int(m_log.size());
+}
+
+void ConfSim::clearLog()
+{
+    std::lock_guard lk(m_mutex);
+    m_log.clear();
+}
+
+bool ConfSim::waitForRequests(int n, int timeoutMs) const
+{
+    std::unique_lock lk(m_mutex);
+    return m_cond.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return int(m_log.size()) >= n; });
+}
+
+bool ConfSim::waitForAnswered(int n, int timeoutMs) const
+{
+    std::unique_lock lk(m_mutex);
+    return m_cond.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
+        return int(m_log.size()) >= n && m_log[size_t(n - 1)].answered;
+    });
+}
+
+// Plausible values for fields nobody has set: the calendar rules of a typical
+// Russian installation, two decimals for the odorization rates, 1 elsewhere.
+QString ConfSim::defaultValue(const QString& group, QChar field) const
+{
+    if (group == u"RS") {
+        switch (field.unicode()) {
+        case 'M': return QStringLiteral("3");
+        case 'D': return QStringLiteral("-0");
+        case 'T': return QStringLiteral("2");
+        case 'N': return QStringLiteral("3");
+        }
+    }
+    if (group == u"RW") {
+        switch (field.unicode()) {
+        case 'M': return QStringLiteral("10");
+        case 'D': return QStringLiteral("-0");
+        case 'T': return QStringLiteral("3");
+        case 'N': return QStringLiteral("2");
+        }
+    }
+    if (group == u"R" && field == u'C')
+        return QStringLiteral("10");
+    if (group == u"CO")
+        return QStringLiteral("1.00");
+    if (group.startsWith(u"MC") && (field == u'P' || field == u'X'))
+        return QStringLiteral("1.000");
+    return QStringLiteral("1");
+}
+
+QByteArray ConfSim::frame(const QString& requestText, const QString& groupLine, const QStringList& lines,
+                          const Faults& f)
+{
+    QByteArray out;
+    if (!f.noEcho)
+        out += vax::toCp1251(requestText);
+    out += "\r\n";
+    if (!f.noHideCursor)
+        out += kHideCursor;
+    out += "\r\n\r\n";
+    out += vax::toCp1251(f.markerOverride.isEmpty() ? groupLine : f.markerOverride);
+    out += "\r\n";
+    for (const QString& l : lines) {
+        out += vax::toCp1251(l);
+        out += "\r\n";
+    }
+    if (f.padReplyTo > 0) {
+        const int tail = f.noEndMarker ? 0 : int(kShowCursor.size());
+        while (out.size() + tail < f.padReplyTo) {
+            const int room = f.padReplyTo - int(out.size()) - tail;
+            const int chunk = std::min(room, 64);
+            if (chunk >= 3)
+                out += QByteArray(chunk - 2, '.') + "\r\n";
+            else
+                out += QByteArray(chunk, '.');
+        }
+    }
+    if (!f.noEndMarker)
+        out += kShowCursor;
+    return out;
+}
+
+QString ConfSim::applyWrite(const QString& group, QChar field, const QString& value)
+{
+    const auto key = std::make_pair(group, field);
+    if (m_reject.count(key)) {
+        auto g = m_values.find(group);
+        if (g != m_values.end() && g->second.count(field))
+            return g->second[field];
+        return defaultValue(group, field);
+    }
+    QString stored = value;
+    auto c = m_clamp.find(key);
+    if (c != m_clamp.end()) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (ok) {
+            const double clamped = std::clamp(v, c->second.first, c->second.second);
+            if (clamped != v) {
+                const int dot = value.indexOf(u'.');
+                const int decimals = dot < 0 ? 0 : int(value.size()) - dot - 1;
+                stored = QString::number(clamped, 'f', decimals);
+            }
+        }
+    }
+    m_values[group][field] = stored;
+    return stored;
+}
+
+QByteArray ConfSim::readReply(const QString& requestText, const QString& group, const QString& fields)
+{
+    QStringList lines;
+    for (QChar f : fields) {
+        if (m_omit.count({group, f}))
+            continue;
+        auto g = m_values.find(group);
+        QString v;
+        if (g != m_values.end() && g->second.count(f))
+            v = g->second[f];
+        else
+            v = defaultValue(group, f);
+        lines << QString(f) + u'=' + v;
+    }
+    lines << m_extra[group];
+    return frame(requestText, group, lines, m_faults);
+}
+
+QByteArray ConfSim::writeReply(const QString& requestText, const QString& group, const QString& body)
+{
+    QStringList lines;
+    // The profile letter is written without "=": "P.Pb".
+    if (group == u"P" && body.size() == 2 && body[0] == u'P' && body[1] != u'=') {
+        const QString stored = applyWrite(group, u'P', body.mid(1));
+        lines << QStringLiteral("P=") + stored;
+    } else {
+        for (const auto& [field, value] : splitPairs(body)) {
+            const QString stored = applyWrite(group, field, value);
+            if (!m_omit.count({group, field}))
+                lines << QString(field) + u'=' + stored;
+        }
+    }
+    lines << m_extra[group];
+    return frame(requestText, group, lines, m_faults);
+}
+
+QByteArray ConfSim::buildReply(const QByteArray& requestLine)
+{
+    std::lock_guard lk(m_mutex);
+    return buildReplyLocked(requestLine);
+}
+
+QString ConfSim::valueLocked(const QString& group, QChar field) const
+{
+    auto g = m_values.find(group);
+    if (g != m_values.end()) {
+        auto f = g->second.find(field);
+        if (f != g->second.end())
+            return f->second;
+    }
+    return defaultValue(group, field);
+}
+
+QByteArray ConfSim::buildReplyLocked(const QByteArray& requestLine)
+{
+    const QString text = vax::fromCp1251(requestLine);
+    const bool isRead = text.startsWith(QStringLiteral("\\\\\\\\\\"));
+    const bool isWrite = !isRead && text.startsWith(QStringLiteral("\\\\\\"));
+    if (!isRead && !isWrite)
+        return {};
+    const QString body = text.mid(isRead ? 5 : 3);
+    if (body.isEmpty())
+        return {};
+
+    if (isRead && body == u"0") {
+        QStringList lines;
+        lines << QStringLiteral("Одоризатор. Версия прошивки: ") + m_version + u'*';
+        if (!m_number.isEmpty())
+            lines << QStringLiteral("№ контроллера: ") + m_number + u'*';
+        lines << m_extra[QStringLiteral("0")];
+        return frame(text, QStringLiteral("0"), lines, m_faults);
+    }
+
+    const int dot = int(body.indexOf(u'.'));
+    const int eq = int(body.indexOf(u'='));
+    if (isRead && eq > 0 && (dot < 0 || dot > eq)) {
+        // A query with a value: "PZA=999". Input numbers are checked against
+        // the highest input and the controller names it; nothing is stored.
+        const QString group = body.left(eq - 1);
+        const QChar field = body[eq - 1];
+        QStringList lines;
+        if (group == u"PZ" && field == u'A') {
+            lines << (m_inputQueryText.isEmpty()
+                          ? QStringLiteral("A=") + body.mid(eq + 1)
+                                + QStringLiteral(" - ошибка! Номер входа должен быть ") + QString::number(m_maxInput)
+                                + QStringLiteral(" или меньше")
+                          : m_inputQueryText);
+        } else {
+            lines << QString(field) + u'=' + valueLocked(group, field);
+        }
+        return frame(text, group, lines, m_faults);
+    }
+
+    QString group;
+    QString rest;
+    // A point after the first "=" belongs to a value ("RD=29.2.2024").
+    if (dot > 0 && (eq < 0 || dot < eq)) {
+        group = body.left(dot);
+        rest = body.mid(dot + 1);
+    } else if (isWrite && eq > 1) {
+        group = body.left(eq - 1);
+        rest = body.mid(eq - 1);
+    } else {
+        group = body.left(body.size() - 1);
+        rest = body.right(1);
+    }
+    if (group.isEmpty())
+        return {};
+    return isRead ? readReply(text, group, rest) : writeReply(text, group, rest);
+}
+
+bool ConfSim::sleepMs(int ms)
+{
+    if (ms <= 0)
+        return true;
+    std::unique_lock lk(m_mutex);
+    return !m_cond.wait_for(lk, std::chrono::milliseconds(ms), [&] { return m_stop; });
+}
+
+bool ConfSim::sendBytes(const QByteArray& bytes, const Faults& f)
+{
+    int pos = 0;
+    bool gapDone = false;
+    const int fd = m_pty.masterFd();
+    while (pos < bytes.size()) {
+        int n = int(bytes.size()) - pos;
+        if (f.chunkSize > 0)
+            n = std::min(n, f.chunkSize);
+        if (!gapDone && f.gapAfterBytes >= 0 && f.gapAfterBytes >= pos)
+            n = std::min(n, f.gapAfterBytes - pos);
+        if (n > 0) {
+            const ssize_t w = ::write(fd, bytes.constData() + pos, size_t(n));
+            if (w < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return false;
+            }
+            pos += int(w);
+        }
+        if (!gapDone && f.gapAfterBytes >= 0 && pos >= f.gapAfterBytes) {
+            gapDone = true;
+            if (!sleepMs(f.gapMs))
+                return false;
+        } else if (f.chunkSize > 0 && pos < bytes.size()) {
+            if (!sleepMs(f.chunkDelayMs))
+                return false;
+        }
+    }
+    return true;
+}
+
+void ConfSim::handleRequest(const QByteArray& line)
+{
+    QByteArray reply;
+    Faults f;
+    int number = 0;
+    std::function<std::optional<QByteArray>(const QByteArray&)> hook;
+    {
+        std::lock_guard lk(m_mutex);
+        LogEntry e;
+        e.request = line;
+        e.arrival = Clock::now();
+        e.number = int(m_log.size()) + 1;
+        number = e.number;
+        m_log.push_back(e);
+        if (!m_raw.isEmpty()) {
+            reply = m_raw;
+            if (!m_rawSticky)
+                m_raw.clear();
+        }
+        hook = m_hook;
+    }
+    m_cond.notify_all();
+    if (reply.isEmpty() && hook) {
+        if (auto r = hook(line))
+            reply = *r;
+    }
+    {
+        std::lock_guard lk(m_mutex);
+        f = m_faults;
+        if (reply.isEmpty())
+            reply = buildReplyLocked(line);
+        if (f.silence || f.failRequests.count(number))
+            reply.clear();
+        else if (!reply.isEmpty())
+            reply += f.trailing;
+    }
+    if (!reply.isEmpty()) {
+        if (!sleepMs(f.firstByteDelayMs))
+            return;
+        if (!sendBytes(reply, f))
+            return;
+    }
+    {
+        std::lock_guard lk(m_mutex);
+        if (number - 1 < int(m_log.size()))
+            m_log[size_t(number - 1)].answered = true;
+    }
+    m_cond.notify_all();
+}
+
+void ConfSim::run()
+{
+    const int fd = m_pty.masterFd();
+    QByteArray line;
+    for (;;) {
+        {
+            std::lock_guard lk(m_mutex);
+            if (m_stop)
+                break;
+        }
+        pollfd p {fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 20);
+        if (r <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLNVAL))
+            break;
+        if (!(p.revents & POLLIN)) {
+            // Hang-up of the program side: nothing to read until it reopens.
+            sleepMs(10);
+            continue;
+        }
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            sleepMs(5);
+            continue;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (c == '\r') {
+                handleRequest(line);
+                line.clear();
+            } else if (c != '\n') {
+                if (line.size() < 4096)
+                    line += c;
+            }
+        }
+    }
+}
+
+} // namespace confsim

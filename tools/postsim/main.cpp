@@ -1,0 +1,127 @@
+// postsim: a simulated loading-post controller on a pseudo-terminal.
+//
+//   postsim [--link PATH] [--address N] [--serial TEXT] [--build TEXT]
+//           [--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]
+//
+// Prints the device path, then reads commands from standard input, one a line:
+//   ready 1|0        raise / drop external readiness
+//   semi 1|0         semi-automatic mode on / off
+//   finish [V M]     finish the running run (adding V m3 and M g)
+//   begin            begin a run on the controller's own
+//   flow F           flow of the semi-automatic mode
+//   diag PRIZN TYPE  add a diagnostic record
+//   daily V M        add a daily record now
+//   silent 1|0       stop / resume answering
+//   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
+//   status           print readiness, run and totals
+//   quit
+// Without --auto-finish 0 a run finishes by itself 15 s after it began.
+#include "postsim.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char* argv[])
+{
+    sim::PostSim::Config cfg;
+    QString link;
+    bool ready = true, semi = false;
+    int autoFinish = 15;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "postsim: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--link") link = QString::fromStdString(next());
+        else if (a == "--address") cfg.address = quint8(std::stoi(next()));
+        else if (a == "--serial") cfg.serial = QByteArray::fromStdString(next());
+        else if (a == "--build") cfg.build = QByteArray::fromStdString(next());
+        else if (a == "--no-ready") ready = false;
+        else if (a == "--semi") semi = true;
+        else if (a == "--auto-finish") autoFinish = std::stoi(next());
+        else if (a == "--clock") cfg.clockStart = quint32(std::stoul(next()));
+        else if (a == "--help" || a == "-h") {
+            std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--build TEXT] "
+                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]");
+            return 0;
+        } else {
+            std::fprintf(stderr, "postsim: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    sim::PostSim post(cfg);
+    post.setReadiness(ready);
+    post.setSemiAuto(semi);
+    if (!post.start(link)) {
+        std::fprintf(stderr, "postsim: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    std::printf("%s\n", post.devicePath().toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    std::atomic<bool> quit{false};
+    std::thread autoThread([&] {
+        auto began = std::chrono::steady_clock::now();
+        bool wasRunning = false;
+        while (!quit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const bool r = post.running();
+            if (r && !wasRunning)
+                began = std::chrono::steady_clock::now();
+            wasRunning = r;
+            if (r && autoFinish > 0 && std::chrono::steady_clock::now() - began >= std::chrono::seconds(autoFinish))
+                post.finishRun();
+        }
+    });
+
+    std::string line;
+    while (!quit && std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string cmd;
+        in >> cmd;
+        if (cmd.empty()) continue;
+        if (cmd == "quit" || cmd == "exit") break;
+        if (cmd == "ready") { int v = 1; in >> v; post.setReadiness(v != 0); }
+        else if (cmd == "semi") { int v = 1; in >> v; post.setSemiAuto(v != 0); }
+        else if (cmd == "finish") { float v = 0, m = 0; in >> v >> m; if (!post.finishRun(v, m)) std::puts("no run"); }
+        else if (cmd == "begin") post.beginRun();
+        else if (cmd == "flow") { float f = 0; in >> f; post.setFlow(f); }
+        else if (cmd == "diag") { unsigned p = 0, t = 0; in >> p >> t; post.addDiag(p, quint16(t)); }
+        else if (cmd == "daily") { float v = 0, m = 0; in >> v >> m; post.addDaily(post.clock(), v, m); }
+        else if (cmd == "silent") {
+            int v = 1; in >> v;
+            auto f = post.slave().faults(); f.silent = v != 0; post.slave().setFaults(f);
+        } else if (cmd == "unavailable") {
+            int a = 0, v = 1; in >> a >> v;
+            if (a >= 0 && a < sim::PostSim::kArchives)
+                post.setArchiveUnavailable(sim::PostSim::Archive(a), v != 0);
+        } else if (cmd == "status") {
+            std::printf("ready=%d semi=%d running=%d vgas=%.3f modor=%.3f clock=%u\n", post.readiness(),
+                        post.semiAuto(), post.running(), double(post.totalVgas()), double(post.totalModor()),
+                        unsigned(post.clock()));
+        } else std::printf("unknown command: %s\n", cmd.c_str());
+        std::fflush(stdout);
+    }
+    // Standard input closed or quit: with a link path keep serving until killed
+    // only when input was never interactive (started in the background).
+    if (std::cin.eof() && !link.isEmpty()) {
+        while (!quit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    quit = true;
+    autoThread.join();
+    post.stop();
+    return 0;
+}
