@@ -144,6 +144,11 @@ bool CheckedFloatValue(const std::string& name, double& value)
     return true;
 }
 
+int InputNumberBound()
+{
+    return DeviceProbed ? MaxInputNumber : 15;
+}
+
 // ---- sent values -----------------------------------------------------------------
 
 void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before)
@@ -331,7 +336,10 @@ bool ValidateGroup(const GroupSpec& spec)
             }
             if (bad) {
                 FocusParamControl(name);
-                ShowWriteError(p->rangeText);
+                if (p->rangeInErrorBox)
+                    ShowErrorDialog(p->rangeText);
+                else
+                    ShowWriteError(p->rangeText);
                 return false;
             }
         }

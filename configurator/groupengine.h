@@ -4,7 +4,8 @@
 // writer), driven by a description of the group as data.
 //
 // A group (or one command part of a group, or one instance of a repeated
-// group) is a GroupSpec: its read command and marker, its write prefix, its
+// group: one spec per instance, ids "MF1".."MF6", made by one function of
+// the instance index) is a GroupSpec: its read command and marker, its write prefix, its
 // parameters in the reader's order (each loaded, disabled or hidden), the
 // validation and verify orders, ranges, texts and the ending its writer takes
 // after a write. Small hooks cover what a group does beyond the pattern (the
@@ -101,6 +102,9 @@ struct ParamSpec {
     double hi = 0.0;
     std::function<double()> hiFn;
     std::function<double()> loFn;
+    // The range text goes to an error box of its own instead of the form's
+    // error label (the focus still moves to the control).
+    bool rangeInErrorBox = false;
     // Further check after the range check; false fails the validation (the
     // hook shows its own text).
     std::function<bool()> extraCheck;
@@ -146,6 +150,11 @@ bool ReadGroup(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, cons
 bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ValidateGroup(const GroupSpec& spec);
 bool WriteGroup(const GroupSpec& spec, TReadPortForm* form);
+
+// The highest input number a validator accepts: the controller's, once a
+// probe has reached it; 15 until then (so that a configuration can be saved
+// without a controller).
+int InputNumberBound();
 
 // ---- families for the workflows ---------------------------------------------
 

@@ -34,8 +34,9 @@ const std::vector<std::string>& ReadOrder();
 const std::vector<std::string>& ValidateOrder();
 const std::vector<std::string>& WriteOrder();
 
-// Registers the families of every settings group this build has. Called once
-// by InstallWorkflowCommands(); safe to call again.
+// Registers the families of every settings group this build has (a new
+// group adds its Register...Group() call here). Called once by
+// InstallWorkflowCommands(); safe to call again.
 void RegisterBuiltGroups();
 
 bool ReadSettingsFromDevice(TReadPortForm* form);

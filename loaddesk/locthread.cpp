@@ -126,8 +126,8 @@ void TmyThread::requestStop()
 bool TmyThread::stopAndJoin(unsigned long ms)
 {
     requestStop();
-    if (!isRunning())
-        return true;
+    // wait() also covers a thread that is still finishing (isRunning() is
+    // already false then) and one that never started.
     return wait(QDeadlineTimer(ms == ULONG_MAX ? QDeadlineTimer::Forever : qint64(ms)));
 }
 

@@ -507,7 +507,7 @@ void TFormMain::tmrStartTimer(int p)
     u.tmrStart->stop();
     if (m_closing)
         return;
-    if (s.worker && s.worker->isRunning())
+    if (s.worker)
         stopPost(p);                          // the old worker lets go of the link first
     s.connectionFailure = 0;
     Connect(p, postSettings(p).slaveAddress);

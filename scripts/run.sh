@@ -10,7 +10,6 @@ shift || true
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
 run=$PWD/run/$prog
 mkdir -p "$run"
 sims=()
@@ -24,11 +23,13 @@ start_sim() {   # start_sim <simulator> <link> [args...]
   echo "The simulated controller did not start ($exe)" >&2; exit 1
 }
 case "$prog" in
-  VAXOL22)  exe=$BUILD/service/VAXOL22;       sim=vaxsim;  ports=1 ;;
-  LoadDesk) exe=$BUILD/loaddesk/LoadDesk;     sim=postsim; ports=2 ;;
-  VaxoConf) exe=$BUILD/configurator/VaxoConf; sim=confsim; ports=1 ;;
+  VAXOL22)  exe=$BUILD/service/VAXOL22;       sim=vaxsim;  ports=1; targets="VAXOL22 vaxsim_app" ;;
+  LoadDesk) exe=$BUILD/loaddesk/LoadDesk;     sim=postsim; ports=2; targets="LoadDesk postsim" ;;
+  VaxoConf) exe=$BUILD/configurator/VaxoConf; sim=confsim; ports=1; targets="VaxoConf confsim_cli" ;;
   *) echo "usage: $0 VAXOL22|LoadDesk|VaxoConf [device ...]" >&2; exit 2 ;;
 esac
+# shellcheck disable=SC2086
+cmake --build "$BUILD" -j "$(nproc)" --target $targets
 for n in $(seq "$ports"); do
   if [ $# -ge 1 ]; then
     export COM$n="$1"; shift

@@ -44,7 +44,6 @@ struct EnableGuard {
 
 const char* const kReadItems[ArchiveCount] = {"N12", "N14", "N16", "N17", "N32", "N36"};
 const char* const kFileItems[ArchiveCount] = {"N13", "N15", "N18", "N19", "N31", "N35"};
-const char* const kStateItems[ArchiveCount] = {"N6", "N7", "N10", "N11", "N30", "N34"};
 
 const char* const kWords[ArchiveCount] = {"часовых", "суточных", "аварий", "вмешательств", "сессий", "тегов"};
 
@@ -104,11 +103,16 @@ ArchiveCommands::ArchiveCommands(TFormMain& mainWindow) : QObject(&mainWindow), 
             connect(a, &QAction::triggered, this, [this, i] { FileReadClick(i); });
             m_main.setCommandAvailable(a->objectName(), true);
         }
-        if (QAction* a = m_main.menuAction(QString::fromLatin1(kStateItems[i]))) {
-            connect(a, &QAction::triggered, this, [this, i] { StateClick(i); });
-            m_main.setCommandAvailable(a->objectName(), true);
-        }
     }
+    // The state items are the main window's: it reads the state block and
+    // hands it to this viewer.
+    m_main.setArchiveStateViewer([this](int kind, const QByteArray& state) {
+        if (kind < 1 || kind > ArchiveCount || state.size() < ArchiveState::Size)
+            return;
+        TFormIndex d(uint8_t(kind), ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())),
+                     &m_main);
+        d.exec();
+    });
 }
 
 ArchiveCommands::~ArchiveCommands() = default;
@@ -391,19 +395,8 @@ void ArchiveCommands::FileReadClick(int archive)
 
 void ArchiveCommands::StateClick(int archive)
 {
-    const ArchiveInfo* info = ArchiveByNumber(archive);
-    if (!info || !m_main.link())
-        return;
-    ArchiveState st;
-    {
-        UiBusyGuard busy;
-        WaitCursor wc;
-        if (!ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink()))
-            return;
-        st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
-    }
-    TFormIndex d(uint8_t(archive + 1), st, &m_main);
-    d.exec();
+    if (const ArchiveInfo* info = ArchiveByNumber(archive))
+        m_main.archiveStateCommand(info->stateBlock, archive + 1);
 }
 
 void TopUpHourlyArchive(TFormMain& mainWindow)

@@ -5,7 +5,8 @@
 // ArchiveCommands object as a child of the main window (objectName
 // "ArchiveCommands") and wires the six archive menus: "Из контроллера"
 // (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13, N15, N18,
-// N19, N31, N35) and the state items (N6, N7, N10, N11, N30, N34: TFormIndex).
+// N19, N31, N35); the main window's state items (N6, N7, N10, N11, N30, N34)
+// get TFormIndex as their viewer.
 //
 // Every command raises UiBusy for its whole run, and every way out (failed
 // reads, cancelled windows, database errors) lowers it again and enables the

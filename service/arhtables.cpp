@@ -71,7 +71,44 @@ QString QuoteIdent(const QString& name)
 
 QString ShownTimeText(uint32_t controllerSeconds)
 {
-    return SecondsToQDateTime(ShownSeconds(controllerSeconds)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Calendar fields of the seconds taken as UTC (days-from-civil inverse);
+    // written by hand, as this runs once per appended row.
+    const int64_t t = ShownSeconds(controllerSeconds);
+    int64_t days = t / 86400;
+    int64_t rem = t % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const int y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    const int hh = int(rem / 3600), mi = int(rem / 60 % 60), ss = int(rem % 60);
+    char b[19];
+    auto two = [&b](int at, int v) {
+        b[at] = char('0' + v / 10);
+        b[at + 1] = char('0' + v % 10);
+    };
+    b[0] = char('0' + y / 1000 % 10);
+    b[1] = char('0' + y / 100 % 10);
+    two(2, y % 100);
+    b[4] = '-';
+    two(5, m);
+    b[7] = '-';
+    two(8, d);
+    b[10] = ' ';
+    two(11, hh);
+    b[13] = ':';
+    two(14, mi);
+    b[16] = ':';
+    two(17, ss);
+    return QString::fromLatin1(b, 19);
 }
 
 QString PackedTimeText(const PackedTime& p)

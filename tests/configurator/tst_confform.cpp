@@ -286,6 +286,23 @@ void TstConfForm::sheetsAndButtons()
     for (const char* n : {"ComplexControlParamsPageControl", "PageControl2", "RashodomerParamsPageControl",
                           "GeometryMernTrubPageControl"})
         QVERIFY2(form->findChild<QTabWidget*>(n), n);
+    // Controls sit on the sheets the workflows hide or select by name.
+    const std::pair<const char*, const char*> placed[] = {
+        {"MRAEdit", "MRZaprCyclogrammaTabSheet"},  {"MDERadioGroup", "MDDropperTabSheet"},
+        {"POHEdit", "GeometryWorkingTankTabSheet"}, {"SRLEdit", "GeometryWorkingTankTabSheet"},
+        {"PEACheckBox", "SostavBlockZaptTabSheet"}, {"PRDRadioGroup", "SostavBlockZaptTabSheet"},
+        {"MFA3Edit", "Line3TabSheet"},              {"MCP2Edit", "TabSheet2"},
+        {"MCZ1RadioGroup", "Rashodomer1TabSheet"},  {"MHTTEdit", "HARTSensorTTabSheet"},
+        {"MHFRComboBox", "HARTPliTabSheet"},        {"CODEdit", "OdorParams1TabSheet"},
+        {"SSHEdit", "ParamsUrovnemerTabSheet"},     {"MPQEdit", "ParRegDavlTankTabSheet"},
+        {"SCDEdit", "ControlParamsTabSheet"},       {"SFJEdit", "NastrNapolnMernTrubkiTabSheet"},
+        {"PPEdit", "ComplexControl1TabSheet"},      {"RCComboBox", "TimeTabSheet"},
+    };
+    for (const auto& [control, sheet] : placed) {
+        QWidget* c = form->findChild<QWidget*>(control);
+        QVERIFY2(c, control);
+        QVERIFY2(form->Sheet(sheet) && form->Sheet(sheet)->isAncestorOf(c), control);
+    }
     QVERIFY(form->SetSheetVisible("MDDropperTabSheet", false));
     QVERIFY(!form->IsSheetVisible("MDDropperTabSheet"));
     QVERIFY(form->SetSheetVisible("MDDropperTabSheet", true));

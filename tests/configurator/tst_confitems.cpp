@@ -345,12 +345,6 @@ void TstConfItems::intChangeRule()
     QCOMPARE(mpq.ConfirmedValue(), 100);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=100"));
 
-    struct Step {
-        const char* what;
-        bool writeAll;
-        const char* typed;
-        const char* expected;    // what the command gets
-    };
     SetWriteChangesMode();
     std::string cmd;
     QVERIFY(mpq.CollectForWrite(cmd));
@@ -418,9 +412,17 @@ void TstConfItems::intChangeRule()
     QVERIFY(!mpq.CollectForWrite(cmd));
     QCOMPARE(mpq.value, 60000);
 
-    // ConfirmValue for writers that check by other means.
-    edit->setText("10");
-    QVERIFY(mpu.LoadFromText(std::string(reply("U=10"))) || true);
+    // ConfirmValue for writers that check a group by other means.
+    edit->setText("60000");
+    QVERIFY(mpq.LoadFromText(std::string()));   // device read: confirmed again
+    edit->setText("61");
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("Q=61"));
+    mpq.ConfirmValue();
+    cmd.clear();
+    QVERIFY(mpq.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
     WriteProtocol = nullptr;
     QVERIFY(m.texts().isEmpty());
 }

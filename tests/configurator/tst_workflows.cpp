@@ -7,6 +7,10 @@
 
 #include "groupc.h"
 #include "groupmx.h"
+#include "configfile.h"
+
+#include <QAction>
+#include <QKeyEvent>
 
 using namespace flow;
 
@@ -85,7 +89,11 @@ GroupSpec twoPart(int part)
 class TstWorkflows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
+    void initTestCase()
+    {
+        Program();
+        InstallEscHook();
+    }
 
     void readAllInFixedOrderAndShowsFormUntilCancelled();
     void writeChangesSendsOnlyTheChange();
@@ -99,6 +107,12 @@ private slots:
     void groupCWriteRequest();
     void groupMXReadValidateWrite();
     void fileSettingsNeverReadBack();
+    void escDuringWriteStopsWithoutReadBack();
+    void fileWorkflowWritesAllWithoutReadBack();
+    void fileWithoutGroupRLines();
+    void menuCommandsAreWired();
+    void partialMarkerLeavesParamsEmpty();
+    void clockWrittenFirstWhenTicked();
 };
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
@@ -418,6 +432,175 @@ void TstWorkflows::fileSettingsNeverReadBack()
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
     SettingsFromFile = 0;
     ClosePort();
+}
+
+void TstWorkflows::escDuringWriteStopsWithoutReadBack()
+{
+    Rig rig;
+    QWidget target;
+    target.show();
+    int before = 0;
+    const int shown = readFromDevice({
+        [&] {
+            ClickRadio("MXHRadioGroup", 0);
+            ClickRadio("CSRadioGroup", 0);
+            vax::MessageService::clearHistory();
+            before = rig.sim.requestCount();
+            confsim::Faults slow;
+            slow.firstByteDelayMs = 3000;
+            rig.sim.setFaults(slow);
+            QTimer::singleShot(150, &target, [&target] {
+                QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            });
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            rig.sim.setFaults({});
+            RegsInfoForm->reject();
+        },
+    });
+    QCOMPARE(shown, 2);
+    QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "MX.H=0"});
+    QCOMPARE(Texts(), (QStringList {QStringLiteral("Записать параметры в устройство?"),
+                                    QStringLiteral("Отмена записи пользователем!")}));
+}
+
+namespace {
+// A configuration file of everything the simulator holds.
+QString savedConfiguration(Rig& rig)
+{
+    if (!OpenDeviceLink(Program()) || !ReadAllGroups(Program(), true, std::string()))
+        return {};
+    ClosePort();
+    DoCheck = 0;
+    SetWriteAllMode();
+    if (!ValidateAllGroups(Program()))
+        return {};
+    const QString path = rig.dir.filePath("saved.vcfg");
+    SaveConfigurationFile(Program(), path);
+    return path;
+}
+} // namespace
+
+void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
+{
+    Rig rig;
+    const QString path = savedConfiguration(rig);
+    QVERIFY(!path.isEmpty());
+    rig.sim.rejectWrites(QStringLiteral("C"), u'S');
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("0"));
+    SetFileChooser([&](QFileDialog*) { return path; });
+    bool changesEnabled = true;
+    int before = 0;
+    DialogScript script(RegsInfoForm, {
+                                          [&] {
+                                              changesEnabled = RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled();
+                                              before = rig.sim.requestCount();
+                                              RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                          },
+                                      });
+    const int atStart = rig.sim.requestCount();
+    EditSettingsFromFile(Program());
+    ClosePort();
+    QCOMPARE(script.shown, 2);
+    QVERIFY(!changesEnabled);
+    QCOMPARE(SettingsFromFile, uint8_t(1));
+    QCOMPARE(before, atStart);   // the file read never opens the port
+    const QList<QByteArray> after = rig.requests(before);
+    QVERIFY(after.contains(kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"));
+    QVERIFY(!after.contains(kRead + "C.BSADIZXRL"));
+    QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
+    SettingsFromFile = 0;
+}
+
+void TstWorkflows::fileWithoutGroupRLines()
+{
+    Rig rig;
+    const QString path = savedConfiguration(rig);
+    QVERIFY(!path.isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY(bytes.contains("\\\\\\RC=10\r\n"));
+    bytes.replace("\\\\\\RC=10\r\n", "\r\n");
+    QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
+    SetFileChooser([&](QFileDialog*) { return path; });
+    DialogScript script(RegsInfoForm, {});
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    EditSettingsFromFile(Program());
+    QCOMPARE(script.shown, 0);
+    QCOMPARE(Texts(), (QStringList {QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!"),
+                                    QStringLiteral("Не удалось прочитать данные из файла!")}));
+    QVERIFY(rig.requests(before).isEmpty());
+}
+
+void TstWorkflows::menuCommandsAreWired()
+{
+    Rig rig;
+    TReadPortForm* w = Program();
+    for (QAction* a : {w->ReadSettingsMenuItem, w->ReadSettingsFromFileItem, w->N3CorrectTime, w->N4_ProfileItem})
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    DialogScript script(RegsInfoForm, {});
+    w->ReadSettingsMenuItem->trigger();
+    QCOMPARE(script.shown, 1);
+    QVERIFY(!IsPortOpen());   // closed again when the form is cancelled
+    QVERIFY(rig.requests().contains(kRead + "C.BSADIZXRL"));
+    DialogScript profile(ProfileForm, {});
+    w->N4_ProfileItem->trigger();
+    QCOMPARE(profile.shown, 1);
+}
+
+void TstWorkflows::partialMarkerLeavesParamsEmpty()
+{
+    Rig rig;
+    GroupSpec s = twoPart(1);
+    s.partialOk = true;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(s, Program(), true, std::string()));
+    QVERIFY(!Item<ItemInt>("SSH")->IsEmpty());
+    confsim::Faults partial;
+    partial.markerOverride = QStringLiteral("S");   // the group's name less its last letter
+    rig.sim.setFaults(partial);
+    const int before = rig.sim.requestCount();
+    QVERIFY(ReadGroup(s, Program(), true, std::string()));
+    QCOMPARE(rig.sim.requestCount() - before, 1);
+    QVERIFY(Item<ItemInt>("SSH")->IsEmpty());
+    QVERIFY(Item<ItemInt>("SSL")->IsEmpty());
+    // Without the partial flag the same reply is no reply at all.
+    s.partialOk = false;
+    vax::MessageService::clearHistory();
+    QVERIFY(!ReadGroup(s, Program(), true, std::string()));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
+    ClosePort();
+}
+
+void TstWorkflows::clockWrittenFirstWhenTicked()
+{
+    Rig rig;
+    rig.sim.setValue(QStringLiteral("R"), u'T', QStringLiteral("7:8:9"));
+    rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
+    int before = 0;
+    bool unticked = false;
+    const int shown = readFromDevice({
+        [&] {
+            unticked = !Check("DateTimeCheckBox")->isChecked()
+                && !RegsInfoForm->findChild<QLineEdit*>("HourEdit")->isEnabled();
+            before = rig.sim.requestCount();
+            Check("DateTimeCheckBox")->setChecked(true);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            // Shown again with the box cleared.
+            unticked = unticked && !Check("DateTimeCheckBox")->isChecked();
+            RegsInfoForm->reject();
+        },
+    });
+    QCOMPARE(shown, 2);
+    QVERIFY(unticked);
+    // Nothing changed but the clock: exactly the time and the date.
+    QCOMPARE(writesOf(rig.requests(before)), (QList<QByteArray> {kWrite + "RT=7:8:9", kWrite + "RD=3.4.2026"}));
 }
 
 QTEST_MAIN(TstWorkflows)

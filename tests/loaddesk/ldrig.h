@@ -28,6 +28,7 @@ struct DeskRig {
     std::unique_ptr<ld::TFormMain> w;
     int ports[2] = {0, 0};
     int replyTimeoutMs = 300;
+    std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
     vax::ScopedResponder responder{[this](const vax::MsgRequest& r) {
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
@@ -78,6 +79,7 @@ struct DeskRig {
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
         o.replyTimeoutMs = replyTimeoutMs;
+        o.fileChooser = chooser;
         w = std::make_unique<ld::TFormMain>(o);
         w->show();
         w->FormActivate();

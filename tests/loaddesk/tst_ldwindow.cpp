@@ -4,6 +4,7 @@
 #include "ldrig.h"
 
 #include <QFile>
+#include "inifile.h"
 #include <QLabel>
 #include <QtTest>
 
@@ -16,6 +17,9 @@ private slots:
     void rateFieldAndWrite();
     void severityAndStateFlags();
     void logKeepsNewestLines();
+    void connectionFailures();
+    void unauthorisedOdorisationAndModeChange();
+    void importFlagFiles();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -136,6 +140,113 @@ void TstLdWindow::logKeepsNewestLines()
     QVERIFY(lines.first().endsWith(QStringLiteral(" line 49")));
     QCOMPARE(lines.first().indexOf(' '), 10);
     QCOMPARE(lines.first().mid(19, 1), QStringLiteral(" "));
+}
+
+void TstLdWindow::connectionFailures()
+{
+    DeskRig rig;
+    {
+        vax::IniFile ini(rig.iniPath());
+        ini.writeString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QStringLiteral("248"));
+        ini.writeString(QStringLiteral("Right"), QStringLiteral("Port"), QStringLiteral("COM%1").arg(rig.ports[1] + 100));
+        qputenv(QByteArray("COM") + QByteArray::number(rig.ports[1] + 100), rig.dir.filePath("nowhere").toLocal8Bit());
+        ini.save();
+    }
+    rig.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Адрес вне допустимого диапазона"), 5000);
+    QCOMPARE(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Нет связи"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(3),
+                              QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(rig.ports[1] + 100), 5000);
+    QVERIFY(rig.w->post(2).worker == nullptr);
+    QVERIFY(rig.w->post(1).worker == nullptr);
+    // The next attempt takes the settings as they are then.
+    rig.w->postSettings(1).slaveAddress = 1;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 10000);
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM%1,   19200 Бод").arg(rig.ports[0]));
+    QVERIFY(rig.w->post(2).worker == nullptr);
+}
+
+void TstLdWindow::unauthorisedOdorisationAndModeChange()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("H100HH"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    // Readiness drops while the controller odorizes.
+    rig.sim(1).setReadiness(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Несанкционированное одорирование"), 5000);
+    QCOMPARE(rig.w->statusPanelText(1), QStringLiteral("Несанкционированное одорирование"));
+    QTest::qWait(200);
+    QCOMPARE(rig.logCount(1, "Несанкционированное одорирование"), 1);
+    QVERIFY(rig.sim(1).finishRun());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    QVERIFY(rig.logHas(1, "Одоризация остановлена"));
+    QCOMPARE(rig.sim(1).stopWrites(), 1);
+    // The controller's mode changes while the session is open: it is ended.
+    rig.sim(1).setSemiAuto(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Сеcсия завершена"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 10000);
+    QVERIFY(!rig.w->post(1).sessionOpen);
+    QCOMPARE(int(rig.sim(1).tagRecords().size()), 2);
+}
+
+void TstLdWindow::importFlagFiles()
+{
+    DeskRig rig;
+    QList<QString> titles;
+    const QString src = rig.dir.filePath(QStringLiteral("loc.txt"));
+    const QString dist = rig.dir.filePath(QStringLiteral("dist.ini"));
+    {
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(vax::toCp1251(QStringLiteral("#AA Утечка одоранта\r\n#AB Низкий уровень\r\n#\r\n#AC lost\r\n")));
+        QFile d(dist);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("[Button1]\r\nAA=3\r\n");
+    }
+    rig.chooser = [&](const QString& title, const QString&, const QString&) {
+        titles << title;
+        return title.contains(QStringLiteral("локаторов")) ? src : dist;
+    };
+    int asked = 0;
+    vax::ScopedResponder yes([&](const vax::MsgRequest& r) {
+        if (r.text.startsWith(QStringLiteral("Отсутствует файл")))
+            ++asked;
+        return int(QMessageBox::Yes);
+    });
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QCOMPARE(rig.logCount(1, "Файл успешно скопирован"), 2);
+    QVERIFY(titles.contains(QStringLiteral("Выберите файл локаторов признаков")));
+    QVERIFY(titles.contains(QStringLiteral("Выберите файл распределения признаков")));
+    const QStringList files = QDir(rig.dir.filePath("INI")).entryList({"*PS-0001 ! PostOdor ! 3.1.7 ! *.ini"}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    QString locator;
+    for (const QString& f : files)
+        if (f.startsWith(QStringLiteral("Локаторы признаков ! ")))
+            locator = f;
+    QVERIFY(!locator.isEmpty());
+    QFile lf(QDir(rig.dir.filePath("INI")).filePath(locator));
+    QVERIFY(lf.open(QIODevice::ReadOnly));
+    QCOMPARE(vax::fromCp1251(lf.readAll()),
+             QStringLiteral("[Локаторы признаков]\r\nAA =  Утечка одоранта\r\nAB =  Низкий уровень\r\n"));
+    QCOMPARE(rig.w->post(1).distributionFile, dist);
+    rig.sim(1).setStatusWord(3, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Авария"), 5000);
+
+    // A restart finds the imported files by name, without asking for post 1.
+    rig.w.reset();
+    const int askedBefore = asked;
+    titles.clear();
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Степень одоризации прочитана") == 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    QCOMPARE(asked, askedBefore);         // both posts imported their files the first time
+    QVERIFY(!rig.logHas(1, "Отсутствует файл распределения признаков"));
 }
 
 QTEST_MAIN(TstLdWindow)

@@ -59,7 +59,7 @@ private slots:
         // Controller commands enabled; commands not built here stay disabled.
         QVERIFY(w.menuAction("N23")->isEnabled());
         QVERIFY(!w.menuAction("N2")->isEnabled());
-        QVERIFY(!w.menuAction("N12")->isEnabled());
+        QVERIFY(!w.menuAction("N5")->isEnabled());
         QVERIFY(w.menuAction("Nconnect")->isVisible());
 
         // The poll: "Есть связь", and the display follows the controller.
@@ -140,7 +140,6 @@ private slots:
         rig.installDriver();
         QVERIFY(rig.startConnected());
         TFormMain& w = *rig.w;
-        QVERIFY(!w.menuAction("N6")->isEnabled());    // no viewer yet
         QList<QPair<int, QByteArray>> shown;
         w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });
         QVERIFY(w.menuAction("N6")->isEnabled());

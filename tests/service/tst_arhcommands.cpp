@@ -1,0 +1,380 @@
+// Archive commands of the main window against the simulated controller:
+// "Из контроллера" -> choice -> progress -> view for every archive, period
+// reads that top the table up, Esc, "Из файла", the state window, an empty
+// archive and a database that cannot be opened.
+#include "arhcommands.h"
+#include "arhfiles.h"
+#include "arhtables.h"
+#include "consolefixture.h"
+#include "locthread.h"
+#include "readindex.h"
+#include "shortdt.h"
+#include "wait.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
+using namespace vax;
+
+namespace {
+
+struct ArchRig : ConsoleRig {
+    std::function<void(TFormShortDate*)> choose = [](TFormShortDate*) {};
+    bool cancelChoice = false;
+    int choices = 0;
+    int views = 0;
+    int rows = -1;
+    QString title;
+    QStringList firstRow, lastRow;
+    QByteArray viewRecords;
+    std::function<void(TArchiveView*)> onView;
+    QStringList stateTexts;
+
+    void install()
+    {
+        driver = std::make_unique<ModalDriver>([this](QWidget* m) {
+            handleModal(m);
+            if (m->property("driverSeen").toBool())
+                return;
+            if (auto* d = qobject_cast<TFormShortDate*>(m)) {
+                m->setProperty("driverSeen", true);
+                ++choices;
+                if (cancelChoice) {
+                    clickChild(d, "BitBtn4");
+                    return;
+                }
+                choose(d);
+                QMetaObject::invokeMethod(d, [d] { d->BitBtn3Click(); }, Qt::QueuedConnection);
+            } else if (auto* v = qobject_cast<TArchiveView*>(m)) {
+                m->setProperty("driverSeen", true);
+                ++views;
+                rows = v->StringGrid1->rowCount();
+                title = v->windowTitle();
+                firstRow.clear();
+                lastRow.clear();
+                for (int c = 0; c < v->StringGrid1->columnCount(); ++c) {
+                    firstRow << v->cell(0, c);
+                    lastRow << v->cell(rows - 1, c);
+                }
+                if (onView)
+                    onView(v);
+                QMetaObject::invokeMethod(v, [v] { v->BitBtn1Click(); }, Qt::QueuedConnection);
+            } else if (auto* s = qobject_cast<TFormIndex*>(m)) {
+                m->setProperty("driverSeen", true);
+                stateTexts.clear();
+                for (int i = 2; i <= 6; ++i)
+                    stateTexts << s->panel(i)->text();
+                clickChild(s, "BitBtn1");
+            }
+        });
+    }
+    ArchiveCommands* commands() { return w->findChild<ArchiveCommands*>("ArchiveCommands"); }
+    int recordReads()
+    {
+        int n = 0;
+        for (const sim::SlaveRequest& r : sim.slave().requestLog())
+            n += r.function == 20;
+        return n;
+    }
+};
+
+const char* const kRead[6] = {"N12", "N14", "N16", "N17", "N32", "N36"};
+
+uint32_t utc(int y, int mo, int d, int h)
+{
+    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC)));
+}
+
+int timeColumn(int archive) { return archive >= ArchSess ? 0 : 1; }
+
+bool shown(const QString& text)
+{
+    for (const MsgRequest& r : MessageService::history())
+        if (r.text == text || r.lines.contains(text))
+            return true;
+    return false;
+}
+
+// By date, "Заданный период", from the first to the last day given.
+void chooseDates(TFormShortDate* d, QDate from, QDate to)
+{
+    d->RadioGroup1->setItemIndex(0);
+    d->RadioGroup3->setItemIndex(1);
+    d->tdHb->setDate(from);
+    d->ComboBox6->setCurrentIndex(0);
+    d->tdHe->setDate(to);
+    d->ComboBox7->setCurrentIndex(23);
+}
+
+} // namespace
+
+class TstArhCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { MessageService::clearHistory(); }
+    void newestNForEveryArchive_data();
+    void newestNForEveryArchive();
+    void periodReadsTopUpWithoutDuplicates();
+    void escStopsSlowDownload();
+    void saveThenOpenFromFile();
+    void emptyArchiveAndStateWindow();
+    void databaseErrorRestoresWindow();
+};
+
+void TstArhCommands::newestNForEveryArchive_data()
+{
+    QTest::addColumn<int>("archive");
+    QTest::addColumn<int>("kind");   // 0 newest N, 1 index range
+    for (int a = 0; a < 6; ++a) {
+        QTest::newRow(qPrintable(QString("archive %1 newest N").arg(a))) << a << 0;
+        QTest::newRow(qPrintable(QString("archive %1 range").arg(a))) << a << 1;
+    }
+}
+
+void TstArhCommands::newestNForEveryArchive()
+{
+    QFETCH(int, archive);
+    QFETCH(int, kind);
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive(archive), 40, 6, utc(2024, 7, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [kind](TFormShortDate* d) {
+        if (kind == 0) {
+            d->RadioGroup4->setItemIndex(0);
+            d->nZapH->setText("10");
+        } else {
+            d->RadioGroup4->setItemIndex(1);
+            d->Edit1->setText("30");
+            d->Edit2->setText("39");
+        }
+    };
+    QAction* a = rig.w->menuAction(kRead[archive]);
+    QVERIFY(a->isEnabled());
+    a->trigger();
+    QCOMPARE(rig.choices, 1);
+    QCOMPARE(rig.views, 1);
+    QCOMPARE(rig.rows, 10);
+    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.w->isEnabled());
+    // The first row is ring index 37 (newest 10 across the wrap) or 30.
+    const int first = kind == 0 ? 37 : 30;
+    const QByteArray rec = rig.sim.record(sim::Archive(archive), first);
+    QCOMPARE(rig.firstRow[timeColumn(archive)], ViewTimeText(uint32_t(ShownSeconds(sim::recordTime(rec)))));
+    for (const QString& c : rig.firstRow + rig.lastRow)
+        QVERIFY(!c.contains("КС"));
+    // The work file holds the records raw.
+    QFile work(rig.commands()->workFile(archive));
+    QVERIFY(work.open(QIODevice::ReadOnly));
+    QCOMPARE(int(work.size()), 10 * Archives[archive].recordSize);
+    if (archive != ArchTag)
+        QCOMPARE(work.read(rec.size()), rec);
+}
+
+void TstArhCommands::periodReadsTopUpWithoutDuplicates()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    // A full ring of 30 hours in summer, wrapped.
+    rig.sim.configureRing(sim::Archive::Hourly, 30, 12, utc(2024, 7, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 6, 1), QDate(2024, 12, 31)); };
+    ArchiveCommands* cmd = rig.commands();
+    QAction* a = rig.w->menuAction("N12");
+    a->trigger();
+    QCOMPARE(rig.views, 1);
+    QCOMPARE(cmd->lastDownload().appended, 30);
+    QCOMPARE(rig.rows, 30);
+    const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
+    QCOMPARE(cmd->database()->rowCount(table), 30);
+    // Period rows are shown with the summer hour once.
+    const QByteArray oldest = rig.sim.record(sim::Archive::Hourly, 13);
+    QCOMPARE(rig.firstRow[1], ViewTimeText(sim::recordTime(oldest) + 3600));
+    QVERIFY(rig.title.startsWith(" Часовые измерительные данные за период  с  "));
+
+    // Five more hours, one of them missing: the ring wraps over old records.
+    const uint32_t newest = rig.sim.ringState(sim::Archive::Hourly).lastTime;
+    for (uint32_t h : {1u, 2u, 4u, 5u, 6u})
+        rig.sim.appendRecord(sim::Archive::Hourly, sim::makeHourRecord(newest + h * 3600, 7, 0.5f));
+    a->trigger();
+    QCOMPARE(rig.views, 2);
+    QCOMPARE(cmd->lastDownload().read, 5);
+    QCOMPARE(cmd->lastDownload().appended, 5);
+    QCOMPARE(cmd->database()->rowCount(table), 35);
+    QCOMPARE(rig.lastRow[1], ViewTimeText(newest + 6 * 3600 + 3600));
+
+    // Nothing new: no record requested beyond the oldest-record read.
+    const int before = rig.recordReads();
+    a->trigger();
+    QCOMPARE(rig.views, 3);
+    QCOMPARE(cmd->lastDownload().requests, 0);
+    QCOMPARE(rig.recordReads() - before, 1);
+    QCOMPARE(cmd->database()->rowCount(table), 35);
+    QCOMPARE(rig.rows, 30);   // the period starts at the ring's oldest record
+}
+
+void TstArhCommands::escStopsSlowDownload()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Daily, 340, 339, utc(2024, 1, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) {
+        d->RadioGroup4->setItemIndex(0);
+        d->nZapH->setText("340");
+    };
+    sim::SlaveFaults slow;
+    slow.firstByteDelayMs = 40;
+    rig.sim.slave().setFaults(slow);
+    bool escSent = false;
+    QTimer esc;
+    esc.setInterval(5);
+    QObject::connect(&esc, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* wait = qobject_cast<TFormWait*>(top);
+            if (!escSent && wait && wait->isVisible() && wait->ProgressBar1->value() >= 34) {
+                escSent = true;
+                QCOMPARE(wait->Label2->text(), QString("Выполняется чтение суточных"));
+                QVERIFY(!rig.w->isEnabled());
+                QTest::keyClick(wait, Qt::Key_Escape);
+            }
+        }
+    });
+    esc.start();
+    rig.w->menuAction("N14")->trigger();
+    esc.stop();
+    rig.sim.slave().clearFaults();
+    QVERIFY(escSent);
+    QVERIFY(rig.commands()->lastDownload().stopped);
+    QCOMPARE(rig.views, 1);
+    QVERIFY2(rig.rows >= 34 && rig.rows < 340, qPrintable(QString::number(rig.rows)));
+    QCOMPARE(rig.rows % 17, 0);   // whole requests
+    QVERIFY(!StopRead.load() || !DownloadRunning.load());
+    QVERIFY(rig.w->isEnabled());
+    QCOMPARE(UiBusy.load(), 0);
+}
+
+void TstArhCommands::saveThenOpenFromFile()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Diagnostics, 25, 24, utc(2024, 7, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) {
+        d->RadioGroup4->setItemIndex(0);
+        d->nZapH->setText("25");
+    };
+    const QString saved = rig.programDir() + "ALADATA/saved.dat";
+    QString proposed;
+    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString& name, const QString&) {
+        proposed = name;
+        return saved;
+    });
+    rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
+    rig.w->menuAction("N16")->trigger();
+    QCOMPARE(rig.views, 1);
+    QVERIFY(proposed.startsWith("Архив диагностики ! 10457 ! ["));
+    QVERIFY(QFile::exists(saved));
+    const QStringList downloaded = rig.firstRow;
+
+    // "Из файла": the same rows; saved again, the same bytes.
+    const QString again = rig.programDir() + "ALADATA/again.dat";
+    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString&, const QString&) { return again; });
+    QString openTitle, openDir;
+    rig.commands()->setOpenChooser([&](const QString& t, const QString& dir, const QString&) {
+        openTitle = t;
+        openDir = dir;
+        return saved;
+    });
+    rig.w->menuAction("N18")->trigger();
+    QCOMPARE(rig.views, 2);
+    QCOMPARE(openTitle, QString("Выберите файл с данными"));
+    QCOMPARE(openDir, rig.programDir() + "ALADATA");
+    QCOMPARE(rig.firstRow, downloaded);
+    QFile a(saved), b(again);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+
+    // The same file under "Архив вмешательств": foreign.
+    rig.onView = nullptr;
+    MessageService::clearHistory();
+    rig.w->menuAction("N19")->trigger();
+    QCOMPARE(rig.views, 2);
+    QVERIFY(shown("Файл saved.dat не является файлом, содержащим"));
+    QVERIFY(shown("сообщения о вмешательствах оператора"));
+    TArchiveView::setSaveChooser({});
+}
+
+void TstArhCommands::emptyArchiveAndStateWindow()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Interventions, 0, 0);
+    rig.sim.configureRing(sim::Archive::Tags, 9, 4, utc(2024, 7, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.w->menuAction("N17")->trigger();
+    QVERIFY(shown("В архиве нет данных"));
+    QCOMPARE(rig.choices, 0);
+    QCOMPARE(rig.recordReads(), 0);
+    QCOMPARE(UiBusy.load(), 0);
+
+    QAction* st = rig.w->menuAction("N34");
+    QVERIFY(st->isEnabled());
+    st->trigger();
+    QCOMPARE(rig.stateTexts.size(), 5);
+    QCOMPARE(rig.stateTexts[1], QString("32"));
+    QCOMPARE(rig.stateTexts[2], QString("9"));
+    QCOMPARE(rig.stateTexts[3], QString("4"));
+    QCOMPARE(rig.stateTexts[4], DateTimeToText(ShownDateTime(rig.sim.ringState(sim::Archive::Tags).lastTime)));
+
+    // A cancelled choice ends the command without reading.
+    rig.cancelChoice = true;
+    const int before = rig.recordReads();
+    rig.w->menuAction("N36")->trigger();
+    QCOMPARE(rig.choices, 1);
+    QCOMPARE(rig.views, 0);
+    QCOMPARE(rig.recordReads() - before, 1);   // the oldest record only
+    QCOMPARE(UiBusy.load(), 0);
+}
+
+void TstArhCommands::databaseErrorRestoresWindow()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Sessions, 20, 19, utc(2024, 7, 3, 9));
+    // The database file's place is taken by a folder.
+    QVERIFY(QDir().mkpath(rig.programDir() + "DB/archives.sqlite/x"));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
+    rig.w->menuAction("N32")->trigger();
+    QCOMPARE(rig.choices, 1);
+    QCOMPARE(rig.views, 0);
+    QVERIFY(shown("Ошибка базы данных архивов"));
+    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.w->isEnabled());
+    QVERIFY(!DownloadRunning.load());
+}
+
+QTEST_MAIN(TstArhCommands)
+#include "tst_arhcommands.moc"
