@@ -96,7 +96,7 @@ int readTriple(const char* p, char sep, int out[3])
     return n;
 }
 
-// The three numbers behind `key` in the reply, searched from `from` bytes on.
+// The numbers behind the first `key` anywhere in the reply; -1 without the key.
 int replyTriple(const char* key, char sep, int out[3])
 {
     const char* at = std::strstr(ReplyBuffer, key);
@@ -716,4 +716,9 @@ void RegisterClockGroups()
     f.validate = ValidateRSRWGroups;
     f.write = WriteRSRWGroups;
     RegisterFamily(f);
+    Family clock;
+    clock.id = "clock";
+    clock.validate = [] { return BuildClockCommands(ReadPortForm, true); };
+    clock.write = [](TReadPortForm* form) { return WriteClock(form); };
+    RegisterFamily(clock);
 }

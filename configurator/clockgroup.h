@@ -78,5 +78,5 @@ bool WriteRSRWGroups(TReadPortForm* form);
 // Days of a month (leap years included).
 int DaysInMonth(int month, int year);
 
-// Registers "R", "RSRW" for the workflows.
+// Registers "R", "RSRW" and "clock" for the workflows.
 void RegisterClockGroups();

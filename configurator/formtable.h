@@ -1,7 +1,8 @@
 #pragma once
 // The settings form is generated from tables: one row per parameter control.
 // The tables of tabs C and S live in formtable_cs.cpp, those of tabs M and P
-// in formtable_mp.cpp; the time tab is written by hand.
+// in formtable_mp.cpp; the time tab is written by hand. Each parameter has
+// exactly one row in all the tables together.
 #include <cstddef>
 
 namespace conf {
@@ -30,9 +31,6 @@ struct FormTable {
 };
 
 FormTable formTableCS();   // tabs C and S
-FormTable formTableMP();   // tabs M and P
-// Sheets of tabs M and P that the read workflow hides (MR, MD, PO/SR, PE/PR);
-// a name already given by formTableMP() is not created twice.
-FormTable formTableHidden();
+FormTable formTableMP();   // tabs M and P (also the sheets the read workflow hides)
 
 } // namespace conf

@@ -1,5 +1,4 @@
-// Form tables of tabs C (complex control) and S (maintenance), and of the
-// sheets of tabs M and P that the read workflow hides.
+// Form tables of tabs C (complex control) and S (maintenance).
 #include "formtable.h"
 
 namespace conf {
@@ -112,47 +111,8 @@ const FormParam kRowsCS[] = {
     {"S", kS3, "", "SIJ", K::Edit, "    Кол-во импульсов в серии в Ручном Управлении [1 - 200] :", "", true, "", 1},
 };
 
-constexpr const char* kMR = "7. Циклограмма заправки";
-constexpr const char* kMD = "8. Пар-ры капельницы";
-constexpr const char* kPO = "2. Геометрия рабочей емкости (O)";
-constexpr const char* kPE = "4. Состав и подключение блока заправки (E,R)";
-constexpr const char* kOutputs = "Выход 0|Выход 1|Выход 2|Выход 3|Выход 4|Выход 5|Выход 6|Выход 7";
-
-const FormParam kRowsHidden[] = {
-    // ---- MR: refilling cyclogram ----------------------------------------
-    {"M", kMR, "", "MRA", K::Edit, "Длительность импульса насоса дегазации [100-5000], мс:", "", false, "", 0},
-    {"M", kMR, "", "MRB", K::Edit, "Пауза между импульсами дегазации [100-5000], мс:", "", false, "", 0},
-    {"M", kMR, "", "MRC", K::Edit, "Интервал между циклами дегазации [0-14000], мин:", "", false, "", 0},
-    {"M", kMR, "", "MRD", K::Edit, "Количество импульсов в цикле дегазации [1-50]:", "", false, "", 0},
-    {"M", kMR, "", "MRI", K::Edit, "Импульсов дегазации при заправке [1-50]:", "", false, "", 0},
-    {"M", kMR, "", "MRH", K::Edit, "Опережение импульса запорного клапана [0-5000], мс:", "", false, "", 1},
-    {"M", kMR, "", "MRF", K::Edit, "Длительность импульса насоса 1 [100-5000], мс:", "", false, "", 1},
-    {"M", kMR, "", "MRG", K::Edit, "Длительность импульса насоса 2 [100-5000], мс:", "", false, "", 1},
-    {"M", kMR, "", "MRE", K::Edit, "Запаздывание импульса запорного клапана [0-5000], мс:", "", false, "", 1},
-    // ---- MD: dropper ------------------------------------------------------
-    {"M", kMD, "", "MDE", K::RadioGroup, "Ручное управление:", "Запрещено|Разрешено", true, "", 0},
-    {"M", kMD, "", "MDA", K::Edit, "Длительность импульса включения [10-500], мс:", "", true, "", 1},
-    {"M", kMD, "", "MDB", K::Edit, "Длительность импульса выключения [10-500], мс:", "", true, "", 1},
-    {"M", kMD, "", "MDC", K::Edit, "Задержка контроля включения [100-5000], мс:", "", true, "", 1},
-    {"M", kMD, "", "MDD", K::Edit, "Задержка контроля выключения [100-5000], мс:", "", true, "", 1},
-    // ---- PO, SR: working tank -------------------------------------------
-    {"P", kPO, "Уровни наполнения рабочей емкости :", "POH", K::Edit, "Верхний уровень наполнения [100-2500], мм:", "", false, "", 0},
-    {"P", kPO, "Уровни наполнения рабочей емкости :", "POL", K::Edit, "Нижний уровень наполнения [100-2500], мм:", "", false, "", 0},
-    {"P", kPO, "Рабочие уровни блока заправки :", "SRH", K::Edit, "Уровень отключения [10-2500], мм:", "", false, "", 0},
-    {"P", kPO, "Рабочие уровни блока заправки :", "SRL", K::Edit, "Уровень включения [5-2495], мм:", "", false, "", 0},
-    // ---- PE, PR: refilling unit -------------------------------------------
-    {"P", kPE, "Состав блока заправки :", "PEA", K::CheckBox, "Насос 1", "", false, "", 0},
-    {"P", kPE, "Состав блока заправки :", "PEB", K::CheckBox, "Насос 2", "", false, "", 0},
-    {"P", kPE, "Состав блока заправки :", "PEC", K::CheckBox, "Запорный клапан", "", false, "", 0},
-    {"P", kPE, "Подключение блока заправки :", "PRA", K::RadioGroup, "Насос 1:", kOutputs, false, "", 0},
-    {"P", kPE, "Подключение блока заправки :", "PRB", K::RadioGroup, "Насос 2:", kOutputs, false, "", 0},
-    {"P", kPE, "Подключение блока заправки :", "PRC", K::RadioGroup, "Запорный клапан:", kOutputs, false, "", 1},
-    {"P", kPE, "Подключение блока заправки :", "PRD", K::RadioGroup, "Насос откачки газа:", kOutputs, false, "", 1},
-};
-
 } // namespace
 
 FormTable formTableCS() { return {kRowsCS, sizeof kRowsCS / sizeof kRowsCS[0]}; }
-FormTable formTableHidden() { return {kRowsHidden, sizeof kRowsHidden / sizeof kRowsHidden[0]}; }
 
 } // namespace conf

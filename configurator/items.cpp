@@ -47,6 +47,39 @@ void addProtocolLine(const std::string& key, const std::string& text)
         WriteProtocol->append(QString::fromLatin1((key + "=" + text).c_str()));
 }
 
+// Parses an item's value: its reply key in the last reply (empty text) or its
+// file key in a configuration-file text.
+template <class T>
+bool parseOwnValue(bool (*parse)(const std::string&, T&, const std::string&), const BaseElementItem& item,
+                   const std::string& text, T& out)
+{
+    return text.empty() ? parse(item.ReplyKey(), out, std::string()) : parse(item.FileKey(), out, text);
+}
+
+// Item index of a list control for a value (-1: no value, or outside the list).
+int indexForValue(std::int32_t value, std::int32_t offset, int count)
+{
+    if (value == ItemNoValue)
+        return -1;
+    const std::int64_t idx = std::int64_t(value) - offset;
+    return idx >= 0 && idx < count ? int(idx) : -1;
+}
+
+// Value of a list control's item index; false when nothing is chosen.
+bool valueForIndex(int index, std::int32_t offset, int& v)
+{
+    if (index < 0)
+        return false;
+    v = index + offset;
+    return true;
+}
+
+void hideLabel(QWidget* form, const std::string& name)
+{
+    if (auto* l = findOnForm<QLabel>(form, name + "Label"))
+        l->setVisible(false);
+}
+
 std::string fixed(double v, int digits)
 {
     char buf[512];
@@ -100,6 +133,44 @@ void BaseElementItem::NoteAppended()
 
 const std::string& BaseElementItem::LastCollectedKey() { return g_lastKeyAlone; }
 
+bool BaseElementItem::FinishLoad(bool parsed)
+{
+    if (parsed) {
+        TickEnableBox(true);
+        ShowValue();
+        return true;
+    }
+    if (m_enableBox) {
+        ClearValue();
+        return true;
+    }
+    return false;
+}
+
+void BaseElementItem::AppendToCommand(std::string& command, const std::string& text)
+{
+    command += m_replyKey + text;
+    NoteAppended();
+    addProtocolLine(m_protocolKey, text);
+}
+
+void BaseElementItem::DisableWith(QWidget* control)
+{
+    ClearValue();
+    if (control)
+        control->setEnabled(false);
+}
+
+void BaseElementItem::HideWith(QWidget* control)
+{
+    ClearValue();
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (control)
+        control->setVisible(false);
+    hideLabel(m_form, m_name);
+}
+
 // ---- ItemInt ---------------------------------------------------------------
 
 ItemInt::ItemInt(const std::string& name, bool onlyIfChanged, std::int32_t off, QWidget* form)
@@ -111,26 +182,13 @@ bool ItemInt::LoadFromText(const std::string& text)
 {
     m_unchanged = false;
     int v = 0;
-    bool ok;
-    if (text.empty()) {
-        ok = ParseIntField(m_replyKey, v, std::string());
-        m_loadedFromFile = false;
-    } else {
-        ok = ParseIntField(m_fileKey, v, text);
-        m_loadedFromFile = true;
-    }
+    const bool ok = parseOwnValue(ParseIntField, *this, text, v);
+    m_loadedFromFile = !text.empty();
     if (ok) {
         value = v;
         confirmed = text.empty() ? v : ItemNoValue;
-        TickEnableBox(true);
-        ShowValue();
-        return true;
     }
-    if (m_enableBox) {
-        ClearValue();
-        return true;
-    }
-    return false;
+    return FinishLoad(ok);
 }
 
 bool ItemInt::CollectForWrite(std::string& command)
@@ -146,12 +204,8 @@ bool ItemInt::CollectForWrite(std::string& command)
     if (confirmed != ItemNoValue && v == confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
         m_unchanged = true;
     value = v;
-    const std::string text = std::to_string(v);
-    if (!m_unchanged) {
-        command += m_replyKey + text;
-        NoteAppended();
-        addProtocolLine(m_protocolKey, text);
-    }
+    if (!m_unchanged)
+        AppendToCommand(command, std::to_string(v));
     return true;
 }
 
@@ -160,8 +214,7 @@ int ItemInt::VerifyWritten(const std::string& text)
     if (value == ItemNoValue || m_unchanged)
         return 0;
     int dv = 0;
-    const bool ok = text.empty() ? ParseIntField(m_replyKey, dv, std::string()) : ParseIntField(m_fileKey, dv, text);
-    if (!ok)
+    if (!parseOwnValue(ParseIntField, *this, text, dv))
         return 1;
     if (dv == value) {
         confirmed = value;
@@ -211,28 +264,9 @@ void ItemIntEdit::ClearValue()
         m_edit->clear();
 }
 
-void ItemIntEdit::DisableControl()
-{
-    ClearValue();
-    if (m_edit)
-        m_edit->setEnabled(false);
-}
+void ItemIntEdit::DisableControl() { DisableWith(m_edit); }
 
-static void hideLabel(QWidget* form, const std::string& name)
-{
-    if (auto* l = findOnForm<QLabel>(form, name + "Label"))
-        l->setVisible(false);
-}
-
-void ItemIntEdit::HideControl()
-{
-    ClearValue();
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (m_edit)
-        m_edit->setVisible(false);
-    hideLabel(m_form, m_name);
-}
+void ItemIntEdit::HideControl() { HideWith(m_edit); }
 
 void ItemIntEdit::ShowValue()
 {
@@ -265,45 +299,22 @@ void ItemIntCombobox::ClearValue()
         m_combo->setCurrentIndex(-1);
 }
 
-void ItemIntCombobox::DisableControl()
-{
-    ClearValue();
-    if (m_combo)
-        m_combo->setEnabled(false);
-}
+void ItemIntCombobox::DisableControl() { DisableWith(m_combo); }
 
-void ItemIntCombobox::HideControl()
-{
-    ClearValue();
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (m_combo)
-        m_combo->setVisible(false);
-    hideLabel(m_form, m_name);
-}
+void ItemIntCombobox::HideControl() { HideWith(m_combo); }
 
 void ItemIntCombobox::ShowValue()
 {
     if (!m_combo)
         return;
-    if (value == ItemNoValue) {
-        m_combo->setCurrentIndex(-1);
-        return;
-    }
-    const std::int64_t idx = std::int64_t(value) - offset;
-    m_combo->setCurrentIndex(idx >= 0 && idx < m_combo->count() ? int(idx) : -1);
-    TickEnableBox(true);
+    m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
+    if (value != ItemNoValue)
+        TickEnableBox(true);
 }
 
 QWidget* ItemIntCombobox::GetControl() { return m_combo.data(); }
 
-bool ItemIntCombobox::ReadControl(int& v)
-{
-    if (!m_combo || m_combo->currentIndex() < 0)
-        return false;
-    v = m_combo->currentIndex() + offset;
-    return true;
-}
+bool ItemIntCombobox::ReadControl(int& v) { return m_combo && valueForIndex(m_combo->currentIndex(), offset, v); }
 
 // ---- ItemIntRadiogroup -----------------------------------------------------
 
@@ -326,43 +337,22 @@ void ItemIntRadiogroup::ClearValue()
 
 void ItemIntRadiogroup::DisableControl()
 {
-    ClearValue();
-    if (m_group) {
-        m_group->setEnabled(false);
+    DisableWith(m_group);
+    if (m_group)
         m_group->setGreyed(true);
-    }
 }
 
-void ItemIntRadiogroup::HideControl()
-{
-    ClearValue();
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (m_group)
-        m_group->setVisible(false);
-}
+void ItemIntRadiogroup::HideControl() { HideWith(m_group); }
 
 void ItemIntRadiogroup::ShowValue()
 {
-    if (!m_group)
-        return;
-    if (value == ItemNoValue) {
-        m_group->setItemIndex(-1);
-        return;
-    }
-    const std::int64_t idx = std::int64_t(value) - offset;
-    m_group->setItemIndex(idx >= 0 && idx < m_group->count() ? int(idx) : -1);
+    if (m_group)
+        m_group->setItemIndex(indexForValue(value, offset, m_group->count()));
 }
 
 QWidget* ItemIntRadiogroup::GetControl() { return m_group.data(); }
 
-bool ItemIntRadiogroup::ReadControl(int& v)
-{
-    if (!m_group || m_group->itemIndex() < 0)
-        return false;
-    v = m_group->itemIndex() + offset;
-    return true;
-}
+bool ItemIntRadiogroup::ReadControl(int& v) { return m_group && valueForIndex(m_group->itemIndex(), offset, v); }
 
 // ---- ItemIntCheckbox -------------------------------------------------------
 
@@ -383,21 +373,9 @@ void ItemIntCheckbox::ClearValue()
         m_box->setChecked(false);
 }
 
-void ItemIntCheckbox::DisableControl()
-{
-    ClearValue();
-    if (m_box)
-        m_box->setEnabled(false);
-}
+void ItemIntCheckbox::DisableControl() { DisableWith(m_box); }
 
-void ItemIntCheckbox::HideControl()
-{
-    ClearValue();
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (m_box)
-        m_box->setVisible(false);
-}
+void ItemIntCheckbox::HideControl() { HideWith(m_box); }
 
 void ItemIntCheckbox::ShowValue()
 {
@@ -456,28 +434,15 @@ bool ItemFloat::LoadFromText(const std::string& text)
 {
     m_unchanged = false;
     double v = 0.0;
-    bool ok;
-    if (text.empty()) {
-        ok = ParseFloatField(m_replyKey, v, std::string());
-        m_loadedFromFile = false;
-    } else {
-        ok = ParseFloatField(m_fileKey, v, text);
-        m_loadedFromFile = true;
-    }
+    const bool ok = parseOwnValue(ParseFloatField, *this, text, v);
+    m_loadedFromFile = !text.empty();
     if (ok) {
         value = v;
         noValue = false;
         m_hasConfirmed = text.empty();
         m_confirmed = v;
-        TickEnableBox(true);
-        ShowValue();
-        return true;
     }
-    if (m_enableBox) {
-        ClearValue();
-        return true;
-    }
-    return false;
+    return FinishLoad(ok);
 }
 
 bool ItemFloat::CollectForWrite(std::string& command)
@@ -497,12 +462,8 @@ bool ItemFloat::CollectForWrite(std::string& command)
         m_unchanged = true;
     value = sameAsShown ? m_confirmed : v;
     noValue = false;
-    const std::string text = FormatWrite(value);
-    if (!m_unchanged) {
-        command += m_replyKey + text;
-        NoteAppended();
-        addProtocolLine(m_protocolKey, text);
-    }
+    if (!m_unchanged)
+        AppendToCommand(command, FormatWrite(value));
     return true;
 }
 
@@ -511,8 +472,7 @@ int ItemFloat::VerifyWritten(const std::string& text)
     if (noValue || m_unchanged)
         return 0;
     double dv = 0.0;
-    const bool ok = text.empty() ? ParseFloatField(m_replyKey, dv, std::string()) : ParseFloatField(m_fileKey, dv, text);
-    if (!ok)
+    if (!parseOwnValue(ParseFloatField, *this, text, dv))
         return 1;
     if (std::fabs(dv - value) > m_tolerance) {
         value = dv;
@@ -540,22 +500,9 @@ void ItemFloat::ClearValue()
     ShowValue();
 }
 
-void ItemFloat::DisableControl()
-{
-    ClearValue();
-    if (m_edit)
-        m_edit->setEnabled(false);
-}
+void ItemFloat::DisableControl() { DisableWith(m_edit); }
 
-void ItemFloat::HideControl()
-{
-    ClearValue();
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (m_edit)
-        m_edit->setVisible(false);
-    hideLabel(m_form, m_name);
-}
+void ItemFloat::HideControl() { HideWith(m_edit); }
 
 void ItemFloat::ShowValue()
 {

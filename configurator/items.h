@@ -140,6 +140,19 @@ protected:
 
     void TickEnableBox(bool on);
     bool EnableBoxUnticked() const;
+
+    // Steps shared by every kind.
+    // Ends LoadFromText once the value is parsed (and taken) or not: a value
+    // ticks the enable box and is shown; without one an item with an enable
+    // box is cleared (true), any other item fails.
+    bool FinishLoad(bool parsed);
+    // Appends reply key + text to a write command, notes the key as the last
+    // one appended and adds the protocol line.
+    void AppendToCommand(std::string& command, const std::string& text);
+    // DisableControl and HideControl: clear the value, then disable the
+    // control, or hide it with its enable box and its label.
+    void DisableWith(QWidget* control);
+    void HideWith(QWidget* control);
 };
 
 using PtrElementItem = BaseElementItem*;

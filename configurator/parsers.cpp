@@ -69,6 +69,15 @@ std::size_t valueStart(std::string_view area, const std::string& key)
     return p;
 }
 
+// The value behind the key in the search area of `text` (blanks skipped);
+// npos when the reply has no CR LF, the key is absent or only blanks follow.
+std::size_t locateValue(const std::string& key, const std::string& text, std::string_view& area)
+{
+    bool ok = false;
+    area = searchArea(text, ok);
+    return ok ? valueStart(area, key) : std::string_view::npos;
+}
+
 void showPlain(const char* text)
 {
     vax::MessageService::info(nullptr, ParserMessageTitle(), QString::fromUtf8(text), vax::MsgIcon::None);
@@ -168,11 +177,8 @@ static bool readDouble(std::string_view s, std::size_t& pos, double& out, bool s
 
 bool ParseIntField(const std::string& key, int& out, const std::string& text)
 {
-    bool ok = false;
-    const std::string_view area = searchArea(text, ok);
-    if (!ok)
-        return false;
-    std::size_t p = valueStart(area, key);
+    std::string_view area;
+    std::size_t p = locateValue(key, text, area);
     if (p == std::string_view::npos)
         return false;
     std::int32_t v = 0;
@@ -187,11 +193,8 @@ bool ParseIntField(const std::string& key, int& out, const std::string& text)
 bool ParseFloatField(const std::string& key, double& out, const std::string& text)
 {
     LastFloatDecimals = -1;
-    bool ok = false;
-    const std::string_view area = searchArea(text, ok);
-    if (!ok)
-        return false;
-    std::size_t p = valueStart(area, key);
+    std::string_view area;
+    std::size_t p = locateValue(key, text, area);
     if (p == std::string_view::npos)
         return false;
     if (text.empty()) {
@@ -219,9 +222,8 @@ bool ParseFloatField(const std::string& key, double& out, const std::string& tex
 
 bool ParseLetterField(const std::string& key, char& out, const std::string& text, bool report)
 {
-    bool ok = false;
-    const std::string_view area = searchArea(text, ok);
-    std::size_t p = ok ? valueStart(area, key) : std::string_view::npos;
+    std::string_view area;
+    const std::size_t p = locateValue(key, text, area);
     if (p == std::string_view::npos || isDigit(area[p])) {
         if (report)
             showPlain(kLetterInputError);

@@ -91,18 +91,10 @@ TProgParamsForm::TProgParamsForm(QWidget* parent)
     ErMesRadioGroup->setObjectName(QStringLiteral("ErMesRadioGroup"));
     ErMesRadioGroup->setItems({QStringLiteral("Не показывать"), QStringLiteral("Показывать")});
     lay->addWidget(ErMesRadioGroup);
-    OkBitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBitBtn->setObjectName(QStringLiteral("OkBitBtn"));
-    OkBitBtn->setDefault(true);
-    CancelBitBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBitBtn->setObjectName(QStringLiteral("CancelBitBtn"));
+    // OK checks the entries before it closes the dialog.
+    AddOkCancelRow(this, lay, OkBitBtn, CancelBitBtn, QStringLiteral("OkBitBtn"), QStringLiteral("CancelBitBtn"),
+                   false);
     connect(OkBitBtn, &QPushButton::clicked, this, &TProgParamsForm::OkBitBtnClick);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    lay->addLayout(buttons);
     setTabOrder(DelayReqEdit, DoCheckRadioGroup);
     setTabOrder(DoCheckRadioGroup, ErMesRadioGroup);
     setTabOrder(ErMesRadioGroup, OkBitBtn);

@@ -2,6 +2,7 @@
 
 #include "formtable.h"
 #include "radiogroup.h"
+#include "smalldialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,6 +251,17 @@ QWidget* TRegsInfoForm::Sheet(const QString& sheetName) const
     return it == d->sheets.end() ? nullptr : it->second.widget;
 }
 
+// "Summer" or "Winter" when the sender is that season's control named
+// season + `control`; empty for any other sender.
+static QString seasonOf(QObject* sender, QLatin1String control)
+{
+    const QString n = sender ? sender->objectName() : QString();
+    for (const QString season : {QStringLiteral("Summer"), QStringLiteral("Winter")})
+        if (n == season + control)
+            return season;
+    return QString();
+}
+
 static QTabWidget* pageControlOf(QWidget* sheet, int* index)
 {
     if (!sheet)
@@ -316,7 +328,7 @@ void TRegsInfoForm::buildTabs()
 
     // The parameter rows.
     std::vector<conf::FormParam> rows;
-    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP(), conf::formTableHidden()})
+    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP()})
         for (std::size_t i = 0; i < t.count; ++i)
             rows.push_back(t.rows[i]);
 
@@ -694,13 +706,8 @@ void TRegsInfoForm::buildTimeTab(QWidget* sheet)
 
 void TRegsInfoForm::SummerDayTypeRadioGroupClick(QObject* sender)
 {
-    const QString n = sender ? sender->objectName() : QString();
-    QString tag;
-    if (n == QLatin1String("SummerDayTypeRadioGroup"))
-        tag = QStringLiteral("Summer");
-    else if (n == QLatin1String("WinterDayTypeRadioGroup"))
-        tag = QStringLiteral("Winter");
-    else
+    const QString tag = seasonOf(sender, QLatin1String("DayTypeRadioGroup"));
+    if (tag.isEmpty())
         return;
     auto* group = qobject_cast<TRadioGroup*>(sender);
     const bool byDate = group && group->itemIndex() == 0;
@@ -714,13 +721,8 @@ void TRegsInfoForm::SummerDayTypeRadioGroupClick(QObject* sender)
 
 void TRegsInfoForm::SummerWeakDayComboBoxChange(QObject* sender)
 {
-    const QString n = sender ? sender->objectName() : QString();
-    QString tag;
-    if (n == QLatin1String("SummerWeakDayComboBox"))
-        tag = QStringLiteral("Summer");
-    else if (n == QLatin1String("WinterWeakDayComboBox"))
-        tag = QStringLiteral("Winter");
-    else
+    const QString tag = seasonOf(sender, QLatin1String("WeakDayComboBox"));
+    if (tag.isEmpty())
         return;
     auto* box = qobject_cast<QComboBox*>(sender);
     auto* choice = findChild<TRadioGroup*>(tag + QStringLiteral("WeekDayTypeRadioGroup"));
@@ -754,12 +756,7 @@ void TRegsInfoForm::DateTimeCheckBoxClick()
     }
 }
 
-void TRegsInfoForm::PZHLabelClick(QObject* sender)
-{
-    auto* l = qobject_cast<QLabel*>(sender);
-    if (l && l->buddy())
-        l->buddy()->setFocus(Qt::MouseFocusReason);
-}
+void TRegsInfoForm::PZHLabelClick(QObject* sender) { FocusLabelBuddy(sender); }
 
 bool TRegsInfoForm::eventFilter(QObject* watched, QEvent* event)
 {

@@ -2,6 +2,7 @@
 
 #include "confstate.h"
 #include "radiogroup.h"
+#include "smalldialogs.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,18 +20,7 @@ TSelectComForm::TSelectComForm(QWidget* parent)
     COMMRadioGroup->setObjectName(QStringLiteral("COMMRadioGroup"));
     COMMRadioGroup->setColumns(2);
     lay->addWidget(COMMRadioGroup);
-    OkBitBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBitBtn->setObjectName(QStringLiteral("OkBitBtn"));
-    OkBitBtn->setDefault(true);
-    CancelBitBtn = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelBitBtn->setObjectName(QStringLiteral("CancelBitBtn"));
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    lay->addLayout(buttons);
+    AddOkCancelRow(this, lay, OkBitBtn, CancelBitBtn, QStringLiteral("OkBitBtn"), QStringLiteral("CancelBitBtn"));
 }
 
 void TSelectComForm::FillPorts(int index)

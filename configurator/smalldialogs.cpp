@@ -53,6 +53,28 @@ QPushButton* cancelButton(QWidget* parent, const QString& name)
 }
 } // namespace
 
+void AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                    const QString& okName, const QString& cancelName, bool okAccepts)
+{
+    ok = okButton(dialog, okName);
+    cancel = cancelButton(dialog, cancelName);
+    if (okAccepts)
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void FocusLabelBuddy(QObject* sender)
+{
+    auto* label = qobject_cast<QLabel*>(sender);
+    if (label && label->buddy())
+        label->buddy()->setFocus(Qt::MouseFocusReason);
+}
+
 void ShowErrorDialog(const QString& text)
 {
     showBox(vax::MsgIcon::Error, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
@@ -110,26 +132,13 @@ TCorrectTimeForm::TCorrectTimeForm(QWidget* parent)
     addRow(0, 1, DayLabel, QStringLiteral("DayLabel"), QStringLiteral("День:"), DayEdit);
     addRow(1, 1, MonthLabel, QStringLiteral("MonthLabel"), QStringLiteral("Месяц:"), MonthComboBox);
     addRow(2, 1, YearLabel, QStringLiteral("YearLabel"), QStringLiteral("Год:"), YearEdit);
-    OkBitBtn = okButton(this, QStringLiteral("OkBitBtn"));
-    CancelBitBtn = cancelButton(this, QStringLiteral("CancelBitBtn"));
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addStretch();
-    lay->addLayout(buttons);
+    AddOkCancelRow(this, lay, OkBitBtn, CancelBitBtn, QStringLiteral("OkBitBtn"), QStringLiteral("CancelBitBtn"));
 }
 
-void TCorrectTimeForm::DayLabelClick(QObject* sender)
-{
-    auto* label = qobject_cast<QLabel*>(sender);
-    if (label && label->buddy())
-        label->buddy()->setFocus(Qt::MouseFocusReason);
-}
+void TCorrectTimeForm::DayLabelClick(QObject* sender) { FocusLabelBuddy(sender); }
 
 bool TCorrectTimeForm::eventFilter(QObject* watched, QEvent* event)
 {
@@ -190,16 +199,8 @@ TProfileForm::TProfileForm(QWidget* parent)
     ProfileLabel->hide();
     gl->addWidget(PPEdit);
     gl->addWidget(ProfileLabel);
-    BitBtn1 = okButton(this, QStringLiteral("BitBtn1"));
-    BitBtn2 = cancelButton(this, QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(ProfileGroupBox);
     lay->addStretch();
-    lay->addLayout(buttons);
+    AddOkCancelRow(this, lay, BitBtn1, BitBtn2, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"));
 }

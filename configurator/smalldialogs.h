@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+class QBoxLayout;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +19,17 @@ void ShowErrorDialog(const QString& text);
 void ShowInfoDialog(const QString& text);
 // Yes/No confirmation; true for Yes.
 bool ShowConfirmDialog(const QString& text);
+
+// Click on a parameter label: when the sender is a label with a focus
+// control, that control gets the focus; anything else does nothing.
+void FocusLabelBuddy(QObject* sender);
+
+// Adds the standard button row of a dialog to `layout`: an OK button (the
+// default one) and a Cancel button ("Отмена") at the right end. Cancel
+// rejects the dialog; OK accepts it when `okAccepts` is set, otherwise the
+// caller connects its own handler.
+void AddOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                    const QString& okName, const QString& cancelName, bool okAccepts = true);
 
 // Clock dialog "Корректировка времени устройства".
 class TCorrectTimeForm : public QDialog {

@@ -346,34 +346,15 @@ void TReadPortForm::N2Click()
     }
 }
 
-void TReadPortForm::ReadSettingsMenuItemClick()
+void TReadPortForm::runWorkflow(const std::function<void(TReadPortForm&)>& handler)
 {
-    if (isBusy() || !Handlers().readSettings)
+    if (isBusy() || !handler)
         return;
     BusyScope busy(this);
-    Handlers().readSettings(*this);
+    handler(*this);
 }
 
-void TReadPortForm::ReadSettingsFromFileItemClick()
-{
-    if (isBusy() || !Handlers().readSettingsFromFile)
-        return;
-    BusyScope busy(this);
-    Handlers().readSettingsFromFile(*this);
-}
-
-void TReadPortForm::N3CorrectTimeClick()
-{
-    if (isBusy() || !Handlers().correctTime)
-        return;
-    BusyScope busy(this);
-    Handlers().correctTime(*this);
-}
-
-void TReadPortForm::N4_ProfileItemClick()
-{
-    if (isBusy() || !Handlers().profile)
-        return;
-    BusyScope busy(this);
-    Handlers().profile(*this);
-}
+void TReadPortForm::ReadSettingsMenuItemClick() { runWorkflow(Handlers().readSettings); }
+void TReadPortForm::ReadSettingsFromFileItemClick() { runWorkflow(Handlers().readSettingsFromFile); }
+void TReadPortForm::N3CorrectTimeClick() { runWorkflow(Handlers().correctTime); }
+void TReadPortForm::N4_ProfileItemClick() { runWorkflow(Handlers().profile); }

@@ -92,6 +92,8 @@ private:
     void FormCreate();
     void FormClose();
     void busyChanged();
+    // Runs a workflow's handler inside a BusyScope (nothing while busy or unset).
+    void runWorkflow(const std::function<void(TReadPortForm&)>& handler);
     bool m_closePending = false;
     bool m_closed = false;
     int m_logLines = 0;

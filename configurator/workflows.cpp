@@ -175,11 +175,6 @@ const std::vector<std::string>& WriteOrder()
 void RegisterBuiltGroups()
 {
     RegisterClockGroups();
-    Family clock;
-    clock.id = "clock";
-    clock.validate = [] { return BuildClockCommands(ReadPortForm, true); };
-    clock.write = [](TReadPortForm* form) { return WriteClock(form); };
-    RegisterFamily(clock);
     RegisterProfileGroup();
     RegisterCGroup();
     RegisterMXGroup();
@@ -314,6 +309,10 @@ bool LoadSettingsFile(TReadPortForm* form, const QString& fileName)
         return false;
     }
     putPcClockIntoForm();
+    // An empty text would mean "the last reply" to the readers: an empty file
+    // is a file without parameters.
+    if (data.isEmpty())
+        data = "\r\n";
     return ReadAllGroups(form, false, data.toStdString());
 }
 

@@ -128,7 +128,9 @@ bool TmyThread::stopAndJoin(unsigned long ms)
     requestStop();
     // wait() also covers a thread that is still finishing (isRunning() is
     // already false then) and one that never started.
-    return wait(QDeadlineTimer(ms == ULONG_MAX ? QDeadlineTimer::Forever : qint64(ms)));
+    if (ms == ULONG_MAX)
+        return wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    return wait(QDeadlineTimer(qint64(ms)));
 }
 
 bool TmyThread::interruptibleSleep(int ms)

@@ -127,6 +127,7 @@ ArchiveDb::ArchiveDb(const QString& dbFolder)
 ArchiveDb::~ArchiveDb()
 {
     m_insert.reset();
+    m_batch.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_conn, false);
         if (db.isValid()) {
@@ -281,52 +282,55 @@ int ArchiveDb::rowCount(const QString& table)
     return q.value(0).toInt();
 }
 
-bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r)
+bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base)
 {
+    int pos = base;
+    // Positional binding: cheaper than addBindValue, which names every value.
+    auto bind = [&q, &pos](const QVariant& v) { q.bindValue(pos++, v); };
     const uint32_t t = GetU32LE(r);
-    q.addBindValue(ShownTimeText(t));
-    q.addBindValue(qlonglong(t));
+    bind(ShownTimeText(t));
+    bind(qlonglong(t));
     switch (archive) {
     case ArchHour:
     case ArchDay: {
         const HourRecord h = HourRecord::fromBytes(r);
-        q.addBindValue(floatValue(h.Vgas));
-        q.addBindValue(floatValue(h.Vodor));
-        q.addBindValue(int(h.CRC));
+        bind(floatValue(h.Vgas));
+        bind(floatValue(h.Vodor));
+        bind(int(h.CRC));
         return true;
     }
     case ArchAla: {
         const AlaRecord a = AlaRecord::fromBytes(r);
-        q.addBindValue(qlonglong(a.Prizn));
-        q.addBindValue(int(a.Type));
-        q.addBindValue(QString::number(a.CRC));
+        bind(qlonglong(a.Prizn));
+        bind(int(a.Type));
+        bind(QString::number(a.CRC));
         return true;
     }
     case ArchAud: {
         const AudRecord a = AudRecord::fromBytes(r);
-        q.addBindValue(qlonglong(a.Param));
-        q.addBindValue(qlonglong(a.NewVal));
-        q.addBindValue(qlonglong(a.OldVal));
-        q.addBindValue(int(a.ParType));
-        q.addBindValue(QString::number(a.CRC));
+        bind(qlonglong(a.Param));
+        bind(qlonglong(a.NewVal));
+        bind(qlonglong(a.OldVal));
+        bind(int(a.ParType));
+        bind(QString::number(a.CRC));
         return true;
     }
     case ArchSess: {
         const SessRecord s = SessRecord::fromBytes(r);
-        q.addBindValue(floatValue(s.Vgas));
-        q.addBindValue(floatValue(s.Modor));
-        q.addBindValue(int(s.EvType));
-        q.addBindValue(int(s.CRC));
+        bind(floatValue(s.Vgas));
+        bind(floatValue(s.Modor));
+        bind(int(s.EvType));
+        bind(int(s.CRC));
         return true;
     }
     case ArchTag: {
         const TagRecord g = TagRecord::fromBytes(r);
-        q.addBindValue(QByteArray(reinterpret_cast<const char*>(g.Key.data()), TagRecord::KeySize));
+        bind(QByteArray(reinterpret_cast<const char*>(g.Key.data()), TagRecord::KeySize));
         int n = 0;
         while (n < TagRecord::GosNumbSize && g.GosNumb[size_t(n)] != 0)
             ++n;
-        q.addBindValue(QByteArray(reinterpret_cast<const char*>(g.GosNumb.data()), n));
-        q.addBindValue(int(g.CRC));
+        bind(QByteArray(reinterpret_cast<const char*>(g.GosNumb.data()), n));
+        bind(int(g.CRC));
         return true;
     }
     default:
@@ -337,6 +341,8 @@ bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r)
 bool ArchiveDb::beginAppend(int archive, const QString& table)
 {
     m_insert.reset();
+    m_batch.reset();
+    m_pending.clear();
     if (!open() || !createOf(archive, table, true))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
@@ -348,14 +354,22 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
     QStringList marks;
     for (int i = 0; i < n; ++i)
         marks << QStringLiteral("?");
+    const QString row = QLatin1Char('(') + marks.join(u',') + QLatin1Char(')');
+    QStringList rows;
+    for (int i = 0; i < kBatchRows; ++i)
+        rows << row;
     m_insert = std::make_unique<QSqlQuery>(db);
-    if (!m_insert->prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuoteIdent(table), marks.join(u',')))) {
-        m_error = m_insert->lastError().text();
+    m_batch = std::make_unique<QSqlQuery>(db);
+    if (!m_insert->prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), row))
+        || !m_batch->prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), rows.join(u',')))) {
+        m_error = m_insert->lastError().text() + m_batch->lastError().text();
         m_insert.reset();
+        m_batch.reset();
         db.rollback();
         return false;
     }
     m_appendArchive = archive;
+    m_columns = n;
     return true;
 }
 
@@ -363,14 +377,44 @@ bool ArchiveDb::append(const uint8_t* record)
 {
     if (!m_insert)
         return false;
-    bindRecord(*m_insert, m_appendArchive, record);
-    return exec(*m_insert);
+    const ArchiveInfo* info = ArchiveByNumber(m_appendArchive);
+    m_pending.append(reinterpret_cast<const char*>(record), info->recordSize);
+    if (m_pending.size() < qsizetype(kBatchRows) * info->recordSize)
+        return true;
+    // Rows go in groups: one statement per group.
+    const auto* p = reinterpret_cast<const uint8_t*>(m_pending.constData());
+    for (int i = 0; i < kBatchRows; ++i)
+        bindRecord(*m_batch, m_appendArchive, p + qsizetype(i) * info->recordSize, i * m_columns);
+    m_pending.clear();
+    return exec(*m_batch);
+}
+
+bool ArchiveDb::flushPending()
+{
+    const ArchiveInfo* info = ArchiveByNumber(m_appendArchive);
+    if (!m_insert || !info)
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_pending.constData());
+    const int n = int(m_pending.size() / info->recordSize);
+    for (int i = 0; i < n; ++i) {
+        bindRecord(*m_insert, m_appendArchive, p + qsizetype(i) * info->recordSize, 0);
+        if (!exec(*m_insert))
+            return false;
+    }
+    m_pending.clear();
+    return true;
 }
 
 bool ArchiveDb::commit()
 {
+    const bool flushed = flushPending();
     m_insert.reset();
+    m_batch.reset();
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    if (!flushed) {
+        db.rollback();
+        return false;
+    }
     if (!db.commit()) {
         m_error = db.lastError().text();
         db.rollback();
@@ -382,6 +426,8 @@ bool ArchiveDb::commit()
 void ArchiveDb::rollback()
 {
     m_insert.reset();
+    m_batch.reset();
+    m_pending.clear();
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
     if (db.isValid())
         db.rollback();
@@ -484,7 +530,7 @@ bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArra
     }
     const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
     for (int i : which) {
-        bindRecord(q, archive, p + qsizetype(i) * info->recordSize);
+        bindRecord(q, archive, p + qsizetype(i) * info->recordSize, 0);
         if (!exec(q))
             return false;
     }

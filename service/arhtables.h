@@ -63,7 +63,9 @@ public:
     int rowCount(const QString& table);
 
     // Appending: begin, append records (as the controller delivered them, tag
-    // texts in reading order), commit or roll back.
+    // texts in reading order), commit or roll back. Rows are inserted in
+    // groups, so an append's database error may surface at a later append or
+    // at the commit (either way the transaction is then rolled back).
     bool beginAppend(int archive, const QString& table);
     bool append(const uint8_t* record);
     bool commit();
@@ -91,13 +93,18 @@ private:
     bool execText(const QString& sql);
     bool createOf(int archive, const QString& table, bool index);
     bool insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which);
-    bool bindRecord(QSqlQuery& q, int archive, const uint8_t* r);
+    bool bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base);
+    bool flushPending();
+    static constexpr int kBatchRows = 32;
 
     QString m_conn;
     QString m_path;
     QString m_error;
     int m_appendArchive = -1;
-    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<QSqlQuery> m_insert;   // one row
+    std::unique_ptr<QSqlQuery> m_batch;    // kBatchRows rows
+    QByteArray m_pending;                  // records not yet inserted
+    int m_columns = 0;
 };
 
 } // namespace vax

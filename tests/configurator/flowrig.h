@@ -7,6 +7,9 @@
 
 #include "allparams.h"
 #include "clockgroup.h"
+#include "groupc.h"
+#include "groupmx.h"
+#include "profile.h"
 #include "groupengine.h"
 #include "items.h"
 #include "progparams.h"
@@ -42,6 +45,13 @@ inline TReadPortForm* Program()
         for (int n = 1; n <= 16; ++n)
             qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
         InstallWorkflows();
+        // Only the groups these tests are about take part in the workflows,
+        // so that other groups' checks never depend on this controller's values.
+        ClearFamilies();
+        RegisterClockGroups();
+        RegisterProfileGroup();
+        RegisterCGroup();
+        RegisterMXGroup();
         auto* w = new TReadPortForm;
         CreateProgramForms(*w);
         GetAllParams();

@@ -219,18 +219,12 @@ void TstConfForm::tableRowsMatchRegistry()
 
     QStringList problems;
     std::set<std::string> rowNames;
-    std::set<std::string> hidden;
-    const conf::FormTable h = conf::formTableHidden();
-    for (std::size_t i = 0; i < h.count; ++i)
-        hidden.insert(h.rows[i].name);
-    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP(), h}) {
-        const bool isHidden = t.rows == h.rows;
+    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP()}) {
         for (std::size_t i = 0; i < t.count; ++i) {
             const conf::FormParam& r = t.rows[i];
             const std::string name = r.name;
             if (!rowNames.insert(name).second) {
-                if (!isHidden)
-                    problems << QString::fromStdString(name) + ": two rows";
+                problems << QString::fromStdString(name) + ": two rows";
                 continue;
             }
             const auto it = defs.find(name);
@@ -257,8 +251,7 @@ void TstConfForm::tableRowsMatchRegistry()
             noRow << QString::fromStdString(name);
     QVERIFY2(noRow.isEmpty(), qPrintable("registered but in no form table: " + noRow.join(", ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
-    for (const QString& s : form->SkippedRows())
-        QVERIFY2(hidden.count(s.toStdString()), qPrintable(s + " skipped"));
+    QVERIFY2(form->SkippedRows().isEmpty(), qPrintable("skipped rows: " + form->SkippedRows().join(", ")));
     QCOMPARE(topTabOf(GetAllParams().Find("RC")->GetControl()), QString("R"));
     QCOMPARE(topTabOf(GetAllParams().Find("RE")->GetControl()), QString("R"));
 }

@@ -113,6 +113,7 @@ private slots:
     void menuCommandsAreWired();
     void partialMarkerLeavesParamsEmpty();
     void clockWrittenFirstWhenTicked();
+    void brokenFilesAreRefused();
 };
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
@@ -601,6 +602,29 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
     QVERIFY(unticked);
     // Nothing changed but the clock: exactly the time and the date.
     QCOMPARE(writesOf(rig.requests(before)), (QList<QByteArray> {kWrite + "RT=7:8:9", kWrite + "RD=3.4.2026"}));
+}
+
+void TstWorkflows::brokenFilesAreRefused()
+{
+    Rig rig;
+    // Leave a reply in the buffer that an empty file must not be read from.
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadRGroup(Program(), true, std::string()));
+    ClosePort();
+    const QString empty = rig.dir.filePath("empty.vcfg");
+    QVERIFY(SaveLinesAtomically({}, empty));
+    const QString missing = rig.dir.filePath("missing.vcfg");
+    DialogScript script(RegsInfoForm, {});
+    for (const QString& path : {empty, missing}) {
+        SetFileChooser([&](QFileDialog*) { return path; });
+        vax::MessageService::clearHistory();
+        EditSettingsFromFile(Program());
+        const QString first = path == empty
+            ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
+            : QStringLiteral("Ошибка загрузки информации из файла ") + path + QStringLiteral(" !");
+        QCOMPARE(Texts(), (QStringList {first, QStringLiteral("Не удалось прочитать данные из файла!")}));
+    }
+    QCOMPARE(script.shown, 0);
 }
 
 QTEST_MAIN(TstWorkflows)

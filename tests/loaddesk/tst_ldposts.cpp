@@ -100,6 +100,7 @@ void TstLdPosts::closeDuringSilentExchange()
     t.start();
     rig.w->close();
     const qint64 ms = t.elapsed();
+    qInfo("closing took %lld ms", ms);
     QVERIFY2(ms < 1000 + 5 + 700, qPrintable(QString::number(ms)));
     QVERIFY(!rig.w->post(1).worker->isRunning());
     QVERIFY(!rig.w->post(2).worker->isRunning());

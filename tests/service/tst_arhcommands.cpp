@@ -118,6 +118,9 @@ private slots:
     void newestNForEveryArchive_data();
     void newestNForEveryArchive();
     void periodReadsTopUpWithoutDuplicates();
+    void periodReadForEveryArchive_data();
+    void periodReadForEveryArchive();
+    void momentaryDataTopUpAsksNothing();
     void escStopsSlowDownload();
     void saveThenOpenFromFile();
     void emptyArchiveAndStateWindow();
@@ -220,6 +223,76 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     QCOMPARE(rig.recordReads() - before, 1);
     QCOMPARE(cmd->database()->rowCount(table), 35);
     QCOMPARE(rig.rows, 30);   // the period starts at the ring's oldest record
+}
+
+void TstArhCommands::periodReadForEveryArchive_data()
+{
+    QTest::addColumn<int>("archive");
+    for (int a = 0; a < 6; ++a)
+        QTest::newRow(qPrintable(QString("archive %1").arg(a))) << a;
+}
+
+void TstArhCommands::periodReadForEveryArchive()
+{
+    QFETCH(int, archive);
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    const sim::Archive a = sim::Archive(archive);
+    rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40);   // still filling: 40 slots
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
+    ArchiveCommands* cmd = rig.commands();
+    const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
+    rig.w->menuAction(kRead[archive])->trigger();
+    QCOMPARE(rig.views, 1);
+    QCOMPARE(cmd->database()->rowCount(table), 24);
+    QCOMPARE(rig.rows, 24);
+    // Ten more: the ring wraps (40 slots); each read appends only what is new.
+    rig.sim.appendGenerated(a, 10);
+    rig.w->menuAction(kRead[archive])->trigger();
+    rig.sim.appendGenerated(a, 10);
+    rig.w->menuAction(kRead[archive])->trigger();
+    QCOMPARE(rig.views, 3);
+    QCOMPARE(cmd->lastDownload().read, 10);
+    QCOMPARE(cmd->database()->rowCount(table), 44);
+    QCOMPARE(rig.rows, 40);   // the period is cut to the ring's oldest record
+    const QByteArray newest = rig.sim.record(a, rig.sim.ringState(a).last);
+    QCOMPARE(rig.lastRow[timeColumn(archive)], ViewTimeText(uint32_t(ShownSeconds(sim::recordTime(newest)))));
+    if (archive == ArchTag) {
+        // Plate and key as the controller keeps them (delivered byte-pair exchanged).
+        const QByteArray reading = sim::swapTagTexts(newest);
+        const QString plate = readCp1251Field(reinterpret_cast<const uint8_t*>(reading.constData()) + 8, 22);
+        QCOMPARE(rig.lastRow[1], Centered(plate, 28));
+        QVERIFY(!plate.isEmpty());
+    }
+    for (const QString& c : rig.lastRow)
+        QVERIFY(!c.contains("КС"));
+}
+
+void TstArhCommands::momentaryDataTopUpAsksNothing()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Hourly, 30, 29, utc(2024, 1, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    TopUpHourlyArchive(*rig.w);
+    QCOMPARE(rig.choices, 0);
+    QCOMPARE(rig.views, 0);
+    ArchiveCommands* cmd = rig.commands();
+    QCOMPARE(cmd->database()->rowCount(ArchiveDb::tableName(ArchHour, rig.w->tableSuffix())), 30);
+    QCOMPARE(UiBusy.load(), 0);
+    // The next command of another archive asks as usual.
+    rig.sim.configureRing(sim::Archive::Daily, 5, 4, utc(2024, 1, 3, 9));
+    rig.choose = [](TFormShortDate* d) { d->RadioGroup4->setItemIndex(0); d->nZapH->setText("5"); };
+    rig.w->menuAction("N14")->trigger();
+    QCOMPARE(rig.choices, 1);
+    QCOMPARE(rig.rows, 5);
 }
 
 void TstArhCommands::escStopsSlowDownload()
