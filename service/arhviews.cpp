@@ -76,12 +76,6 @@ TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(own
     Panel1->setObjectName("Panel1");
     outer->addWidget(Panel1);
     auto* lay = new QVBoxLayout(Panel1);
-    m_headings = new QFrame(Panel1);
-    m_headings->setObjectName("Headings");
-    new QHBoxLayout(m_headings);
-    m_headings->layout()->setContentsMargins(0, 0, 0, 0);
-    m_headings->layout()->setSpacing(0);
-    lay->addWidget(m_headings);
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName("Panel2");
     auto* p2 = new QVBoxLayout(Panel2);
@@ -96,6 +90,9 @@ TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(own
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setFocusPolicy(Qt::NoFocus);
     StringGrid1->setWordWrap(false);
+    StringGrid1->setTextElideMode(Qt::ElideNone);
+    StringGrid1->horizontalHeader()->setSectionsClickable(false);
+    StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     p2->addWidget(StringGrid1);
     lay->addWidget(Panel2);
     auto* buttons = new QHBoxLayout;
@@ -167,23 +164,20 @@ uint32_t TArchiveView::adjustTime(uint8_t* r)
 
 void TArchiveView::setColumns(const QStringList& headings, const QList<int>& widths)
 {
+    // The heading panels are the grid's own header, so they stay aligned
+    // with the columns.
     StringGrid1->setColumnCount(int(widths.size()));
+    QStringList labels;
+    const int offset = int(widths.size()) - int(headings.size());
+    for (int i = 0; i < offset; ++i)
+        labels << QString();
+    labels << headings;
+    StringGrid1->setHorizontalHeaderLabels(labels);
+    StringGrid1->horizontalHeader()->show();
+    StringGrid1->horizontalHeader()->setObjectName("Headings");
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(1);
     for (int i = 0; i < widths.size(); ++i)
         StringGrid1->setColumnWidth(i, widths[i]);
-    auto* hl = static_cast<QHBoxLayout*>(m_headings->layout());
-    const int offset = int(widths.size()) - int(headings.size());
-    if (offset > 0)
-        hl->addSpacing(widths[0]);
-    for (int i = 0; i < headings.size(); ++i) {
-        auto* l = new QLabel(headings[i], m_headings);
-        l->setObjectName(QStringLiteral("Heading%1").arg(i + 1));
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Raised);
-        l->setFixedWidth(widths[i + std::max(0, offset)]);
-        hl->addWidget(l);
-    }
-    hl->addStretch();
 }
 
 void TArchiveView::layoutRows(int rows, int width, int narrowColumn)
@@ -195,17 +189,34 @@ void TArchiveView::layoutRows(int rows, int width, int narrowColumn)
     } else if (narrowColumn >= 0) {
         StringGrid1->setColumnWidth(narrowColumn, StringGrid1->columnWidth(narrowColumn) - 17);
     }
-    StringGrid1->setFixedHeight(std::max(gridHeight, 22));
+    m_layoutWidth = width;
+    StringGrid1->setFixedHeight(std::max(gridHeight, 22) + StringGrid1->horizontalHeader()->sizeHint().height());
     Panel2->setFixedHeight(StringGrid1->height());
-    resize(width, 57 + StringGrid1->height() + 65);
+    resize(width, StringGrid1->height() + 65);
+}
+
+void TArchiveView::fitColumns()
+{
+    // Columns are at least as wide as their texts need in the font at hand.
+    int total = 0;
+    for (int c = 0; c < StringGrid1->columnCount(); ++c) {
+        const int need = std::max(StringGrid1->sizeHintForColumn(c),
+                                  StringGrid1->horizontalHeader()->sectionSizeHint(c));
+        if (StringGrid1->columnWidth(c) > 2 && need > StringGrid1->columnWidth(c))
+            StringGrid1->setColumnWidth(c, need);
+        total += StringGrid1->columnWidth(c);
+    }
+    resize(std::max(m_layoutWidth, total + 40), height());
 }
 
 void TArchiveView::showEvent(QShowEvent* e)
 {
     if (!m_shown) {
         m_shown = true;   // the summer hour is added at most once
-        if (m_records && m_header)
+        if (m_records && m_header) {
             FormShow();
+            fitColumns();
+        }
         if (StringGrid1->rowCount() > 0)
             StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, 1 < StringGrid1->columnCount() ? 1 : 0);
     }

@@ -82,6 +82,7 @@ protected:
     // Heading labels and column widths of the grid.
     void setColumns(const QStringList& headings, const QList<int>& widths);
     void layoutRows(int rows, int width, int narrowColumn);
+    void fitColumns();
     void setCell(int row, int col, const QString& text);
     // The record's time as shown: the summer hour added once unless TimesAdjusted.
     uint32_t adjustTime(uint8_t* record);
@@ -97,7 +98,7 @@ private:
     QString defaultFileName() const;
     QString saveFilter() const;
     bool m_shown = false;
-    QFrame* m_headings = nullptr;
+    int m_layoutWidth = 0;
 };
 
 class TFormArhivHDM : public TArchiveView {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -283,8 +284,9 @@ void TstArhViews::layoutRowsAndHeight()
     DatHeader h21 = header(ArchHour, 21), h22 = header(ArchHour, 22);
     auto a = showView(ArchHour, r21, h21, 0);
     auto b = showView(ArchHour, r22, h22, 0);
-    QCOMPARE(a->StringGrid1->height(), 21 * 21 + 1);
-    QCOMPARE(b->StringGrid1->height(), 443);
+    const int head = a->StringGrid1->horizontalHeader()->sizeHint().height();
+    QCOMPARE(a->StringGrid1->height() - head, 21 * 21 + 1);
+    QCOMPARE(b->StringGrid1->height() - head, 443);
     // Empty: no rows, no crash.
     QByteArray none;
     DatHeader h0 = header(ArchHour, 0);

@@ -144,7 +144,7 @@ private slots:
         w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });
         QVERIFY(w.menuAction("N6")->isEnabled());
         QVERIFY(w.menuAction("N34")->isEnabled());
-        w.menuAction("N7")->trigger();
+        QVERIFY(w.archiveStateCommand(vax::BlockDayState, 2));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].first, 2);
         const sim::RingState daily = rig.sim.ringState(sim::Archive::Daily);
