@@ -77,6 +77,7 @@ struct ComPort {
     dev_t key = 0;           // registry key (device number)
     bool keyed = false;
     bool pty = false;        // a pseudo-terminal's slave side
+    bool exclusive = false;  // TIOCEXCL set by this handle (cleared again on close)
     int baud = 0, dataBits = 8, parity = 0, stop = 0;
     int inQueue = 0, outQueue = 0;
     uint32_t rdInterval = 0, rdMultiplier = 0, rdConstant = 0;
@@ -88,6 +89,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 constexpr auto kCancelSlice = std::chrono::milliseconds(50);
+// Longest total time-out taken literally (about 35 years): multiplier x n +
+// constant can exceed what a clock time point holds.
+constexpr uint64_t kMaxTotalMs = uint64_t(1) << 40;
+
+// Deadline of a total time-out of multiplier x n + constant ms from `start`.
+Clock::time_point totalDeadline(Clock::time_point start, uint32_t multiplier, uint32_t n, uint32_t constant)
+{
+    const uint64_t ms = std::min<uint64_t>(uint64_t(multiplier) * n + constant, kMaxTotalMs);
+    return start + std::chrono::milliseconds(int64_t(ms));
+}
 
 std::mutex& registryMutex()
 {
@@ -224,7 +235,10 @@ void releasePort(ComPort* p)
     if (!p)
         return;
     if (p->fd >= 0) {
-        ::ioctl(p->fd, TIOCNXCL);
+        // Only a handle that set the exclusive flag may clear it: a refused
+        // open must not lift the holder's guard.
+        if (p->exclusive)
+            ::ioctl(p->fd, TIOCNXCL);
         ::flock(p->fd, LOCK_UN);
         ::close(p->fd);
     }
@@ -314,7 +328,7 @@ ComHandle OpenComDevice(const QString& path, int baud, int dataBits, int parity,
         releasePort(p);
         return nullptr;
     }
-    ::ioctl(p->fd, TIOCEXCL);
+    p->exclusive = ::ioctl(p->fd, TIOCEXCL) == 0;
 
     p->baud = ClampBaud(baud);
     p->dataBits = ClampDataBits(dataBits);
@@ -418,12 +432,15 @@ bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done,
     const bool useInterval = !immediate && !firstByteOnly && iv != 0;
 
     const auto start = Clock::now();
-    Clock::time_point totalDeadline = Clock::time_point::max();
-    if (useTotal) {
-        const uint64_t totalMs = firstByteOnly ? uint64_t(cst) : uint64_t(mul) * n + cst;
-        totalDeadline = start + std::chrono::milliseconds(int64_t(totalMs));
-    }
+    const Clock::time_point total = !useTotal ? Clock::time_point::max()
+                                    : firstByteOnly ? totalDeadline(start, 0, 0, cst)
+                                                    : totalDeadline(start, mul, n, cst);
     Clock::time_point lastByte;
+    auto fail = [&] {
+        if (done)
+            *done = got;
+        return false;
+    };
 
     while (got < n) {
         // Take whatever is there.
@@ -438,17 +455,14 @@ bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done,
         // With VMIN = 0 an empty queue reads as 0 bytes; a hang-up shows in poll.
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (done)
-                *done = got;
-            return false;
-        }
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return fail();
         if (immediate)
             break;
         if (cancel && cancel->load())
             break;
         const auto now = Clock::now();
-        Clock::time_point deadline = totalDeadline;
+        Clock::time_point deadline = total;
         if (useInterval && got > 0)
             deadline = std::min(deadline, lastByte + std::chrono::milliseconds(iv));
         if (now >= deadline)
@@ -459,16 +473,8 @@ bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done,
             ms = (ms < 0) ? slice : std::min(ms, slice);
         }
         const int ev = waitFd(h->fd, POLLIN, ms);
-        if (ev < 0) {
-            if (done)
-                *done = got;
-            return false;
-        }
-        if ((ev & (POLLERR | POLLNVAL)) || ((ev & POLLHUP) && !(ev & POLLIN))) {
-            if (done)
-                *done = got;
-            return false;
-        }
+        if (ev < 0 || (ev & (POLLERR | POLLNVAL)) || ((ev & POLLHUP) && !(ev & POLLIN)))
+            return fail();
     }
     if (done)
         *done = got;
@@ -489,9 +495,13 @@ bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done)
         return false;
     const auto* in = static_cast<const uint8_t*>(buf);
     const bool useTotal = h->wrMultiplier != 0 || h->wrConstant != 0;
-    const auto deadline = useTotal
-        ? Clock::now() + std::chrono::milliseconds(int64_t(uint64_t(h->wrMultiplier) * n + h->wrConstant))
-        : Clock::time_point::max();
+    const auto deadline = useTotal ? totalDeadline(Clock::now(), h->wrMultiplier, n, h->wrConstant)
+                                   : Clock::time_point::max();
+    auto fail = [&] {
+        if (done)
+            *done = put;
+        return false;
+    };
     while (put < n) {
         const ssize_t r = ::write(h->fd, in + put, n - put);
         if (r > 0) {
@@ -500,20 +510,14 @@ bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done)
         }
         if (r < 0 && errno == EINTR)
             continue;
-        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            if (done)
-                *done = put;
-            return false;
-        }
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return fail();
         if (Clock::now() >= deadline)
             break;
         const int ms = useTotal ? msUntil(deadline) : -1;
         const int ev = waitFd(h->fd, POLLOUT, ms);
-        if (ev < 0 || (ev & (POLLERR | POLLNVAL | POLLHUP))) {
-            if (done)
-                *done = put;
-            return false;
-        }
+        if (ev < 0 || (ev & (POLLERR | POLLNVAL | POLLHUP)))
+            return fail();
     }
     if (done)
         *done = put;

@@ -1,5 +1,6 @@
 #include "dtfun.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vax {
@@ -56,9 +57,20 @@ struct Fields {
     int month, day, hour, minute, second, msec;
 };
 
+// A day count taken from outside (a table, a file) may be anything: NaN and
+// infinities count as 0 and the rest is kept within +-1e8 days (some 270,000
+// years), so that the conversions to integers below are always defined.
+double saneDays(double dateTime)
+{
+    constexpr double kLimit = 1e8;
+    if (!std::isfinite(dateTime))
+        return 0;
+    return std::clamp(dateTime, -kLimit, kLimit);
+}
+
 Fields fieldsOf(double dateTime)
 {
-    const int64_t ms = std::isfinite(dateTime) ? int64_t(std::llround(dateTime * double(kMsPerDay))) : 0;
+    const int64_t ms = int64_t(std::llround(saneDays(dateTime) * double(kMsPerDay)));
     const int64_t days = floorDiv(ms, kMsPerDay);
     int64_t rest = ms - days * kMsPerDay;
     const Civil c = civilFromDays(days - 25569);
@@ -210,6 +222,7 @@ int64_t DateTimeToSeconds(double dateTime)
 {
     if (!std::isfinite(dateTime))
         return 0;
+    dateTime = saneDays(dateTime);
     // Whole days and the second of the day, each rounded on its own, so the
     // result is exact for every value SecondsToDateTime produces.
     const double whole = std::floor(dateTime);

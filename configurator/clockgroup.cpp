@@ -148,9 +148,9 @@ void showClock(const ClockControls& c)
 
 // ---- group R ------------------------------------------------------------------------
 
-GroupSpec makeRSpec()
+GroupDef makeRDef()
 {
-    GroupSpec s;
+    GroupDef s;
     s.id = "R";
     s.readCommand = "R.CE";
     s.marker = "\r\n\r\nR";
@@ -160,13 +160,13 @@ GroupSpec makeRSpec()
     s.writeFailText = QStringLiteral("Не удалось записать информацию из пункта \"Время и календарь\"!");
     s.ending = WriteEnding::ReturnReadBack;
     s.fileReadRetries = true;
-    ParamSpec rc;
+    GroupParam rc;
     rc.name = "RC";
     rc.parseText = QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!");
     rc.inputText = QStringLiteral("Ошибка при вводе контрактного часа в пункте \"Время и календарь\"!");
     rc.writeMissingText = QStringLiteral("Не удалось распознать информацию!");
     rc.writeDiffersText = QStringLiteral("Не удалось поменять параметр \"Контрактный час\"!");
-    ParamSpec re;
+    GroupParam re;
     re.name = "RE";
     re.parseText = QStringLiteral(
         "Не удалось распознать параметр использования летнего времени в пункте \"Время и календарь\"!");
@@ -644,30 +644,30 @@ void CorrectDeviceClock(TReadPortForm* form)
 
 // ---- group R ------------------------------------------------------------------------------
 
-const GroupSpec& RGroupSpec()
+const GroupDef& RGroupDef()
 {
-    static const GroupSpec spec = makeRSpec();
-    return spec;
+    static const GroupDef def = makeRDef();
+    return def;
 }
 
 bool ReadRGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroup(RGroupSpec(), form, fromDevice, text);
+    return ReadGroup(RGroupDef(), form, fromDevice, text);
 }
 
 bool ReadRGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroupOnce(RGroupSpec(), form, fromDevice, text);
+    return ReadGroupOnce(RGroupDef(), form, fromDevice, text);
 }
 
 bool ValidateRGroup()
 {
-    return ValidateGroup(RGroupSpec());
+    return ValidateGroup(RGroupDef());
 }
 
 bool WriteRGroup(TReadPortForm* form)
 {
-    return WriteGroup(RGroupSpec(), form);
+    return WriteGroup(RGroupDef(), form);
 }
 
 // ---- groups RS and RW ------------------------------------------------------------------------
@@ -709,7 +709,7 @@ bool WriteRSRWGroups(TReadPortForm* form)
 
 void RegisterClockGroups()
 {
-    RegisterSpecFamily(RGroupSpec());
+    RegisterDefFamily(RGroupDef());
     Family f;
     f.id = "RSRW";
     f.read = ReadRSRWGroups;

@@ -15,7 +15,7 @@
 #include <string>
 
 class TReadPortForm;
-struct GroupSpec;
+struct GroupDef;
 
 struct DeviceClockRec {
     int Hour = 0;
@@ -62,7 +62,7 @@ bool WriteClock(TReadPortForm* form, bool* matched = nullptr);
 void CorrectDeviceClock(TReadPortForm* form);
 
 // ---- group R ---------------------------------------------------------------------
-const GroupSpec& RGroupSpec();
+const GroupDef& RGroupDef();
 bool ReadRGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ReadRGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ValidateRGroup();

@@ -19,9 +19,9 @@ std::map<std::string, PendingWrite>& GroupWriteCommands()
 
 namespace {
 
-std::map<std::string, GroupSpec>& specs()
+std::map<std::string, GroupDef>& defs()
 {
-    static std::map<std::string, GroupSpec> s;
+    static std::map<std::string, GroupDef> s;
     return s;
 }
 
@@ -44,13 +44,13 @@ void accessErrorBox(const QString& text)
     vax::MessageService::ask(nullptr, req);
 }
 
-// The read-back a writer runs: the wrapper of the spec named by readBackId,
-// or of the spec itself.
-bool readBack(const GroupSpec& spec, TReadPortForm* form)
+// The read-back a writer runs: the wrapper of the group definition named by readBackId,
+// or of the group definition itself.
+bool readBack(const GroupDef& def, TReadPortForm* form)
 {
-    const GroupSpec* target = &spec;
-    if (!spec.readBackId.empty()) {
-        if (const GroupSpec* s = FindGroupSpec(spec.readBackId))
+    const GroupDef* target = &def;
+    if (!def.readBackId.empty()) {
+        if (const GroupDef* s = FindGroupDef(def.readBackId))
             target = s;
     }
     if (target->readCommand.empty())
@@ -60,43 +60,43 @@ bool readBack(const GroupSpec& spec, TReadPortForm* form)
 
 } // namespace
 
-// ---- specs -------------------------------------------------------------------
+// ---- defs -------------------------------------------------------------------
 
-const ParamSpec* GroupSpec::param(const std::string& name) const
+const GroupParam* GroupDef::param(const std::string& name) const
 {
-    for (const ParamSpec& p : params) {
+    for (const GroupParam& p : params) {
         if (p.name == name)
             return &p;
     }
     return nullptr;
 }
 
-std::vector<std::string> GroupSpec::validationNames() const
+std::vector<std::string> GroupDef::validationNames() const
 {
     if (!validateOrder.empty())
         return validateOrder;
     std::vector<std::string> out;
-    for (const ParamSpec& p : params) {
+    for (const GroupParam& p : params) {
         if (p.load == LoadOp::Load)
             out.push_back(p.name);
     }
     return out;
 }
 
-std::vector<std::string> GroupSpec::verifyNames() const
+std::vector<std::string> GroupDef::verifyNames() const
 {
     return verifyOrder.empty() ? validationNames() : verifyOrder;
 }
 
-void RegisterGroupSpec(const GroupSpec& spec)
+void RegisterGroupDef(const GroupDef& def)
 {
-    specs()[spec.id] = spec;
+    defs()[def.id] = def;
 }
 
-const GroupSpec* FindGroupSpec(const std::string& id)
+const GroupDef* FindGroupDef(const std::string& id)
 {
-    auto it = specs().find(id);
-    return it == specs().end() ? nullptr : &it->second;
+    auto it = defs().find(id);
+    return it == defs().end() ? nullptr : &it->second;
 }
 
 // ---- messages ------------------------------------------------------------------
@@ -226,14 +226,14 @@ int VerifySent(const SentValue& sent)
 
 // ---- the four roles ------------------------------------------------------------------
 
-bool ReadGroup(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadGroup(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    if (!fromDevice && !spec.fileReadRetries)
-        return ReadGroupOnce(spec, form, false, text);
+    if (!fromDevice && !def.fileReadRetries)
+        return ReadGroupOnce(def, form, false, text);
     for (int pass = 0; pass < 3; ++pass) {
-        if (spec.wrapperSetsLastTry)
+        if (def.wrapperSetsLastTry)
             LastTry = pass == 2 ? 1 : 0;
-        if (ReadGroupOnce(spec, form, fromDevice, text))
+        if (ReadGroupOnce(def, form, fromDevice, text))
             return true;
         if (UserCancelled)
             return false;
@@ -241,23 +241,23 @@ bool ReadGroup(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, cons
     return false;
 }
 
-bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadGroupOnce(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text)
 {
     const std::string source = fromDevice ? std::string() : text;
     if (fromDevice) {
-        SetSendBuffer(bytes(std::string(ReadPrefix) + spec.readCommand + "\r"));
-        const uint8_t r = Exchange(form, bytes(spec.readCommand), bytes(spec.marker), spec.partialOk);
+        SetSendBuffer(bytes(std::string(ReadPrefix) + def.readCommand + "\r"));
+        const uint8_t r = Exchange(form, bytes(def.readCommand), bytes(def.marker), def.partialOk);
         if (r == 0) {
             if (UserCancelled)
                 ShowCancelMessage();
             else
-                LastTryMessageDlg(spec.readFailText);
+                LastTryMessageDlg(def.readFailText);
             return false;
         }
-        if (r == 2 && spec.partialClearsParams) {
+        if (r == 2 && def.partialClearsParams) {
             // Only the partial marker came: the group's fields are not in
             // this reply.
-            for (const ParamSpec& p : spec.params) {
+            for (const GroupParam& p : def.params) {
                 if (PtrElementItem item = GetAllParams().Find(p.name)) {
                     if (p.load == LoadOp::Disable)
                         item->DisableControl();
@@ -270,7 +270,7 @@ bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, 
             return true;
         }
     }
-    for (const ParamSpec& p : spec.params) {
+    for (const GroupParam& p : def.params) {
         PtrElementItem item = GetAllParams().Find(p.name);
         if (!item) {
             if (p.load == LoadOp::Load) {
@@ -292,23 +292,23 @@ bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, 
                     LastTryMessageDlg(p.parseText);
                 return false;
             }
-            if (spec.afterLoad)
-                spec.afterLoad(*item, fromDevice);
+            if (def.afterLoad)
+                def.afterLoad(*item, fromDevice);
             break;
         }
     }
     return true;
 }
 
-bool ValidateGroup(const GroupSpec& spec)
+bool ValidateGroup(const GroupDef& def)
 {
-    PendingWrite& pending = GroupWriteCommands()[spec.id];
+    PendingWrite& pending = GroupWriteCommands()[def.id];
     pending.clear();
-    if (spec.beforeValidate && !spec.beforeValidate())
+    if (def.beforeValidate && !def.beforeValidate())
         return false;
     AllParamsClass& params = GetAllParams();
-    for (const std::string& name : spec.validationNames()) {
-        const ParamSpec* p = spec.param(name);
+    for (const std::string& name : def.validationNames()) {
+        const GroupParam* p = def.param(name);
         PtrElementItem item = params.Find(name);
         if (!item) {
             ShowWriteError(p ? p->inputText : QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
@@ -346,41 +346,41 @@ bool ValidateGroup(const GroupSpec& spec)
         if (p->extraCheck && !p->extraCheck())
             return false;
     }
-    if (spec.afterValidate && !spec.afterValidate())
+    if (def.afterValidate && !def.afterValidate())
         return false;
     if (!pending.command.empty()) {
-        pending.command = spec.writePrefix + pending.command + "\r";
+        pending.command = def.writePrefix + pending.command + "\r";
         pending.echoKey = params.LastKey;
     }
     return true;
 }
 
-bool WriteGroup(const GroupSpec& spec, TReadPortForm* form)
+bool WriteGroup(const GroupDef& def, TReadPortForm* form)
 {
-    PendingWrite& pending = GroupWriteCommands()[spec.id];
+    PendingWrite& pending = GroupWriteCommands()[def.id];
     if (pending.command.empty())
         return true;
     SetSendBuffer(bytes(pending.command));
-    const uint8_t r = Exchange(form, bytes(pending.echoKey), bytes(spec.writeMarker), false);
-    const bool mayReadBack = spec.ending != WriteEnding::NoReadBack;
+    const uint8_t r = Exchange(form, bytes(pending.echoKey), bytes(def.writeMarker), false);
+    const bool mayReadBack = def.ending != WriteEnding::NoReadBack;
     if (r == 0) {
         if (UserCancelled) {
             ShowCancelMessage();
             return false;
         }
-        ShowErrorDialog(spec.writeFailText);
+        ShowErrorDialog(def.writeFailText);
         if (mayReadBack && !SettingsFromFile)
-            readBack(spec, form);
+            readBack(def, form);
         return false;
     }
     // Verify exactly what this command sent, in the verify order.
     bool mismatch = false;
-    for (const std::string& name : spec.verifyNames()) {
+    for (const std::string& name : def.verifyNames()) {
         for (const SentValue& s : pending.sent) {
             if (s.name != name)
                 continue;
             const int v = VerifySent(s);
-            const ParamSpec* p = spec.param(name);
+            const GroupParam* p = def.param(name);
             if (v == 1) {
                 mismatch = true;
                 if (p && !p->writeMissingText.isEmpty())
@@ -393,21 +393,21 @@ bool WriteGroup(const GroupSpec& spec, TReadPortForm* form)
             break;
         }
     }
-    switch (spec.ending) {
+    switch (def.ending) {
     case WriteEnding::ReturnReadBack:
         if (mismatch && !SettingsFromFile)
-            return readBack(spec, form);
+            return readBack(def, form);
         return true;
     case WriteEnding::TrueAfterReadBack:
         if (mismatch && !SettingsFromFile)
-            readBack(spec, form);
+            readBack(def, form);
         return true;
     case WriteEnding::AlwaysReadBack:
         if (!SettingsFromFile)
-            readBack(spec, form);
+            readBack(def, form);
         return true;
     case WriteEnding::AlwaysReadBackReturn:
-        return readBack(spec, form);
+        return readBack(def, form);
     case WriteEnding::NoReadBack:
         return true;
     }
@@ -421,24 +421,24 @@ void RegisterFamily(const Family& family)
     families()[family.id] = family;
 }
 
-void RegisterSpecFamily(const GroupSpec& spec)
+void RegisterDefFamily(const GroupDef& def)
 {
-    RegisterGroupSpec(spec);
-    const std::string id = spec.id;
+    RegisterGroupDef(def);
+    const std::string id = def.id;
     Family f;
     f.id = id;
-    if (!spec.readCommand.empty()) {
+    if (!def.readCommand.empty()) {
         f.read = [id](TReadPortForm* form, bool fromDevice, const std::string& text) {
-            const GroupSpec* s = FindGroupSpec(id);
+            const GroupDef* s = FindGroupDef(id);
             return s && ReadGroup(*s, form, fromDevice, text);
         };
     }
     f.validate = [id]() {
-        const GroupSpec* s = FindGroupSpec(id);
+        const GroupDef* s = FindGroupDef(id);
         return s && ValidateGroup(*s);
     };
     f.write = [id](TReadPortForm* form) {
-        const GroupSpec* s = FindGroupSpec(id);
+        const GroupDef* s = FindGroupDef(id);
         return s && WriteGroup(*s, form);
     };
     RegisterFamily(f);
@@ -453,6 +453,6 @@ const Family* FindFamily(const std::string& id)
 void ClearFamilies()
 {
     families().clear();
-    specs().clear();
+    defs().clear();
     GroupWriteCommands().clear();
 }

@@ -4,20 +4,20 @@
 // writer), driven by a description of the group as data.
 //
 // A group (or one command part of a group, or one instance of a repeated
-// group: one spec per instance, ids "MF1".."MF6", made by one function of
-// the instance index) is a GroupSpec: its read command and marker, its write prefix, its
+// group: one def per instance, ids "MF1".."MF6", made by one function of
+// the instance index) is a GroupDef: its read command and marker, its write prefix, its
 // parameters in the reader's order (each loaded, disabled or hidden), the
 // validation and verify orders, ranges, texts and the ending its writer takes
 // after a write. Small hooks cover what a group does beyond the pattern (the
 // decimals taken from a reply, cross checks between parameters).
 //
-//   wrapper  ReadGroup(spec, form, fromDevice, text)
+//   wrapper  ReadGroup(def, form, fromDevice, text)
 //              from a file text: one reader call (LastTry untouched, unless
-//              the spec retries file reads too); from the controller: up to
+//              the group definition retries file reads too); from the controller: up to
 //              three passes, LastTry set on the third, stop when cancelled.
-//   reader   ReadGroupOnce(spec, form, fromDevice, text)
-//   validator ValidateGroup(spec)  builds the spec's pending write
-//   writer   WriteGroup(spec, form) sends it and verifies the echo.
+//   reader   ReadGroupOnce(def, form, fromDevice, text)
+//   validator ValidateGroup(def)  builds the group definition's pending write
+//   writer   WriteGroup(def, form) sends it and verifies the echo.
 //
 // Pending writes (GroupWriteCommands) keep, besides the request and its echo
 // key, the parameters and the values that went into the request. The writer
@@ -85,7 +85,7 @@ enum class WriteEnding {
     NoReadBack,
 };
 
-struct ParamSpec {
+struct GroupParam {
     std::string name;
     LoadOp load = LoadOp::Load;
     // Texts; an empty text is never shown (for example the parse failure of
@@ -110,7 +110,7 @@ struct ParamSpec {
     std::function<bool()> extraCheck;
 };
 
-struct GroupSpec {
+struct GroupDef {
     std::string id;             // key of its pending write and of the family
     std::string readCommand;    // "C.BSADIZXRL"; empty: no reader of its own
     std::string marker;         // "\r\n\r\nC"
@@ -119,11 +119,11 @@ struct GroupSpec {
     std::string writeMarker;    // "\r\n\r\nC"
     QString readFailText;
     QString writeFailText;
-    std::vector<ParamSpec> params;           // the reader's order
+    std::vector<GroupParam> params;           // the reader's order
     std::vector<std::string> validateOrder;  // empty: every loaded parameter
     std::vector<std::string> verifyOrder;    // empty: the validation order
     WriteEnding ending = WriteEnding::TrueAfterReadBack;
-    std::string readBackId;     // spec whose wrapper reads back; empty: itself
+    std::string readBackId;     // def whose wrapper reads back; empty: itself
     bool wrapperSetsLastTry = true;   // a wrapper that leaves LastTry alone shows its texts on every pass
     bool fileReadRetries = false;     // the wrapper makes three passes for a file text too
     // A reply that matched only the partial marker leaves the parameters
@@ -134,22 +134,22 @@ struct GroupSpec {
     std::function<bool()> beforeValidate;   // false ends the validation
     std::function<bool()> afterValidate;    // runs before the command is finished
 
-    const ParamSpec* param(const std::string& name) const;
+    const GroupParam* param(const std::string& name) const;
     std::vector<std::string> validationNames() const;
     std::vector<std::string> verifyNames() const;
 };
 
-// Registered specs by id. A spec must be registered before the roles below
+// Registered defs by id. A def must be registered before the roles below
 // can read back through readBackId.
-void RegisterGroupSpec(const GroupSpec& spec);
-const GroupSpec* FindGroupSpec(const std::string& id);
+void RegisterGroupDef(const GroupDef& def);
+const GroupDef* FindGroupDef(const std::string& id);
 
 // ---- the four roles ---------------------------------------------------------
 
-bool ReadGroup(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadGroupOnce(const GroupSpec& spec, TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ValidateGroup(const GroupSpec& spec);
-bool WriteGroup(const GroupSpec& spec, TReadPortForm* form);
+bool ReadGroup(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadGroupOnce(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ValidateGroup(const GroupDef& def);
+bool WriteGroup(const GroupDef& def, TReadPortForm* form);
 
 // The highest input number a validator accepts: the controller's, once a
 // probe has reached it; 15 until then (so that a configuration can be saved
@@ -168,11 +168,11 @@ struct Family {
     std::function<bool(TReadPortForm*)> write;
 };
 void RegisterFamily(const Family& family);
-// Registers the three roles of a spec under its id (read only when it has
+// Registers the three roles of a group definition under its id (read only when it has
 // a read command).
-void RegisterSpecFamily(const GroupSpec& spec);
+void RegisterDefFamily(const GroupDef& def);
 const Family* FindFamily(const std::string& id);
-// Removes every family and spec (tests).
+// Removes every family and def (tests).
 void ClearFamilies();
 
 // ---- helpers shared by the hand-written families ----------------------------

@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -30,30 +29,6 @@ void reportExchangeFailure(const QString& gatedText)
         ShowErrorDialog(CancelText());
     else
         LastTryMessageDlg(gatedText);
-}
-
-// A decimal integer directly behind `pos` (blanks and a sign allowed, as scanf
-// "%d" reads it); false when there is none or it does not fit 32 bits.
-bool scanInt(const char* pos, int& out)
-{
-    while (*pos == ' ' || *pos == '\t' || *pos == '\r' || *pos == '\n')
-        ++pos;
-    bool negative = false;
-    if (*pos == '+' || *pos == '-') {
-        negative = *pos == '-';
-        ++pos;
-    }
-    if (*pos < '0' || *pos > '9')
-        return false;
-    long long v = 0;
-    while (*pos >= '0' && *pos <= '9') {
-        v = v * 10 + (*pos - '0');
-        if (v > std::numeric_limits<int>::max())
-            return false;
-        ++pos;
-    }
-    out = int(negative ? -v : v);
-    return true;
 }
 
 } // namespace
@@ -143,7 +118,7 @@ bool ProbeDeviceOnce(TReadPortForm* form)
     const QByteArray limitKey = bytes(QStringLiteral("должен быть "));
     const char* at = std::strstr(ReplyBuffer, limitKey.constData());
     int maxInput = 0;
-    if (!at || !scanInt(at + limitKey.size(), maxInput)) {
+    if (!at || !ScanInt(at + limitKey.size(), maxInput)) {
         LastTryMessageDlg(QStringLiteral(
             "Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;

@@ -312,6 +312,18 @@ std::string GetReplyLine(const std::string& key)
     return std::string(r.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
 }
 
+bool ScanInt(const char* text, int& out)
+{
+    if (!text)
+        return false;
+    std::size_t p = 0;
+    std::int32_t v = 0;
+    if (!readInt32(std::string_view(text), p, v))
+        return false;
+    out = v;
+    return true;
+}
+
 bool TextToInt(const QString& text, int& out)
 {
     const QString t = text.trimmed();

@@ -79,6 +79,11 @@ int FindInReply(const std::string& key);
 // empty when the key is absent. Shows nothing.
 std::string GetReplyLine(const std::string& key);
 
+// A decimal integer at the start of a C string, read by the rules above
+// (white space, an optional sign, digits). False when none is there, and for
+// values outside 32 bits and the no-value marker. Shows nothing.
+bool ScanInt(const char* text, int& out);
+
 // ---- edit texts --------------------------------------------------------------
 
 // The whole text (blanks around it allowed) as a decimal 32-bit integer;

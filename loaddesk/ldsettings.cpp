@@ -2,6 +2,8 @@
 
 #include "inifile.h"
 
+#include <QFileInfo>
+
 namespace ld {
 
 PostSettings PostSettings::defaults(int post)
@@ -23,13 +25,14 @@ namespace {
 
 QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
 
-bool toUInt(const QString& text, uint32_t& out, QString* error)
+// A whole number; otherwise *error names the place and the text found.
+bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString& where)
 {
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     if (!ok || v < 0 || v > 0xFFFFFFFFLL) {
         if (error)
-            *error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+            *error = QStringLiteral("%1: '%2' не является целым числом").arg(where, text);
         return false;
     }
     out = uint32_t(v);
@@ -38,26 +41,31 @@ bool toUInt(const QString& text, uint32_t& out, QString* error)
 
 bool loadOne(const vax::IniFile& ini, int post, PostSettings& s, QString* error)
 {
+    const QString file = QFileInfo(ini.path()).fileName();
     const PostSettings d = PostSettings::defaults(post);
     const QString sec = section(post);
     auto get = [&](const char* key, const QString& def) {
         return CutAtSemicolon(ini.readString(sec, QString::fromLatin1(key), def));
     };
     uint32_t v = 0;
-    if (!toUInt(get("ModbusAddr", QStringLiteral("1")), v, error)) return false;
+    auto toUInt = [&](const QString& text, uint32_t& out, QString* err, const char* key) {
+        return ld::toUIntAt(text, out, err,
+                            QStringLiteral("Файл настроек %1, раздел [%2], ключ %3").arg(file, sec, QLatin1String(key)));
+    };
+    if (!toUInt(get("ModbusAddr", QStringLiteral("1")), v, error, "ModbusAddr")) return false;
     s.slaveAddress = uint8_t(qMin<uint32_t>(v, 255));
     const QString port = get("Port", QStringLiteral("COM%1").arg(d.port));
-    if (!toUInt(port.mid(3), v, error)) return false;
+    if (!toUInt(port.mid(3), v, error, "Port")) return false;
     s.port = v;
-    if (!toUInt(get("Baudrate", QStringLiteral("19200")), v, error)) return false;
+    if (!toUInt(get("Baudrate", QStringLiteral("19200")), v, error, "Baudrate")) return false;
     s.baud = v;
-    if (!toUInt(get("Retries", QStringLiteral("2")), v, error)) return false;
+    if (!toUInt(get("Retries", QStringLiteral("2")), v, error, "Retries")) return false;
     s.retries = uint8_t(qMin<uint32_t>(v, 255));
-    if (!toUInt(get("Pause_msec", QStringLiteral("10")), v, error)) return false;
+    if (!toUInt(get("Pause_msec", QStringLiteral("10")), v, error, "Pause_msec")) return false;
     s.pause = v;
-    if (!toUInt(get("ByteTimeout_msec", QStringLiteral("200")), v, error)) return false;
+    if (!toUInt(get("ByteTimeout_msec", QStringLiteral("200")), v, error, "ByteTimeout_msec")) return false;
     s.byteTimeout = v;
-    if (!toUInt(get("ReplyTimeout_sec", QStringLiteral("2")), v, error)) return false;
+    if (!toUInt(get("ReplyTimeout_sec", QStringLiteral("2")), v, error, "ReplyTimeout_sec")) return false;
     s.replyTimeout = v;
     s.setTitle(get("Title", d.title));
     return true;

@@ -301,4 +301,26 @@ int rowCount(QSqlDatabase& db, int kind)
     return q.value(0).toInt();
 }
 
+bool databaseWritable(const QString& dbFile, QString* error)
+{
+    QString err;
+    QSqlDatabase db = threadDb(dbFile, &err);
+    if (!db.isOpen()) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    // Reading the schema finds a file that is not a database; taking the
+    // write lock finds one that cannot be written.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !q.next()
+        || !q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    q.exec(QStringLiteral("ROLLBACK"));
+    return true;
+}
+
 } // namespace ld

@@ -37,6 +37,9 @@ QString databaseFile(const QString& dbFolder);
 // This thread's connection to the database file (opened on first use).
 // Invalid (not open) on failure; *error then tells why.
 QSqlDatabase threadDb(const QString& dbFile, QString* error = nullptr);
+// Whether this thread's connection can read and write the database; *error
+// tells why not.
+bool databaseWritable(const QString& dbFile, QString* error = nullptr);
 // Closes and removes this thread's connection to the file.
 void closeThreadDb(const QString& dbFile);
 

@@ -346,13 +346,30 @@ void TFormMain::FormActivate()
     ui(1).lblNaliv->setText(m_left.title);
     ui(2).lblNaliv->setText(m_right.title);
     if (!ok) {
+        // The file is kept as it is (closing does not overwrite it), so that
+        // the operator can correct the one bad value.
+        m_iniUnreadable = true;
         vax::MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = QStringLiteral("LoadDesk");
         req.text = error;
+        req.lines << QStringLiteral("Посты не подключаются. Исправьте файл настроек и запустите программу снова.");
         req.icon = vax::MsgIcon::Error;
         vax::MessageService::ask(this, req);
         return;                                  // the start timers stay off
+    }
+    QString dbError;
+    if (!databaseWritable(m_dbFile, &dbError)) {
+        // The posts still connect and show their state; a session cannot be
+        // started until the database can be written (nothing would be booked).
+        vax::MsgRequest req;
+        req.source = QStringLiteral("QMessageBox");
+        req.title = QStringLiteral("LoadDesk");
+        req.text = QStringLiteral("База данных %1 недоступна").arg(QDir::toNativeSeparators(m_dbFile));
+        req.lines << dbError.trimmed()
+                  << QStringLiteral("Сессии и наливы не могут быть записаны; начать сессию нельзя.");
+        req.icon = vax::MsgIcon::Error;
+        vax::MessageService::ask(this, req);
     }
     for (int p = 1; p <= 2; ++p) {
         post(p).linkLost = true;
@@ -362,7 +379,7 @@ void TFormMain::FormActivate()
 
 void TFormMain::SaveIni()
 {
-    if (m_iniFile.isEmpty())
+    if (m_iniFile.isEmpty() || m_iniUnreadable)
         return;
     SavePostSettings(m_iniFile, m_left, m_right);
 }
@@ -507,15 +524,18 @@ void TFormMain::tmrStartTimer(int p)
     u.tmrStart->stop();
     if (m_closing)
         return;
-    if (s.worker)
+    if (s.worker) {
         stopPost(p);                          // the old worker lets go of the link first
+        // Its last report may still wait in the event queue: it is freed after that.
+        s.worker->deleteLater();
+        s.worker = nullptr;
+    }
     s.connectionFailure = 0;
     Connect(p, postSettings(p).slaveAddress);
     if (s.connectionFailure != 0) {
         u.tmrStart->start();
         return;
     }
-    delete s.worker;
     s.worker = new TmyThread(p, p == 1 ? 1124 : 1125);
     s.worker->setLink(s.link.get());
     s.worker->setImage(&s.image);
@@ -756,7 +776,10 @@ void TFormMain::handleIdent(int p, const WorkerReport&)
 
     QSqlDatabase d = db();
     QString err;
-    if (ensureTable(d, sessionTableKind(p), &err)) {
+    if (!databaseWritable(m_dbFile, &err)) {
+        // Nothing could be booked: the session controls stay off.
+        LogPost(p, QStringLiteral("База данных недоступна, начать сессию нельзя: %1").arg(err.trimmed()));
+    } else if (ensureTable(d, sessionTableKind(p), &err)) {
         const auto last = lastRow(d, sessionTableKind(p));
         if (last && last->dTimeB.isValid() && !last->dTimeE.isValid()) {
             // A session was left open: it goes on.
@@ -1190,6 +1213,20 @@ void TFormMain::btRecClick(int p)
 {
     PostState& s = post(p);
     PostUi& u = ui(p);
+    QString dbError;
+    if (!databaseWritable(m_dbFile, &dbError)) {
+        // The session and its runs could not be booked: nothing is started.
+        const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
+        LogPost(p, text + QStringLiteral(": ") + dbError.trimmed());
+        vax::MsgRequest req;
+        req.source = QStringLiteral("QMessageBox");
+        req.title = postSettings(p).title;
+        req.text = text;
+        req.lines << dbError.trimmed();
+        req.icon = vax::MsgIcon::Error;
+        vax::MessageService::ask(this, req);
+        return;
+    }
     s.endEntryQueued = false;
     s.correctionMark = false;
     u.eGosNumber->setEnabled(false);

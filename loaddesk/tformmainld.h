@@ -168,6 +168,8 @@ private:
     QStatusBar* statBar = nullptr;
     bool m_startedUp = false;
     bool m_closing = false;
+    bool m_iniUnreadable = false;
+    bool m_dbUnusable = false;      // the database could not be written at start-up   // a value in the INI file did not convert
     int m_lastClientHeight = 0;
     QString m_reportTitle1, m_reportTitle2;
     // Cached distribution file per post (path, modification time, parsed severities).

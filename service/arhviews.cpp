@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -200,8 +201,11 @@ void TArchiveView::fitColumns()
     // Columns are at least as wide as their texts need in the font at hand.
     int total = 0;
     for (int c = 0; c < StringGrid1->columnCount(); ++c) {
-        const int need = std::max(StringGrid1->sizeHintForColumn(c),
-                                  StringGrid1->horizontalHeader()->sectionSizeHint(c));
+        int need = StringGrid1->horizontalHeader()->sectionSizeHint(c);
+        const QFontMetrics fm(StringGrid1->font());
+        for (int r = 0; r < StringGrid1->rowCount(); ++r)
+            if (const QTableWidgetItem* it = StringGrid1->item(r, c))
+                need = std::max(need, fm.horizontalAdvance(it->text()) + 8);
         if (StringGrid1->columnWidth(c) > 2 && need > StringGrid1->columnWidth(c))
             StringGrid1->setColumnWidth(c, need);
         total += StringGrid1->columnWidth(c);

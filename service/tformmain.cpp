@@ -141,6 +141,7 @@ void TFormMain::buildUi()
     Label2 = new QLabel(QStringLiteral("Требуется коррекция времени"), Panel3);
     Label2->setObjectName("Label2");
     Label2->setWordWrap(true);
+    Label2->setMinimumWidth(140);
     Label2->setStyleSheet("color: blue;");
     Label2->setCursor(Qt::PointingHandCursor);
     p3->addWidget(Label2);
@@ -180,9 +181,10 @@ void TFormMain::buildUi()
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(widths[i]);
-        if (i == 1 || i == 2)
+        if (i == 1 || i == 3)
             l->setFixedWidth(widths[i]);
-        StatusBar1->addWidget(l, i == 3 ? 1 : 0);
+        // Panel 2 takes what the others leave.
+        StatusBar1->addWidget(l, i == 2 ? 1 : 0);
         m_panels[size_t(i)] = l;
     }
     setStatusBar(StatusBar1);
@@ -357,9 +359,6 @@ void TFormMain::FormCreate()
 void TFormMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    const int w = StatusBar1->width() - 118 - 255 - 55;
-    if (w > 50)
-        m_panels[2]->setFixedWidth(w);
     m_programYear = QDate::currentDate().year();
 }
 
@@ -462,7 +461,10 @@ void TFormMain::setStatusPanel(int i, const QString& text)
 {
     if (i < 0 || i >= 4)
         return;
-    m_panels[size_t(i)]->setText(text);
+    QLabel* l = m_panels[size_t(i)];
+    l->setText(text);
+    if (i == 0)
+        l->setMinimumWidth(std::max(118, l->fontMetrics().horizontalAdvance(text) + 12));
 }
 
 void TFormMain::setStatusColour(StatusColour c)

@@ -4,9 +4,9 @@
 
 namespace {
 
-ParamSpec param(const char* name, const char* parse, const char* input, const char* missing, const char* differs)
+GroupParam param(const char* name, const char* parse, const char* input, const char* missing, const char* differs)
 {
-    ParamSpec p;
+    GroupParam p;
     p.name = name;
     p.parseText = QString::fromUtf8(parse);
     p.inputText = QString::fromUtf8(input);
@@ -15,17 +15,17 @@ ParamSpec param(const char* name, const char* parse, const char* input, const ch
     return p;
 }
 
-ParamSpec disabled(const char* name)
+GroupParam disabled(const char* name)
 {
-    ParamSpec p;
+    GroupParam p;
     p.name = name;
     p.load = LoadOp::Disable;
     return p;
 }
 
-GroupSpec makeSpec()
+GroupDef makeDef()
 {
-    GroupSpec s;
+    GroupDef s;
     s.id = "C";
     s.readCommand = "C.BSADIZXRL";
     s.marker = "\r\n\r\nC";
@@ -72,33 +72,33 @@ GroupSpec makeSpec()
 
 } // namespace
 
-const GroupSpec& CGroupSpec()
+const GroupDef& CGroupDef()
 {
-    static const GroupSpec spec = makeSpec();
-    return spec;
+    static const GroupDef def = makeDef();
+    return def;
 }
 
 bool ReadCGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroup(CGroupSpec(), form, fromDevice, text);
+    return ReadGroup(CGroupDef(), form, fromDevice, text);
 }
 
 bool ReadCGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroupOnce(CGroupSpec(), form, fromDevice, text);
+    return ReadGroupOnce(CGroupDef(), form, fromDevice, text);
 }
 
 bool ValidateCGroup()
 {
-    return ValidateGroup(CGroupSpec());
+    return ValidateGroup(CGroupDef());
 }
 
 bool WriteCGroup(TReadPortForm* form)
 {
-    return WriteGroup(CGroupSpec(), form);
+    return WriteGroup(CGroupDef(), form);
 }
 
 void RegisterCGroup()
 {
-    RegisterSpecFamily(CGroupSpec());
+    RegisterDefFamily(CGroupDef());
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 class TReadPortForm;
-struct GroupSpec;
+struct GroupDef;
 
-const GroupSpec& CGroupSpec();
+const GroupDef& CGroupDef();
 bool ReadCGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ReadCGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ValidateCGroup();

@@ -4,9 +4,9 @@
 
 namespace {
 
-ParamSpec param(const char* name, const char* parse, const char* input, const char* missing, const char* differs)
+GroupParam param(const char* name, const char* parse, const char* input, const char* missing, const char* differs)
 {
-    ParamSpec p;
+    GroupParam p;
     p.name = name;
     p.parseText = QString::fromUtf8(parse);
     p.inputText = QString::fromUtf8(input);
@@ -15,17 +15,17 @@ ParamSpec param(const char* name, const char* parse, const char* input, const ch
     return p;
 }
 
-ParamSpec hidden(const char* name)
+GroupParam hidden(const char* name)
 {
-    ParamSpec p;
+    GroupParam p;
     p.name = name;
     p.load = LoadOp::Hide;
     return p;
 }
 
-GroupSpec makeSpec()
+GroupDef makeDef()
 {
-    GroupSpec s;
+    GroupDef s;
     s.id = "MX";
     s.readCommand = "MX.HRLPTVD";
     s.marker = "\r\n\r\nMX";
@@ -64,33 +64,33 @@ GroupSpec makeSpec()
 
 } // namespace
 
-const GroupSpec& MXGroupSpec()
+const GroupDef& MXGroupDef()
 {
-    static const GroupSpec spec = makeSpec();
-    return spec;
+    static const GroupDef def = makeDef();
+    return def;
 }
 
 bool ReadMXGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroup(MXGroupSpec(), form, fromDevice, text);
+    return ReadGroup(MXGroupDef(), form, fromDevice, text);
 }
 
 bool ReadMXGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
 {
-    return ReadGroupOnce(MXGroupSpec(), form, fromDevice, text);
+    return ReadGroupOnce(MXGroupDef(), form, fromDevice, text);
 }
 
 bool ValidateMXGroup()
 {
-    return ValidateGroup(MXGroupSpec());
+    return ValidateGroup(MXGroupDef());
 }
 
 bool WriteMXGroup(TReadPortForm* form)
 {
-    return WriteGroup(MXGroupSpec(), form);
+    return WriteGroup(MXGroupDef(), form);
 }
 
 void RegisterMXGroup()
 {
-    RegisterSpecFamily(MXGroupSpec());
+    RegisterDefFamily(MXGroupDef());
 }

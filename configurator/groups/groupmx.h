@@ -6,9 +6,9 @@
 #include <string>
 
 class TReadPortForm;
-struct GroupSpec;
+struct GroupDef;
 
-const GroupSpec& MXGroupSpec();
+const GroupDef& MXGroupDef();
 bool ReadMXGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ReadMXGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
 bool ValidateMXGroup();

@@ -4,22 +4,28 @@
 #include "ptypair.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace std::chrono;
 using Clock = steady_clock;
 
 namespace {
+
+constexpr const char* kOpenPortArg = "--try-open-port";
 
 int openFdCount()
 {
@@ -177,30 +183,41 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(pty.open(dir.filePath("port")));
-        vax::ComHandle first = openPty(pty);
-        QVERIFY(first);
+        PortGuard first { openPty(pty) };
+        QVERIFY(first.h);
         const int before = openFdCount();
         // Second open by path, and through the symbolic link: refused, nothing left open.
         QVERIFY(!openPty(pty));
         QVERIFY(!vax::OpenComDevice(pty.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0));
         QCOMPARE(openFdCount(), before);
-        // Another process (root included) cannot take it either.
+        // Another process (root included) cannot take it either: a fresh
+        // program (this one, started with kOpenPortArg), so that nothing of
+        // this process's own bookkeeping is inherited.
         const QByteArray path = pty.slavePath().toLocal8Bit();
-        const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
-        if (pid == 0) {
-            vax::ComHandle h = vax::OpenComDevice(QString::fromLocal8Bit(path), 19200, 8, 0, 0, 64000, 64000, 1, 0);
-            ::_exit(h ? 1 : 0);
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOpenPortArg), pty.slavePath()});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(other.exitCode(), 0);
+        // The refused open left the holder's exclusive guard in place: a plain
+        // open is refused (EBUSY), or, for root, the tty still reports it.
+        {
+            const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0) {
+                QCOMPARE(errno, EBUSY);
+            } else {
+                int excl = 0;
+                const int rc = ::ioctl(fd, TIOCGEXCL, &excl);
+                ::close(fd);
+                QCOMPARE(rc, 0);
+                QCOMPARE(excl, 1);
+            }
         }
-        int status = -1;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
         // Closed: free again.
-        vax::CloseComPort(first);
-        vax::ComHandle again = openPty(pty);
-        QVERIFY(again);
-        vax::CloseComPort(again);
+        vax::CloseComPort(first.h);
+        first.h = nullptr;
+        PortGuard again { openPty(pty) };
+        QVERIFY(again.h);
     }
 
     void missingDevice()
@@ -360,6 +377,35 @@ private slots:
         QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
     }
 
+    // Total time-outs far beyond what a clock holds (MAXDWORD x n) mean "very
+    // long", not "already over": the read waits until cancelled, the write goes.
+    void hugeTotalTimeouts()
+    {
+        sim::PtyPair pty;
+        QVERIFY(pty.open());
+        vax::ComHandle h = openPty(pty);
+        PortGuard guard { h };
+        QVERIFY(h);
+        QVERIFY(vax::SetReadTimeouts(h, 0, 0xFFFFFFFFu, 0xFFFFFFFFu));
+        QVERIFY(vax::SetWriteTimeouts(h, 0xFFFFFFFFu, 0xFFFFFFFFu));
+        std::atomic<bool> cancel { false };
+        std::thread t([&] {
+            std::this_thread::sleep_for(150ms);
+            cancel = true;
+        });
+        std::vector<char> buf(4000);
+        uint32_t done = 7;
+        const auto t0 = Clock::now();
+        const bool ok = vax::ReadComCancellable(h, buf.data(), uint32_t(buf.size()), &done, &cancel);
+        const auto ms = duration_cast<milliseconds>(Clock::now() - t0).count();
+        t.join();
+        QVERIFY(ok);
+        QCOMPARE(done, 0u);
+        QVERIFY2(ms >= 140 && ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY(vax::WriteCom(h, "\x01\x02", 2, &done));
+        QCOMPARE(done, 2u);
+    }
+
     // The other end going away turns a read into a failure, not a hang.
     void hangUp()
     {
@@ -379,5 +425,18 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstComPort)
+int main(int argc, char** argv)
+{
+    // Child mode of exclusiveOpen: try to open the port; exit 0 when refused.
+    if (argc == 3 && std::strcmp(argv[1], kOpenPortArg) == 0) {
+        vax::ComHandle h = vax::OpenComDevice(QString::fromLocal8Bit(argv[2]), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        const bool opened = h != nullptr;
+        vax::CloseComPort(h);
+        return opened ? 1 : 0;
+    }
+    QCoreApplication app(argc, argv);
+    TstComPort t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_comport.moc"

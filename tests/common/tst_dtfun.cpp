@@ -5,6 +5,7 @@
 #include <QTimeZone>
 #include <QtTest>
 #include <ctime>
+#include <limits>
 
 using namespace vax;
 
@@ -180,6 +181,16 @@ void TstDtfun::texts()
     QCOMPARE(DateTimeToText(SecondsToDateTime(0)), QStringLiteral("01.01.1970 00:00:00"));
     QCOMPARE(DateTimeToText(QDateTime(QDate(2026, 12, 14), QTime(5, 6, 7))), QStringLiteral("14.12.2026 05:06:07"));
     QCOMPARE(CompactToDateTime(CompactTime{4, 3, 28, 3}, 0, 0), EncodeDateTime(2004, 3, 28, 3, 0, 0));
+    // Day counts from outside that are no dates give defined results, never a fault.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QCOMPARE(DateTimeToSeconds(nan), qint64(0));
+    QCOMPARE(DateTimeToText(nan), QStringLiteral("30.12.1899 00:00:00"));
+    for (double wild : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+        QVERIFY(!DateTimeToText(wild).isEmpty());
+        (void)DateTimeToQDateTime(wild);
+        (void)DateTimeToSeconds(wild);
+        (void)PackDateTime(wild);
+    }
 }
 
 void TstDtfun::roundTripInZones_data()

@@ -73,6 +73,8 @@ private slots:
     void letterAndText();
     void textToNumber_data();
     void textToNumber();
+    void scanInt_data();
+    void scanInt();
     void keys_data();
     void keys();
     void intChangeRule();
@@ -268,6 +270,36 @@ void TstConfItems::textToNumber_data()
     QTest::newRow("nan") << "nan" << false << 0 << false << 0.0;
     QTest::newRow("inf") << "inf" << false << 0 << false << 0.0;
     QTest::newRow("cyrillic") << "12д" << false << 0 << false << 0.0;
+}
+
+// A number at the start of a text (the probe reads the highest input number
+// behind "должен быть ").
+void TstConfItems::scanInt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("number and words") << QByteArray("15 или меньше") << true << 15;
+    QTest::newRow("blanks and sign") << QByteArray(" \t+7") << true << 7;
+    QTest::newRow("negative") << QByteArray("-3x") << true << -3;
+    QTest::newRow("no number") << QByteArray("x15") << false << 0;
+    QTest::newRow("sign alone") << QByteArray("- 5") << false << 0;
+    QTest::newRow("empty") << QByteArray("") << false << 0;
+    QTest::newRow("over 32 bits") << QByteArray("99999999999") << false << 0;
+    QTest::newRow("no-value marker") << QByteArray("-2147483648") << false << 0;
+    QTest::newRow("largest") << QByteArray("2147483647") << true << 2147483647;
+}
+
+void TstConfItems::scanInt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    Messages m;
+    int out = -77;
+    QCOMPARE(ScanInt(text.constData(), out), ok);
+    QCOMPARE(out, ok ? value : -77);
+    QVERIFY(m.texts().isEmpty());   // it shows nothing
 }
 
 void TstConfItems::textToNumber()

@@ -59,9 +59,9 @@ int readFromDevice(std::vector<std::function<void()>> steps)
 
 // Two command parts of one group that the controller reads with one command:
 // part 1 writes SSH, part 2 writes SSL; both read back through part 1.
-GroupSpec twoPart(int part)
+GroupDef twoPart(int part)
 {
-    GroupSpec s;
+    GroupDef s;
     s.id = part == 1 ? "TT1" : "TT2";
     s.readCommand = part == 1 ? "SS.HL" : "";
     s.readBackId = "TT1";
@@ -71,11 +71,11 @@ GroupSpec twoPart(int part)
     s.readFailText = QStringLiteral("read failed");
     s.writeFailText = QStringLiteral("write failed");
     s.ending = WriteEnding::TrueAfterReadBack;
-    ParamSpec h;
+    GroupParam h;
     h.name = "SSH";
     h.writeMissingText = QStringLiteral("H missing");
     h.writeDiffersText = QStringLiteral("H differs");
-    ParamSpec l;
+    GroupParam l;
     l.name = "SSL";
     l.writeMissingText = QStringLiteral("L missing");
     l.writeDiffersText = QStringLiteral("L differs");
@@ -291,10 +291,10 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
     Rig rig;
-    const GroupSpec p1 = twoPart(1);
-    const GroupSpec p2 = twoPart(2);
-    RegisterGroupSpec(p1);
-    RegisterGroupSpec(p2);
+    const GroupDef p1 = twoPart(1);
+    const GroupDef p2 = twoPart(2);
+    RegisterGroupDef(p1);
+    RegisterGroupDef(p2);
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
     rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
     QVERIFY(OpenDeviceLink(Program()));
@@ -556,7 +556,7 @@ void TstWorkflows::menuCommandsAreWired()
 void TstWorkflows::partialMarkerLeavesParamsEmpty()
 {
     Rig rig;
-    GroupSpec s = twoPart(1);
+    GroupDef s = twoPart(1);
     s.partialOk = true;
     QVERIFY(OpenDeviceLink(Program()));
     QVERIFY(ReadGroup(s, Program(), true, std::string()));

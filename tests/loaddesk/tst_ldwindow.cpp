@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include "inifile.h"
+#include <QImage>
 #include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ldtest;
@@ -20,6 +23,10 @@ private slots:
     void connectionFailures();
     void unauthorisedOdorisationAndModeChange();
     void importFlagFiles();
+    void corruptIniKeepsFile();
+    void databaseUnusable_data();
+    void databaseUnusable();
+    void screenshot();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -247,6 +254,123 @@ void TstLdWindow::importFlagFiles()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     QCOMPARE(asked, askedBefore);         // both posts imported their files the first time
     QVERIFY(!rig.logHas(1, "Отсутствует файл распределения признаков"));
+}
+
+// A value that does not convert (after stray bytes at the top of the file):
+// a clear message naming the key, no connection, and closing leaves the file
+// as the operator wrote it.
+void TstLdWindow::corruptIniKeepsFile()
+{
+    DeskRig rig;
+    QByteArray bytes;
+    {
+        QFile f(rig.iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bytes = QByteArray("\x00\xff\xfe garbage\r\n") + f.readAll();
+    }
+    bytes.replace("Baudrate=19200", "Baudrate=fast");
+    {
+        QFile f(rig.iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QList<vax::MsgRequest> asked;
+    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+        asked << r;
+        return int(QMessageBox::Ok);
+    });
+    rig.start();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.contains(QStringLiteral("Baudrate")));
+    QVERIFY(asked[0].text.contains(QStringLiteral("'fast' не является целым числом")));
+    QVERIFY(!rig.find<QTimer>("tmrStart1")->isActive());
+    QVERIFY(!rig.find<QTimer>("tmrStart2")->isActive());
+    QTest::qWait(1200);                        // a start timer would have fired by now
+    QVERIFY(rig.w->post(1).worker == nullptr && rig.w->post(2).worker == nullptr);
+    rig.w->close();
+    QFile f(rig.iniPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+}
+
+void TstLdWindow::databaseUnusable_data()
+{
+    QTest::addColumn<bool>("dbIsFile");
+    QTest::newRow("DB folder is a file") << true;
+    QTest::newRow("database file is not a database") << false;
+}
+
+// A database that cannot be written: one clear message at start-up, the posts
+// still connect and show their state, and no session starts (nothing could be
+// booked).
+void TstLdWindow::databaseUnusable()
+{
+    QFETCH(bool, dbIsFile);
+    DeskRig rig;
+    {
+        QString path = rig.dir.filePath(QStringLiteral("DB"));
+        if (!dbIsFile) {
+            QDir().mkpath(path);
+            path = ld::databaseFile(path);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    QList<vax::MsgRequest> asked;
+    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+        asked << r;
+        return int(QMessageBox::No);
+    });
+    rig.start();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].text.startsWith(QStringLiteral("База данных")));
+    QVERIFY(asked[0].text.endsWith(QStringLiteral("недоступна")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Норма"), 5000);
+    bool logged = false;
+    for (const QString& l : rig.w->logLines(1))
+        logged = logged || l.contains(QStringLiteral("База данных недоступна, начать сессию нельзя"));
+    QVERIFY(logged);
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    // Even when reached (say, after the readiness prompt), nothing is queued.
+    asked.clear();
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("A777AA"));
+    rig.w->btRecClick(1);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, QStringLiteral("База данных недоступна, начать сессию нельзя"));
+    QVERIFY(!rig.w->post(1).sessionRequested);
+    QTest::qWait(300);
+    QCOMPARE(rig.sim(1).tagWrites(), 0);
+    rig.w->close();
+}
+
+// The main window with both posts up, grabbed offscreen: the picture is kept
+// as ldwindow.png in the test's folder; the state panels carry their colours
+// and every caption fits its control.
+void TstLdWindow::screenshot()
+{
+    DeskRig rig;
+    rig.start();
+    for (int p = 1; p <= 2; ++p)
+        QTRY_COMPARE_WITH_TIMEOUT(rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(), QStringLiteral("Норма"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 5000);
+    const QImage img = rig.w->grab().toImage();
+    QVERIFY(!img.isNull());
+    QVERIFY(img.save(QStringLiteral("ldwindow.png")));
+    for (int p = 1; p <= 2; ++p) {
+        QLabel* sost = rig.find<QLabel>(QStringLiteral("pSost%1").arg(p));
+        const QPoint c = sost->mapTo(rig.w.get(), QPoint(4, sost->height() / 2));
+        QCOMPARE(img.pixelColor(c * img.devicePixelRatio()).rgb(), QColor(5, 255, 5).rgb());
+        QCOMPARE(rig.w->statusPanelText(p == 1 ? 0 : 2), QStringLiteral(" COM%1,   19200 Бод").arg(rig.ports[p - 1]));
+    }
+    for (QLabel* l : rig.w->findChildren<QLabel*>()) {
+        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap())
+            QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                     qPrintable(l->objectName() + ": " + l->text()));
+    }
+    for (QPushButton* b : rig.w->findChildren<QPushButton*>())
+        QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
 }
 
 QTEST_MAIN(TstLdWindow)

@@ -80,6 +80,13 @@ private slots:
         rig.sim.setOperatingMode(sim::ComplexSim::Mode::SemiAutomatic);
         QTRY_COMPARE_WITH_TIMEOUT(p9->text(), QString("Работа ПОЛУАВТОМАТ"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(1)->text(), QString("Авария"), 5000);
+        // The clock warning comes with the status messages.
+        rig.sim.setClockOffset(-100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
+        rig.sim.setClockOffset(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
+        rig.sim.setClockOffset(-100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
         QVERIFY(w.grab().save(QDir::currentPath() + "/vaxol22_main.png"));
     }
 
