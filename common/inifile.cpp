@@ -285,12 +285,13 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QStringList IniFile::sections() const
+QStringList IniFile::namesOf(Kind kind, std::size_t from, std::size_t to) const
 {
     QStringList out;
     QStringList folded;
-    for (const Line& l : m_lines) {
-        if (l.kind != Kind::Section)
+    for (std::size_t i = from; i < to && i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        if (l.kind != kind)
             continue;
         const QString f = l.name.toCaseFolded();
         if (!folded.contains(f)) {
@@ -301,25 +302,17 @@ QStringList IniFile::sections() const
     return out;
 }
 
+QStringList IniFile::sections() const
+{
+    return namesOf(Kind::Section, 0, m_lines.size());
+}
+
 QStringList IniFile::keys(const QString& section) const
 {
-    QStringList out;
     const int h = findSection(section);
     if (h < 0)
-        return out;
-    QStringList folded;
-    const int end = sectionEnd(h);
-    for (int i = h + 1; i < end; ++i) {
-        const Line& l = m_lines[std::size_t(i)];
-        if (l.kind != Kind::Key)
-            continue;
-        const QString f = l.name.toCaseFolded();
-        if (!folded.contains(f)) {
-            folded.append(f);
-            out.append(l.name);
-        }
-    }
-    return out;
+        return QStringList();
+    return namesOf(Kind::Key, std::size_t(h) + 1, std::size_t(sectionEnd(h)));
 }
 
 bool IniFile::sectionExists(const QString& section) const

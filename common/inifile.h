@@ -84,6 +84,8 @@ private:
     int sectionEnd(int headerIndex) const;                   // index after the section's last line
     int findKey(int headerIndex, const QString& key) const;  // index or -1
     static QString renderLine(const Line& l);
+    // Names of the lines of `kind` in [from, to), each once (compared without case).
+    QStringList namesOf(Kind kind, std::size_t from, std::size_t to) const;
 
     std::vector<Line> m_lines;
     QString m_path;

@@ -630,21 +630,19 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
             }
         }
     } else {
-        uint32_t got = 0;
-        if (!readByte(frame, &got) || got == 0) {
-            if (abortFlag.load())
-                return done(28);
-            return done(21);
-        }
+        // No search: the first two bytes must be the address and the function;
+        // a failed, empty or other byte ends the attempt with 21.
+        auto nextByte = [&](uint8_t* dst) {
+            uint32_t got = 0;
+            return readByte(dst, &got) && got == 1;
+        };
+        if (!nextByte(frame))
+            return done(21);   // 28 when the abort flag ended the read
         received = 1;
         if (!addressAccepted(frame[0]))
             return done(21);
-        got = 0;
-        if (!readByte(frame + 1, &got) || got == 0) {
-            if (abortFlag.load())
-                return done(28);
-            return done(21);
-        }
+        if (!nextByte(frame + 1))
+            return done(21);   // 28 when the abort flag ended the read
         received = 2;
         if (frame[1] != fn && frame[1] != uint8_t(fn | 0x80))
             return done(21);

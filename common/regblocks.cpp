@@ -62,7 +62,7 @@ QByteArray DataImage::read(int offset, int n) const
 
 bool DataImage::write(int offset, const void* src, int n)
 {
-    if (offset < 0 || n < 0 || !src || offset + n > DataImageSize)
+    if (offset < 0 || n < 0 || !src || offset > DataImageSize || n > DataImageSize - offset)
         return false;
     std::lock_guard<std::mutex> g(m_mutex);
     std::memcpy(m_bytes.data() + offset, src, std::size_t(n));

@@ -330,6 +330,9 @@ void TFormMain::buildMenus()
 void TFormMain::FormCreate()
 {
     vax::SetDecimalSeparator('.');
+    // A new window starts with polling allowed and no command running.
+    PollOff.store(0);
+    UiBusy.store(0);
     m_link = std::make_unique<modbusbox>(modbusbox::Build::Vaxol22);
     QPointer<TFormMain> self(this);
     m_link->logSink = [self](const QString& line) {

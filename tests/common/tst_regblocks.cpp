@@ -8,6 +8,7 @@
 
 #include <QtTest>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using namespace vax;
@@ -108,6 +109,13 @@ void TstRegblocks::tableAndArithmetic()
     QVERIFY(BlockRequestFits(BlockRequest{10, 0, 48}));
     QVERIFY(!BlockRequestFits(BlockRequest{10, 0, 49}));
     QVERIFY(!BlockRequestFits(BlockRequest{11, 0, 4}));
+    // The image takes nothing that does not fit, whatever the numbers.
+    const char bytes[4] = {1, 2, 3, 4};
+    QVERIFY(Image().write(1936, bytes, 4));
+    QVERIFY(!Image().write(1937, bytes, 4));
+    QVERIFY(!Image().write(4, bytes, std::numeric_limits<int>::max()));
+    QVERIFY(!Image().write(-1, bytes, 1));
+    QCOMPARE(Image().read(1936, 100), QByteArray(bytes, 4));
 }
 
 void TstRegblocks::oddFirstElementAligned()
