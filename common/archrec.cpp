@@ -4,7 +4,11 @@
 #include "modbusbox.h"
 
 #include <QDateTime>
+#include <concepts>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace vax {
 
@@ -115,101 +119,111 @@ void PutF32LE(uint8_t* p, float v)
 
 // ---- records -------------------------------------------------------------------
 
-HourRecord HourRecord::fromBytes(const uint8_t* p)
+namespace {
+
+// Each layout names its fields once, in file order; LeIn and LeOut walk them
+// field by field, little-endian, so reading and writing cannot disagree.
+struct LeIn {
+    const uint8_t* p;
+    void operator()(uint8_t& v) { v = *p++; }
+    void operator()(uint16_t& v) { v = GetU16LE(p); p += 2; }
+    void operator()(uint32_t& v) { v = GetU32LE(p); p += 4; }
+    void operator()(float& v) { v = GetF32LE(p); p += 4; }
+    template <class T, std::size_t N>
+    void operator()(std::array<T, N>& a)
+    {
+        static_assert(sizeof(T) == 1);
+        std::memcpy(a.data(), p, N);
+        p += N;
+    }
+    void operator()(PackedTime& t)
+    {
+        for (uint8_t* f : {&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second})
+            (*this)(*f);
+    }
+};
+
+struct LeOut {
+    uint8_t* p;
+    void operator()(uint8_t v) { *p++ = v; }
+    void operator()(uint16_t v) { PutU16LE(p, v); p += 2; }
+    void operator()(uint32_t v) { PutU32LE(p, v); p += 4; }
+    void operator()(float v) { PutF32LE(p, v); p += 4; }
+    template <class T, std::size_t N>
+    void operator()(const std::array<T, N>& a)
+    {
+        static_assert(sizeof(T) == 1);
+        std::memcpy(p, a.data(), N);
+        p += N;
+    }
+    void operator()(const PackedTime& t)
+    {
+        for (uint8_t f : {t.year, t.month, t.day, t.hour, t.minute, t.second})
+            (*this)(f);
+    }
+};
+
+template <class R, class T>
+concept Is = std::same_as<std::remove_const_t<R>, T>;
+
+template <Is<HourRecord> R> auto layout(R& r) { return std::tie(r.time, r.Vgas, r.Vodor, r.CRC); }
+template <Is<AlaRecord> R> auto layout(R& r) { return std::tie(r.time, r.Prizn, r.Type, r.CRC); }
+template <Is<AudRecord> R> auto layout(R& r) { return std::tie(r.time, r.Param, r.NewVal, r.OldVal, r.ParType, r.CRC); }
+template <Is<SessRecord> R> auto layout(R& r) { return std::tie(r.time, r.Vgas, r.Modor, r.EvType, r.CRC); }
+template <Is<TagRecord> R> auto layout(R& r) { return std::tie(r.time, r.Key, r.GosNumb, r.CRC); }
+template <Is<ArchiveState> R> auto layout(R& r)
 {
-    HourRecord r;
-    r.time = GetU32LE(p);
-    r.Vgas = GetF32LE(p + 4);
-    r.Vodor = GetF32LE(p + 8);
-    r.CRC = GetU16LE(p + 12);
+    return std::tie(r.base, r.recordSize, r.recordCount, r.lastIndex, r.lastTime);
+}
+template <Is<DatHeader> R> auto layout(R& r)
+{
+    return std::tie(r.letters, r.kindCode, r.created, r.marker, r.reserved1, r.address, r.periodStart, r.periodEnd,
+                    r.recordCount, r.reserved2);
+}
+
+template <class T> constexpr int fieldBytes() { return int(sizeof(T)); }
+template <> constexpr int fieldBytes<PackedTime>() { return 6; }
+
+template <class Tuple> struct LayoutBytes;
+template <class... T> struct LayoutBytes<std::tuple<T&...>> {
+    static constexpr int value = (fieldBytes<std::remove_const_t<T>>() + ...);
+};
+
+// The layouts add up to the sizes the files and the controller use.
+template <class R> constexpr bool exactSize()
+{
+    return LayoutBytes<decltype(layout(std::declval<R&>()))>::value == R::Size;
+}
+static_assert(exactSize<HourRecord>() && exactSize<AlaRecord>() && exactSize<AudRecord>());
+static_assert(exactSize<SessRecord>() && exactSize<TagRecord>());
+static_assert(exactSize<ArchiveState>() && exactSize<DatHeader>());
+
+template <class R> R readLayout(const uint8_t* p)
+{
+    R r;
+    LeIn in{p};
+    std::apply([&in](auto&... field) { (in(field), ...); }, layout(r));
     return r;
 }
 
-void HourRecord::toBytes(uint8_t* p) const
+template <class R> void writeLayout(const R& r, uint8_t* p)
 {
-    PutU32LE(p, time);
-    PutF32LE(p + 4, Vgas);
-    PutF32LE(p + 8, Vodor);
-    PutU16LE(p + 12, CRC);
+    LeOut out{p};
+    std::apply([&out](const auto&... field) { (out(field), ...); }, layout(r));
 }
 
-AlaRecord AlaRecord::fromBytes(const uint8_t* p)
-{
-    AlaRecord r;
-    r.time = GetU32LE(p);
-    r.Prizn = GetU32LE(p + 4);
-    r.Type = GetU16LE(p + 8);
-    r.CRC = GetU16LE(p + 10);
-    return r;
-}
+} // namespace
 
-void AlaRecord::toBytes(uint8_t* p) const
-{
-    PutU32LE(p, time);
-    PutU32LE(p + 4, Prizn);
-    PutU16LE(p + 8, Type);
-    PutU16LE(p + 10, CRC);
-}
-
-AudRecord AudRecord::fromBytes(const uint8_t* p)
-{
-    AudRecord r;
-    r.time = GetU32LE(p);
-    r.Param = GetU32LE(p + 4);
-    r.NewVal = GetU32LE(p + 8);
-    r.OldVal = GetU32LE(p + 12);
-    r.ParType = GetU16LE(p + 16);
-    r.CRC = GetU16LE(p + 18);
-    return r;
-}
-
-void AudRecord::toBytes(uint8_t* p) const
-{
-    PutU32LE(p, time);
-    PutU32LE(p + 4, Param);
-    PutU32LE(p + 8, NewVal);
-    PutU32LE(p + 12, OldVal);
-    PutU16LE(p + 16, ParType);
-    PutU16LE(p + 18, CRC);
-}
-
-SessRecord SessRecord::fromBytes(const uint8_t* p)
-{
-    SessRecord r;
-    r.time = GetU32LE(p);
-    r.Vgas = GetF32LE(p + 4);
-    r.Modor = GetF32LE(p + 8);
-    r.EvType = GetU16LE(p + 12);
-    r.CRC = GetU16LE(p + 14);
-    return r;
-}
-
-void SessRecord::toBytes(uint8_t* p) const
-{
-    PutU32LE(p, time);
-    PutF32LE(p + 4, Vgas);
-    PutF32LE(p + 8, Modor);
-    PutU16LE(p + 12, EvType);
-    PutU16LE(p + 14, CRC);
-}
-
-TagRecord TagRecord::fromBytes(const uint8_t* p)
-{
-    TagRecord r;
-    r.time = GetU32LE(p);
-    std::memcpy(r.Key.data(), p + 4, KeySize);
-    std::memcpy(r.GosNumb.data(), p + 8, GosNumbSize);
-    r.CRC = GetU16LE(p + 30);
-    return r;
-}
-
-void TagRecord::toBytes(uint8_t* p) const
-{
-    PutU32LE(p, time);
-    std::memcpy(p + 4, Key.data(), KeySize);
-    std::memcpy(p + 8, GosNumb.data(), GosNumbSize);
-    PutU16LE(p + 30, CRC);
-}
+HourRecord HourRecord::fromBytes(const uint8_t* p) { return readLayout<HourRecord>(p); }
+void HourRecord::toBytes(uint8_t* p) const { writeLayout(*this, p); }
+AlaRecord AlaRecord::fromBytes(const uint8_t* p) { return readLayout<AlaRecord>(p); }
+void AlaRecord::toBytes(uint8_t* p) const { writeLayout(*this, p); }
+AudRecord AudRecord::fromBytes(const uint8_t* p) { return readLayout<AudRecord>(p); }
+void AudRecord::toBytes(uint8_t* p) const { writeLayout(*this, p); }
+SessRecord SessRecord::fromBytes(const uint8_t* p) { return readLayout<SessRecord>(p); }
+void SessRecord::toBytes(uint8_t* p) const { writeLayout(*this, p); }
+TagRecord TagRecord::fromBytes(const uint8_t* p) { return readLayout<TagRecord>(p); }
+void TagRecord::toBytes(uint8_t* p) const { writeLayout(*this, p); }
 
 QString TagRecord::keyText() const
 {
@@ -241,25 +255,8 @@ void SwapTagPairs(uint8_t* record32)
 
 // ---- archive state ----------------------------------------------------------------
 
-ArchiveState ArchiveState::fromBytes(const uint8_t* p)
-{
-    ArchiveState s;
-    s.base = GetU32LE(p);
-    s.recordSize = GetU16LE(p + 4);
-    s.recordCount = GetU16LE(p + 6);
-    s.lastIndex = GetU16LE(p + 8);
-    s.lastTime = GetU32LE(p + 10);
-    return s;
-}
-
-void ArchiveState::toBytes(uint8_t* p) const
-{
-    PutU32LE(p, base);
-    PutU16LE(p + 4, recordSize);
-    PutU16LE(p + 6, recordCount);
-    PutU16LE(p + 8, lastIndex);
-    PutU32LE(p + 10, lastTime);
-}
+ArchiveState ArchiveState::fromBytes(const uint8_t* p) { return readLayout<ArchiveState>(p); }
+void ArchiveState::toBytes(uint8_t* p) const { writeLayout(*this, p); }
 
 QString ValidateArchiveState(const ArchiveState& st, int number)
 {
@@ -308,36 +305,7 @@ DatHeader DatHeader::forArchive(int number, uint8_t address)
     return h;
 }
 
-static void putPacked(uint8_t* p, const PackedTime& t)
-{
-    p[0] = t.year;
-    p[1] = t.month;
-    p[2] = t.day;
-    p[3] = t.hour;
-    p[4] = t.minute;
-    p[5] = t.second;
-}
-
-static PackedTime getPacked(const uint8_t* p)
-{
-    return PackedTime{p[0], p[1], p[2], p[3], p[4], p[5]};
-}
-
-DatHeader DatHeader::fromBytes(const uint8_t* p)
-{
-    DatHeader h;
-    std::memcpy(h.letters.data(), p, 3);
-    h.kindCode = p[3];
-    h.created = getPacked(p + 4);
-    h.marker = p[10];
-    h.reserved1 = p[11];
-    h.address = p[12];
-    std::memcpy(h.periodStart.data(), p + 13, 6);
-    std::memcpy(h.periodEnd.data(), p + 19, 6);
-    h.recordCount = GetU32LE(p + 25);
-    std::memcpy(h.reserved2.data(), p + 29, 10);
-    return h;
-}
+DatHeader DatHeader::fromBytes(const uint8_t* p) { return readLayout<DatHeader>(p); }
 
 std::optional<DatHeader> DatHeader::fromBytes(QByteArrayView bytes)
 {
@@ -346,19 +314,7 @@ std::optional<DatHeader> DatHeader::fromBytes(QByteArrayView bytes)
     return fromBytes(reinterpret_cast<const uint8_t*>(bytes.data()));
 }
 
-void DatHeader::toBytes(uint8_t* p) const
-{
-    std::memcpy(p, letters.data(), 3);
-    p[3] = kindCode;
-    putPacked(p + 4, created);
-    p[10] = marker;
-    p[11] = reserved1;
-    p[12] = address;
-    std::memcpy(p + 13, periodStart.data(), 6);
-    std::memcpy(p + 19, periodEnd.data(), 6);
-    PutU32LE(p + 25, recordCount);
-    std::memcpy(p + 29, reserved2.data(), 10);
-}
+void DatHeader::toBytes(uint8_t* p) const { writeLayout(*this, p); }
 
 QByteArray DatHeader::toBytes() const
 {
@@ -369,8 +325,8 @@ QByteArray DatHeader::toBytes() const
 
 void DatHeader::setPeriodPacked(const PackedTime& start, const PackedTime& end)
 {
-    putPacked(periodStart.data(), start);
-    putPacked(periodEnd.data(), end);
+    LeOut{periodStart.data()}(start);
+    LeOut{periodEnd.data()}(end);
 }
 
 void DatHeader::setPeriodSeconds(uint32_t first, uint32_t last)
@@ -383,12 +339,16 @@ void DatHeader::setPeriodSeconds(uint32_t first, uint32_t last)
 
 PackedTime DatHeader::periodStartPacked() const
 {
-    return getPacked(periodStart.data());
+    PackedTime t;
+    LeIn{periodStart.data()}(t);
+    return t;
 }
 
 PackedTime DatHeader::periodEndPacked() const
 {
-    return getPacked(periodEnd.data());
+    PackedTime t;
+    LeIn{periodEnd.data()}(t);
+    return t;
 }
 
 uint32_t DatHeader::periodStartSeconds() const

@@ -582,69 +582,66 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
         return vax::ReadComCancellable(h, dst, 1, got, &abortFlag);
     };
 
+    // One byte of the reply's head: 0 when it came, 21 when none came in
+    // time, 24 when the read failed (the port error is cleared), 28 when the
+    // abort flag ended the wait.
+    auto oneByte = [&](uint8_t* dst) {
+        uint32_t got = 0;
+        if (!readByte(dst, &got)) {
+            vax::ClearComError(h);
+            return 24;
+        }
+        if (abortFlag.load())
+            return 28;
+        return got == 0 ? 21 : 0;
+    };
+    const auto isOurFunction = [fn](uint8_t f) { return f == fn || f == uint8_t(fn | 0x80); };
+
     if (vaxol) {
         // Reply loop: skip what is not the start of our reply until the reply
         // time-out has passed.
         for (;;) {
             if (abortFlag.load())
                 return done(28);
-            out.code = 0;
             std::memset(frame, 0, sizeof frame);
             received = 0;
             discovering = false;
             bool proceed = false;
-            uint32_t got = 0;
-            bool failed = false;
-            if (!readByte(frame, &got)) {
-                vax::ClearComError(h);
-                out.code = 24;
-                failed = true;
-            } else if (abortFlag.load()) {
-                return done(28);
-            } else if (got == 0) {
-                out.code = 21;
-            } else if (addressAccepted(frame[0])) {
+            int rc = oneByte(frame);
+            if (rc == 0 && addressAccepted(frame[0])) {
                 received = 1;
                 vax::SetReadTimeouts(h, s.byteTimeout, 100, s.replyTimeout);
-                got = 0;
-                if (!readByte(frame + 1, &got)) {
-                    vax::ClearComError(h);
-                    out.code = 24;
-                    failed = true;
-                } else if (abortFlag.load()) {
-                    return done(28);
-                } else if (got == 0) {
-                    out.code = 21;
-                } else {
+                rc = oneByte(frame + 1);
+                if (rc == 0) {
                     received = 2;
-                    proceed = frame[1] == fn || frame[1] == uint8_t(fn | 0x80);
+                    proceed = isOurFunction(frame[1]);
                 }
             }
+            if (rc == 28)
+                return done(28);
+            out.code = rc;   // a foreign byte leaves 0: nothing failed, nothing came yet
             if (proceed)
                 break;
             if (Clock::now() - waitStart > std::chrono::milliseconds(s.replyTimeout))
                 return done(21);
-            if (failed) {
+            if (rc == 24) {
                 // A port that keeps failing (unplugged adapter) is not polled in a tight loop.
                 std::this_thread::sleep_for(10ms);
             }
         }
     } else {
         // No search: the first two bytes must be the address and the function;
-        // a failed, empty or other byte ends the attempt with 21.
-        auto nextByte = [&](uint8_t* dst) {
-            uint32_t got = 0;
-            return readByte(dst, &got) && got == 1;
-        };
-        if (!nextByte(frame))
-            return done(21);   // 28 when the abort flag ended the read
+        // a failed, empty or other byte ends the attempt with 21 (28 when the
+        // abort flag ended the read: see done()).
+        if (oneByte(frame) != 0)
+            return done(21);
         received = 1;
         if (!addressAccepted(frame[0]))
             return done(21);
-        if (!nextByte(frame + 1))
-            return done(21);   // 28 when the abort flag ended the read
+        if (oneByte(frame + 1) != 0)
+            return done(21);
         received = 2;
-        if (frame[1] != fn && frame[1] != uint8_t(fn | 0x80))
+        if (!isOurFunction(frame[1]))
             return done(21);
     }
 

@@ -313,6 +313,14 @@ bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& ou
     return true;
 }
 
+bool TmyThread::ReadRecords(int block, uint32_t address, uint16_t registers, QByteArray& out)
+{
+    if (!ReadArchive(address, registers, out))
+        return false;
+    std::memcpy(m_image->block(block), out.constData(), size_t(std::min(int(out.size()), blockCapacity(block))));
+    return true;
+}
+
 int TmyThread::failCode() const
 {
     return m_lastCode == 2 ? ResUnavailable : ResFailed;
@@ -377,9 +385,8 @@ int TmyThread::cmdReadRun(const CommandData& data)
         return ResFailed;                   // no run has been booked
     auto readSess = [&](uint32_t pos, Sess& out) -> bool {
         QByteArray rec;
-        if (!ReadArchive(pos, st.step(), rec))
+        if (!ReadRecords(BlkSessRecords, pos, st.step(), rec))
             return false;
-        std::memcpy(m_image->block(BlkSessRecords), rec.constData(), size_t(std::min<int>(rec.size(), 240)));
         out = sessFrom(rec);
         return true;
     };
@@ -393,32 +400,12 @@ int TmyThread::cmdReadRun(const CommandData& data)
     QDateTime startTime;
     bool found = false;
 
+    // First walk: back from the newest record to the start record of the run.
+    // Second walk, on from there: a start record found further back (after
+    // the end of the run before) replaces it, so the run starts at the
+    // earliest start record after the previous run's end.
     Walk w{st.position(st.newest), st.base, false};
-    // First walk: back to the start record of the run.
-    for (;;) {
-        const WalkStep s = stepBack(w, st);
-        if (s == WalkStep::Exhausted)
-            return ResFailed;
-        if (s == WalkStep::Oldest)
-            break;
-        Sess r{};
-        if (!readSess(w.pos, r))
-            return failCode();
-        const QDateTime t = shownDateTime(r.time);
-        if (sessionStart.isValid() && t < sessionStart)
-            break;
-        if (r.ev == 768) {
-            startTime = t;
-            startM = r.modor;
-            startV = r.vgas;
-            found = true;
-            break;
-        }
-        if (t > endTime)
-            break;
-    }
-    // Second walk: the earliest start after the end of the run before.
-    if (found) {
+    for (int pass = 0; pass < 2 && (pass == 0 || found); ++pass) {
         for (;;) {
             const WalkStep s = stepBack(w, st);
             if (s == WalkStep::Exhausted)
@@ -431,12 +418,15 @@ int TmyThread::cmdReadRun(const CommandData& data)
             const QDateTime t = shownDateTime(r.time);
             if (sessionStart.isValid() && t < sessionStart)
                 break;
-            if (r.ev == 512)
+            if (pass == 1 && r.ev == 512)
                 break;
             if (r.ev == 768) {
                 startTime = t;
                 startM = r.modor;
                 startV = r.vgas;
+                found = true;
+                if (pass == 0)
+                    break;
             }
             if (t > endTime)
                 break;
@@ -466,9 +456,8 @@ int TmyThread::cmdReadRun(const CommandData& data)
     }
     auto readDay = [&](uint32_t pos, quint32& time, float& vgas, float& vodor) -> bool {
         QByteArray rec;
-        if (!ReadArchive(pos, ds.step(), rec))
+        if (!ReadRecords(BlkDayRecords, pos, ds.step(), rec))
             return false;
-        std::memcpy(m_image->block(BlkDayRecords), rec.constData(), size_t(std::min<int>(rec.size(), 238)));
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
         time = DataImage::u32(p);
         vgas = DataImage::f32(p + 4);
@@ -530,7 +519,7 @@ int TmyThread::ReadDiagArchive()
         return ResDone;                     // nothing recorded yet
 
     auto readRecords = [&](int first, int n, QByteArray& out) -> bool {
-        return ReadArchive(st.position(uint32_t(first)), uint16_t(st.step() * n), out);
+        return ReadRecords(BlkDiagRecords, st.position(uint32_t(first)), uint16_t(st.step() * n), out);
     };
     auto decode = [&](const QByteArray& rec, int index) {
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
@@ -599,7 +588,6 @@ int TmyThread::ReadDiagArchive()
                 m_diagFailed = true;        // later records are left for the repeat
                 break;
             }
-            std::memcpy(m_image->block(BlkDiagRecords), recs.constData(), size_t(std::min<int>(recs.size(), 240)));
             for (int k = 0; k < n; ++k)
                 rows.push_back(decode(recs.mid(k * 12, 12), i + k));
             i += n;
@@ -645,10 +633,9 @@ int TmyThread::cmdReadTag()
     if (st.count == 0 || st.recordSize != 32 || st.newest >= st.count)
         return ResFailed;
     QByteArray rec;
-    if (!ReadArchive(st.position(st.newest), st.step(), rec))
+    if (!ReadRecords(BlkTagRecords, st.position(st.newest), st.step(), rec))
         return failCode();
     uint8_t* p = m_image->block(BlkTagRecords);
-    std::memcpy(p, rec.constData(), 32);
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
         std::swap(p[i], p[i + 1]);
     m_tagSeconds = DataImage::u32(p);

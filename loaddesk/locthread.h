@@ -133,6 +133,8 @@ private:
     bool WriteBlock(int block, int first, int count);
     bool WriteRegs(uint16_t reg, int count, const uint8_t* data);
     bool ReadArchive(uint32_t address, uint16_t registers, QByteArray& out);
+    // A record read whose bytes also go to the start of a record block's storage.
+    bool ReadRecords(int block, uint32_t address, uint16_t registers, QByteArray& out);
     int failCode() const;          // 2 when the controller refused with code 2, else 1
 
     int cmdReadRun(const CommandData& data);

@@ -57,6 +57,18 @@ void TstArchrec::recordsFromController()
     QCOMPARE(int(record.size()), size);
     QVERIFY(RecordCrcOk(record));
     QCOMPARE(RecordCrc(u8(record), size), GetU16LE(u8(record) + size - 2));
+    // Read field by field and written back, every byte is where it was.
+    QByteArray back(size, '\x55');
+    auto* out = reinterpret_cast<uint8_t*>(back.data());
+    switch (size) {
+    case HourRecord::Size: HourRecord::fromBytes(u8(record)).toBytes(out); break;
+    case AlaRecord::Size: AlaRecord::fromBytes(u8(record)).toBytes(out); break;
+    case AudRecord::Size: AudRecord::fromBytes(u8(record)).toBytes(out); break;
+    case SessRecord::Size: SessRecord::fromBytes(u8(record)).toBytes(out); break;
+    case TagRecord::Size: TagRecord::fromBytes(u8(record)).toBytes(out); break;
+    default: QFAIL("unknown size");
+    }
+    QCOMPARE(back, record);
     // Any changed byte, the time included, breaks it.
     for (int i = 0; i < size; ++i) {
         QByteArray bad = record;
