@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint16_t kAddressRegister = 1632;   // register pair holding the slave address
 constexpr int kMaxWriteRegisters = 123;       // 2k + 9 <= 256
+constexpr int kMaxRecordRegisters = 124;      // reply 2k + 7 <= 256
 constexpr int kMaxReplyData = 250;            // a longer reply cannot fit the frame buffer
 // Reply buffer: large enough for the longest frame a length byte can announce
 // (255 + 5), so nothing is ever written past it; such frames are refused.
@@ -365,7 +366,7 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
 
     // Build the request with the current slave address.
     QByteArray request;
-    const int maxCount = function == 16 ? kMaxWriteRegisters : MaxRegisters;
+    const int maxCount = function == 16 ? kMaxWriteRegisters : function == 20 ? kMaxRecordRegisters : MaxRegisters;
     if (count < 1 || count > maxCount || (function == 16 && prebuilt.isEmpty())) {
         out.code = 3;   // the frame cannot carry this count
         return finish(false);

@@ -50,8 +50,8 @@
 // 23 write failed; 24 read failed; 25 short reply; 27 checksum mismatch or a
 // reply longer than the frame buffer; 28 aborted; 29 reply data not as asked.
 // Codes 22 and 26 are never produced (a foreign function byte counts as no
-// reply). A count that the frame cannot carry (function 3 and 20: 1..125
-// registers; function 16: 1..123) is refused before sending with code 3.
+// reply). A count that the frame cannot carry (function 3: 1..125 registers;
+// function 20: 1..124; function 16: 1..123) is refused before sending with code 3.
 #include "comport.h"
 
 #include <QByteArray>

@@ -17,6 +17,7 @@ cleanup() { for p in "${sims[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 start_sim() {   # start_sim <simulator> <link> [args...]
   local exe=$1 link=$2; shift 2
+  rm -f "$link"   # a link left by an earlier run must not pass for the new one
   "$BUILD/tools/$exe/$exe" --link "$link" "$@" &
   sims+=($!)
   for _ in $(seq 50); do [ -e "$link" ] && return 0; sleep 0.1; done

@@ -289,7 +289,8 @@ private slots:
         QVERIFY(!rig.box->ReadRegisters(100, 0, res));
         QVERIFY(!rig.box->WriteRegisters(100, many, res));
         QCOMPARE(res.code, 3);
-        QVERIFY(!rig.box->ReadRecord(0x100, 126, res));
+        // A record reply of 125 registers (257 bytes) would not fit the frame.
+        QVERIFY(!rig.box->ReadRecord(0x100, 125, res));
         QCOMPARE(res.code, 3);
         QCOMPARE(rig.slave.requestCount(), 0);
     }

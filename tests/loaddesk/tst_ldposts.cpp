@@ -15,6 +15,8 @@ private slots:
     void silentPostAndRecovery();
     void commandQueuedDuringExchange();
     void closeDuringSilentExchange();
+    void unpluggedPeer();
+    void closeInsideHandler();
 };
 
 void TstLdPosts::silentPostAndRecovery()
@@ -120,6 +122,65 @@ void TstLdPosts::closeDuringSilentExchange()
         }
     }
     QVERIFY(text.contains(QStringLiteral("Port=COM%1").arg(rig.ports[0])));
+}
+
+// Post 2's line goes away altogether (the other end of its port is closed):
+// "Нет связи" and one log line, failed polls paced rather than spinning, post 1
+// undisturbed, and the program still closes promptly.
+void TstLdPosts::unpluggedPeer()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QStringLiteral("Норма"), 5000);
+    rig.sim(2).stop();
+    QTRY_COMPARE_WITH_TIMEOUT(state(2), QStringLiteral("Нет связи"), 5000);
+    const int before = rig.w->post(2).reportsHandled;
+    const int p1 = rig.w->post(1).reportsHandled;
+    QTest::qWait(1000);
+    const int failed = rig.w->post(2).reportsHandled - before;
+    QVERIFY2(failed >= 1 && failed <= 40, qPrintable(QString::number(failed)));
+    QCOMPARE(rig.logCount(2, QStringLiteral("Не удалось прочитать состояние контроллера")), 1);
+    QVERIFY(rig.w->post(1).reportsHandled > p1 + 10);
+    QCOMPARE(state(1), QStringLiteral("Норма"));
+    QElapsedTimer t;
+    t.start();
+    rig.w->close();
+    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+}
+
+// The window is closed from inside a post's handler (a question during the
+// identification), while that post's worker waits in its report: the close
+// releases and joins both workers, the handler finishes harmlessly, and the
+// INI file is written.
+void TstLdPosts::closeInsideHandler()
+{
+    DeskRig rig;
+    QFile::remove(rig.iniPath());
+    rig.writeIni();
+    bool closedInside = false, hadWorker = false;
+    QElapsedTimer t;
+    qint64 closeMs = -1;
+    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+        if (!closedInside && r.text.startsWith(QStringLiteral("Отсутствует файл расшифровки"))) {
+            closedInside = true;
+            hadWorker = rig.w->post(1).worker || rig.w->post(2).worker;
+            t.start();
+            rig.w->close();
+            closeMs = t.elapsed();
+        }
+        return int(QMessageBox::No);
+    });
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(closedInside, 15000);
+    QVERIFY(hadWorker);
+    QVERIFY2(closeMs >= 0 && closeMs < 1500, qPrintable(QString::number(closeMs)));
+    for (int p = 1; p <= 2; ++p)
+        QVERIFY(!rig.w->post(p).worker || !rig.w->post(p).worker->isRunning());
+    QVERIFY(!rig.w->isVisible());
+    QTest::qWait(200);                         // queued reports of stopped workers are dropped
+    QVERIFY(QFile::exists(rig.iniPath()));
 }
 
 QTEST_MAIN(TstLdPosts)

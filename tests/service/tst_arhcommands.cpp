@@ -158,6 +158,9 @@ void TstArhCommands::newestNForEveryArchive()
             d->Edit2->setText("39");
         }
     };
+    // A picture of every view as the operator sees it, in the test's folder.
+    if (kind == 0)
+        rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("view-%1.png").arg(archive)); };
     QAction* a = rig.w->menuAction(kRead[archive]);
     QVERIFY(a->isEnabled());
     a->trigger();

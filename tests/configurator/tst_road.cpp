@@ -1,0 +1,184 @@
+// The whole road from the outside: the main window's menu commands, the
+// settings form's buttons and the program's own file dialogs against the
+// simulated controller. Read from the controller, change a value of group C
+// and one of group MX on the form, "Записать изменения" (confirmed) with its
+// protocol file, "Сохранить файл конфигурации", load that file again with
+// "Прочитать уставки из файла" and "Записать всё" to a controller that has
+// been changed in the meantime.
+#include "flowrig.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMenu>
+
+using namespace flow;
+
+namespace {
+
+const QByteArray kRead = QByteArray(ReadPrefix);
+const QByteArray kWrite = QByteArray(WritePrefix);
+
+QList<QByteArray> writesOf(const QList<QByteArray>& requests)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : requests) {
+        if (r.startsWith(kWrite) && !r.startsWith(kRead))
+            out << r;
+    }
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the program's own file dialog as the operator would: the name goes
+// into the dialog, then its Open or Save button is clicked.
+std::function<void()> chooseInDialog(QFileDialog* dialog, const QString& path)
+{
+    return [dialog, path] {
+        dialog->selectFile(path);
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* accept = nullptr;
+        if (box) {
+            for (QAbstractButton* b : box->buttons()) {
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    accept = qobject_cast<QPushButton*>(b);
+            }
+        }
+        QVERIFY2(accept, "the file dialog has no accept button");
+        accept->click();
+    };
+}
+
+QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+
+} // namespace
+
+class TstRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Program();
+        // The program as it starts: every group this build has takes part.
+        RegisterBuiltGroups();
+        Program()->show();
+    }
+    void deviceToFileAndBack();
+};
+
+void TstRoad::deviceToFileAndBack()
+{
+    Rig rig;
+    TReadPortForm* w = Program();
+    const QString protocolDir = RegsInfoForm->ProtocolDir;
+    const QString config = rig.dir.filePath(QStringLiteral("station.vcfg"));
+
+    // 1. "Прочитать уставки из устройства"; change C and MX; "Записать
+    //    изменения"; the form comes back; "Сохранить файл конфигурации".
+    int beforeWrite = 0;
+    QList<QByteArray> changeWrites;
+    QStringList protocolsAfterWrite;
+    bool changesEnabled = false;
+    {
+        DialogScript saveDialog(RegsInfoForm->SaveDialog1, {chooseInDialog(RegsInfoForm->SaveDialog1, config)});
+        DialogScript form(RegsInfoForm, {
+            [&] {
+                changesEnabled = RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled();
+                beforeWrite = rig.sim.requestCount();
+                ClickRadio("CSRadioGroup", 0);
+                ClickRadio("MXHRadioGroup", 0);
+                RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            },
+            [&] {
+                changeWrites = writesOf(rig.requests(beforeWrite));
+                protocolsAfterWrite = filesIn(protocolDir);
+                RegsInfoForm->SaveToFileBitBtn->click();
+                // Saving keeps the form open.
+                QVERIFY(RegsInfoForm->isVisible());
+                RegsInfoForm->CancelBitBtn->click();
+            },
+        });
+        w->ReadSettingsMenuItem->trigger();
+        QCOMPARE(form.shown, 2);
+        QCOMPARE(saveDialog.shown, 1);
+        QVERIFY(!form.timedOut && !saveDialog.timedOut);
+    }
+    QVERIFY(!IsPortOpen());
+    QVERIFY(changesEnabled);
+    QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
+    QCOMPARE(changeWrites, (QList<QByteArray> {kWrite + "MX.H=0", kWrite + "C.S=0"}));
+    QCOMPARE(rig.sim.value(QStringLiteral("C"), u'S'), QStringLiteral("0"));
+    QCOMPARE(rig.sim.value(QStringLiteral("MX"), u'H'), QStringLiteral("0"));
+    QCOMPARE(protocolsAfterWrite.size(), 1);
+    QCOMPARE(readFile(QDir(protocolDir).filePath(protocolsAfterWrite[0])),
+             QByteArray("\\\\\\\\\\MXH=0\r\n\\\\\\\\\\CS=0\r\n"));
+
+    // The configuration file holds the form as written, and its protocol
+    // lies beside it.
+    const QByteArray saved = readFile(config);
+    QCOMPARE(saved.count("\r\n"), 229);
+    QVERIFY(saved.startsWith("# Num=0123\r\n# Ver=2.1\r\n# SclVer=New\r\n\\\\\\RE=1\r\n\\\\\\RC=10\r\n"));
+    QVERIFY(saved.contains("\r\n\\\\\\CB=1\r\n\\\\\\CS=0\r\n\\\\\\CA=1\r\n\r\n\\\\\\CI=1\r\n"));
+    QVERIFY(saved.contains("\r\n\\\\\\MXH=0\r\n\\\\\\MXL=1\r\n\r\n\\\\\\MXP=1\r\n"));
+    const QByteArray besides = readFile(rig.dir.filePath(QStringLiteral("station.txt")));
+    QVERIFY(besides.contains("\\\\\\\\\\CS=0\r\n"));
+    QVERIFY(besides.contains("\\\\\\\\\\MXH=0\r\n"));
+
+    // 2. Another controller (or this one changed by someone else).
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("1"));
+    rig.sim.setValue(QStringLiteral("MX"), u'H', QStringLiteral("1"));
+    rig.sim.setValue(QStringLiteral("R"), u'C', QStringLiteral("5"));
+    const QString secondProtocols = rig.dir.filePath(QStringLiteral("Protocol2"));
+    QVERIFY(QDir().mkpath(secondProtocols));
+    RegsInfoForm->ProtocolDir = secondProtocols + u'/';
+
+    // 3. "Прочитать уставки из файла": the form shows the file; "Записать всё".
+    int beforeLoad = rig.sim.requestCount();
+    int beforeWriteAll = -1;
+    bool shownFromFile = false;
+    {
+        DialogScript openDialog(w->OpenDialog1, {chooseInDialog(w->OpenDialog1, config)});
+        DialogScript form(RegsInfoForm, {
+            [&] {
+                shownFromFile = !RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled()
+                    && Radio("CSRadioGroup")->itemIndex() == 0 && Radio("MXHRadioGroup")->itemIndex() == 0
+                    && Combo("RCComboBox")->currentIndex() == 10;
+                beforeWriteAll = rig.sim.requestCount();
+                RegsInfoForm->SendToDeviceAllBitBtn->click();
+            },
+            [] { RegsInfoForm->CancelBitBtn->click(); },
+        });
+        w->ReadSettingsFromFileItem->trigger();
+        QCOMPARE(openDialog.shown, 1);
+        QCOMPARE(form.shown, 2);
+        QVERIFY(!form.timedOut && !openDialog.timedOut);
+    }
+    QVERIFY(!IsPortOpen());
+    QVERIFY(shownFromFile);
+    QCOMPARE(beforeWriteAll, beforeLoad);   // loading the file never opened the port
+    const QList<QByteArray> allWrites = writesOf(rig.requests(beforeWriteAll));
+    QCOMPARE(allWrites, (QList<QByteArray> {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3",
+                                            kWrite + "RW.M=10D=-0T=3N=2", kWrite + "MX.H=0L=1P=1T=1V=1",
+                                            kWrite + "C.B=1S=0A=1I=1X=1R=1L=1"}));
+    QCOMPARE(rig.sim.value(QStringLiteral("C"), u'S'), QStringLiteral("0"));
+    QCOMPARE(rig.sim.value(QStringLiteral("MX"), u'H'), QStringLiteral("0"));
+    QCOMPARE(rig.sim.value(QStringLiteral("R"), u'C'), QStringLiteral("10"));
+    // "Записать всё" always leaves its protocol.
+    const QStringList second = filesIn(secondProtocols);
+    QCOMPARE(second.size(), 1);
+    const QByteArray protocol = readFile(QDir(secondProtocols).filePath(second[0]));
+    QVERIFY(protocol.startsWith("\\\\\\\\\\RC=10\r\n\\\\\\\\\\RE=1\r\n\\\\\\\\\\RSM=3\r\n"));
+    QVERIFY(protocol.contains("\\\\\\\\\\CS=0\r\n"));
+    // Every write was verified without a word.
+    for (const QString& t : Texts())
+        QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
+    QVERIFY(!Texts().contains(QStringLiteral("Не удалось прочитать данные из файла!")));
+    SettingsFromFile = 0;
+}
+
+QTEST_MAIN(TstRoad)
+#include "tst_road.moc"
