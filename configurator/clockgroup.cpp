@@ -150,31 +150,21 @@ void showClock(const ClockControls& c)
 
 GroupDef makeRDef()
 {
-    GroupDef s;
-    s.id = "R";
-    s.readCommand = "R.CE";
-    s.marker = "\r\n\r\nR";
-    s.writePrefix = "\\\\\\R.";
-    s.writeMarker = "\r\n\r\nR";
+    GroupDef s = NewGroupDef("R", "CE");
     s.readFailText = QStringLiteral("Не удалось прочитать дату и время!");
     s.writeFailText = QStringLiteral("Не удалось записать информацию из пункта \"Время и календарь\"!");
     s.ending = WriteEnding::ReturnReadBack;
     s.fileReadRetries = true;
-    GroupParam rc;
-    rc.name = "RC";
-    rc.parseText = QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!");
-    rc.inputText = QStringLiteral("Ошибка при вводе контрактного часа в пункте \"Время и календарь\"!");
-    rc.writeMissingText = QStringLiteral("Не удалось распознать информацию!");
-    rc.writeDiffersText = QStringLiteral("Не удалось поменять параметр \"Контрактный час\"!");
-    GroupParam re;
-    re.name = "RE";
-    re.parseText = QStringLiteral(
-        "Не удалось распознать параметр использования летнего времени в пункте \"Время и календарь\"!");
-    re.inputText = QStringLiteral(
-        "Ошибка при вводе параметра использования летнего времени в пункте \"Время и календарь\"!");
-    re.writeMissingText = QStringLiteral("Не удалось записать параметр \"Разрешение перехода на летнее время\"!");
-    re.writeDiffersText = QStringLiteral("Не удалось поменять параметр \"Разрешение перехода на летнее время\"!");
-    s.params = {rc, re};
+    s.params = {
+        LoadedParam("RC", "Не удалось распознать контрактный час в пункте \"Время и календарь\"!",
+                    "Ошибка при вводе контрактного часа в пункте \"Время и календарь\"!",
+                    "Не удалось распознать информацию!", "Не удалось поменять параметр \"Контрактный час\"!"),
+        LoadedParam("RE",
+                    "Не удалось распознать параметр использования летнего времени в пункте \"Время и календарь\"!",
+                    "Ошибка при вводе параметра использования летнего времени в пункте \"Время и календарь\"!",
+                    "Не удалось записать параметр \"Разрешение перехода на летнее время\"!",
+                    "Не удалось поменять параметр \"Разрешение перехода на летнее время\"!"),
+    };
     s.verifyOrder = {"RE", "RC"};
     return s;
 }
@@ -644,31 +634,7 @@ void CorrectDeviceClock(TReadPortForm* form)
 
 // ---- group R ------------------------------------------------------------------------------
 
-const GroupDef& RGroupDef()
-{
-    static const GroupDef def = makeRDef();
-    return def;
-}
-
-bool ReadRGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroup(RGroupDef(), form, fromDevice, text);
-}
-
-bool ReadRGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroupOnce(RGroupDef(), form, fromDevice, text);
-}
-
-bool ValidateRGroup()
-{
-    return ValidateGroup(RGroupDef());
-}
-
-bool WriteRGroup(TReadPortForm* form)
-{
-    return WriteGroup(RGroupDef(), form);
-}
+DEFINE_GROUP_ROLES(R, makeRDef)
 
 // ---- groups RS and RW ------------------------------------------------------------------------
 

@@ -88,6 +88,38 @@ std::vector<std::string> GroupDef::verifyNames() const
     return verifyOrder.empty() ? validationNames() : verifyOrder;
 }
 
+GroupDef NewGroupDef(const std::string& letters, const std::string& fieldLetters)
+{
+    GroupDef def;
+    def.id = letters;
+    def.readCommand = letters + "." + fieldLetters;
+    def.marker = "\r\n\r\n" + letters;
+    def.partialOk = false;
+    def.writePrefix = std::string(WritePrefix) + letters + ".";
+    def.writeMarker = def.marker;
+    return def;
+}
+
+GroupParam LoadedParam(const char* name, const char* parseText, const char* inputText, const char* writeMissingText,
+                       const char* writeDiffersText)
+{
+    GroupParam p;
+    p.name = name;
+    p.parseText = QString::fromUtf8(parseText);
+    p.inputText = QString::fromUtf8(inputText);
+    p.writeMissingText = QString::fromUtf8(writeMissingText);
+    p.writeDiffersText = QString::fromUtf8(writeDiffersText);
+    return p;
+}
+
+GroupParam SkippedParam(const char* name, LoadOp op)
+{
+    GroupParam p;
+    p.name = name;
+    p.load = op;
+    return p;
+}
+
 void RegisterGroupDef(const GroupDef& def)
 {
     defs()[def.id] = def;

@@ -139,6 +139,18 @@ struct GroupDef {
     std::vector<std::string> verifyNames() const;
 };
 
+// A description with the commands every group has as a rule: id = the group
+// letters, read command letters + "." + field letters, read and write marker
+// CR LF CR LF + letters (no partial marker), write prefix three backslashes +
+// letters + ".".
+GroupDef NewGroupDef(const std::string& letters, const std::string& fieldLetters);
+// A loaded parameter with its four texts (parse failure, input error, write
+// missing, write differs; an empty text is never shown).
+GroupParam LoadedParam(const char* name, const char* parseText, const char* inputText, const char* writeMissingText,
+                       const char* writeDiffersText);
+// A parameter that every read disables or hides instead of loading it.
+GroupParam SkippedParam(const char* name, LoadOp op);
+
 // Registered defs by id. A def must be registered before the roles below
 // can read back through readBackId.
 void RegisterGroupDef(const GroupDef& def);
@@ -155,6 +167,26 @@ bool WriteGroup(const GroupDef& def, TReadPortForm* form);
 // probe has reached it; 15 until then (so that a configuration can be saved
 // without a controller).
 int InputNumberBound();
+
+// Defines group X over the engine: XGroupDef(), the description that
+// `maker`() builds once, and the named roles ReadXGroup, ReadXGroupOnce,
+// ValidateXGroup and WriteXGroup.
+#define DEFINE_GROUP_ROLES(X, maker)                                                             \
+    const GroupDef& X##GroupDef()                                                                \
+    {                                                                                            \
+        static const GroupDef def = maker();                                                     \
+        return def;                                                                              \
+    }                                                                                            \
+    bool Read##X##Group(TReadPortForm* form, bool fromDevice, const std::string& text)          \
+    {                                                                                            \
+        return ReadGroup(X##GroupDef(), form, fromDevice, text);                                 \
+    }                                                                                            \
+    bool Read##X##GroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)      \
+    {                                                                                            \
+        return ReadGroupOnce(X##GroupDef(), form, fromDevice, text);                             \
+    }                                                                                            \
+    bool Validate##X##Group() { return ValidateGroup(X##GroupDef()); }                           \
+    bool Write##X##Group(TReadPortForm* form) { return WriteGroup(X##GroupDef(), form); }
 
 // ---- families for the workflows ---------------------------------------------
 

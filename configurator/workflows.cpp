@@ -148,27 +148,32 @@ const std::vector<std::string>& ReadOrder()
     return order;
 }
 
+namespace {
+
+// The validation and the write order share every group from PM2 to CH;
+// they differ in where the clock stands and in the order of the two PQ
+// commands (the second is written before the first).
+std::vector<std::string> validateOrWriteOrder(std::vector<std::string> head, std::vector<std::string> tail)
+{
+    std::vector<std::string> o = std::move(head);
+    append(o, {"PM2", "PD", "PZ", "MX", "MU"});
+    appendTabM(o);
+    append(o, {"ML", "MP1", "MP2", "PM1", "SC1", "SC2", "SF1", "SF2", "SI1", "SI2", "SS", "C", "CO", "CP", "CH"});
+    append(o, tail);
+    return o;
+}
+
+} // namespace
+
 const std::vector<std::string>& ValidateOrder()
 {
-    static const std::vector<std::string> order = [] {
-        std::vector<std::string> o = {"R", "RSRW", "clock", "PM2", "PD", "PZ", "MX", "MU"};
-        appendTabM(o);
-        append(o, {"ML", "MP1", "MP2", "PM1", "SC1", "SC2", "SF1", "SF2", "SI1", "SI2", "SS", "C", "CO", "CP", "CH",
-                   "PQ1", "PQ2"});
-        return o;
-    }();
+    static const std::vector<std::string> order = validateOrWriteOrder({"R", "RSRW", "clock"}, {"PQ1", "PQ2"});
     return order;
 }
 
 const std::vector<std::string>& WriteOrder()
 {
-    static const std::vector<std::string> order = [] {
-        std::vector<std::string> o = {"clock", "R", "RSRW", "PM2", "PD", "PZ", "MX", "MU"};
-        appendTabM(o);
-        append(o, {"ML", "MP1", "MP2", "PM1", "SC1", "SC2", "SF1", "SF2", "SI1", "SI2", "SS", "C", "CO", "CP", "CH",
-                   "PQ2", "PQ1"});
-        return o;
-    }();
+    static const std::vector<std::string> order = validateOrWriteOrder({"clock", "R", "RSRW"}, {"PQ2", "PQ1"});
     return order;
 }
 

@@ -143,26 +143,14 @@ void TmyThread::sendReport(uint8_t command, int result, quint64 seq)
 {
     if (m_stop)
         return;
-    m_report = WorkerReport{};
+    m_report = m_out;
     m_report.command = command;
     m_report.result = result;
     m_report.seq = seq;
-    m_report.firstValue = m_firstValue;
-    m_report.runVolume = m_runVolume;
-    m_report.runMass = m_runMass;
-    m_report.runStart = m_runStart;
-    m_report.runEnd = m_runEnd;
-    m_report.runStartFound = m_runStartFound;
     {
         std::lock_guard<std::mutex> l(m_tagMutex);
         m_report.tagTime = m_tagTime;
     }
-    m_report.tagSeconds = m_tagSeconds;
-    m_report.plateFound = m_plateFound;
-    m_report.diagFailed = m_diagFailed;
-    m_report.diagAppended = m_diagAppended;
-    m_report.dbError = m_dbError;
-    m_report.linkCode = m_lastCode;
     m_current = command;
     {
         std::lock_guard<std::mutex> l(m_mutex);
@@ -258,7 +246,7 @@ bool TmyThread::ReadBlock(int block, int first, int count)
     const bool raw = block == BlkIdent;     // identification texts come as raw bytes
     const bool ok = m_link->ReadRegisters(uint16_t(start), uint16_t(regs), res,
                                           raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values);
-    m_lastCode = res.code;
+    m_out.linkCode = res.code;
     if (!ok)
         return false;
     std::vector<uint8_t> bytes;
@@ -267,8 +255,8 @@ bool TmyThread::ReadBlock(int block, int first, int count)
         bytes.push_back(uint8_t(res.regs[size_t(i)] & 0xFF));
         bytes.push_back(uint8_t(res.regs[size_t(i)] >> 8));
     }
-    m_firstValue.fill(0);
-    std::memcpy(m_firstValue.data(), bytes.data(), std::min<size_t>(bytes.size(), m_firstValue.size()));
+    m_out.firstValue.fill(0);
+    std::memcpy(m_out.firstValue.data(), bytes.data(), std::min<size_t>(bytes.size(), m_out.firstValue.size()));
     const int at = b.size * first;
     const int room = std::max(0, blockCapacity(block) - at);
     std::memcpy(m_image->block(block) + at, bytes.data(), std::min<size_t>(bytes.size(), size_t(room)));
@@ -296,7 +284,7 @@ bool TmyThread::WriteRegs(uint16_t reg, int count, const uint8_t* data)
         values[size_t(i)] = uint16_t(data[2 * i] | (data[2 * i + 1] << 8));
     ModbusResult res;
     const bool ok = m_link->WriteRegisters(reg, values, res);
-    m_lastCode = res.code;
+    m_out.linkCode = res.code;
     return ok;
 }
 
@@ -306,7 +294,7 @@ bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& ou
         return false;
     ModbusResult res;
     const bool ok = m_link->ReadRecord(address, registers, res, [] {});
-    m_lastCode = res.code;
+    m_out.linkCode = res.code;
     if (!ok || res.data.size() < int(registers) * 2)
         return false;
     out = res.data.left(int(registers) * 2);
@@ -323,7 +311,7 @@ bool TmyThread::ReadRecords(int block, uint32_t address, uint16_t registers, QBy
 
 int TmyThread::failCode() const
 {
-    return m_lastCode == 2 ? ResUnavailable : ResFailed;
+    return m_out.linkCode == 2 ? ResUnavailable : ResFailed;
 }
 
 // ---- command 4: the run just ended ------------------------------------------
@@ -371,11 +359,11 @@ Sess sessFrom(const QByteArray& r)
 int TmyThread::cmdReadRun(const CommandData& data)
 {
     // Start values are reset on every run read.
-    m_runStart = QDateTime();
-    m_runEnd = QDateTime();
-    m_runStartFound = false;
-    m_runMass = 0;
-    m_runVolume = 0;
+    m_out.runStart = QDateTime();
+    m_out.runEnd = QDateTime();
+    m_out.runStartFound = false;
+    m_out.runMass = 0;
+    m_out.runVolume = 0;
     QDateTime sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
 
     if (!ReadBlock(BlkSessState, 0, 7))
@@ -432,16 +420,16 @@ int TmyThread::cmdReadRun(const CommandData& data)
                 break;
         }
     }
-    m_runEnd = endTime;
+    m_out.runEnd = endTime;
     if (!found) {
         // No start record: the run is booked with zero amounts.
-        m_runStartFound = false;
-        m_runMass = 0;
-        m_runVolume = 0;
+        m_out.runStartFound = false;
+        m_out.runMass = 0;
+        m_out.runVolume = 0;
         return ResDone;
     }
-    m_runStartFound = true;
-    m_runStart = startTime;
+    m_out.runStartFound = true;
+    m_out.runStart = startTime;
     const float plainM = end.modor - startM;
     const float plainV = end.vgas - startV;
 
@@ -450,8 +438,8 @@ int TmyThread::cmdReadRun(const CommandData& data)
         return ResFailed;
     const ArchiveState ds = ArchiveState::fromImage(m_image->block(BlkDayState));
     if (ds.count == 0 || ds.recordSize != 14 || ds.newest >= ds.count) {
-        m_runMass = plainM;
-        m_runVolume = plainV;
+        m_out.runMass = plainM;
+        m_out.runVolume = plainV;
         return ResDone;
     }
     auto readDay = [&](uint32_t pos, quint32& time, float& vgas, float& vodor) -> bool {
@@ -474,8 +462,8 @@ int TmyThread::cmdReadRun(const CommandData& data)
         return startTime < x && x < endTime;
     };
     if (!inside(dt)) {
-        m_runMass = plainM;
-        m_runVolume = plainV;
+        m_out.runMass = plainM;
+        m_out.runVolume = plainV;
         return ResDone;
     }
     float sumM = end.modor, sumV = end.vgas;
@@ -486,15 +474,15 @@ int TmyThread::cmdReadRun(const CommandData& data)
         sumV += dv;
         const WalkStep s = stepBack(dw, ds);
         if (s != WalkStep::Moved) {         // passed the oldest record: sums dropped
-            m_runMass = plainM;
-            m_runVolume = plainV;
+            m_out.runMass = plainM;
+            m_out.runVolume = plainV;
             return ResDone;
         }
         if (!readDay(dw.pos, dt, dv, dm))
             return failCode();
     }
-    m_runMass = sumM - startM;
-    m_runVolume = sumV - startV;
+    m_out.runMass = sumM - startM;
+    m_out.runVolume = sumV - startV;
     return ResDone;
 }
 
@@ -502,17 +490,17 @@ int TmyThread::cmdReadRun(const CommandData& data)
 
 int TmyThread::ReadDiagArchive()
 {
-    m_diagAppended = 0;
-    m_dbError.clear();
+    m_out.diagAppended = 0;
+    m_out.dbError.clear();
     if (!ReadBlock(BlkDiagState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkDiagState));
-    m_diagFailed = false;
+    m_out.diagFailed = false;
     const int kind = diagTableKind(m_post);
     QString err;
     QSqlDatabase db = threadDb(m_dbFile, &err);
     if (!db.isOpen() || !ensureTable(db, kind, &err)) {
-        m_dbError = err.isEmpty() ? QStringLiteral("database not available") : err;
+        m_out.dbError = err.isEmpty() ? QStringLiteral("database not available") : err;
         return ResUnavailable;
     }
     if (st.count == 0 || st.recordSize != 12 || st.newest >= st.count)
@@ -542,7 +530,7 @@ int TmyThread::ReadDiagArchive()
     err.clear();
     const std::optional<int> last = lastDiagRingIndex(db, kind, &err);
     if (!err.isEmpty()) {
-        m_dbError = err;
+        m_out.dbError = err;
         return ResUnavailable;
     }
     if (!last) {
@@ -555,7 +543,7 @@ int TmyThread::ReadDiagArchive()
         if (!overwritten) {
             QByteArray rec;
             if (!readRecords(idx, 1, rec)) {
-                m_diagFailed = true;
+                m_out.diagFailed = true;
                 return failCode();
             }
             QSqlQuery q(db);
@@ -581,29 +569,29 @@ int TmyThread::ReadDiagArchive()
     std::vector<DiagRow> rows;
     for (const auto& [from, to] : ranges) {
         int i = from;
-        while (i <= to && !m_diagFailed) {
+        while (i <= to && !m_out.diagFailed) {
             const int n = std::min(20, to - i + 1);
             QByteArray recs;
             if (!readRecords(i, n, recs)) {
-                m_diagFailed = true;        // later records are left for the repeat
+                m_out.diagFailed = true;        // later records are left for the repeat
                 break;
             }
             for (int k = 0; k < n; ++k)
                 rows.push_back(decode(recs.mid(k * 12, 12), i + k));
             i += n;
         }
-        if (m_diagFailed)
+        if (m_out.diagFailed)
             break;
     }
     if (!rows.empty()) {
         err.clear();
         if (!appendDiagRows(db, kind, rows, &err)) {
-            m_dbError = err.isEmpty() ? QStringLiteral("write failed") : err;
+            m_out.dbError = err.isEmpty() ? QStringLiteral("write failed") : err;
             return ResUnavailable;
         }
-        m_diagAppended = int(rows.size());
+        m_out.diagAppended = int(rows.size());
     }
-    if (m_diagFailed)
+    if (m_out.diagFailed)
         return failCode();
     return ResDone;
 }
@@ -638,16 +626,16 @@ int TmyThread::cmdReadTag()
     uint8_t* p = m_image->block(BlkTagRecords);
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
         std::swap(p[i], p[i + 1]);
-    m_tagSeconds = DataImage::u32(p);
+    m_out.tagSeconds = DataImage::u32(p);
     {
         std::lock_guard<std::mutex> l(m_tagMutex);
-        m_tagTime = shownDateTime(m_tagSeconds);
+        m_tagTime = shownDateTime(m_out.tagSeconds);
     }
     QByteArray read(reinterpret_cast<const char*>(p + 8), 22);
     const int z = read.indexOf('\0');
     if (z >= 0)
         read.truncate(z);
-    m_plateFound = read.isEmpty() || m_plate.contains(read);
+    m_out.plateFound = read.isEmpty() || m_plate.contains(read);
     return ResDone;
 }
 

@@ -157,22 +157,14 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<uint8_t> m_current{0};
 
-    // Worker-thread state.
+    // Worker-thread state. m_out holds the results of the step under way;
+    // the report is a copy of it.
     WorkerReport m_report;
-    std::array<uint8_t, 256> m_firstValue{};
-    int m_lastCode = 0;
+    WorkerReport m_out;
     QByteArray m_plate;            // plate text of the session being started
     QByteArray m_writeBuffer = QByteArray(128, '\0');
     QDateTime m_tagTime;           // time of the tag record read last
     mutable std::mutex m_tagMutex;
-    float m_runVolume = 0, m_runMass = 0;
-    QDateTime m_runStart, m_runEnd;
-    bool m_runStartFound = false;
-    quint32 m_tagSeconds = 0;
-    bool m_plateFound = false;
-    bool m_diagFailed = false;
-    int m_diagAppended = 0;
-    QString m_dbError;
 };
 
 // Controller seconds as the program shows and stores them (summer hour added).

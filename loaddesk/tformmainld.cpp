@@ -471,6 +471,23 @@ void TFormMain::LogPost(int p, const QString& text)
     m->appendPlainText(nowText() + QLatin1Char(' ') + text);
 }
 
+void TFormMain::logDbError(int p, const QString& error)
+{
+    LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(error.trimmed()));
+}
+
+void TFormMain::appendNumberedRow(int p, int kind, PostRow row)
+{
+    QSqlDatabase d = db();
+    QString err;
+    if (ensureTable(d, kind, &err)) {
+        row.index = nextIndex(d, kind);      // one more than the last row's, 0 when empty
+        if (appendRow(d, kind, row, &err) >= 0)
+            return;
+    }
+    logDbError(p, err);
+}
+
 QStringList TFormMain::logLines(int p) const
 {
     return m_ui[size_t(p - 1)].memo->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -669,19 +686,11 @@ void TFormMain::PostMessage(int p, int result)
         u.btRec->setEnabled(false);
         u.btStop->setEnabled(true);
         s.odorStarted = true;
-        QSqlDatabase d = db();
-        QString err;
-        if (ensureTable(d, runTableKind(p), &err)) {
-            PostRow row;
-            row.index = nextIndex(d, runTableKind(p));
-            row.dTimeB = localNow();
-            row.gosNumb = s.sessionPlate;
-            row.regim = int(s.sessionMode);
-            if (appendRow(d, runTableKind(p), row, &err) < 0)
-                LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
-        } else {
-            LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
-        }
+        PostRow row;
+        row.dTimeB = localNow();
+        row.gosNumb = s.sessionPlate;
+        row.regim = int(s.sessionMode);
+        appendNumberedRow(p, runTableKind(p), row);
         clearPending(p);
         break;
     }
@@ -709,7 +718,7 @@ void TFormMain::PostMessage(int p, int result)
         if (result == ResUnavailable) {
             clearPending(p);
             if (!r.dbError.isEmpty())
-                LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(r.dbError));
+                logDbError(p, r.dbError);
             else
                 LogPost(p, QStringLiteral("Архив диагностики недоступен"));
         } else {
@@ -801,7 +810,7 @@ void TFormMain::handleIdent(int p, const WorkerReport&)
             u.eGosNumber->setEnabled(true);
         }
     } else {
-        LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
+        logDbError(p, err);
     }
     if (tableExists(d, runTableKind(p))) {
         const auto last = lastRow(d, runTableKind(p));
@@ -856,18 +865,22 @@ void TFormMain::identifyFiles(int p)
         req.buttons = QMessageBox::Yes;
         return vax::MessageService::ask(this, req) == QMessageBox::Yes;
     };
-    auto choose = [&](const QString& title, const QString& filter) -> QString {
+    const QString importFilter = QStringLiteral("Импорт(*.*) (*)");
+    const QString locatorFilter = QStringLiteral("Локаторы (Локаторы признаков*.ini)");
+    const QString distributionFilter = QStringLiteral("Распределение (Распределение признаков*.ini)");
+    const QString filters = importFilter + QStringLiteral(";;") + locatorFilter + QStringLiteral(";;") + distributionFilter;
+    // The dialog opens on the filter entry of the kind of file asked for.
+    auto choose = [&](const QString& title, const QString& selected) -> QString {
         if (m_opt.fileChooser)
-            return m_opt.fileChooser(title, m_iniDir, filter);
-        return QFileDialog::getOpenFileName(this, title, m_iniDir, filter);
+            return m_opt.fileChooser(title, m_iniDir, selected);
+        QString sel = selected;
+        return QFileDialog::getOpenFileName(this, title, m_iniDir, filters, &sel);
     };
-    const QString filters = QStringLiteral("Импорт(*.*) (*);;Локаторы (Локаторы признаков*.ini);;"
-                                           "Распределение (Распределение признаков*.ini)");
     if (s.locatorFile.isEmpty() && askYes(QStringLiteral("Отсутствует файл расшифровки локаторов признаков "))) {
         LogPost(p, QStringLiteral("Отсутствует файл локаторов признаков"));
         const QString target = iniDir.filePath(QStringLiteral("Локаторы признаков ! ") + namePart);
         s.locatorFile = target;
-        const QString chosen = choose(QStringLiteral("Выберите файл локаторов признаков"), filters);
+        const QString chosen = choose(QStringLiteral("Выберите файл локаторов признаков"), locatorFilter);
         if (!chosen.isEmpty()) {
             if (chosen.contains(QStringLiteral(".ini"))) {
                 QFile::remove(target);
@@ -897,7 +910,7 @@ void TFormMain::identifyFiles(int p)
     if (s.distributionFile.isEmpty()) {
         LogPost(p, QStringLiteral("Отсутствует файл распределения признаков"));
         if (askYes(QStringLiteral("Отсутствует файл распределения признаков "))) {
-            const QString chosen = choose(QStringLiteral("Выберите файл распределения признаков"), filters);
+            const QString chosen = choose(QStringLiteral("Выберите файл распределения признаков"), distributionFilter);
             if (!chosen.isEmpty()) {
                 s.distributionFile = chosen;
                 const QString target = iniDir.filePath(QStringLiteral("Распределение признаков ! ") + namePart);
@@ -1116,7 +1129,7 @@ void TFormMain::handleRunRead(int p, const WorkerReport& r)
             cols[QStringLiteral("Regim")] = int(s.controllerMode);
             cols[QStringLiteral("HRasx")] = double(s.flow);
             if (!updateRow(d, runTableKind(p), last->rowid, cols, &err))
-                LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
+                logDbError(p, err);
         }
     }
     if (!r.runStartFound)
@@ -1128,7 +1141,7 @@ void TFormMain::handleRunRead(int p, const WorkerReport& r)
             cols[QStringLiteral("MOdor")] = last->num(last->mOdor) + double(r.runMass);
             cols[QStringLiteral("Vgas")] = last->num(last->vgas) + double(r.runVolume);
             if (!updateRow(d, sessionTableKind(p), last->rowid, cols, &err))
-                LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
+                logDbError(p, err);
         }
     }
     LogPost(p, QStringLiteral("Данные из контроллера прочитаны"));
@@ -1190,20 +1203,14 @@ void TFormMain::handleTagRead(int p, const WorkerReport& r)
     u.eMassa->clear();
     u.eOdorantConc->clear();
     u.eOdorantMassa->clear();
-    if (ensureTable(d, sessionTableKind(p), &err)) {
-        PostRow row;
-        row.index = nextIndex(d, sessionTableKind(p));
-        row.dTimeB = s.tagTime;
-        row.gosNumb = s.sessionPlate;
-        row.norma = double(s.rate);
-        row.mOdor = 0.0;
-        row.vgas = 0.0;
-        row.regim = int(s.sessionMode);
-        if (appendRow(d, sessionTableKind(p), row, &err) < 0)
-            LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
-    } else {
-        LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
-    }
+    PostRow row;
+    row.dTimeB = s.tagTime;
+    row.gosNumb = s.sessionPlate;
+    row.norma = double(s.rate);
+    row.mOdor = 0.0;
+    row.vgas = 0.0;
+    row.regim = int(s.sessionMode);
+    appendNumberedRow(p, sessionTableKind(p), row);
     clearPending(p);
 }
 
@@ -1267,7 +1274,7 @@ void TFormMain::finishSessionRow(int p, bool runWay)
     const auto last = lastRow(d, sessionTableKind(p), &err);
     if (!last) {
         if (!err.isEmpty())
-            LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
+            logDbError(p, err);
         clearPending(p);
         return;
     }
@@ -1312,7 +1319,7 @@ void TFormMain::finishSessionRow(int p, bool runWay)
     cols[QStringLiteral("DTimeE")] = localNow();
     cols[QStringLiteral("Mgas")] = double(s.lpgMass);
     if (!updateRow(d, sessionTableKind(p), last->rowid, cols, &err))
-        LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err));
+        logDbError(p, err);
     u.eGosNumber->clear();
 }
 

@@ -3,6 +3,7 @@
 // run as a state machine driven by its worker's reports.
 #include "ldregmap.h"
 #include "ldsettings.h"
+#include "ldtables.h"
 #include "locthread.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ public:
         QString baseDir;            // program folder (empty: the program file's folder)
         QString programName;        // base name of the INI file (empty: the program file's)
         int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
-        // Chooses a file to import (title, start folder, filter); empty: none.
+        // Chooses a file to import (title, start folder, filter entry shown); empty: none.
         std::function<QString(const QString&, const QString&, const QString&)> fileChooser;
     };
     explicit TFormMain(QWidget* parent = nullptr);
@@ -107,6 +108,9 @@ public:
     void LogPost1(const QString& text) { LogPost(1, text); }
     void LogPost2(const QString& text) { LogPost(2, text); }
     void LogPost(int p, const QString& text);
+    void logDbError(int p, const QString& error);
+    // Creates the table when missing and appends the row with the next Index.
+    void appendNumberedRow(int p, int kind, ld::PostRow row);
 
     // Operator actions.
     void btRecClick(int p);

@@ -58,7 +58,15 @@ float toFloat(const QVariant& v)
 
 uint32_t toU32(const QVariant& v) { return uint32_t(v.toLongLong()); }
 
-QString periodText(const PackedTime& p) { return PackedTimeText(p); }
+// "(?,?,...)": one row of an archive's columns for INSERT ... VALUES.
+QString rowPlaceholders(int archive)
+{
+    const int n = 2 + int(valueColumns(archive).size());
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return QLatin1Char('(') + marks.join(u',') + QLatin1Char(')');
+}
 
 } // namespace
 
@@ -351,10 +359,7 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
         return false;
     }
     const int n = 2 + int(valueColumns(archive).size());
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    const QString row = QLatin1Char('(') + marks.join(u',') + QLatin1Char(')');
+    const QString row = rowPlaceholders(archive);
     QStringList rows;
     for (int i = 0; i < kBatchRows; ++i)
         rows << row;
@@ -518,13 +523,8 @@ bool ArchiveDb::selectPeriod(int archive, const QString& table, const QString& s
 bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which)
 {
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
-    const int n = 2 + int(valueColumns(archive).size());
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QuoteIdent(table), marks.join(u',')))) {
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), rowPlaceholders(archive)))) {
         m_error = q.lastError().text();
         return false;
     }

@@ -94,6 +94,9 @@ TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(own
     StringGrid1->setTextElideMode(Qt::ElideNone);
     StringGrid1->horizontalHeader()->setSectionsClickable(false);
     StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // The last column takes what the window's width leaves, so no blank
+    // heading stands beside it.
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
     p2->addWidget(StringGrid1);
     lay->addWidget(Panel2);
     auto* buttons = new QHBoxLayout;
@@ -153,6 +156,27 @@ void TArchiveView::setCell(int row, int col, const QString& text)
     StringGrid1->setItem(row, col, it);
 }
 
+void TArchiveView::fillRows(int timeColumn, int badColumn, const QString& badText,
+                            const std::function<void(int, const uint8_t*)>& cells)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive());
+    const int n = recordCount();
+    for (int i = 0; i < n; ++i) {
+        uint8_t* r = record(i);
+        const bool bad = badColumn >= 0 && !SkipRecordCrc && !RecordCrcOk(r, info->recordSize);
+        // Every record gets the summer hour once, a bad one too (not shown):
+        // an export file then holds all its times adjusted, as its reader
+        // takes them.
+        const uint32_t t = adjustTime(r);
+        if (bad) {
+            setCell(i, badColumn, badText);
+            continue;
+        }
+        setCell(i, timeColumn, ViewTimeText(t));
+        cells(i, r);
+    }
+}
+
 uint32_t TArchiveView::adjustTime(uint8_t* r)
 {
     uint32_t t = GetU32LE(r);
@@ -181,8 +205,9 @@ void TArchiveView::setColumns(const QStringList& headings, const QList<int>& wid
         StringGrid1->setColumnWidth(i, widths[i]);
 }
 
-void TArchiveView::layoutRows(int rows, int width, int narrowColumn)
+void TArchiveView::layoutRows(int width, int narrowColumn)
 {
+    const int rows = recordCount();   // sized by the records actually there
     StringGrid1->setRowCount(rows);
     int gridHeight = 443;
     if (rows <= 21) {
@@ -221,8 +246,10 @@ void TArchiveView::showEvent(QShowEvent* e)
             FormShow();
             fitColumns();
         }
+        // The last row becomes current, at its time (the session and tag
+        // views have no spacer column in front).
         if (StringGrid1->rowCount() > 0)
-            StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, 1 < StringGrid1->columnCount() ? 1 : 0);
+            StringGrid1->setCurrentCell(StringGrid1->rowCount() - 1, archive() >= ArchSess ? 0 : 1);
     }
     QDialog::showEvent(e);
 }
@@ -331,8 +358,7 @@ void TFormArhivHDM::FormShow()
                 QStringLiteral("Масса одоранта\n( г )"), QStringLiteral("Средняя степень\nодоризации\n( мг/нм3 )"),
                 QStringLiteral("Примеч.")},
                {2, 126, 105, 104, 104, 64});
-    const int n = recordCount();
-    layoutRows(n, 550, -1);
+    layoutRows(550, -1);
     const PackedTime s = m_header->periodStartPacked();
     const PackedTime e = m_header->periodEndPacked();
     if (archive() == ArchHour) {
@@ -347,16 +373,10 @@ void TFormArhivHDM::FormShow()
                                                           s.day, s.month, s.year % 100, e.day, e.month, e.year % 100)
                                       : QStringLiteral(" Суточные измерительные данные"));
     }
-    for (int i = 0; i < n; ++i) {
-        uint8_t* r = record(i);
-        if (!SkipRecordCrc && !RecordCrcOk(r, HourRecord::Size)) {
-            setCell(i, 5, QStringLiteral("Ош. КС"));
-            continue;
-        }
-        setCell(i, 1, ViewTimeText(adjustTime(r)));
+    fillRows(1, 5, QStringLiteral("Ош. КС"), [this](int row, const uint8_t* r) {
         const HourRecord h = HourRecord::fromBytes(r);
-        ShowValues(i, h.Vgas, h.Vodor);
-    }
+        ShowValues(row, h.Vgas, h.Vodor);
+    });
 }
 
 void TFormArhivHDM::ShowValues(int row, float gas, float odor)
@@ -374,14 +394,16 @@ void TFormArhivHDM::ShowValues(int row, float gas, float odor)
 
 namespace {
 
-// The description file of a view: asks for one when none is known yet.
-QString locatorPath(const ViewContext& ctx, QString* known, const QString& title, const QString& filterName)
+// Loads the description file of a view into `ini`; asks for one when none is
+// known yet (a cancelled choice leaves `ini` empty: look-ups give defaults).
+void loadLocator(const ViewContext& ctx, QString* known, const QString& title, const QString& filterName, IniFile& ini)
 {
     if (!known)
-        return QString();
+        return;
     if (known->isEmpty() && ctx.chooseLocator)
         *known = ctx.chooseLocator(title, ctx.programDir + QStringLiteral("INI"), filterName);
-    return *known;
+    if (!known->isEmpty())
+        ini.load(*known);
 }
 
 } // namespace
@@ -389,28 +411,19 @@ QString locatorPath(const ViewContext& ctx, QString* known, const QString& title
 void TFormAla::FormShow()
 {
     setObjectName("FormAla");
-    const QString path = locatorPath(m_ctx, m_ctx.flagLocatorFile, QStringLiteral("Выберите файл локаторов признаков"),
-                                     QStringLiteral("Локаторы признаков"));
     IniFile ini;
-    if (!path.isEmpty())
-        ini.load(path);
+    loadLocator(m_ctx, m_ctx.flagLocatorFile, QStringLiteral("Выберите файл локаторов признаков"),
+                QStringLiteral("Локаторы признаков"), ini);
     m_ini = &ini;
     setColumns({QStringLiteral("Дата события\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Наименование признака"),
                 QStringLiteral("Тип события")},
                {1, 128, 512, 128});
-    const int n = recordCount();
-    layoutRows(n, 780, 3);
+    layoutRows(780, 3);
     setWindowTitle(QStringLiteral(" Диагностические сообщения"));
-    for (int i = 0; i < n; ++i) {
-        uint8_t* r = record(i);
-        if (!SkipRecordCrc && !RecordCrcOk(r, AlaRecord::Size)) {
-            setCell(i, 3, QStringLiteral("    Ошибка КС"));
-            continue;
-        }
-        setCell(i, 1, ViewTimeText(adjustTime(r)));
+    fillRows(1, 3, QStringLiteral("    Ошибка КС"), [this](int row, const uint8_t* r) {
         const AlaRecord a = AlaRecord::fromBytes(r);
-        ShowFlagCells(a.Prizn, a.Type, i);
-    }
+        ShowFlagCells(a.Prizn, a.Type, row);
+    });
     m_ini = nullptr;
 }
 
@@ -442,29 +455,19 @@ void TFormAla::ShowFlagCells(uint32_t flag, uint16_t type, int row)
 void TFormAud::FormShow()
 {
     setObjectName("FormAud");
-    const QString path = locatorPath(m_ctx, m_ctx.paramLocatorFile,
-                                     QStringLiteral("Выберите файл локаторов параметров"),
-                                     QStringLiteral("Локаторы параметров"));
     IniFile ini;
-    if (!path.isEmpty())
-        ini.load(path);
+    loadLocator(m_ctx, m_ctx.paramLocatorFile, QStringLiteral("Выберите файл локаторов параметров"),
+                QStringLiteral("Локаторы параметров"), ini);
     m_ini = &ini;
     setColumns({QStringLiteral("Дата события\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Наименование параметра"),
                 QStringLiteral("Старое значение"), QStringLiteral("Новое значение")},
                {1, 128, 389, 145, 145});
-    const int n = recordCount();
-    layoutRows(n, 820, 4);
+    layoutRows(820, 4);
     setWindowTitle(QStringLiteral(" Сообщения о вмешательствах"));
-    for (int i = 0; i < n; ++i) {
-        uint8_t* r = record(i);
-        if (!SkipRecordCrc && !RecordCrcOk(r, AudRecord::Size)) {
-            setCell(i, 1, QStringLiteral("    Ошибка КС"));
-            continue;
-        }
-        setCell(i, 1, ViewTimeText(adjustTime(r)));
+    fillRows(1, 1, QStringLiteral("    Ошибка КС"), [this](int row, const uint8_t* r) {
         const AudRecord a = AudRecord::fromBytes(r);
-        ShowParamCells(a.Param, a.NewVal, a.OldVal, a.ParType, i);
-    }
+        ShowParamCells(a.Param, a.NewVal, a.OldVal, a.ParType, row);
+    });
     m_ini = nullptr;
 }
 
@@ -521,8 +524,7 @@ void TFormArhivSess::FormShow()
     setColumns({QStringLiteral("Начало\n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Объем газа\n( нм3 )"),
                 QStringLiteral("Масса одоранта\n( г )"), QStringLiteral("Тип события")},
                {130, 130, 130, 230});
-    const int n = recordCount();
-    layoutRows(n, 650, -1);
+    layoutRows(650, -1);
     if (ArchiveToTable) {
         // The header holds the first and last record times in controller
         // seconds: shown with the summer hour like the rows.
@@ -535,16 +537,10 @@ void TFormArhivSess::FormShow()
     } else {
         setWindowTitle(QStringLiteral(" Данные архива сессий"));
     }
-    for (int i = 0; i < n; ++i) {
-        uint8_t* r = record(i);
-        if (!SkipRecordCrc && !RecordCrcOk(r, SessRecord::Size)) {
-            setCell(i, 3, QStringLiteral("Ош. КС"));
-            continue;
-        }
-        setCell(i, 0, ViewTimeText(adjustTime(r)));
+    fillRows(0, 3, QStringLiteral("Ош. КС"), [this](int row, const uint8_t* r) {
         const SessRecord s = SessRecord::fromBytes(r);
-        ShowSessCells(s.EvType, i, s.Vgas, s.Modor);
-    }
+        ShowSessCells(s.EvType, row, s.Vgas, s.Modor);
+    });
 }
 
 void TFormArhivSess::ShowSessCells(uint16_t type, int row, float gas, float odor)
@@ -569,16 +565,13 @@ void TFormTags::FormShow()
     setObjectName("FormTags");
     setColumns({QStringLiteral("Дата \n( дд.мм.гг  чч:мм:сс )"), QStringLiteral("Госномер"), QStringLiteral("Ключ")},
                {130, 220, 150});
-    const int n = recordCount();
-    layoutRows(n, 540, 2);
+    layoutRows(540, 2);
     setWindowTitle(QStringLiteral(" Архив тегов"));
     SkipRecordCrc = 1;   // tag records are shown without a CRC test
-    for (int i = 0; i < n; ++i) {
-        uint8_t* r = record(i);
-        setCell(i, 0, ViewTimeText(adjustTime(r)));
+    fillRows(0, -1, QString(), [this](int row, const uint8_t* r) {
         const TagRecord g = TagRecord::fromBytes(r);
-        ShowTagCells(readCp1251Field(g.GosNumb.data(), TagRecord::GosNumbSize), g.Key.data(), i);
-    }
+        ShowTagCells(readCp1251Field(g.GosNumb.data(), TagRecord::GosNumbSize), g.Key.data(), row);
+    });
 }
 
 void TFormTags::ShowTagCells(const QString& plate, const uint8_t key[4], int row)

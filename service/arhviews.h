@@ -6,10 +6,10 @@
 //
 // A view is given the opener's records (whole records of the kind; the view
 // is sized by them), the header and TimesAdjusted. Unless TimesAdjusted is set
-// the view adds the summer hour to every record that passes the CRC test, in
-// the opener's array, once; a later save writes the shifted times and a file
-// opened from disk is shown with TimesAdjusted set, so no time is shifted
-// twice.
+// the view adds the summer hour to every record (one failing its CRC test is
+// marked, not shown), in the opener's array, once; a later save writes the
+// shifted times and a file opened from disk is shown with TimesAdjusted set,
+// so no time is shifted twice.
 //   TFormArhivHDM   hourly and daily (header kind 0 / 1)
 //   TFormAla        diagnostics (flag names from the "Локаторы признаков" file)
 //   TFormAud        interventions (parameter names from "Локаторы параметров")
@@ -81,9 +81,17 @@ protected:
     virtual void FormShow() = 0;
     // Heading labels and column widths of the grid.
     void setColumns(const QStringList& headings, const QList<int>& widths);
-    void layoutRows(int rows, int width, int narrowColumn);
+    // One grid row per record, the grid's height and the window's size; with
+    // a scroll bar the column narrowColumn (>= 0) gives way to it.
+    void layoutRows(int width, int narrowColumn);
     void fitColumns();
     void setCell(int row, int col, const QString& text);
+    // One row per record, its time given the summer hour once: a record
+    // failing its CRC test (unless SkipRecordCrc; badColumn < 0: never tested)
+    // shows only badText in badColumn; the others their time in timeColumn
+    // and `cells`.
+    void fillRows(int timeColumn, int badColumn, const QString& badText,
+                  const std::function<void(int row, const uint8_t* record)>& cells);
     // The record's time as shown: the summer hour added once unless TimesAdjusted.
     uint32_t adjustTime(uint8_t* record);
     uint8_t* record(int i);

@@ -377,6 +377,13 @@ void TFormMain::changeEvent(QEvent* e)
 
 void TFormMain::closeEvent(QCloseEvent* e)
 {
+    // A command that runs its exchanges with the window disabled (an archive
+    // download lets window messages run between its requests) still uses the
+    // link: the window cannot close under it.
+    if (!isEnabled() && !m_closed) {
+        e->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(e);
 }
@@ -413,7 +420,14 @@ void TFormMain::stopStatusThread()
         return;
     TmyThread* t = m_thread;
     m_thread = nullptr;
+    // The GUI runs no exchange meanwhile: the abort cuts short the status read
+    // the thread may be in (a silent controller would hold it for attempts x
+    // reply time-out), so that "Выход" and "Связь" never wait for it.
+    if (m_link)
+        m_link->abortFlag.store(true);
     t->stopAndJoin();
+    if (m_link)
+        m_link->abortFlag.store(false);
     delete t;
 }
 

@@ -6,11 +6,28 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeZone>
+#include <mutex>
 
 namespace vax {
 
+namespace {
+std::mutex g_clockMutex;
+PcClock g_clock;
+} // namespace
+
+void setPcClock(PcClock clock)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
 int64_t pcStandardSeconds()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_clock)
+            return g_clock();
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return now.toSecsSinceEpoch() + QTimeZone::systemTimeZone().standardTimeOffset(now);
 }

@@ -3,12 +3,19 @@
 // (UTC plus the zone's standard offset, without the summer hour).
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 
 namespace vax {
 // PC time in controller seconds: local standard time.
 int64_t pcStandardSeconds();
+// Replaces the PC clock that pcStandardSeconds() reads (an empty function
+// restores the system clock). Lets a test fix "now" to the moment a simulated
+// controller answered, so that a check near the 30 s limit cannot be pushed
+// across it by a second boundary that passes between reply and check.
+using PcClock = std::function<int64_t()>;
+void setPcClock(PcClock clock);
 // More than 30 s apart?
 inline bool clockNeedsCorrection(int64_t pcSeconds, int64_t controllerSeconds)
 {

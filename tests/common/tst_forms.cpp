@@ -170,6 +170,41 @@ private slots:
         QVERIFY(none.normUnitText.isEmpty());
     }
 
+    // Damaged files: binary garbage, a section header without its end, a
+    // class that is no number or out of range. Nothing crashes; what cannot be
+    // read counts as missing.
+    void damagedFiles()
+    {
+        const QString bin = m_dir.path() + "/bin.ini";
+        QFile f(bin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 131 + 7) & 0xFF));
+        junk.insert(100, QByteArray("\0[Button1\r\nname=\xFF\xFE\0x\r\n=\r\n[[]]\r\n", 30));
+        f.write(junk);
+        f.close();
+        const auto d = vax::readFlagDistribution(bin);
+        QVERIFY(d.buttonNames.size() <= 10);
+        vax::IniFile binIni(bin);
+        QCOMPARE(vax::buttonClass(binIni, 1, words(~0u, ~0u, ~0u, ~0u, ~0u)) >= 0, true);
+        TFormSitPrz g(words(~0u, 0, 0), 'A', bin, bin);
+        g.show();
+        QVERIFY(g.listedCount() <= 26);
+
+        const QString odd = m_dir.path() + "/odd.ini";
+        writeCp1251(odd, "[Button1\r\nname=X\r\n[Button1]\r\nname = Один\r\naa = три\r\nab = 99999999999\r\n"
+                         "ac = -5\r\n[MODBUS]\r\nmb1080 = ;\r\nmb1052 = ,,,\r\n");
+        const auto o = vax::readFlagDistribution(odd);
+        QCOMPARE(o.buttonNames, QStringList({"Один"}));
+        QVERIFY(o.workLevelShown);   // no number: shown, as when missing
+        QCOMPARE(o.normUnitText, QString());
+        vax::IniFile oddIni(odd);
+        QCOMPARE(vax::buttonClass(oddIni, 1, words(1u << 0, 0, 0)), 0);
+        QCOMPARE(vax::buttonClass(oddIni, 1, words(1u << 1, 0, 0)), 0);
+        QCOMPARE(vax::buttonClass(oddIni, 1, words(1u << 2, 0, 0)), 0);
+    }
+
     void buttonClasses()
     {
         vax::IniFile dist(m_dist);

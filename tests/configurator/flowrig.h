@@ -201,4 +201,25 @@ inline QStringList Texts()
     return shownTexts();
 }
 
+const QByteArray kRead = QByteArray(ReadPrefix);
+const QByteArray kWrite = QByteArray(WritePrefix);
+
+// The write requests among `requests` (a read request begins with five
+// backslashes, a write request with three).
+inline QList<QByteArray> WritesOf(const QList<QByteArray>& requests)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : requests) {
+        if (r.startsWith(kWrite) && !r.startsWith(kRead))
+            out << r;
+    }
+    return out;
+}
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace flow

@@ -11,9 +11,6 @@ using namespace flow;
 
 namespace {
 
-const QByteArray kRead = QByteArray(ReadPrefix);
-const QByteArray kWrite = QByteArray(WritePrefix);
-
 void fillClockDialog(const QString& h, const QString& m, const QString& s, const QString& d, int monthIndex,
                      const QString& y)
 {
@@ -23,16 +20,6 @@ void fillClockDialog(const QString& h, const QString& m, const QString& s, const
     CorrectTimeForm->DayEdit->setText(d);
     CorrectTimeForm->MonthComboBox->setCurrentIndex(monthIndex);
     CorrectTimeForm->YearEdit->setText(y);
-}
-
-QList<QByteArray> writesOf(const QList<QByteArray>& requests)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& r : requests) {
-        if (r.startsWith(kWrite) && !r.startsWith(kRead))
-            out << r;
-    }
-    return out;
 }
 
 // Runs "Профиль" with one dialog entry per showing; each step types its text
@@ -67,10 +54,14 @@ private slots:
     void summerMinusZeroRoundTrip();
     void rulesWithoutSelectionRefused_data();
     void rulesWithoutSelectionRefused();
+    void ruleWriteMismatch_data();
+    void ruleWriteMismatch();
     void profileLetterRoad();
     void profileNumberRoad();
     void profileNumberWithClearedBoxIsSent();
     void profileCancelSendsNothing();
+    void profileLetterEchoInOtherCase_data();
+    void profileLetterEchoInOtherCase();
 };
 
 void TstClockProfile::clockCommandSetsControllerClock()
@@ -138,7 +129,7 @@ void TstClockProfile::clockEntriesRefused()
     ClosePort();
     QCOMPARE(script.shown, 2);   // shown again after the refusal
     QCOMPARE(afterFirst, QStringList {message});
-    QVERIFY(writesOf(rig.requests()).isEmpty());
+    QVERIFY(WritesOf(rig.requests()).isEmpty());
 }
 
 void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
@@ -156,7 +147,7 @@ void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
     CorrectDeviceClock(Program());
     ClosePort();
     // The date is still written; the time's echo is reported, and no success.
-    QVERIFY(writesOf(rig.requests()).contains(kWrite + "RD=1.1.2025"));
+    QVERIFY(WritesOf(rig.requests()).contains(kWrite + "RD=1.1.2025"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить время !")});
     // WriteClock itself still reports success to the write sequence.
     QVERIFY(OpenDeviceLink(Program()));
@@ -258,6 +249,51 @@ void TstClockProfile::rulesWithoutSelectionRefused()
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
 }
 
+void TstClockProfile::ruleWriteMismatch_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QChar>("field");
+    QTest::addColumn<bool>("omit");       // the reply lacks the field instead of another value
+    QTest::addColumn<QString>("message");
+    QTest::newRow("summer month kept") << "RS" << QChar(u'M') << false
+                                       << "Не удалось поменять параметр \"Месяц перехода на летнее время\"!";
+    QTest::newRow("winter hour missing") << "RW" << QChar(u'T') << true
+                                         << "Не удалось записать параметр \"Час перехода на зимнее время\"!";
+    QTest::newRow("winter hour after kept") << "RW" << QChar(u'N') << false
+                                            << "Не удалось поменять параметр \"Час после перехода на зимнее время\"!";
+    QTest::newRow("day not checked") << "RS" << QChar(u'D') << false << "";
+}
+
+void TstClockProfile::ruleWriteMismatch()
+{
+    QFETCH(QString, group);
+    QFETCH(QChar, field);
+    QFETCH(bool, omit);
+    QFETCH(QString, message);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
+    Combo("RSMComboBox")->setCurrentIndex(2);     // April
+    Combo("SummerWeakDayComboBox")->setCurrentIndex(3);
+    Combo("RWTComboBox")->setCurrentIndex(4);
+    Combo("RWNComboBox")->setCurrentIndex(5);
+    SetWriteChangesMode();
+    QVERIFY(ValidateRSRWGroups());
+    if (omit)
+        rig.sim.omitField(group, field);
+    else
+        rig.sim.rejectWrites(group, field);
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteRSRWGroups(Program()));   // the read-back's result
+    ClosePort();
+    QList<QByteArray> expected {kWrite + "RS.M=4D=-3T=2N=3", kWrite + "RW.M=10D=-0T=4N=5"};
+    if (!message.isEmpty())
+        expected << kRead + "RS.MDTN" << kRead + "RW.MDTN";
+    QCOMPARE(rig.requests(before), expected);
+    QCOMPARE(Texts(), message.isEmpty() ? QStringList {} : QStringList {message});
+}
+
 void TstClockProfile::profileLetterRoad()
 {
     Rig rig;
@@ -267,7 +303,7 @@ void TstClockProfile::profileLetterRoad()
     QCOMPARE(shown, 3);
     QCOMPARE(Texts(), (QStringList {QStringLiteral("Значение не изменилось!"),
                                     QStringLiteral("Ошибка при вводе буквенного значения профиля!")}));
-    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.Pc"});
+    QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.Pc"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("c"));
     QVERIFY(ProfileForm->ProfileLabel->isVisibleTo(ProfileForm));
     QCOMPARE(ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
@@ -283,7 +319,7 @@ void TstClockProfile::profileNumberRoad()
     QCOMPARE(ProfileIsLetter, (unsigned char)0);
     // The entry error is shown although TypeMes is 0.
     QCOMPARE(Texts(), QStringList {QStringLiteral("Ошибка при вводе значения профиля!")});
-    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
+    QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("7"));
     QCOMPARE(Item<ItemInt>("PP")->ConfirmedValue(), 7);
 }
@@ -303,7 +339,7 @@ void TstClockProfile::profileNumberWithClearedBoxIsSent()
     ClosePort();
     QCOMPARE(script.shown, 1);
     QVERIFY(!boxTicked);   // the reading left PP without a value
-    QCOMPARE(writesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=5"});
+    QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=5"});
 }
 
 void TstClockProfile::profileCancelSendsNothing()
@@ -312,6 +348,33 @@ void TstClockProfile::profileCancelSendsNothing()
     rig.sim.setValue("P", u'P', "B");
     QCOMPARE(runProfile({}), 1);
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "P.P"});
+}
+
+void TstClockProfile::profileLetterEchoInOtherCase_data()
+{
+    QTest::addColumn<QByteArray>("echo");    // what follows "P=" in the write reply
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("other case counts as written") << QByteArray("C") << QStringList {};
+    QTest::newRow("another letter") << QByteArray("D") << QStringList {"Не удалось изменить значение профиля!"};
+    QTest::newRow("a digit") << QByteArray("7")
+                             << QStringList {"Ошибка при вводе буквенного значения профиля!",
+                                             "Не удалось записать значение профиля!"};
+}
+
+void TstClockProfile::profileLetterEchoInOtherCase()
+{
+    QFETCH(QByteArray, echo);
+    QFETCH(QStringList, texts);
+    Rig rig;
+    rig.sim.setValue("P", u'P', "B");
+    rig.sim.setReplyHook([echo](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line.startsWith(kWrite + "P.P") && !line.startsWith(kRead))
+            return Frame(line, "P", {"P=" + echo});
+        return std::nullopt;
+    });
+    QCOMPARE(runProfile({"c"}), 1);
+    QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.Pc"});
+    QCOMPARE(Texts(), texts);
 }
 
 QTEST_MAIN(TstClockProfile)

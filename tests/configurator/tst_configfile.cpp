@@ -14,12 +14,6 @@ using namespace flow;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -97,6 +91,7 @@ private slots:
     void saveButtonExistingFileAndProtocolBeside();
     void saveButtonWithoutController();
     void saveFailureIsReported();
+    void everyParameterOnItsLine();
 };
 
 void TstConfigFile::goldenBytes229Lines()
@@ -114,7 +109,7 @@ void TstConfigFile::goldenBytes229Lines()
     ClosePort();
     const QString path = rig.dir.filePath("golden.vcfg");
     SaveConfigurationFile(Program(), path);
-    const QByteArray bytes = readFile(path);
+    const QByteArray bytes = ReadFile(path);
     QCOMPARE(bytes.count("\r\n"), 229);
     QCOMPARE(bytes.count('\n'), 229);
     QCOMPARE(bytes, goldenBytes());
@@ -150,8 +145,8 @@ void TstConfigFile::loadThenSaveIsIdentical()
     QVERIFY(validateAll());
     const QString b = rig.dir.filePath("b.vcfg");
     SaveConfigurationFile(Program(), b);
-    QCOMPARE(readFile(b), readFile(a));
-    QVERIFY(readFile(a).contains("\\\\\\RSD=+1\r\n\\\\\\RSM=3\r\n"));
+    QCOMPARE(ReadFile(b), ReadFile(a));
+    QVERIFY(ReadFile(a).contains("\\\\\\RSD=+1\r\n\\\\\\RSM=3\r\n"));
     // A file load makes every value count as changed.
     SetWriteChangesMode();
     QVERIFY(ValidateCGroup());
@@ -166,7 +161,7 @@ void TstConfigFile::valueOutsideListFailsValidation()
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
     SaveConfigurationFile(Program(), a);
-    QByteArray bytes = readFile(a);
+    QByteArray bytes = ReadFile(a);
     QVERIFY(bytes.contains("\\\\\\CS=1\r\n"));
     bytes.replace("\\\\\\CS=1\r\n", "\\\\\\CS=5\r\n");
     QVERIFY(writeFile(a, bytes));
@@ -237,8 +232,8 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     QVERIFY(Texts().contains(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")));
     QCOMPARE(QFile::exists(path), !cancel);
     if (!cancel) {
-        QVERIFY(readFile(path).contains("\\\\\\PZH=3\r\n"));
-        QVERIFY(readFile(path).contains("\\\\\\PZL=3\r\n"));
+        QVERIFY(ReadFile(path).contains("\\\\\\PZH=3\r\n"));
+        QVERIFY(ReadFile(path).contains("\\\\\\PZL=3\r\n"));
     }
     QVERIFY(RegsInfoForm->ErrorLabel->text().contains(
         QStringLiteral("Выход номер 3 назначен на выходные сигналы \"Выход подогревателя\" и \"Выход насоса уровнемера\" одновременно!")));
@@ -256,10 +251,10 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
     const QString path = rig.dir.filePath("conf.txt");
     SetFileChooser([&](QFileDialog*) { return path; });
     RegsInfoForm->SaveToFileBitBtn->click();
-    const QByteArray saved = readFile(path);
+    const QByteArray saved = ReadFile(path);
     QCOMPARE(saved.count("\r\n"), 229);
     QVERIFY(saved.startsWith("# Num=0123\r\n"));
-    const QByteArray protocol = readFile(rig.dir.filePath("conf_protocol.txt"));
+    const QByteArray protocol = ReadFile(rig.dir.filePath("conf_protocol.txt"));
     QVERIFY(protocol.contains("\\\\\\\\\\CB=1\r\n"));
     QVERIFY(RegsInfoForm->isHidden());   // the form's result does not change
 
@@ -269,10 +264,10 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
     vax::MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Отменить запись?")));
-    QCOMPARE(readFile(path), QByteArray("old"));
+    QCOMPARE(ReadFile(path), QByteArray("old"));
     rig.answerQuestions(false);
     RegsInfoForm->SaveToFileBitBtn->click();
-    QCOMPARE(readFile(path), saved);
+    QCOMPARE(ReadFile(path), saved);
 }
 
 void TstConfigFile::saveButtonWithoutController()
@@ -285,7 +280,7 @@ void TstConfigFile::saveButtonWithoutController()
     const QString path = rig.dir.filePath("offline.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
     RegsInfoForm->SaveToFileBitBtn->click();
-    QCOMPARE(readFile(path).count("\r\n"), 229);
+    QCOMPARE(ReadFile(path).count("\r\n"), 229);
     QVERIFY(!QFile::exists(rig.dir.filePath("offline.txt")));
 }
 
@@ -300,6 +295,78 @@ void TstConfigFile::saveFailureIsReported()
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")));
     QVERIFY(!QFile::exists(path));
+}
+
+// Every one of the 229 lines in its place, for every parameter the file
+// carries (the groups not built yet included): each parameter gets a value of
+// its own from a file text, and line n must carry the n-th name of the
+// file's order.
+void TstConfigFile::everyParameterOnItsLine()
+{
+    Rig rig;
+    // The order of the file, row by row; "#" rows stand for the instances.
+    const char* const rows[] = {
+        "RE RC", "RSD RSM RST RSN", "RWD RWM RWT RWN", "CB CS CA CD CI CZ CX CR CL",
+        "#MF", "#MH", "#MC",
+        "MRA MRB MRC MRD MRH MRF MRG MRE MRI", "PQP PQQ PQT PQV PQY PQZ PQE PQL", "SFP SFA SFS SFT SFU SFB SFD SFJ",
+        "SID SIP SIA SIS SIL SIT SIZ SIB SIH SIE SIR SIM SII SIJ", "SCD SCV SCM SCX SCL SCI SCK SCO", "COD COI COC",
+        "CHH CHL", "CPF CPI", "SSH SSL", "SRH SRL", "PML PMC PMA", "MPU MPD MPP MPS MPQ MPR MPH MPL MPT MPJ MPV",
+        "MLP MLI MLC MLD MLJ MLE MLF MLG MLH", "MST MSC MSE", "MMA MMS MMD MMC", "MHCR MHCI MHCD MHCG MHCA MHCN",
+        "MHFR MHFI MHFD MHFG MHFA MHFN", "MUS MUR MUI MUD MUG", "PMH PMD", "POH POL", "PDD PDF PDG", "PRA PRB PRC PRD",
+        "PZH PZA PZU PZL PZY PZE PZQ", "PEA PEB PEC", "MXH MXL MXR MXP MXT MXV MXD", "PP", "MDE MDA MDB MDC MDD",
+    };
+    QStringList names;
+    for (const char* row : rows) {
+        const QString r = QString::fromLatin1(row);
+        if (r == u"#MF") {
+            for (int i = 1; i <= 6; ++i)
+                for (const char* f : {"A", "P", "T", "I"})
+                    names << QStringLiteral("MF%1%2").arg(QLatin1String(f)).arg(i);
+        } else if (r == u"#MH") {
+            for (QChar sensor : QStringLiteral("MTRLP"))
+                for (QChar f : QStringLiteral("TSPI"))
+                    names << QStringLiteral("MH") + sensor + f;
+        } else if (r == u"#MC") {
+            for (int i = 1; i <= 4; ++i)
+                for (const char* f : {"E", "P", "X", "S", "N", "Z"})
+                    names << QStringLiteral("MC%1%2").arg(QLatin1String(f)).arg(i);
+        } else {
+            names << r.split(u' ');
+        }
+    }
+    QCOMPARE(names.size(), 226);
+
+    // A file text giving every registered parameter among them the value 1.
+    std::string text = "# Num=\r\n";
+    for (const QString& n : names)
+        text += "\\\\\\" + n.toStdString() + "=1\r\n";
+    for (const QString& n : names) {
+        if (n.startsWith(u"RS") || n.startsWith(u"RW"))
+            continue;
+        PtrElementItem item = GetAllParams().Find(n.toStdString());
+        QVERIFY2(item, qPrintable(n));
+        QVERIFY2(item->LoadFromText(text), qPrintable(n));
+    }
+    DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
+    DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
+
+    const QStringList lines = ConfigurationFileLines();
+    QCOMPARE(lines.size(), 229);
+    QCOMPARE(lines.mid(0, 3), (QStringList {"# Num=", "# Ver=", "# SclVer=New"}));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString key = QStringLiteral("\\\\\\") + names[i] + u'=';
+        QVERIFY2(lines[i + 3].startsWith(key), qPrintable(QStringLiteral("line %1: %2, expected %3")
+                                                               .arg(i + 4).arg(lines[i + 3], names[i])));
+    }
+    QCOMPARE(lines.mid(5, 8), (QStringList {"\\\\\\RSD=-0", "\\\\\\RSM=3", "\\\\\\RST=2",
+                                            "\\\\\\RSN=3", "\\\\\\RWD=25", "\\\\\\RWM=10",
+                                            "\\\\\\RWT=3", "\\\\\\RWN=2"}));
+    // A radio group's line carries the value sent to the controller.
+    QCOMPARE(lines[216], QStringLiteral("\\\\\\MXH=1"));
+    for (const QString& n : names) {
+        if (PtrElementItem item = GetAllParams().Find(n.toStdString()))
+            item->ClearValue();
+    }
 }
 
 QTEST_MAIN(TstConfigFile)

@@ -166,10 +166,24 @@ void TstConflict::doCheckGatesTheChecks()
     DoCheck = 1;
     QVERIFY(!ValidateAllGroups(Program()));
     QCOMPARE(LastValidationFailure(), ValidationFailure::Conflict);
+    // "Записать всё" with the conflict: nothing asked, nothing written, no
+    // protocol, the error on the form.
+    DeviceProbed = 1;
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    RegsInfoForm->SendToDeviceAllBitBtn->click();
+    QVERIFY(Texts().filter(QStringLiteral("Записать параметры")).isEmpty());
+    QCOMPARE(rig.sim.requestCount(), before);
+    QVERIFY(rig.protocolFiles().isEmpty());
+    QVERIFY(RegsInfoForm->ErrorLabel->text().contains(QStringLiteral("Выход номер 6 назначен")));
     DoCheck = 0;
     QVERIFY(ValidateAllGroups(Program()));
     QCOMPARE(LastValidationFailure(), ValidationFailure::None);
     QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+    // Without the check the same button goes on to its question.
+    rig.answerQuestions(false);
+    RegsInfoForm->SendToDeviceAllBitBtn->click();
+    QCOMPARE(Texts().filter(QStringLiteral("Записать параметры в устройство?")).size(), 1);
     setValues({});
     for (const char* n : {"PZH", "PZL"})
         Item<ItemInt>(n)->ClearValue();

@@ -15,25 +15,6 @@ using namespace flow;
 
 namespace {
 
-const QByteArray kRead = QByteArray(ReadPrefix);
-const QByteArray kWrite = QByteArray(WritePrefix);
-
-QList<QByteArray> writesOf(const QList<QByteArray>& requests)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& r : requests) {
-        if (r.startsWith(kWrite) && !r.startsWith(kRead))
-            out << r;
-    }
-    return out;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Answers the program's own file dialog as the operator would: the name goes
 // into the dialog, then its Open or Save button is clicked.
 std::function<void()> chooseInDialog(QFileDialog* dialog, const QString& path)
@@ -94,7 +75,7 @@ void TstRoad::deviceToFileAndBack()
                 RegsInfoForm->SaveOnlyChangesBitBtn->click();
             },
             [&] {
-                changeWrites = writesOf(rig.requests(beforeWrite));
+                changeWrites = WritesOf(rig.requests(beforeWrite));
                 protocolsAfterWrite = filesIn(protocolDir);
                 RegsInfoForm->SaveToFileBitBtn->click();
                 // Saving keeps the form open.
@@ -114,17 +95,17 @@ void TstRoad::deviceToFileAndBack()
     QCOMPARE(rig.sim.value(QStringLiteral("C"), u'S'), QStringLiteral("0"));
     QCOMPARE(rig.sim.value(QStringLiteral("MX"), u'H'), QStringLiteral("0"));
     QCOMPARE(protocolsAfterWrite.size(), 1);
-    QCOMPARE(readFile(QDir(protocolDir).filePath(protocolsAfterWrite[0])),
+    QCOMPARE(ReadFile(QDir(protocolDir).filePath(protocolsAfterWrite[0])),
              QByteArray("\\\\\\\\\\MXH=0\r\n\\\\\\\\\\CS=0\r\n"));
 
     // The configuration file holds the form as written, and its protocol
     // lies beside it.
-    const QByteArray saved = readFile(config);
+    const QByteArray saved = ReadFile(config);
     QCOMPARE(saved.count("\r\n"), 229);
     QVERIFY(saved.startsWith("# Num=0123\r\n# Ver=2.1\r\n# SclVer=New\r\n\\\\\\RE=1\r\n\\\\\\RC=10\r\n"));
     QVERIFY(saved.contains("\r\n\\\\\\CB=1\r\n\\\\\\CS=0\r\n\\\\\\CA=1\r\n\r\n\\\\\\CI=1\r\n"));
     QVERIFY(saved.contains("\r\n\\\\\\MXH=0\r\n\\\\\\MXL=1\r\n\r\n\\\\\\MXP=1\r\n"));
-    const QByteArray besides = readFile(rig.dir.filePath(QStringLiteral("station.txt")));
+    const QByteArray besides = ReadFile(rig.dir.filePath(QStringLiteral("station.txt")));
     QVERIFY(besides.contains("\\\\\\\\\\CS=0\r\n"));
     QVERIFY(besides.contains("\\\\\\\\\\MXH=0\r\n"));
 
@@ -160,7 +141,7 @@ void TstRoad::deviceToFileAndBack()
     QVERIFY(!IsPortOpen());
     QVERIFY(shownFromFile);
     QCOMPARE(beforeWriteAll, beforeLoad);   // loading the file never opened the port
-    const QList<QByteArray> allWrites = writesOf(rig.requests(beforeWriteAll));
+    const QList<QByteArray> allWrites = WritesOf(rig.requests(beforeWriteAll));
     QCOMPARE(allWrites, (QList<QByteArray> {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3",
                                             kWrite + "RW.M=10D=-0T=3N=2", kWrite + "MX.H=0L=1P=1T=1V=1",
                                             kWrite + "C.B=1S=0A=1I=1X=1R=1L=1"}));
@@ -170,7 +151,7 @@ void TstRoad::deviceToFileAndBack()
     // "Записать всё" always leaves its protocol.
     const QStringList second = filesIn(secondProtocols);
     QCOMPARE(second.size(), 1);
-    const QByteArray protocol = readFile(QDir(secondProtocols).filePath(second[0]));
+    const QByteArray protocol = ReadFile(QDir(secondProtocols).filePath(second[0]));
     QVERIFY(protocol.startsWith("\\\\\\\\\\RC=10\r\n\\\\\\\\\\RE=1\r\n\\\\\\\\\\RSM=3\r\n"));
     QVERIFY(protocol.contains("\\\\\\\\\\CS=0\r\n"));
     // Every write was verified without a word.

@@ -16,21 +16,6 @@ using namespace flow;
 
 namespace {
 
-const QByteArray kRead = QByteArray(ReadPrefix);
-const QByteArray kWrite = QByteArray(WritePrefix);
-
-bool isWrite(const QByteArray& r) { return r.startsWith(kWrite) && !r.startsWith(kRead); }
-
-QList<QByteArray> writesOf(const QList<QByteArray>& requests)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& r : requests) {
-        if (isWrite(r))
-            out << r;
-    }
-    return out;
-}
-
 // `expected` appears in `all` in this order (other requests may come between).
 bool inOrder(const QList<QByteArray>& all, const QList<QByteArray>& expected)
 {
@@ -61,25 +46,15 @@ int readFromDevice(std::vector<std::function<void()>> steps)
 // part 1 writes SSH, part 2 writes SSL; both read back through part 1.
 GroupDef twoPart(int part)
 {
-    GroupDef s;
+    GroupDef s = NewGroupDef("SS", "HL");
     s.id = part == 1 ? "TT1" : "TT2";
-    s.readCommand = part == 1 ? "SS.HL" : "";
+    if (part == 2)
+        s.readCommand.clear();
     s.readBackId = "TT1";
-    s.marker = "\r\n\r\nSS";
-    s.writePrefix = "\\\\\\SS.";
-    s.writeMarker = "\r\n\r\nSS";
     s.readFailText = QStringLiteral("read failed");
     s.writeFailText = QStringLiteral("write failed");
     s.ending = WriteEnding::TrueAfterReadBack;
-    GroupParam h;
-    h.name = "SSH";
-    h.writeMissingText = QStringLiteral("H missing");
-    h.writeDiffersText = QStringLiteral("H differs");
-    GroupParam l;
-    l.name = "SSL";
-    l.writeMissingText = QStringLiteral("L missing");
-    l.writeDiffersText = QStringLiteral("L differs");
-    s.params = {h, l};
+    s.params = {LoadedParam("SSH", "", "", "H missing", "H differs"), LoadedParam("SSL", "", "", "L missing", "L differs")};
     s.validateOrder = {part == 1 ? "SSH" : "SSL"};
     return s;
 }
@@ -114,6 +89,8 @@ private slots:
     void partialMarkerLeavesParamsEmpty();
     void clockWrittenFirstWhenTicked();
     void brokenFilesAreRefused();
+    void fixedOrdersOverEveryGroup();
+    void rangeCheckAndInputBound();
 };
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
@@ -124,7 +101,7 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
     QVERIFY(inOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
                           kRead + "MX.HRLPTVD", kRead + "C.BSADIZXRL", kRead + "P.P"}));
     QCOMPARE(all.count(kRead + "C.BSADIZXRL"), 1);
-    QVERIFY(writesOf(all).isEmpty());
+    QVERIFY(WritesOf(all).isEmpty());
     // C: D and Z are never taken; MX: R and D hidden.
     QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
     QVERIFY(!Radio("CDRadioGroup")->isEnabled());
@@ -138,6 +115,17 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
         QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
     QVERIFY(RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled());
+    QCOMPARE(Texts().filter(QStringLiteral("Дата: ")).size(), 1);
+
+    // The controller is known now: the next reading skips the identification
+    // and shows no date box.
+    vax::MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QCOMPARE(readFromDevice({}), 1);
+    const QList<QByteArray> again = rig.requests(before);
+    QVERIFY(!again.contains(kRead + "0"));
+    QVERIFY(inOrder(again, {kRead + "R.TD", kRead + "R.CE", kRead + "C.BSADIZXRL", kRead + "P.P"}));
+    QVERIFY(Texts().isEmpty());
 }
 
 void TstWorkflows::writeChangesSendsOnlyTheChange()
@@ -153,7 +141,7 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
         [] { RegsInfoForm->CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);   // shown again after the write, until cancelled
-    QCOMPARE(writesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
+    QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
     QCOMPARE(rig.requests(before).size(), 1);
     QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)1);
     const QStringList files = rig.protocolFiles();
@@ -175,7 +163,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
         },
     });
     QCOMPARE(shown, 2);
-    QVERIFY(writesOf(rig.requests(before)).isEmpty());
+    QVERIFY(WritesOf(rig.requests(before)).isEmpty());
     QVERIFY(rig.protocolFiles().isEmpty());
 }
 
@@ -212,7 +200,7 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
     });
     QCOMPARE(shown, 2);
     QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)0);
-    const QList<QByteArray> writes = writesOf(rig.requests(before));
+    const QList<QByteArray> writes = WritesOf(rig.requests(before));
     QVERIFY(inOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
                              kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"}));
     // No clock: its box was not ticked; no profile: its dialog writes it.
@@ -261,7 +249,7 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
     QVERIFY(Texts().contains(QStringLiteral("Не удалось записать информацию о разрешении функций одоризации!")));
     // The change of C was never sent, so the next "Записать изменения" sends it
     // (MX shows the controller's value again after its read-back).
-    QCOMPARE(writesOf(rig.requests(second)), QList<QByteArray> {kWrite + "C.S=0"});
+    QCOMPARE(WritesOf(rig.requests(second)), QList<QByteArray> {kWrite + "C.S=0"});
 }
 
 void TstWorkflows::rejectedValueShowsMessageAndReadBack()
@@ -519,22 +507,33 @@ void TstWorkflows::fileWithoutGroupRLines()
     Rig rig;
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    f.close();
-    QVERIFY(bytes.contains("\\\\\\RC=10\r\n"));
-    bytes.replace("\\\\\\RC=10\r\n", "\r\n");
-    QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
+    const QByteArray saved = ReadFile(path);
+    // Without the R lines the R wrapper's own text shows on its third pass;
+    // without a line of group C that group's text stays silent (the R wrapper
+    // left LastTry clear): only the caller's text says so.
+    const struct {
+        QByteArray line;
+        QStringList texts;
+    } cases[] = {
+        {"\\\\\\RC=10\r\n",
+         {QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!"),
+          QStringLiteral("Не удалось прочитать данные из файла!")}},
+        {"\\\\\\CS=1\r\n", {QStringLiteral("Не удалось прочитать данные из файла!")}},
+    };
     SetFileChooser([&](QFileDialog*) { return path; });
     DialogScript script(RegsInfoForm, {});
-    vax::MessageService::clearHistory();
-    const int before = rig.sim.requestCount();
-    EditSettingsFromFile(Program());
+    for (const auto& c : cases) {
+        QByteArray bytes = saved;
+        QVERIFY(bytes.contains(c.line));
+        bytes.replace(c.line, "\r\n");
+        QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
+        vax::MessageService::clearHistory();
+        const int before = rig.sim.requestCount();
+        EditSettingsFromFile(Program());
+        QCOMPARE(Texts(), c.texts);
+        QVERIFY(rig.requests(before).isEmpty());
+    }
     QCOMPARE(script.shown, 0);
-    QCOMPARE(Texts(), (QStringList {QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!"),
-                                    QStringLiteral("Не удалось прочитать данные из файла!")}));
-    QVERIFY(rig.requests(before).isEmpty());
 }
 
 void TstWorkflows::menuCommandsAreWired()
@@ -601,7 +600,7 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
     QCOMPARE(shown, 2);
     QVERIFY(unticked);
     // Nothing changed but the clock: exactly the time and the date.
-    QCOMPARE(writesOf(rig.requests(before)), (QList<QByteArray> {kWrite + "RT=7:8:9", kWrite + "RD=3.4.2026"}));
+    QCOMPARE(WritesOf(rig.requests(before)), (QList<QByteArray> {kWrite + "RT=7:8:9", kWrite + "RD=3.4.2026"}));
 }
 
 void TstWorkflows::brokenFilesAreRefused()
@@ -625,6 +624,110 @@ void TstWorkflows::brokenFilesAreRefused()
         QCOMPARE(Texts(), (QStringList {first, QStringLiteral("Не удалось прочитать данные из файла!")}));
     }
     QCOMPARE(script.shown, 0);
+}
+
+// The three workflows call every group in their fixed orders: with a family
+// registered under every id they would ever call, the calls come exactly in
+// these orders; the groups not built are skipped.
+void TstWorkflows::fixedOrdersOverEveryGroup()
+{
+    Rig rig;
+    const QStringList mf = {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"};
+    const QStringList mc = {"MC1", "MC2", "MC3", "MC4"};
+    const QStringList mh = {"MH1", "MH2", "MH3", "MH4", "MH5"};
+    const QStringList read = QStringList {"R", "RSRW", "PM2", "MX", "C", "PD", "PZ", "MU"} + mf + QStringList {"MS"}
+        + mc + QStringList {"MM", "MHC", "MHF"} + mh
+        + QStringList {"ML", "MP1", "MP2", "PM1", "SC", "SF1", "SF2", "SI", "SS", "CO", "CP", "CH", "PQ1", "P", "PQ2"};
+    const QStringList middle = QStringList {"PM2", "PD", "PZ", "MX", "MU"} + mf + QStringList {"MS"} + mc
+        + QStringList {"MM", "MHC", "MHF"} + mh
+        + QStringList {"ML", "MP1", "MP2", "PM1", "SC1", "SC2", "SF1", "SF2", "SI1", "SI2", "SS", "C", "CO", "CP", "CH"};
+    const QStringList validate = QStringList {"R", "RSRW", "clock"} + middle + QStringList {"PQ1", "PQ2"};
+    const QStringList write = QStringList {"clock", "R", "RSRW"} + middle + QStringList {"PQ2", "PQ1"};
+
+    QStringList calls;
+    ClearFamilies();
+    QStringList ids = read + validate + write;
+    ids.removeDuplicates();
+    for (const QString& id : ids) {
+        Family f;
+        f.id = id.toStdString();
+        if (read.contains(id))
+            f.read = [&calls, id](TReadPortForm*, bool, const std::string&) { calls << id; return true; };
+        if (validate.contains(id))
+            f.validate = [&calls, id] { calls << id; return true; };
+        if (write.contains(id))
+            f.write = [&calls, id](TReadPortForm*) { calls << id; return true; };
+        RegisterFamily(f);
+    }
+    for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
+        RegsInfoForm->SetSheetVisible(QString::fromLatin1(sheet), true);
+    QVERIFY(ReadAllGroups(Program(), false, "text"));
+    QCOMPARE(calls, read);
+    for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
+        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+    calls.clear();
+    DoCheck = 0;
+    QVERIFY(ValidateAllGroups(Program()));
+    QCOMPARE(calls, validate);
+    calls.clear();
+    QVERIFY(WriteAllGroups(Program()));
+    ClosePort();
+    QCOMPARE(calls, write);
+
+    // A group that fails stops each workflow there.
+    calls.clear();
+    Family failing;
+    failing.id = "MC2";
+    failing.read = [&calls](TReadPortForm*, bool, const std::string&) { calls << "MC2"; return false; };
+    RegisterFamily(failing);
+    QVERIFY(!ReadAllGroups(Program(), false, "text"));
+    QCOMPARE(calls, read.mid(0, read.indexOf("MC2") + 1));
+
+    ClearFamilies();
+    RegisterClockGroups();
+    RegisterProfileGroup();
+    RegisterCGroup();
+    RegisterMXGroup();
+}
+
+// The engine's range check on an input number whose upper bound is the
+// controller's highest input once a probe has given it, and 15 before (so a
+// configuration can be checked and saved without a controller).
+void TstWorkflows::rangeCheckAndInputBound()
+{
+    Rig rig;
+    GroupDef def = NewGroupDef("PZ", "A");
+    GroupParam a = LoadedParam("PZA", "", "input", "", "");
+    a.hasRange = true;
+    a.lo = 0;
+    a.hiFn = [] { return double(InputNumberBound()); };
+    a.rangeText = QStringLiteral("range");
+    def.params = {a};
+    auto* pza = Item<ItemIntCombobox>("PZA");
+    pza->value = 12;
+    pza->ShowValue();
+    pza->EnableCheckBox()->setChecked(true);
+    MaxInputNumber = 7;
+    SetWriteAllMode();
+    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+
+    DeviceProbed = 0;
+    QVERIFY(ValidateGroup(def));
+    QCOMPARE(GroupWriteCommands()["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
+
+    DeviceProbed = 1;
+    RegsInfoForm->show();
+    QVERIFY(!ValidateGroup(def));
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
+    QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
+    QTRY_COMPARE(QApplication::focusWidget(), pza->GetControl());
+    RegsInfoForm->hide();
+
+    // No value (enable box cleared) is never compared.
+    pza->EnableCheckBox()->setChecked(false);
+    QVERIFY(ValidateGroup(def));
+    QVERIFY(GroupWriteCommands()["PZ"].command.empty());
+    pza->ClearValue();
 }
 
 QTEST_MAIN(TstWorkflows)

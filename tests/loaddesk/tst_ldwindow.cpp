@@ -215,8 +215,10 @@ void TstLdWindow::importFlagFiles()
         QVERIFY(d.open(QIODevice::WriteOnly));
         d.write("[Button1]\r\nAA=3\r\n");
     }
-    rig.chooser = [&](const QString& title, const QString&, const QString&) {
+    QStringList shownFilters;
+    rig.chooser = [&](const QString& title, const QString&, const QString& filter) {
         titles << title;
+        shownFilters << filter;
         return title.contains(QStringLiteral("локаторов")) ? src : dist;
     };
     int asked = 0;
@@ -230,6 +232,8 @@ void TstLdWindow::importFlagFiles()
     QCOMPARE(rig.logCount(1, "Файл успешно скопирован"), 2);
     QVERIFY(titles.contains(QStringLiteral("Выберите файл локаторов признаков")));
     QVERIFY(titles.contains(QStringLiteral("Выберите файл распределения признаков")));
+    QVERIFY(shownFilters.contains(QStringLiteral("Локаторы (Локаторы признаков*.ini)")));
+    QVERIFY(shownFilters.contains(QStringLiteral("Распределение (Распределение признаков*.ini)")));
     const QStringList files = QDir(rig.dir.filePath("INI")).entryList({"*PS-0001 ! PostOdor ! 3.1.7 ! *.ini"}, QDir::Files);
     QCOMPARE(files.size(), 2);
     QString locator;

@@ -7,6 +7,7 @@
 #include "question.h"
 #include "regblocks.h"
 #include "tformmain.h"
+#include "timecorr.h"
 #include "vaxsim.h"
 
 #include <QApplication>
@@ -74,6 +75,16 @@ struct ConsoleRig {
         return true;
     }
 
+    // The program's PC clock becomes the simulator's PC time at its last
+    // reply: a clock check then sees exactly the offset the test set, however
+    // long the reply took to be handled.
+    void clockFromSimulator()
+    {
+        vax::setPcClock([this] {
+            return int64_t(sim.reg32(sim::ComplexSim::RegClock)) - sim.clockOffset();
+        });
+    }
+
     // Default handling: "Связаться" in the connection dialog; the clock
     // dialog answered as timeCorrYes says.
     void installDriver()
@@ -137,6 +148,7 @@ struct ConsoleRig {
         if (w)
             w->close();
         w.reset();
+        vax::setPcClock({});
         driver.reset();
         sim.stop();
     }

@@ -12,6 +12,8 @@
 #include "wait.h"
 
 #include <QComboBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -72,6 +74,27 @@ struct ArchRig : ConsoleRig {
         });
     }
     ArchiveCommands* commands() { return w->findChild<ArchiveCommands*>("ArchiveCommands"); }
+
+    // Runs `act` once, from the event loop that the download keeps turning,
+    // as soon as the progress window shows at least `done` records.
+    QTimer progressWatch;
+    bool progressHit = false;
+    void onProgress(int done, std::function<void(TFormWait*)> act)
+    {
+        progressHit = false;
+        progressWatch.setInterval(5);
+        QObject::disconnect(&progressWatch, nullptr, nullptr, nullptr);
+        QObject::connect(&progressWatch, &QTimer::timeout, [this, done, act] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* wait = qobject_cast<TFormWait*>(top);
+                if (!progressHit && wait && wait->isVisible() && wait->ProgressBar1->value() >= done) {
+                    progressHit = true;
+                    act(wait);
+                }
+            }
+        });
+        progressWatch.start();
+    }
     int recordReads()
     {
         int n = 0;
@@ -82,6 +105,7 @@ struct ArchRig : ConsoleRig {
 };
 
 const char* const kRead[6] = {"N12", "N14", "N16", "N17", "N32", "N36"};
+const char* const kFile[6] = {"N13", "N15", "N18", "N19", "N31", "N35"};
 
 uint32_t utc(int y, int mo, int d, int h)
 {
@@ -125,6 +149,8 @@ private slots:
     void saveThenOpenFromFile();
     void emptyArchiveAndStateWindow();
     void databaseErrorRestoresWindow();
+    void appendFailureRollsBack();
+    void linkLostMidDownloadKeepsRows();
 };
 
 void TstArhCommands::newestNForEveryArchive_data()
@@ -159,8 +185,14 @@ void TstArhCommands::newestNForEveryArchive()
         }
     };
     // A picture of every view as the operator sees it, in the test's folder.
-    if (kind == 0)
+    // The range read is saved from its view and opened again from the file.
+    const QString saved = rig.programDir() + Archives[archive].folder + "/saved.dat";
+    if (kind == 0) {
         rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("view-%1.png").arg(archive)); };
+    } else {
+        TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
+        rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
+    }
     QAction* a = rig.w->menuAction(kRead[archive]);
     QVERIFY(a->isEnabled());
     a->trigger();
@@ -181,6 +213,18 @@ void TstArhCommands::newestNForEveryArchive()
     QCOMPARE(int(work.size()), 10 * Archives[archive].recordSize);
     if (archive != ArchTag)
         QCOMPARE(work.read(rec.size()), rec);
+    if (kind == 1) {
+        TArchiveView::setSaveChooser({});
+        QVERIFY(QFile::exists(saved));
+        const QStringList first = rig.firstRow, last = rig.lastRow;
+        rig.onView = nullptr;
+        rig.commands()->setOpenChooser([saved](auto&&...) { return saved; });
+        rig.w->menuAction(kFile[archive])->trigger();
+        QCOMPARE(rig.views, 2);
+        QCOMPARE(rig.rows, 10);
+        QCOMPARE(rig.firstRow, first);   // not shifted again, no checksum marks
+        QCOMPARE(rig.lastRow, last);
+    }
 }
 
 void TstArhCommands::periodReadsTopUpWithoutDuplicates()
@@ -247,6 +291,7 @@ void TstArhCommands::periodReadForEveryArchive()
     rig.install();
     QVERIFY(rig.startConnected());
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
+    rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("period-view-%1.png").arg(archive)); };
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
     rig.w->menuAction(kRead[archive])->trigger();
@@ -257,7 +302,12 @@ void TstArhCommands::periodReadForEveryArchive()
     rig.sim.appendGenerated(a, 10);
     rig.w->menuAction(kRead[archive])->trigger();
     rig.sim.appendGenerated(a, 10);
+    // The last view is saved (records rebuilt from the table) and reopened.
+    const QString saved = rig.programDir() + Archives[archive].folder + "/period.dat";
+    TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
+    rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     rig.w->menuAction(kRead[archive])->trigger();
+    TArchiveView::setSaveChooser({});
     QCOMPARE(rig.views, 3);
     QCOMPARE(cmd->lastDownload().read, 10);
     QCOMPARE(cmd->database()->rowCount(table), 44);
@@ -273,6 +323,14 @@ void TstArhCommands::periodReadForEveryArchive()
     }
     for (const QString& c : rig.lastRow)
         QVERIFY(!c.contains("КС"));
+    const QStringList first = rig.firstRow, last = rig.lastRow;
+    rig.onView = nullptr;
+    rig.commands()->setOpenChooser([saved](auto&&...) { return saved; });
+    rig.w->menuAction(kFile[archive])->trigger();
+    QCOMPARE(rig.views, 4);
+    QCOMPARE(rig.rows, 40);
+    QCOMPARE(rig.firstRow, first);
+    QCOMPARE(rig.lastRow, last);
 }
 
 void TstArhCommands::momentaryDataTopUpAsksNothing()
@@ -314,25 +372,15 @@ void TstArhCommands::escStopsSlowDownload()
     sim::SlaveFaults slow;
     slow.firstByteDelayMs = 40;
     rig.sim.slave().setFaults(slow);
-    bool escSent = false;
-    QTimer esc;
-    esc.setInterval(5);
-    QObject::connect(&esc, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* wait = qobject_cast<TFormWait*>(top);
-            if (!escSent && wait && wait->isVisible() && wait->ProgressBar1->value() >= 34) {
-                escSent = true;
-                QCOMPARE(wait->Label2->text(), QString("Выполняется чтение суточных"));
-                QVERIFY(!rig.w->isEnabled());
-                QTest::keyClick(wait, Qt::Key_Escape);
-            }
-        }
+    rig.onProgress(34, [&](TFormWait* wait) {
+        QCOMPARE(wait->Label2->text(), QString("Выполняется чтение суточных"));
+        QVERIFY(!rig.w->isEnabled());
+        QTest::keyClick(wait, Qt::Key_Escape);
     });
-    esc.start();
     rig.w->menuAction("N14")->trigger();
-    esc.stop();
+    rig.progressWatch.stop();
     rig.sim.slave().clearFaults();
-    QVERIFY(escSent);
+    QVERIFY(rig.progressHit);
     QVERIFY(rig.commands()->lastDownload().stopped);
     QCOMPARE(rig.views, 1);
     QVERIFY2(rig.rows >= 34 && rig.rows < 340, qPrintable(QString::number(rig.rows)));
@@ -450,6 +498,100 @@ void TstArhCommands::databaseErrorRestoresWindow()
     QCOMPARE(UiBusy.load(), 0);
     QVERIFY(rig.w->isEnabled());
     QVERIFY(!DownloadRunning.load());
+}
+
+void TstArhCommands::appendFailureRollsBack()
+{
+    // The database refuses a row in the middle of a period read (a full disk,
+    // say): the whole download is rolled back, the error shown, the window
+    // given back; once the database takes rows again the next read appends all.
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Sessions, 50, 49, utc(2024, 7, 3, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
+    ArchiveDb* db = rig.commands()->database();
+    QVERIFY(db);
+    const QString table = ArchiveDb::tableName(ArchSess, rig.w->tableSuffix());
+    QVERIFY(db->createTable(ArchSess, table));
+    const QString conn = "tst_arh_trigger";
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", conn);
+        other.setDatabaseName(db->filePath());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY(q.exec(QString("CREATE TRIGGER \"full\" BEFORE INSERT ON %1 WHEN (SELECT COUNT(*) FROM %1) >= 40 "
+                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                           .arg(QuoteIdent(table))));
+    }
+    rig.w->menuAction("N32")->trigger();
+    QCOMPARE(rig.choices, 1);
+    QCOMPARE(rig.views, 0);
+    QVERIFY(shown("Ошибка базы данных архивов"));
+    QVERIFY(rig.commands()->lastDownload().dbError);
+    QCOMPARE(db->rowCount(table), 0);   // the rows inserted before were rolled back
+    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.w->isEnabled());
+    QVERIFY(!DownloadRunning.load());
+    {
+        QSqlDatabase other = QSqlDatabase::database(conn);
+        QSqlQuery q(other);
+        QVERIFY(q.exec("DROP TRIGGER \"full\""));
+    }
+    QSqlDatabase::removeDatabase(conn);
+    rig.w->menuAction("N32")->trigger();
+    QCOMPARE(rig.views, 1);
+    QCOMPARE(db->rowCount(table), 50);
+    QCOMPARE(rig.rows, 50);
+}
+
+void TstArhCommands::linkLostMidDownloadKeepsRows()
+{
+    // The controller stops answering during a period read (cable pulled): the
+    // retry question is answered "Нет", the rows read so far stay in the table
+    // and the period's rows are shown; the next read fetches exactly the rest.
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    QVERIFY(rig.startSim());
+    rig.writeFlagFiles();
+    rig.sim.configureRing(sim::Archive::Hourly, 200, 199, utc(2024, 10, 30, 9));
+    rig.install();
+    QVERIFY(rig.startConnected());
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
+    sim::SlaveFaults slow;
+    slow.firstByteDelayMs = 20;
+    rig.sim.slave().setFaults(slow);
+    rig.onProgress(34, [&](TFormWait*) {
+        sim::SlaveFaults silent;
+        silent.silent = true;
+        rig.sim.slave().setFaults(silent);
+    });
+    rig.w->menuAction("N12")->trigger();
+    rig.progressWatch.stop();
+    rig.sim.slave().clearFaults();
+    QVERIFY(rig.progressHit);
+    const DownloadResult first = rig.commands()->lastDownload();
+    QVERIFY(first.readFailed);
+    QVERIFY(shown("прочитаны не полностью"));
+    QVERIFY2(first.read >= 34 && first.read < 200, qPrintable(QString::number(first.read)));
+    QCOMPARE(first.appended, first.read);
+    const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
+    ArchiveDb* db = rig.commands()->database();
+    QCOMPARE(db->rowCount(table), first.read);   // committed
+    QCOMPARE(rig.views, 1);                      // the period's rows are shown
+    QCOMPARE(rig.rows, first.read);
+    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.w->isEnabled());
+    // The oldest records were read first: a second read brings the newer rest.
+    MessageService::clearHistory();
+    rig.w->menuAction("N12")->trigger();
+    QCOMPARE(rig.views, 2);
+    QVERIFY(!shown("прочитаны не полностью"));
+    QCOMPARE(db->rowCount(table), 200);
+    QCOMPARE(rig.rows, 200);
 }
 
 QTEST_MAIN(TstArhCommands)

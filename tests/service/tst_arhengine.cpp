@@ -74,6 +74,19 @@ QVector<QByteArray> hourly(uint32_t from, int n, int skipAt = -1)
     return v;
 }
 
+// A table-mode download of the whole ring.
+DownloadJob tableJob(int archive, const RingReader& r, ArchiveDb& db, const QString& table)
+{
+    DownloadJob job;
+    job.archive = archive;
+    job.state = r.state();
+    job.selection = ReadSelection::wholeRing(job.state);
+    job.toTable = true;
+    job.db = &db;
+    job.table = table;
+    return job;
+}
+
 int countNewer(const RingReader& r, uint32_t stored)
 {
     int n = 0;
@@ -301,13 +314,7 @@ void TstArhEngine::octoberDoubleHourKept()
     RingReader r(14);
     const QVector<QByteArray> recs = hourly(utc(2024, 10, 27, 1), 6);
     r.ring.fill(recs.mid(0, 2), 1, 10);
-    DownloadJob job;
-    job.archive = ArchHour;
-    job.state = r.state();
-    job.selection = ReadSelection::wholeRing(job.state);
-    job.toTable = true;
-    job.db = &db;
-    job.table = table;
+    DownloadJob job = tableJob(ArchHour, r, db, table);
     QCOMPARE(DownloadRecords(job, r).appended, 2);
     for (int i = 2; i < 6; ++i)
         r.ring.append(recs[i]);
@@ -338,13 +345,7 @@ void TstArhEngine::tagRoundTrip()
          << sim::makeTagRecord(t0 + 60, QByteArray("\x9A\xBC\xDE\x65", 4), plate22)
          << sim::makeTagRecord(t0 + 120, QByteArray("AB\x00\x01", 4), QByteArray("\xc0\xc1 12", 5));
     r.ring.fill(recs, 2, 7);
-    DownloadJob job;
-    job.archive = ArchTag;
-    job.state = r.state();
-    job.selection = ReadSelection::wholeRing(job.state);
-    job.toTable = true;
-    job.db = &db;
-    job.table = table;
+    const DownloadJob job = tableJob(ArchTag, r, db, table);
     const DownloadResult res = DownloadRecords(job, r);
     QCOMPARE(res.appended, 3);
     QByteArray out;
@@ -373,13 +374,8 @@ void TstArhEngine::escAfterThirdRequestCommits()
     RingReader r(14);
     r.ring.fill(hourly(utc(2024, 3, 1, 8), 85), 84);
     std::atomic<bool> stop{false};
-    DownloadJob job;
-    job.archive = ArchDay;
-    job.state = r.state();
+    DownloadJob job = tableJob(ArchDay, r, db, table);
     job.selection = ReadSelection::lastN(85);   // five requests of 17
-    job.toTable = true;
-    job.db = &db;
-    job.table = table;
     job.stop = &stop;
     job.progress = [&](int done, int) {
         if (done == 40)

@@ -66,6 +66,16 @@ QVector<MsgRequest> texts()
     return v;
 }
 
+// A description file in Windows-1251.
+QString writeIni(const QTemporaryDir& dir, const QString& name, const QString& text)
+{
+    const QString path = dir.path() + "/" + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(toCp1251(text));
+    return path;
+}
+
 bool shown(const QString& text)
 {
     for (const MsgRequest& r : MessageService::history())
@@ -122,7 +132,9 @@ void TstArhViews::hourlyCellsSummerOnceAndBadCrc()
     view->show();
     QCoreApplication::processEvents();
     QCOMPARE(GetU32LE(reinterpret_cast<const uint8_t*>(recs.constData()) + 14), summer + 3600);
-    QCOMPARE(GetU32LE(reinterpret_cast<const uint8_t*>(recs.constData()) + 42), summer + 7200);   // bad: unchanged
+    // A bad record is not shown, but its time is adjusted all the same, so a
+    // saved file holds every time once adjusted.
+    QCOMPARE(GetU32LE(reinterpret_cast<const uint8_t*>(recs.constData()) + 42), summer + 7200 + 3600);
     // From disk (times adjusted, CRC skipped): as stored, no "Ош. КС".
     SkipRecordCrc = 1;
     DatHeader h2 = header(ArchDay, 4);
@@ -136,12 +148,7 @@ void TstArhViews::hourlyCellsSummerOnceAndBadCrc()
 void TstArhViews::diagnosticsFromLocatorFile()
 {
     QTemporaryDir dir;
-    const QString ini = dir.path() + "/flags.ini";
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(toCp1251("[ЛОКАТОРЫ ПРИЗНАКОВ]\r\nAA = Нет связи с расходомером\r\n"));
-    f.close();
-    QString flagFile = ini;
+    QString flagFile = writeIni(dir, "flags.ini", "[ЛОКАТОРЫ ПРИЗНАКОВ]\r\nAA = Нет связи с расходомером\r\n");
     ViewContext ctx;
     ctx.flagLocatorFile = &flagFile;
     const uint32_t t = utc(2024, 2, 2, 2, 2, 2);
@@ -189,12 +196,7 @@ void TstArhViews::diagnosticsFromLocatorFile()
 void TstArhViews::interventionsCells()
 {
     QTemporaryDir dir;
-    const QString ini = dir.path() + "/params.ini";
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(toCp1251("[Локаторы параметров]\r\nNORM = Норма одоранта\r\n"));
-    f.close();
-    QString paramFile = ini;
+    QString paramFile = writeIni(dir, "params.ini", "[Локаторы параметров]\r\nNORM = Норма одоранта\r\n");
     ViewContext ctx;
     ctx.paramLocatorFile = &paramFile;
     const uint32_t t = utc(2024, 3, 3, 3);

@@ -5,7 +5,6 @@
 #include "locthread.h"
 #include "timecorr.h"
 
-#include <QElapsedTimer>
 
 namespace {
 int clockWrites(sim::ComplexSim& s)
@@ -17,25 +16,6 @@ int clockWrites(sim::ComplexSim& s)
     return n;
 }
 
-// Runs the clock-warning click right after a second boundary, so that the
-// simulator's reply and the check fall into one second of the PC clock.
-// Returns false when that could not be arranged.
-bool clickAligned(TFormMain& w)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        QTest::qWaitFor([] {
-            const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-            return ms >= 20 && ms < 120;
-        }, 2000);
-        const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
-        QElapsedTimer t;
-        t.start();
-        w.Panel3Click();
-        if (QDateTime::currentMSecsSinceEpoch() / 1000 == second || t.elapsed() < 50)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 class TstConsoleClock : public QObject {
@@ -49,7 +29,17 @@ private slots:
 
     void pcTimeIsLocalStandardTime()
     {
-        QCOMPARE(vax::pcStandardSeconds(), sim::ComplexSim::pcStandardTime());
+        // The program and the simulator read the same clock (the reading in
+        // between may only cross a second boundary, not differ).
+        const int64_t before = vax::pcStandardSeconds();
+        const int64_t simNow = sim::ComplexSim::pcStandardTime();
+        const int64_t after = vax::pcStandardSeconds();
+        QVERIFY(before <= simNow && simNow <= after);
+        // An injected clock replaces it, and an empty one restores it.
+        vax::setPcClock([] { return int64_t(1234567890); });
+        QCOMPARE(vax::pcStandardSeconds(), int64_t(1234567890));
+        vax::setPcClock({});
+        QVERIFY(vax::pcStandardSeconds() >= after);
         QVERIFY(!vax::clockNeedsCorrection(1000, 970));
         QVERIFY(vax::clockNeedsCorrection(1000, 969));
         QVERIFY(!vax::clockNeedsCorrection(1000, 1030));
@@ -74,11 +64,12 @@ private slots:
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
         rig.timeCorrYes = false;
+        rig.clockFromSimulator();
         rig.installDriver();
         QVERIFY(rig.startConnected());
         QCOMPARE(rig.timeCorrShown, 0);   // the clock was right at the start
         rig.sim.setClockOffset(offset);
-        QVERIFY(clickAligned(*rig.w));
+        rig.w->Panel3Click();
         QCOMPARE(rig.timeCorrShown, dialog ? 1 : 0);
         QCOMPARE(clockWrites(rig.sim), 0);
         QCOMPARE(UiBusy.load(), 0);
@@ -95,6 +86,7 @@ private slots:
         rig.writeFlagFiles();
         rig.sim.setClockOffset(-120);
         rig.timeCorrYes = false;
+        rig.clockFromSimulator();
         rig.installDriver();
         QVERIFY(rig.startConnected());
         QCOMPARE(rig.timeCorrShown, 1);

@@ -10,11 +10,18 @@
 
 namespace {
 struct Rig : ConsoleRig {
+    int replyTimeoutS = 0;   // non-zero: stored in "connect.ini" before the start
     bool up()
     {
         if (!startSim())
             return false;
         writeFlagFiles();
+        if (replyTimeoutS) {
+            vax::ConnectSettings cs;
+            cs.setReplyTimeoutS(replyTimeoutS);
+            if (!cs.save(iniDir() + "connect.ini"))
+                return false;
+        }
         installDriver();
         if (!startConnected())
             return false;
@@ -126,31 +133,103 @@ private slots:
         rig.sim.slave().clearFaults();
     }
 
-    // "Выход" while the thread is inside an exchange: the window closes within
-    // the bound of that exchange, and no poll follows.
-    void exitEndsWithinOneExchange()
+    // "Выход" or "Связь" while the thread is inside a status read that a
+    // silent controller would hold for its 10 s reply time-out: the read is cut
+    // short, the thread joined, and no poll follows ("Выход") or the start
+    // sequence's dialog comes at once ("Связь").
+    void stopCutsTheRunningExchange_data()
+    {
+        QTest::addColumn<bool>("exitCommand");
+        QTest::newRow("Выход") << true;
+        QTest::newRow("Связь") << false;
+    }
+    void stopCutsTheRunningExchange()
+    {
+        QFETCH(bool, exitCommand);
+        vax::ScopedResponder resp(answerNo());
+        Rig rig;
+        rig.replyTimeoutS = 10;
+        QVERIFY(rig.up());
+        QCOMPARE(rig.w->link()->replyTimeout, uint32_t(10000));
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        rig.sim.slave().clearRequestLog();
+        QVERIFY(rig.sim.slave().waitForRequests(1, 3000));   // the thread now waits for a reply
+        QElapsedTimer t;
+        t.start();
+        if (exitCommand) {
+            rig.w->menuAction("Nexit")->trigger();
+            const qint64 ms = t.elapsed();
+            QVERIFY(!rig.w->isVisible());
+            QVERIFY(rig.w->statusThread() == nullptr);
+            QVERIFY(rig.w->link() == nullptr);
+            QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
+            const int n = rig.sim.slave().requestCount();
+            QTest::qWait(1500);
+            QCOMPARE(rig.sim.slave().requestCount(), n);
+            PollOff.store(0);
+        } else {
+            qint64 shownAt = -1;
+            rig.driver->setHandler([&](QWidget* m) {
+                if (m->objectName() == "FormConnect" && shownAt < 0) {
+                    shownAt = t.elapsed();
+                    rig.sim.slave().clearFaults();
+                }
+                rig.handleModal(m);
+            });
+            rig.w->menuAction("Nconnect")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+            QVERIFY2(shownAt >= 0 && shownAt < 1500, qPrintable(QString::number(shownAt)));
+            QCOMPARE(rig.w->link()->abortFlag.load(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanel(2), QString("Есть связь"), 5000);
+        }
+    }
+
+    // A modal window of a command (here the state-flag window) does not hold
+    // the polling: the status messages go on while it is open, and the state
+    // buttons come back enabled when it closes.
+    void pollingGoesOnUnderAModalWindow()
     {
         vax::ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
-        sim::SlaveFaults f;
-        f.silent = true;     // the running read waits for its whole reply time-out
-        rig.sim.slave().setFaults(f);
-        rig.sim.slave().clearRequestLog();
-        QVERIFY(rig.sim.slave().waitForRequests(1, 3000));
-        QElapsedTimer t;
-        t.start();
-        rig.w->menuAction("Nexit")->trigger();
-        const qint64 ms = t.elapsed();
-        QVERIFY(!rig.w->isVisible());
-        QVERIFY(rig.w->statusThread() == nullptr);
+        int during = 0;
+        bool open = false;
+        connect(rig.w.get(), &TFormMain::statusUpdated, this, [&](int wp) { during += open && wp == 0; });
+        rig.driver->setHandler([&](QWidget* m) {
+            if (m->objectName() == "FormSitPrz") {
+                open = true;
+                QVERIFY(!rig.w->stateButton(1)->isEnabled());
+                if (during >= 2)
+                    QTest::keyClick(m, Qt::Key_Escape);
+            } else {
+                rig.handleModal(m);
+            }
+        });
+        QTest::mouseClick(rig.w->stateButton(1), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(open && !QApplication::activeModalWidget(), 15000);
+        QVERIFY(during >= 2);
+        QVERIFY(rig.w->stateButton(1)->isEnabled());
+        QCOMPARE(UiBusy.load(), 0);
+    }
+
+    // A command that keeps the window disabled while it exchanges (an archive
+    // download) still uses the link: closing is refused until it is done.
+    void noCloseWhileACommandHoldsTheWindow()
+    {
+        vax::ScopedResponder resp(answerNo());
+        Rig rig;
+        QVERIFY(rig.up());
+        rig.w->setEnabled(false);
+        QVERIFY(!rig.w->close());
+        QVERIFY(rig.w->isVisible());
+        QVERIFY(rig.w->link() != nullptr);
+        QVERIFY(rig.w->statusThread() != nullptr);
+        rig.w->setEnabled(true);
+        QVERIFY(rig.w->close());
         QVERIFY(rig.w->link() == nullptr);
-        // One exchange: 1 attempt x 2 s reply time-out (+ slack for sanitizers).
-        QVERIFY2(ms < 3500, qPrintable(QString::number(ms)));
-        const int n = rig.sim.slave().requestCount();
-        QTest::qWait(1500);
-        QCOMPARE(rig.sim.slave().requestCount(), n);
-        PollOff.store(0);
+        QVERIFY(rig.w->statusThread() == nullptr);
     }
 
     // Closing while a command holds UiBusy ends the thread at once, without

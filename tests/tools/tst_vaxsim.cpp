@@ -716,6 +716,24 @@ void TestVaxSim::commandLineProgram()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+
+    // A stale link of an earlier run is replaced; a file that is no link is
+    // never touched (the start fails instead).
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), link));
+    ComplexSim again;
+    QVERIFY(again.start(link));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), again.slavePath());
+    again.stop();
+    QVERIFY(!QFileInfo(link).isSymLink());
+    {
+        QFile f(link);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("keep"), qint64(4));
+    }
+    QVERIFY(!again.start(link));
+    QFile f(link);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep"));
 }
 
 QTEST_GUILESS_MAIN(TestVaxSim)

@@ -1,6 +1,7 @@
 #include "ptypair.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -32,7 +33,10 @@ bool PtyPair::open(const QString& linkPath)
     m_slaveKeep = slave;
     m_slavePath = QString::fromLocal8Bit(name);
     if (!linkPath.isEmpty()) {
-        QFile::remove(linkPath);
+        // Only a link (an earlier run's) is replaced; any other file stays.
+        const QFileInfo existing(linkPath);
+        if (existing.isSymLink())
+            QFile::remove(linkPath);
         if (::symlink(name, QFile::encodeName(linkPath).constData()) != 0) {
             close();
             return false;
@@ -45,7 +49,8 @@ bool PtyPair::open(const QString& linkPath)
 void PtyPair::close()
 {
     if (!m_link.isEmpty()) {
-        QFile::remove(m_link);
+        if (QFileInfo(m_link).isSymLink())
+            QFile::remove(m_link);
         m_link.clear();
     }
     if (m_master >= 0)

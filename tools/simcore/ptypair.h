@@ -13,7 +13,8 @@ public:
     PtyPair& operator=(const PtyPair&) = delete;
 
     // Creates the pair in raw mode (8N1). When linkPath is not empty a symbolic
-    // link with that name is made to the slave device (an existing link is replaced).
+    // link with that name is made to the slave device (an existing link is
+    // replaced; any other existing file makes open() fail and stays untouched).
     bool open(const QString& linkPath = QString());
     void close();
 
