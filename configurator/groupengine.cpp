@@ -1,5 +1,6 @@
 #include "groupengine.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <cmath>
 
@@ -56,6 +57,15 @@ bool readBack(const GroupDef& def, TReadPortForm* form)
     if (target->readCommand.empty())
         return false;
     return ReadGroup(*target, form, true, std::string());
+}
+
+// Shows a value the controller confirmed after a read-back had cleared or
+// changed it: the value on its control, and the enable box ticked.
+void showSentValue(BaseElementItem& item)
+{
+    item.ShowValue();
+    if (QCheckBox* box = item.EnableCheckBox())
+        box->setChecked(true);
 }
 
 } // namespace
@@ -232,7 +242,7 @@ int VerifySent(const SentValue& sent)
         if (f->noValue || f->value != sent.floatValue) {
             f->value = sent.floatValue;
             f->noValue = false;
-            f->ShowValue();
+            showSentValue(*f);
         }
         f->ConfirmValue();
         return 0;
@@ -250,7 +260,7 @@ int VerifySent(const SentValue& sent)
     }
     if (i->value != sent.intValue) {
         i->value = sent.intValue;
-        i->ShowValue();
+        showSentValue(*i);
     }
     i->ConfirmValue();
     return 0;

@@ -113,8 +113,12 @@ void TmyThread::reportHandled()
 
 void TmyThread::requestStop()
 {
-    m_stop = true;
-    if (m_link)
+    // Only the first request raises the link's abort flag: the owner clears it
+    // after the join, and the link may then serve a new worker, which a later
+    // request (the destructor's) must not disturb.
+    if (m_stop.exchange(true))
+        return;
+    if (m_link && isRunning())
         m_link->abortFlag = true;
     {
         std::lock_guard<std::mutex> l(m_mutex);

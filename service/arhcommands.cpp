@@ -68,22 +68,12 @@ void msg(int kind, const QString& a, const QString& b = QString())
     ShowMsg(a, b);
 }
 
-// A filter text "name|pattern|name|pattern" as Qt name filters.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList parts = filter.split(u'|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
-    return out;
-}
-
 QString runOpenDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
 {
     QFileDialog d(parent, title, dir);
     d.setFileMode(QFileDialog::ExistingFile);
     d.setOption(QFileDialog::ReadOnly, true);
-    d.setNameFilters(qtFilters(filter));
+    d.setNameFilters(DialogNameFilters(filter));
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return QString();
     return d.selectedFiles().first();

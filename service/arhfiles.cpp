@@ -1,6 +1,7 @@
 #include "arhfiles.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace vax {
@@ -39,6 +40,23 @@ bool WriteExportFile(const QString& path, const DatHeader& header, const QByteAr
         return false;
     }
     return f.commit();
+}
+
+QStringList DialogNameFilters(const QString& filter)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-zA-Z0-9_.,*?+;#\\-\\[\\]@{}/!<>$%&=^~:]*$"));
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        if (plain.match(pattern).hasMatch()) {
+            out << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+        } else {
+            pattern.replace(u' ', u'?');
+            out << pattern;
+        }
+    }
+    return out;
 }
 
 bool WriteWorkFile(const QString& path, const QByteArray& records)

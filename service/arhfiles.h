@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vax {
 
@@ -30,6 +31,12 @@ ExportReadStatus ReadExportFile(const QString& path, int number, ExportFile& out
 // Writes header and records; false (and the file removed) when any write or
 // the close failed.
 bool WriteExportFile(const QString& path, const DatHeader& header, const QByteArray& records);
+
+// A file dialog's filter text "name|pattern|name|pattern" as Qt name filters.
+// Qt takes the patterns of "name (patterns)" only when they are plain Latin
+// and splits them at blanks, so a pattern with other letters ("Архив тегов*.dat")
+// stands alone with its blanks matched by '?'.
+QStringList DialogNameFilters(const QString& filter);
 
 // Writes bare records (a work file); false when any write or the close failed.
 bool WriteWorkFile(const QString& path, const QByteArray& records);

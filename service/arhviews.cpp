@@ -314,7 +314,7 @@ void TArchiveView::BitBtn2Click()
             d.setObjectName("SaveDialog1");
             d.setAcceptMode(QFileDialog::AcceptSave);
             d.setOption(QFileDialog::DontConfirmOverwrite, true);
-            d.setNameFilters({QStringLiteral("DataFiles(*.dat) (*.dat)"), QStringLiteral("DataFiles(*.*) (*)")});
+            d.setNameFilters(DialogNameFilters(saveFilter()));
             d.selectFile(name);
             path = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
                                                                                    : QString();

@@ -3,13 +3,25 @@
 #include "tformmain.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QScreen>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Qt's own dialogs and standard buttons in Russian ("Да", "Отмена"), when
+    // the translations are installed.
+    QTranslator qtRu;
+    if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRu);
     vax::InitDataImage();
     vax::SetDecimalSeparator('.');
     TFormMain w;
+    // The window opens maximized; the geometry also covers a display without
+    // a window manager, which ignores the request.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        w.setGeometry(s->availableGeometry());
     w.showMaximized();
     return app.exec();
 }

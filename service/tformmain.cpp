@@ -26,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -783,7 +785,14 @@ void TFormMain::startStatusThread()
 {
     stopStatusThread();
     auto* t = new TmyThread(m_link.get());
-    connect(t, &TmyThread::statusMessage, this, &TFormMain::StatusMessage, Qt::QueuedConnection);
+    // A message still queued from a thread that has been replaced would read
+    // the new thread's buffer before its first poll: only the running
+    // thread's messages count.
+    const quint64 generation = ++m_threadGeneration;
+    connect(t, &TmyThread::statusMessage, this, [this, generation](int wparam) {
+        if (generation == m_threadGeneration && m_thread)
+            StatusMessage(wparam);
+    }, Qt::QueuedConnection);
     m_thread = t;
     t->start(QThread::LowPriority);
 }
@@ -810,7 +819,19 @@ void TFormMain::importMissing(int kind, const QString& importedName)
     req.text = QString::fromUtf8(missing[kind]);
     req.icon = vax::MsgIcon::None;
     req.buttons = QMessageBox::Yes;
-    const int answer = vax::MessageService::ask(this, req);
+    // Only "Yes" imports: Esc or closing the box skips the import (a single
+    // button would otherwise count as the box's escape).
+    const int answer = vax::MessageService::run(req, [this, &req] {
+        QMessageBox box(QMessageBox::NoIcon, req.title, req.text, QMessageBox::Yes, this);
+        box.setTextFormat(Qt::PlainText);
+        QAbstractButton* skip = box.addButton(QMessageBox::Cancel);
+        skip->hide();
+        box.setEscapeButton(skip);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.exec();
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? int(QMessageBox::Yes)
+                                                                   : int(QMessageBox::Cancel);
+    });
     if (answer != QMessageBox::Yes) {
         if (kind == 2)
             Panel4->hide();

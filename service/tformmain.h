@@ -158,6 +158,7 @@ private:
     std::unique_ptr<modbusbox> m_link;
     vax::ComHandle m_port = nullptr;
     QPointer<TmyThread> m_thread;
+    quint64 m_threadGeneration = 0;   // counts the status threads started
     QString m_programDir;
     vax::ConnectSettings m_connect;
     vax::ArhSettings m_arh;

@@ -253,15 +253,22 @@ void TstClockProfile::ruleWriteMismatch_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QChar>("field");
-    QTest::addColumn<bool>("omit");       // the reply lacks the field instead of another value
-    QTest::addColumn<QString>("message");
-    QTest::newRow("summer month kept") << "RS" << QChar(u'M') << false
-                                       << "Не удалось поменять параметр \"Месяц перехода на летнее время\"!";
-    QTest::newRow("winter hour missing") << "RW" << QChar(u'T') << true
-                                         << "Не удалось записать параметр \"Час перехода на зимнее время\"!";
-    QTest::newRow("winter hour after kept") << "RW" << QChar(u'N') << false
-                                            << "Не удалось поменять параметр \"Час после перехода на зимнее время\"!";
-    QTest::newRow("day not checked") << "RS" << QChar(u'D') << false << "";
+    QTest::addColumn<bool>("omit");        // the controller leaves the field out instead of keeping its value
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("readBacks");    // passes of the read-back; its result is the writer's
+    QTest::newRow("summer month kept")
+        << "RS" << QChar(u'M') << false
+        << QStringList {"Не удалось поменять параметр \"Месяц перехода на летнее время\"!"} << 1;
+    QTest::newRow("winter hour after kept")
+        << "RW" << QChar(u'N') << false
+        << QStringList {"Не удалось поменять параметр \"Час после перехода на зимнее время\"!"} << 1;
+    // The read-back cannot read the rule either: it fails after three passes.
+    QTest::newRow("winter hour missing")
+        << "RW" << QChar(u'T') << true
+        << QStringList {"Не удалось записать параметр \"Час перехода на зимнее время\"!",
+                        "Не удалось распознать параметры перехода на зимнее время!"}
+        << 3;
+    QTest::newRow("day not checked") << "RS" << QChar(u'D') << false << QStringList {} << 0;
 }
 
 void TstClockProfile::ruleWriteMismatch()
@@ -269,7 +276,8 @@ void TstClockProfile::ruleWriteMismatch()
     QFETCH(QString, group);
     QFETCH(QChar, field);
     QFETCH(bool, omit);
-    QFETCH(QString, message);
+    QFETCH(QStringList, texts);
+    QFETCH(int, readBacks);
     Rig rig;
     QVERIFY(OpenDeviceLink(Program()));
     QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
@@ -285,13 +293,13 @@ void TstClockProfile::ruleWriteMismatch()
         rig.sim.rejectWrites(group, field);
     vax::MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteRSRWGroups(Program()));   // the read-back's result
+    QCOMPARE(WriteRSRWGroups(Program()), !omit);
     ClosePort();
     QList<QByteArray> expected {kWrite + "RS.M=4D=-3T=2N=3", kWrite + "RW.M=10D=-0T=4N=5"};
-    if (!message.isEmpty())
+    for (int i = 0; i < readBacks; ++i)
         expected << kRead + "RS.MDTN" << kRead + "RW.MDTN";
     QCOMPARE(rig.requests(before), expected);
-    QCOMPARE(Texts(), message.isEmpty() ? QStringList {} : QStringList {message});
+    QCOMPARE(Texts(), texts);
 }
 
 void TstClockProfile::profileLetterRoad()

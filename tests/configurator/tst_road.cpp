@@ -141,10 +141,16 @@ void TstRoad::deviceToFileAndBack()
     QVERIFY(!IsPortOpen());
     QVERIFY(shownFromFile);
     QCOMPARE(beforeWriteAll, beforeLoad);   // loading the file never opened the port
+    // Every group, in the write order (groups built later come between).
     const QList<QByteArray> allWrites = WritesOf(rig.requests(beforeWriteAll));
-    QCOMPARE(allWrites, (QList<QByteArray> {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3",
-                                            kWrite + "RW.M=10D=-0T=3N=2", kWrite + "MX.H=0L=1P=1T=1V=1",
-                                            kWrite + "C.B=1S=0A=1I=1X=1R=1L=1"}));
+    const QList<QByteArray> expectedWrites = {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3",
+                                              kWrite + "RW.M=10D=-0T=3N=2", kWrite + "MX.H=0L=1P=1T=1V=1",
+                                              kWrite + "C.B=1S=0A=1I=1X=1R=1L=1"};
+    qsizetype at = 0;
+    for (const QByteArray& e : expectedWrites) {
+        at = allWrites.indexOf(e, at);
+        QVERIFY2(at >= 0, e.constData());
+    }
     QCOMPARE(rig.sim.value(QStringLiteral("C"), u'S'), QStringLiteral("0"));
     QCOMPARE(rig.sim.value(QStringLiteral("MX"), u'H'), QStringLiteral("0"));
     QCOMPARE(rig.sim.value(QStringLiteral("R"), u'C'), QStringLiteral("10"));

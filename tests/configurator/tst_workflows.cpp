@@ -91,6 +91,8 @@ private slots:
     void brokenFilesAreRefused();
     void fixedOrdersOverEveryGroup();
     void rangeCheckAndInputBound();
+    void wrapperPasses_data();
+    void wrapperPasses();
 };
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
@@ -301,13 +303,21 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     QCOMPARE(GroupWriteCommands()["TT2"].command, std::string("\\\\\\SS.L=60\r"));
 
     // The controller keeps H at 100: part 1 reports it and reads the group
-    // back, which shows the old L. Part 2 still verifies the 60 it sent.
+    // back, whose reply lacks L (so L loses its value and its box). Part 2
+    // still verifies the 60 it sent, and shows it again.
     rig.sim.rejectWrites(QStringLiteral("SS"), u'H');
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line == kRead + "SS.HL")
+            return Frame(line, "SS", {"H=100"});
+        return std::nullopt;
+    });
     vax::MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(WriteGroup(p1, Program()));
-    QCOMPARE(l->value, 50);
+    QVERIFY(l->IsEmpty());
+    QVERIFY(!l->EnableCheckBox()->isChecked());
     QVERIFY(WriteGroup(p2, Program()));
+    QVERIFY(l->EnableCheckBox()->isChecked());
     ClosePort();
     QCOMPARE(rig.requests(before),
              (QList<QByteArray> {kWrite + "SS.H=200", kRead + "SS.HL", kWrite + "SS.L=60"}));
@@ -728,6 +738,59 @@ void TstWorkflows::rangeCheckAndInputBound()
     QVERIFY(ValidateGroup(def));
     QVERIFY(GroupWriteCommands()["PZ"].command.empty());
     pza->ClearValue();
+}
+
+// The retry wrapper from the controller: a pass that fails before a good
+// one says nothing, three failed passes say the read-failure text once, and
+// Esc while a reply is awaited says the cancel text once and stops at once.
+void TstWorkflows::wrapperPasses_data()
+{
+    QTest::addColumn<int>("failedAttempts");   // unanswered requests at the start
+    QTest::addColumn<bool>("esc");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("second pass good") << 3 << false << true << 4 << QStringList {};
+    QTest::newRow("third pass good") << 6 << false << true << 7 << QStringList {};
+    QTest::newRow("no answer at all")
+        << 9 << false << false << 9
+        << QStringList {QStringLiteral("Не удалось прочитать информацию о разрешенных функциях!")};
+    QTest::newRow("Esc") << 0 << true << false << 1 << QStringList {QStringLiteral("Отмена чтения пользователем!")};
+}
+
+void TstWorkflows::wrapperPasses()
+{
+    QFETCH(int, failedAttempts);
+    QFETCH(bool, esc);
+    QFETCH(bool, result);
+    QFETCH(int, requests);
+    QFETCH(QStringList, texts);
+    Rig rig;
+    ExchangeTiming.firstByteMs = 100;
+    ExchangeTiming.failPauseMs = 0;
+    confsim::Faults faults;
+    for (int i = 1; i <= failedAttempts; ++i)
+        faults.failRequests.insert(i);
+    QWidget target;
+    if (esc) {
+        faults.firstByteDelayMs = 3000;
+        ExchangeTiming.firstByteMs = 5000;
+        target.show();
+        QTimer::singleShot(150, &target, [&target] {
+            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+    }
+    QVERIFY(OpenDeviceLink(Program()));
+    rig.sim.setFaults(faults);
+    rig.sim.clearLog();
+    WriteInProgress = 0;
+    vax::MessageService::clearHistory();
+    QCOMPARE(ReadMXGroup(Program(), true, std::string()), result);
+    ClosePort();
+    QCOMPARE(rig.sim.requestCount(), requests);
+    QCOMPARE(Texts(), texts);
+    if (result)
+        QCOMPARE(LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)

@@ -30,7 +30,9 @@ struct DeskRig {
     int replyTimeoutMs = 300;
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
+    QList<vax::MsgRequest> asked;   // every box and question, answered "No"
     vax::ScopedResponder responder{[this](const vax::MsgRequest& r) {
+        asked << r;
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
             warnings << r.text;
         return int(QMessageBox::No);

@@ -4,6 +4,7 @@
 #include "ldrig.h"
 
 #include <QFile>
+#include "firm.h"
 #include "inifile.h"
 #include <QImage>
 #include <QLabel>
@@ -27,6 +28,7 @@ private slots:
     void databaseUnusable_data();
     void databaseUnusable();
     void screenshot();
+    void serviceMenuKeys();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -278,11 +280,7 @@ void TstLdWindow::corruptIniKeepsFile()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QList<vax::MsgRequest> asked;
-    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
-        asked << r;
-        return int(QMessageBox::Ok);
-    });
+    QList<vax::MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.contains(QStringLiteral("Baudrate")));
@@ -321,11 +319,7 @@ void TstLdWindow::databaseUnusable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
-    QList<vax::MsgRequest> asked;
-    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
-        asked << r;
-        return int(QMessageBox::No);
-    });
+    QList<vax::MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.startsWith(QStringLiteral("База данных")));
@@ -375,6 +369,67 @@ void TstLdWindow::screenshot()
     }
     for (QPushButton* b : rig.w->findChildren<QPushButton*>())
         QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->objectName()));
+}
+
+// The hidden service menu: F2 edits the report requisites (section "Report",
+// Windows-1251, the post sections kept), F1 shows the about box.
+void TstLdWindow::serviceMenuKeys()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("INI"));
+    const QString iniPath = dir.filePath(QStringLiteral("INI/LoadDesk.ini"));
+    {
+        QFile f(iniPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(vax::toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
+    }
+    QList<vax::MsgRequest> asked;
+    QString shown1;
+    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+        asked << r;
+        if (r.source != QLatin1String("TFormFirm"))
+            return int(QMessageBox::Ok);
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* f = qobject_cast<TFormFirm*>(w)) {
+                auto* e1 = f->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+                auto* e2 = f->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+                auto* ok = f->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+                if (!e1 || !e2 || !ok)
+                    return int(QDialog::Rejected);
+                shown1 = f->objectField();       // what the dialog shows when it opens
+                e1->setText(QStringLiteral("АГЗС №7"));
+                e2->setText(QStringLiteral("ООО «Газ»"));
+                ok->click();
+                return f->result();
+            }
+        }
+        return int(QDialog::Rejected);
+    });
+    ld::TFormMain::Options o;
+    o.baseDir = dir.path();
+    o.programName = QStringLiteral("LoadDesk");
+    ld::TFormMain w(o);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QTest::keyClick(&w, Qt::Key_F2);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);
+    QCOMPARE(asked.last().source, QStringLiteral("TFormFirm"));
+    QCOMPARE(shown1, QStringLiteral("ГРС Северная"));
+    {
+        vax::IniFile ini(iniPath);
+        QCOMPARE(ini.readString(QStringLiteral("Report"), QStringLiteral("Title1"), QString()), QStringLiteral("АГЗС №7"));
+        QCOMPARE(ini.readString(QStringLiteral("Report"), QStringLiteral("Title2"), QString()), QStringLiteral("ООО «Газ»"));
+        QVERIFY(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()).startsWith(QStringLiteral("COM")));
+    }
+    QFile f(iniPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains(vax::toCp1251(QStringLiteral("Title1=АГЗС №7"))));
+    asked.clear();
+    QTest::keyClick(&w, Qt::Key_F1);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);
+    QCOMPARE(asked.last().source, QStringLiteral("TFormAbout"));
+    w.close();
 }
 
 QTEST_MAIN(TstLdWindow)

@@ -85,6 +85,7 @@ private slots:
     void diagnosticsCopy();
     void diagnosticsRequestsOfTwenty();
     void tagEntryRoundTrip();
+    void linkServesNextWorker();
 };
 
 void TstLdWorker::registerMap()
@@ -261,6 +262,39 @@ void TstLdWorker::tagEntryRoundTrip()
     QCOMPARE(rig.run(ld::CmdWriteTag, e).result, 0);
     QCOMPARE(rig.sim.tagRecords().back().key, 0x12345678u);
     QCOMPARE(rig.sim.tagRecords().back().text, QByteArray("1.5;20"));
+}
+
+// A stopped worker lets go of the link: once the owner has cleared the abort
+// flag, a new worker on the same link works, also after the old one is freed.
+void TstLdWorker::linkServesNextWorker()
+{
+    WorkerRig rig;
+    QCOMPARE(rig.run(ld::CmdReadRate).result, 0);
+    QVERIFY(rig.worker.stopAndJoin(5000));
+    QVERIFY(rig.link.abortFlag.load());
+    rig.link.abortFlag = false;              // the owner, after the join
+    {
+        ld::TmyThread old{1, 1124};
+        old.setLink(&rig.link);
+        old.start();
+        QVERIFY(old.stopAndJoin(5000));
+        rig.link.abortFlag = false;
+    }                                        // freed: stops once more, quietly
+    QVERIFY(!rig.link.abortFlag.load());
+    ld::TmyThread next{1, 1124};
+    next.setLink(&rig.link);
+    next.setImage(&rig.image);
+    QObject ctx;
+    int ok = 0;
+    QObject::connect(&next, &ld::TmyThread::reported, &ctx, [&](int result) {
+        ok += result == 0 ? 1 : 0;
+        next.reportHandled();
+    }, Qt::QueuedConnection);
+    next.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ok >= 3, 5000);
+    rig.worker.requestStop();                // a late request to the old worker
+    QVERIFY(!rig.link.abortFlag.load());
+    QVERIFY(next.stopAndJoin(5000));
 }
 
 QTEST_MAIN(TstLdWorker)

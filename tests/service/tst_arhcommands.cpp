@@ -73,6 +73,17 @@ struct ArchRig : ConsoleRig {
             }
         });
     }
+    // Simulator, flag files, `rings` (the archives' set-up), the modal
+    // driver, then the main window connected and polling.
+    bool start(const std::function<void()>& rings)
+    {
+        if (!startSim())
+            return false;
+        writeFlagFiles();
+        rings();
+        install();
+        return startConnected();
+    }
     ArchiveCommands* commands() { return w->findChild<ArchiveCommands*>("ArchiveCommands"); }
 
     // Runs `act` once, from the event loop that the download keeps turning,
@@ -169,11 +180,9 @@ void TstArhCommands::newestNForEveryArchive()
     QFETCH(int, kind);
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive(archive), 40, 6, utc(2024, 7, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive(archive), 40, 6, utc(2024, 7, 3, 9));
+    }));
     rig.choose = [kind](TFormShortDate* d) {
         if (kind == 0) {
             d->RadioGroup4->setItemIndex(0);
@@ -231,12 +240,10 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    // A full ring of 30 hours in summer, wrapped.
-    rig.sim.configureRing(sim::Archive::Hourly, 30, 12, utc(2024, 7, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        // A full ring of 30 hours in summer, wrapped.
+        rig.sim.configureRing(sim::Archive::Hourly, 30, 12, utc(2024, 7, 3, 9));
+    }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 6, 1), QDate(2024, 12, 31)); };
     ArchiveCommands* cmd = rig.commands();
     QAction* a = rig.w->menuAction("N12");
@@ -284,12 +291,10 @@ void TstArhCommands::periodReadForEveryArchive()
     QFETCH(int, archive);
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    const sim::Archive a = sim::Archive(archive);
-    rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40);   // still filling: 40 slots
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        const sim::Archive a = sim::Archive(archive);
+        rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40);   // still filling: 40 slots
+    }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
     rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("period-view-%1.png").arg(archive)); };
     ArchiveCommands* cmd = rig.commands();
@@ -337,11 +342,9 @@ void TstArhCommands::momentaryDataTopUpAsksNothing()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Hourly, 30, 29, utc(2024, 1, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Hourly, 30, 29, utc(2024, 1, 3, 9));
+    }));
     TopUpHourlyArchive(*rig.w);
     QCOMPARE(rig.choices, 0);
     QCOMPARE(rig.views, 0);
@@ -360,11 +363,9 @@ void TstArhCommands::escStopsSlowDownload()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Daily, 340, 339, utc(2024, 1, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Daily, 340, 339, utc(2024, 1, 3, 9));
+    }));
     rig.choose = [](TFormShortDate* d) {
         d->RadioGroup4->setItemIndex(0);
         d->nZapH->setText("340");
@@ -394,11 +395,9 @@ void TstArhCommands::saveThenOpenFromFile()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Diagnostics, 25, 24, utc(2024, 7, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Diagnostics, 25, 24, utc(2024, 7, 3, 9));
+    }));
     rig.choose = [](TFormShortDate* d) {
         d->RadioGroup4->setItemIndex(0);
         d->nZapH->setText("25");
@@ -448,12 +447,10 @@ void TstArhCommands::emptyArchiveAndStateWindow()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Interventions, 0, 0);
-    rig.sim.configureRing(sim::Archive::Tags, 9, 4, utc(2024, 7, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Interventions, 0, 0);
+        rig.sim.configureRing(sim::Archive::Tags, 9, 4, utc(2024, 7, 3, 9));
+    }));
     rig.w->menuAction("N17")->trigger();
     QVERIFY(shown("В архиве нет данных"));
     QCOMPARE(rig.choices, 0);
@@ -483,13 +480,11 @@ void TstArhCommands::databaseErrorRestoresWindow()
 {
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Sessions, 20, 19, utc(2024, 7, 3, 9));
-    // The database file's place is taken by a folder.
-    QVERIFY(QDir().mkpath(rig.programDir() + "DB/archives.sqlite/x"));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Sessions, 20, 19, utc(2024, 7, 3, 9));
+        // The database file's place is taken by a folder.
+        QVERIFY(QDir().mkpath(rig.programDir() + "DB/archives.sqlite/x"));
+    }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
@@ -507,11 +502,9 @@ void TstArhCommands::appendFailureRollsBack()
     // given back; once the database takes rows again the next read appends all.
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Sessions, 50, 49, utc(2024, 7, 3, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Sessions, 50, 49, utc(2024, 7, 3, 9));
+    }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
     ArchiveDb* db = rig.commands()->database();
     QVERIFY(db);
@@ -555,11 +548,9 @@ void TstArhCommands::linkLostMidDownloadKeepsRows()
     // and the period's rows are shown; the next read fetches exactly the rest.
     ScopedResponder resp(answerNo());
     ArchRig rig;
-    QVERIFY(rig.startSim());
-    rig.writeFlagFiles();
-    rig.sim.configureRing(sim::Archive::Hourly, 200, 199, utc(2024, 10, 30, 9));
-    rig.install();
-    QVERIFY(rig.startConnected());
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Hourly, 200, 199, utc(2024, 10, 30, 9));
+    }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
     sim::SlaveFaults slow;
     slow.firstByteDelayMs = 20;

@@ -21,6 +21,18 @@ using namespace vax;
 
 namespace {
 
+// The archive-state block of a simulated ring.
+ArchiveState stateOf(const sim::RingState& s)
+{
+    ArchiveState st;
+    st.base = s.base;
+    st.recordSize = s.recordSize;
+    st.recordCount = s.number;
+    st.lastIndex = s.last;
+    st.lastTime = s.lastTime;
+    return st;
+}
+
 // A ring of records in memory served like the controller does.
 struct RingReader : RecordReader {
     sim::RecordRing ring;
@@ -33,17 +45,7 @@ struct RingReader : RecordReader {
             return false;
         return ring.readWords(address, registers, data);
     }
-    ArchiveState state() const
-    {
-        const sim::RingState& s = ring.state();
-        ArchiveState st;
-        st.base = s.base;
-        st.recordSize = s.recordSize;
-        st.recordCount = s.number;
-        st.lastIndex = s.last;
-        st.lastTime = s.lastTime;
-        return st;
-    }
+    ArchiveState state() const { return stateOf(ring.state()); }
 };
 
 ArchiveState ringOf(int number, int last)
@@ -489,13 +491,7 @@ void TstArhEngine::linkReadsAgainstSimulator()
 
     const uint32_t t0 = utc(2024, 8, 1, 0);
     s.configureRing(sim::Archive::Sessions, 40, 12, t0);
-    const sim::RingState rs = s.ringState(sim::Archive::Sessions);
-    ArchiveState st;
-    st.base = rs.base;
-    st.recordSize = rs.recordSize;
-    st.recordCount = rs.number;
-    st.lastIndex = rs.last;
-    st.lastTime = rs.lastTime;
+    const ArchiveState st = stateOf(s.ringState(sim::Archive::Sessions));
     LinkRecordReader reader(Archives[ArchSess].recordBlock, {});
     QTemporaryDir dir;
     DownloadJob job;

@@ -14,7 +14,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -101,6 +103,8 @@ private slots:
     void exportFilesRefused();
     void choiceWindowChecks();
     void choiceWindowByDate();
+    void dialogFiltersShowTheFiles_data();
+    void dialogFiltersShowTheFiles();
 };
 
 void TstArhViews::hourlyCellsSummerOnceAndBadCrc()
@@ -514,6 +518,47 @@ void TstArhViews::choiceWindowByDate()
     QVERIFY(d3->choiceByDate());
     QCOMPARE(d3->periodEnd(), newest);
     QCOMPARE(d3->periodStart(), (PackedTime{5, 3, 1, 10, 0, 0}));
+}
+
+void TstArhViews::dialogFiltersShowTheFiles_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");   // under the first filter
+    const QStringList files{"Архив тегов ! 10457 ! [01_02_2024_03_04_05].dat", "other.dat",
+                            "Локаторы признаков ! 10457 ! VAXO-K22 ! 5.1.ini"};
+    QTest::newRow("open, tags") << "DataFiles(*.dat)|Архив тегов*.dat|DataFiles(*.*)|*.*" << QStringList{files[0]};
+    QTest::newRow("save, hourly") << "DataFiles(*.dat)|*.dat|DataFiles(*.*)|*.*" << QStringList{files[0], files[1]};
+    QTest::newRow("description files") << "Локаторы признаков|Локаторы признаков*.ini" << QStringList{files[2]};
+}
+
+void TstArhViews::dialogFiltersShowTheFiles()
+{
+    // The file dialogs' filters, with Cyrillic patterns and blanks, list the
+    // files they are meant to (Qt's own parsing would list none).
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QTemporaryDir dir;
+    for (const QString& n : {QString("Архив тегов ! 10457 ! [01_02_2024_03_04_05].dat"), QString("other.dat"),
+                             QString("Локаторы признаков ! 10457 ! VAXO-K22 ! 5.1.ini"), QString("Архив тегов.txt")}) {
+        QFile f(dir.path() + "/" + n);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QFileDialog d(nullptr, "t", dir.path());
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setNameFilters(DialogNameFilters(filter));
+    d.show();
+    auto* list = d.findChild<QListView*>("listView");
+    QVERIFY(list);
+    auto names = [list] {
+        QStringList v;
+        for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i)
+            v << list->model()->index(i, 0, list->rootIndex()).data().toString();
+        v.sort();
+        return v;
+    };
+    shown.sort();
+    // The listing is filled from a worker thread: wait for it.
+    QTRY_COMPARE_WITH_TIMEOUT(names(), shown, 10000);
 }
 
 QTEST_MAIN(TstArhViews)

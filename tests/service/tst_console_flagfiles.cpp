@@ -2,6 +2,7 @@
 // finding a controller's own files, importing missing ones, names made safe.
 #include "consolefixture.h"
 
+#include <QMessageBox>
 #include <QRegularExpression>
 
 namespace {
@@ -29,6 +30,39 @@ QStringList iniFiles(const QString& dir)
 class TstConsoleFlagFiles : public QObject {
     Q_OBJECT
 private slots:
+    // The real "Отсутствует файл ..." box: Esc skips the import (no file
+    // choice, no state buttons), and the start goes on to the polling.
+    void escapeOnTheMissingFileBoxSkipsTheImport()
+    {
+        vax::MessageService::clearHistory();
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        int boxes = 0;
+        rig.driver = std::make_unique<ModalDriver>([&](QWidget* m) {
+            if (auto* box = qobject_cast<QMessageBox*>(m)) {
+                if (!box->property("seen").toBool() && box->text().startsWith("Отсутствует файл")) {
+                    box->setProperty("seen", true);
+                    ++boxes;
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+                return;
+            }
+            rig.handleModal(m);
+        });
+        rig.createWindow();
+        int chosen = 0;
+        rig.w->setFileChooser([&](const QString&, const QString&, const QString&) {
+            ++chosen;
+            return QString();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+        QCOMPARE(boxes, 3);
+        QCOMPARE(chosen, 0);
+        QVERIFY(!rig.w->distributionFound());
+        QVERIFY(!rig.w->findChild<QWidget*>("Panel4")->isVisible());
+        QVERIFY(rig.w->flagLocatorFile().isEmpty());
+    }
+
     void importThenFindAgain()
     {
         QStringList asked;

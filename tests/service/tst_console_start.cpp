@@ -173,6 +173,52 @@ private slots:
         rig.sim.slave().clearFaults();
     }
 
+    // COM1 names a device that is not there: the connection dialog says so
+    // and stays open; leaving it ends the start without a link. Later the
+    // cable is pulled under a running session (the simulator ends): the
+    // status turns to "НЕТ СВЯЗИ" and the window still closes cleanly.
+    void unpluggedPort()
+    {
+        vax::ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.writeFlagFiles();
+        qputenv("COM1", QByteArray("/nonexistent/ttyVAX0"));
+        int shown = 0;
+        rig.driver = std::make_unique<ModalDriver>([&](QWidget* m) {
+            if (m->objectName() != "FormConnect" || m->property("seen").toBool())
+                return;
+            m->setProperty("seen", true);
+            ++shown;
+            if (auto* b = m->findChild<QPushButton*>("BitBtn1"))
+                b->click();   // synchronous: the refusal comes before "Выход"
+            clickChild(m, "BitBtn2");
+        });
+        rig.createWindow();
+        TFormMain& w = *rig.w;
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 10000);
+        QCOMPARE(shown, 1);
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
+        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.menuAction("N23")->isEnabled());
+        bool told = false;
+        for (const auto& r : vax::MessageService::history())
+            told |= r.text == "Коммуникационный порт СОМ1 недоступен";
+        QVERIFY(told);
+
+        // The device comes back: "Связь" connects and polls.
+        qputenv("COM1", rig.sim.devicePath().toLocal8Bit());
+        rig.installDriver();
+        w.menuAction("Nconnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
+        // The cable is pulled.
+        rig.sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("НЕТ СВЯЗИ"), 10000);
+        QVERIFY(w.close());
+        QVERIFY(w.statusThread() == nullptr);
+    }
+
     void failedConnectionDisablesControllerCommands()
     {
         vax::ScopedResponder resp(answerNo());
