@@ -35,7 +35,11 @@ for n in $(seq "$ports"); do
   if [ $# -ge 1 ]; then
     export COM$n="$1"; shift
   else
-    start_sim "$sim" "$run/COM$n"
+    if [ "$sim" = postsim ]; then
+      start_sim "$sim" "$run/COM$n" --serial "PS-000$n"   # each post its own controller
+    else
+      start_sim "$sim" "$run/COM$n"
+    fi
     export COM$n="$run/COM$n"
   fi
 done

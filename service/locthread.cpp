@@ -8,7 +8,15 @@ std::atomic<int> PollOff{0};
 namespace {
 constexpr uint16_t kStatusFirstRegister = 1058;   // block 13
 constexpr int kStatusElementSize = 4;
+
+// Held by the status thread from its flag test to the end of its read.
+std::mutex g_pollGate;
 } // namespace
+
+UiBusyGuard::UiBusyGuard() : m_previous(UiBusy.exchange(1))
+{
+    std::lock_guard<std::mutex> waitForRunningPoll(g_pollGate);
+}
 
 TmyThread::TmyThread(modbusbox* link, QObject* parent) : QThread(parent), m_link(link)
 {
@@ -70,17 +78,25 @@ bool TmyThread::ReadBlock(int first, int count)
 
 void TmyThread::run()
 {
+    // Poll, report, sleep a second; while a command or the poll switch holds
+    // the polling, wait in short steps. Every wait ends at once on a stop.
     while (!m_stop.load()) {
-        const bool ok = ReadBlock(0, 9);
+        bool ok;
+        {
+            std::unique_lock<std::mutex> gate(g_pollGate);
+            if (UiBusy.load() || PollOff.load()) {
+                gate.unlock();
+                if (!sleepMs(kIdleStepMs))
+                    return;
+                continue;
+            }
+            ok = ReadBlock(0, 9);
+        }
         m_polls.fetch_add(1);
         if (m_stop.load())
             break;
         emit statusMessage(ok ? 0 : 1);
         if (!sleepMs(kPollPeriodMs))
             break;
-        while (UiBusy.load() || PollOff.load()) {
-            if (!sleepMs(kIdleStepMs))
-                return;
-        }
     }
 }

@@ -23,13 +23,20 @@ extern std::atomic<int> UiBusy;
 // Status polling held ("Выход", "ThreadOff").
 extern std::atomic<int> PollOff;
 
-// Raises UiBusy for its lifetime (every way out lowers it again).
+// Raises UiBusy for its lifetime; every way out restores the value it found,
+// so a guard inside another command's guard leaves the flag raised. The
+// constructor returns once no status read is running: the thread tests the
+// flags and makes its read under one gate, which the constructor passes after
+// raising the flag, so no poll runs between a command's exchanges.
 class UiBusyGuard {
 public:
-    UiBusyGuard() { UiBusy.store(1); }
-    ~UiBusyGuard() { UiBusy.store(0); }
+    UiBusyGuard();
+    ~UiBusyGuard() { UiBusy.store(m_previous); }
     UiBusyGuard(const UiBusyGuard&) = delete;
     UiBusyGuard& operator=(const UiBusyGuard&) = delete;
+
+private:
+    int m_previous;
 };
 
 class TmyThread : public QThread {

@@ -75,6 +75,21 @@ void setImageU32(int offset, uint32_t v)
 
 int blockOffset(int block) { return vax::RegBlockTable[block].offset; }
 
+bool isControllerCommand(const QString& objectName)
+{
+    for (const char* n : kControllerCommands)
+        if (objectName == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// The three times of block 11 in the data image.
+void readVersionTimes(uint32_t times[3])
+{
+    for (int i = 0; i < 3; ++i)
+        times[i] = imageU32(blockOffset(vax::BlockVersion) + 4 * i);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -447,12 +462,8 @@ void TFormMain::setCommandAvailable(const QString& objectName, bool available)
         m_available.insert(objectName);
     else
         m_available.remove(objectName);
-    if (QAction* a = menuAction(objectName)) {
-        bool controller = false;
-        for (const char* n : kControllerCommands)
-            controller |= objectName == QLatin1String(n);
-        a->setEnabled(available && (!controller || m_identified));
-    }
+    if (QAction* a = menuAction(objectName))
+        a->setEnabled(available && (!isControllerCommand(objectName) || m_identified));
 }
 
 void TFormMain::ShowMenus(bool identified)
@@ -464,10 +475,7 @@ void TFormMain::ShowMenus(bool identified)
         const QString n = a->objectName();
         if (n.isEmpty() || a->menu())
             continue;
-        bool controller = false;
-        for (const char* c : kControllerCommands)
-            controller |= n == QLatin1String(c);
-        a->setEnabled(m_available.contains(n) && (!controller || identified));
+        a->setEnabled(m_available.contains(n) && (!isControllerCommand(n) || identified));
     }
 }
 
@@ -605,8 +613,7 @@ void TFormMain::N23Click()
     const vax::IdentTexts texts =
         vax::parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
     uint32_t times[3];
-    for (int i = 0; i < 3; ++i)
-        times[i] = imageU32(blockOffset(vax::BlockVersion) + 4 * i);
+    readVersionTimes(times);
     TFormIdent f(texts, times, this);
     f.exec();
 }
@@ -695,8 +702,7 @@ void TFormMain::TimerStartTimer()
         m_ident = vax::parseIdentTexts(b10, 192);
         vax::writeSerialField(b10, m_ident.serialText);
     }
-    for (int i = 0; i < 3; ++i)
-        m_versionTimes[i] = imageU32(blockOffset(vax::BlockVersion) + 4 * i);
+    readVersionTimes(m_versionTimes);
     setStatusColour(StatusColour::Green);
     setStatusPanel(1, kConnected);
     // 8.

@@ -143,6 +143,17 @@ struct ConsoleRig {
         return QTest::qWaitFor([this] { return w->statusThread() != nullptr; }, 20000);
     }
 
+    // Simulator, the usual flag files, the default dialog answers, and the
+    // window up and polling.
+    bool startWithFlagFiles()
+    {
+        if (!startSim())
+            return false;
+        writeFlagFiles();
+        installDriver();
+        return startConnected();
+    }
+
     ~ConsoleRig()
     {
         if (w)

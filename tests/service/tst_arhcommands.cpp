@@ -291,8 +291,8 @@ void TstArhCommands::periodReadForEveryArchive()
     QFETCH(int, archive);
     ScopedResponder resp(answerNo());
     ArchRig rig;
+    const sim::Archive a = sim::Archive(archive);
     QVERIFY(rig.start([&] {
-        const sim::Archive a = sim::Archive(archive);
         rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40);   // still filling: 40 slots
     }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };

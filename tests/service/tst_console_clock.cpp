@@ -113,10 +113,7 @@ private slots:
         vax::MessageService::clearHistory();
         vax::ScopedResponder resp(answerNo());
         ConsoleRig rig;
-        QVERIFY(rig.startSim());
-        rig.writeFlagFiles();
-        rig.installDriver();
-        QVERIFY(rig.startConnected());
+        QVERIFY(rig.startWithFlagFiles());
         rig.sim.setClockOffset(300);
         rig.driver->setHandler([&rig](QWidget* m) {
             if (m->objectName() == "FormTimeCorr" && !m->property("seen").toBool()) {

@@ -94,10 +94,7 @@ private slots:
     {
         vax::ScopedResponder resp(answerNo());
         ConsoleRig rig;
-        QVERIFY(rig.startSim());
-        rig.writeFlagFiles();
-        rig.installDriver();
-        QVERIFY(rig.startConnected());
+        QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
         const QString before = w.stateButton(1)->text();
@@ -115,10 +112,7 @@ private slots:
     {
         vax::ScopedResponder resp(answerNo());
         ConsoleRig rig;
-        QVERIFY(rig.startSim());
-        rig.writeFlagFiles();
-        rig.installDriver();
-        QVERIFY(rig.startConnected());
+        QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
         for (int i = 0; i < 3; ++i) {
             TmyThread* old = w.statusThread();
@@ -142,10 +136,7 @@ private slots:
     {
         vax::ScopedResponder resp(answerNo());
         ConsoleRig rig;
-        QVERIFY(rig.startSim());
-        rig.writeFlagFiles();
-        rig.installDriver();
-        QVERIFY(rig.startConnected());
+        QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
         QList<QPair<int, QByteArray>> shown;
         w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });

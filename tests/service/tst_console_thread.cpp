@@ -53,6 +53,21 @@ private slots:
         PollOff.store(0);
     }
 
+    // A command inside another command's guard leaves UiBusy raised until
+    // the outer one ends.
+    void nestedGuardsKeepTheFlag()
+    {
+        {
+            UiBusyGuard outer;
+            {
+                UiBusyGuard inner;
+                QCOMPARE(UiBusy.load(), 1);
+            }
+            QCOMPARE(UiBusy.load(), 1);
+        }
+        QCOMPARE(UiBusy.load(), 0);
+    }
+
     void aboutOnePollPerSecond()
     {
         vax::ScopedResponder resp(answerNo());
