@@ -246,7 +246,8 @@ void TFormShortDate::RadioGroup1Click()
     RadioGroup3->setVisible(byDate);
     Panel1->setVisible(byDate);
     RadioGroup4->setVisible(!byDate);
-    Panel2->setVisible(!byDate);
+    // Only the count or the range that "Принять" will take is shown.
+    Panel2->setVisible(!byDate && RadioGroup4->itemIndex() != 1);
     Panel3->setVisible(!byDate && RadioGroup4->itemIndex() == 1);
 }
 
@@ -276,11 +277,14 @@ void TFormShortDate::RadioGroup3Click()
 
 void TFormShortDate::RadioGroup4Click()
 {
+    const bool byIndex = RadioGroup1->itemIndex() == 1;
     if (RadioGroup4->itemIndex() == 1) {
-        Panel3->setVisible(RadioGroup1->itemIndex() == 1);
+        Panel2->hide();
+        Panel3->setVisible(byIndex);
         Edit2->setText(QString::number(m_last));
     } else {
         Panel3->hide();
+        Panel2->setVisible(byIndex);
         setDefaultN();
     }
 }

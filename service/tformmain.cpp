@@ -670,9 +670,7 @@ void TFormMain::TimerStartTimer()
     if (m_closed)
         return;
     if (!connected) {
-        setStatusColour(StatusColour::Red);
-        setStatusPanel(1, kNotConnected);
-        ShowMenus(false);
+        startFailed();
         return;
     }
     // 5. Let the line settle after opening.
@@ -690,9 +688,7 @@ void TFormMain::TimerStartTimer()
     if (m_closed)
         return;
     if (!ok) {
-        setStatusColour(StatusColour::Red);
-        setStatusPanel(1, kNotConnected);
-        ShowMenus(false);
+        startFailed();
         return;
     }
     // 7.
@@ -785,6 +781,13 @@ void TFormMain::TimerStartTimer()
     }
     ShowMenus(true);
     startStatusThread();
+}
+
+void TFormMain::startFailed()
+{
+    setStatusColour(StatusColour::Red);
+    setStatusPanel(1, kNotConnected);
+    ShowMenus(false);
 }
 
 void TFormMain::startStatusThread()

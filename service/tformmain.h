@@ -152,6 +152,9 @@ private:
     void setModePanel(const QString& text, const QString& bg, const QString& fg);
     bool readBlock(uint8_t block, int first, int count, bool raw = false);
     void startStatusThread();
+    // The start sequence ends without a link: red " Связь с контроллером не
+    // установлена", controller commands disabled.
+    void startFailed();
     void copyStatusFromImage();
     QAction* addItem(QMenu* menu, const char* name, const QString& text);
 

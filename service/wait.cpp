@@ -1,6 +1,7 @@
 #include "wait.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -93,6 +94,16 @@ bool TFormWait::event(QEvent* e)
             qApp->installEventFilter(h);
     }
     return QWidget::event(e);
+}
+
+void TFormWait::closeEvent(QCloseEvent* e)
+{
+    if (vax::DownloadRunning.load()) {
+        vax::StopRead = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 void TFormWait::keyPressEvent(QKeyEvent* e)

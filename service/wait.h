@@ -36,6 +36,9 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The close box during a download acts as Esc; the window stays until
+    // the flow frees it.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     uint8_t m_mode = 0;

@@ -183,7 +183,7 @@ void TstArhCommands::newestNForEveryArchive()
     QVERIFY(rig.start([&] {
         rig.sim.configureRing(sim::Archive(archive), 40, 6, utc(2024, 7, 3, 9));
     }));
-    rig.choose = [kind](TFormShortDate* d) {
+    rig.choose = [kind, archive](TFormShortDate* d) {
         if (kind == 0) {
             d->RadioGroup4->setItemIndex(0);
             d->nZapH->setText("10");
@@ -192,6 +192,7 @@ void TstArhCommands::newestNForEveryArchive()
             d->Edit1->setText("30");
             d->Edit2->setText("39");
         }
+        d->grab().save(QString("choice-%1-%2.png").arg(archive).arg(kind));
     };
     // A picture of every view as the operator sees it, in the test's folder.
     // The range read is saved from its view and opened again from the file.

@@ -8,6 +8,7 @@
 #include "recordring.h"
 #include "shortdt.h"
 #include "suplfunc.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,6 +104,7 @@ private slots:
     void exportFilesRefused();
     void choiceWindowChecks();
     void choiceWindowByDate();
+    void waitWindowCloseBoxStops();
     void dialogFiltersShowTheFiles_data();
     void dialogFiltersShowTheFiles();
 };
@@ -437,7 +439,18 @@ void TstArhViews::choiceWindowChecks()
     {
         TFormShortDate d(nullptr);
         d.setup(oldest, newest, ArchAla, 500, 7);
+        d.show();
         QCOMPARE(d.nZapH->text(), QString("20"));
+        // Only what "Принять" takes is shown: the count, the range or the dates.
+        QVERIFY(d.Panel2->isVisible() && !d.Panel3->isVisible() && !d.Panel1->isVisible());
+        d.RadioGroup4->setItemIndex(1);
+        QVERIFY(!d.Panel2->isVisible() && d.Panel3->isVisible());
+        QCOMPARE(d.Edit2->text(), QString("7"));
+        d.RadioGroup1->setItemIndex(0);
+        QVERIFY(!d.Panel2->isVisible() && !d.Panel3->isVisible() && d.Panel1->isVisible());
+        d.RadioGroup1->setItemIndex(1);
+        d.RadioGroup4->setItemIndex(0);
+        QVERIFY(d.Panel2->isVisible() && !d.Panel3->isVisible());
     }
     {
         TFormShortDate d(nullptr);
@@ -518,6 +531,29 @@ void TstArhViews::choiceWindowByDate()
     QVERIFY(d3->choiceByDate());
     QCOMPARE(d3->periodEnd(), newest);
     QCOMPARE(d3->periodStart(), (PackedTime{5, 3, 1, 10, 0, 0}));
+}
+
+void TstArhViews::waitWindowCloseBoxStops()
+{
+    // During a download the close box stops it like Esc and the window stays;
+    // at any other time Esc and the close box change nothing but the window.
+    TFormWait w(nullptr, 1, "тегов");
+    QCOMPARE(w.Label2->text(), QString("Выполняется чтение тегов"));
+    QCOMPARE(w.Label3->text(), QString("ESCAPE - прервать чтение"));
+    w.show();
+    StopRead = false;
+    DownloadRunning = true;
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QVERIFY(StopRead.load());
+    StopRead = false;
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(StopRead.load());
+    DownloadRunning = false;
+    StopRead = false;
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(!StopRead.load());
+    QVERIFY(w.close());
 }
 
 void TstArhViews::dialogFiltersShowTheFiles_data()
