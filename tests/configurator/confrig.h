@@ -57,6 +57,14 @@ struct ConfRig {
     static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
     static void putRead(const char* cmd) { SetSendBuffer(QByteArray(ReadPrefix) + cmd + '\r'); }
 
+    // Posts an Esc key press to `target` after `ms`, while an exchange waits.
+    static void escapeLater(QWidget& target, int ms = 150)
+    {
+        QTimer::singleShot(ms, &target, [&target] {
+            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+    }
+
     static double msBetween(confsim::Clock::time_point a, confsim::Clock::time_point b)
     {
         return std::chrono::duration<double, std::milli>(b - a).count();

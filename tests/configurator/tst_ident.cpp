@@ -159,9 +159,7 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
     confsim::Faults slow;
     slow.firstByteDelayMs = 3000;
     rig.sim.setFaults(slow);
-    QTimer::singleShot(150, &target, [&target] {
-        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    });
+    ConfRig::escapeLater(target);
     QVERIFY(!IdentifyDevice(nullptr));
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);

@@ -207,9 +207,7 @@ void TstTransport::escDuringReceptionCancels()
     confsim::Faults slow;
     slow.firstByteDelayMs = 3000;
     rig.sim.setFaults(slow);
-    QTimer::singleShot(150, &target, [&target] {
-        QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    });
+    ConfRig::escapeLater(target);
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();

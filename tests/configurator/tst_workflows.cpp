@@ -448,9 +448,7 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             confsim::Faults slow;
             slow.firstByteDelayMs = 3000;
             rig.sim.setFaults(slow);
-            QTimer::singleShot(150, &target, [&target] {
-                QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            });
+            ConfRig::escapeLater(target);
             RegsInfoForm->SaveOnlyChangesBitBtn->click();
         },
         [&] {
@@ -776,9 +774,7 @@ void TstWorkflows::wrapperPasses()
         faults.firstByteDelayMs = 3000;
         ExchangeTiming.firstByteMs = 5000;
         target.show();
-        QTimer::singleShot(150, &target, [&target] {
-            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        });
+        ConfRig::escapeLater(target);
     }
     QVERIFY(OpenDeviceLink(Program()));
     rig.sim.setFaults(faults);
