@@ -204,21 +204,50 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
 {
-    const QString v = readString(section, key).trimmed();
-    if (v.isEmpty())
-        return defaultValue;
-    bool ok = false;
     int r = 0;
-    if (v.startsWith(u'$'))
-        r = v.mid(1).toInt(&ok, 16);
-    else if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        r = v.mid(2).toInt(&ok, 16);
-    else if (v.startsWith(QLatin1String("-0x"), Qt::CaseInsensitive)) {
-        r = v.mid(3).toInt(&ok, 16);
-        r = -r;
-    } else
-        r = v.toInt(&ok, 10);
-    return ok ? r : defaultValue;
+    return parseInteger(readString(section, key).trimmed(), &r) ? r : defaultValue;
+}
+
+bool IniFile::parseInteger(QStringView text, int* value)
+{
+    // One optional sign, then decimal digits, or hexadecimal digits after
+    // "$" or "0x"; the value must fit a signed 32-bit integer.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == n)
+        return false;
+    const qint64 limit = negative ? qint64(2147483648LL) : qint64(2147483647LL);
+    qint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    *value = int(negative ? -magnitude : magnitude);
+    return true;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 namespace vax {
@@ -44,9 +45,12 @@ public:
 
     QString readString(const QString& section, const QString& key,
                        const QString& defaultValue = QString()) const;
-    // Decimal (optionally signed), or hexadecimal written "$1F" or "0x1F";
-    // anything else, an empty value or a missing key gives defaultValue.
+    // Decimal, or hexadecimal written "$1F" or "0x1F", with one optional
+    // leading sign ("-12", "-$1F", "-0x1F"); a value outside the signed 32-bit
+    // range, anything else, an empty value or a missing key gives defaultValue.
     int readInteger(const QString& section, const QString& key, int defaultValue = 0) const;
+    // The rule of readInteger on a trimmed text; false leaves *value untouched.
+    static bool parseInteger(QStringView text, int* value);
     bool readBool(const QString& section, const QString& key, bool defaultValue = false) const;
 
     void writeString(const QString& section, const QString& key, const QString& value);

@@ -23,6 +23,8 @@ private slots:
     void iniNewKeysAndSections();
     void iniEraseAndSaveAtomic();
     void iniMissingFileAndIntegers();
+    void iniIntegers_data();
+    void iniIntegers();
 };
 
 void TstCp1251Ini::everyByteRoundTrips()
@@ -217,6 +219,78 @@ void TstCp1251Ini::iniMissingFileAndIntegers()
     IniFile reparsed;
     reparsed.setContents(back.contents());
     QCOMPARE(reparsed.keys(QStringLiteral("S")).size(), 2);
+}
+
+void TstCp1251Ini::iniIntegers_data()
+{
+    // The value as written after "K=", and what readInteger gives with the
+    // default 777 (777 where the value is refused).
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("decimal") << QByteArray("12") << 12;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-7") << -7;
+    QTest::newRow("plus") << QByteArray("+7") << 7;
+    QTest::newRow("blanks around") << QByteArray(" \t 42 \t") << 42;
+    QTest::newRow("quoted") << QByteArray("\"15\"") << 15;
+    QTest::newRow("dollar hex") << QByteArray("$1F") << 31;
+    QTest::newRow("dollar hex lower") << QByteArray("$ff") << 255;
+    QTest::newRow("0x hex") << QByteArray("0x1F") << 31;
+    QTest::newRow("0X hex") << QByteArray("0X1f") << 31;
+    QTest::newRow("minus 0x hex") << QByteArray("-0x10") << -16;
+    QTest::newRow("minus 0X hex") << QByteArray("-0X10") << -16;
+    QTest::newRow("minus dollar hex") << QByteArray("-$10") << -16;
+    QTest::newRow("leading zeros") << QByteArray("007") << 7;
+    QTest::newRow("int max") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("int min") << QByteArray("-2147483648") << int(-2147483647 - 1);
+    QTest::newRow("hex max") << QByteArray("0x7FFFFFFF") << 2147483647;
+    QTest::newRow("hex min") << QByteArray("-0x80000000") << int(-2147483647 - 1);
+    QTest::newRow("dollar hex min") << QByteArray("-$80000000") << int(-2147483647 - 1);
+    QTest::newRow("many leading zeros") << QByteArray("-0x000000000080000000") << int(-2147483647 - 1);
+    // Refused: outside 32 bits.
+    QTest::newRow("above int max") << QByteArray("2147483648") << 777;
+    QTest::newRow("below int min") << QByteArray("-2147483649") << 777;
+    QTest::newRow("hex above int max") << QByteArray("0x80000000") << 777;
+    QTest::newRow("hex all ones") << QByteArray("$FFFFFFFF") << 777;
+    QTest::newRow("hex below int min") << QByteArray("-0x80000001") << 777;
+    QTest::newRow("64-bit hex") << QByteArray("0x100000000") << 777;
+    QTest::newRow("huge decimal") << QByteArray("99999999999999999999999") << 777;
+    // Refused: a second sign, after the first or after a hex prefix.
+    QTest::newRow("minus 0x minus INT_MIN") << QByteArray("-0x-80000000") << 777;
+    QTest::newRow("minus 0x minus") << QByteArray("-0x-5") << 777;
+    QTest::newRow("minus 0x plus") << QByteArray("-0x+5") << 777;
+    QTest::newRow("0x minus") << QByteArray("0x-5") << 777;
+    QTest::newRow("0x plus") << QByteArray("0x+5") << 777;
+    QTest::newRow("dollar minus") << QByteArray("$-5") << 777;
+    QTest::newRow("dollar plus") << QByteArray("$+5") << 777;
+    QTest::newRow("double minus") << QByteArray("--5") << 777;
+    QTest::newRow("plus minus") << QByteArray("+-5") << 777;
+    // Refused: no digits, stray characters, prefixes twice.
+    QTest::newRow("sign only") << QByteArray("-") << 777;
+    QTest::newRow("dollar only") << QByteArray("$") << 777;
+    QTest::newRow("0x only") << QByteArray("0x") << 777;
+    QTest::newRow("minus 0x only") << QByteArray("-0x") << 777;
+    QTest::newRow("empty") << QByteArray("") << 777;
+    QTest::newRow("trailing letters") << QByteArray("12abc") << 777;
+    QTest::newRow("hex digits in decimal") << QByteArray("1F") << 777;
+    QTest::newRow("inner blank") << QByteArray("1 2") << 777;
+    QTest::newRow("blank after sign") << QByteArray("- 5") << 777;
+    QTest::newRow("0x twice") << QByteArray("0x0x5") << 777;
+    QTest::newRow("dollar then 0x") << QByteArray("$0x5") << 777;
+    QTest::newRow("x without zero") << QByteArray("x5") << 777;
+    QTest::newRow("decimal point") << QByteArray("1.5") << 777;
+    QTest::newRow("Cyrillic digit-like letter") << QByteArray("1\xC7") << 777;   // "1З"
+}
+
+void TstCp1251Ini::iniIntegers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, expected);
+    IniFile ini;
+    ini.setContents("[S]\r\nK=" + text + "\r\n");
+    QCOMPARE(ini.readInteger(QStringLiteral("S"), QStringLiteral("K"), 777), expected);
+    // readBool follows the same rule: a refused value gives its default.
+    QCOMPARE(ini.readBool(QStringLiteral("S"), QStringLiteral("K"), true), expected != 0);
 }
 
 QTEST_GUILESS_MAIN(TstCp1251Ini)
