@@ -25,7 +25,7 @@
 #include <cstdio>
 
 using namespace std::chrono;
-using namespace vax;
+using namespace svc;
 
 namespace {
 

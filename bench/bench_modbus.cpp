@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     box.replyTimeout = 2000;
     box.byteTimeout = 100;
     box.retries = 1;
-    box.handle = vax::OpenComDevice(device, baud, 8, 0, 0, 64000, 64000, 1, 0);
+    box.handle = OpenComDevice(device, baud, 8, 0, 0, 64000, 64000, 1, 0);
     if (!box.handle) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
         return 1;
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     }
     const double allWall = ms(duration_cast<nanoseconds>(steady_clock::now() - all0));
     const double proc = processCpuMs() - proc0;
-    vax::CloseComPort(box.handle);
+    CloseComPort(box.handle);
 
     auto mean = [](const std::vector<double>& v) {
         double s = 0;

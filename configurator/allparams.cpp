@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace conf {
+
 SavedItem SavedItems[9];
 
 namespace {
@@ -196,3 +198,5 @@ AllParamsClass& GetAllParams()
     static AllParamsClass params;
     return params;
 }
+
+} // namespace conf

@@ -15,6 +15,8 @@
 
 class QWidget;
 
+namespace conf {
+
 // One row of the registration table.
 struct ParamDef {
     std::string name;
@@ -73,3 +75,5 @@ private:
 
 // The single registry, built on the first call.
 AllParamsClass& GetAllParams();
+
+} // namespace conf

@@ -21,6 +21,8 @@
 #include "treadportform.h"
 #include "workflows.h"
 
+namespace conf {
+
 DeviceClockRec DeviceClock;
 DstSwitchSettingsRec DstSwitchSettings;
 
@@ -688,3 +690,5 @@ void RegisterClockGroups()
     clock.write = [](TReadPortForm* form) { return WriteClock(form); };
     RegisterFamily(clock);
 }
+
+} // namespace conf

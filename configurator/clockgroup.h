@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+namespace conf {
+
 class TReadPortForm;
 struct GroupDef;
 
@@ -80,3 +82,5 @@ int DaysInMonth(int month, int year);
 
 // Registers "R", "RSRW" and "clock" for the workflows.
 void RegisterClockGroups();
+
+} // namespace conf

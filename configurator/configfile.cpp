@@ -6,6 +6,8 @@
 #include "items.h"
 #include "workflows.h"
 
+namespace conf {
+
 namespace {
 
 const char* const kPlainOrder[] = {
@@ -106,3 +108,5 @@ void SaveConfigurationFile(TReadPortForm* /*form*/, const QString& fileName)
     if (!SaveLinesAtomically(ConfigurationFileLines(), fileName))
         throw ConfigFileError("configuration file not written");
 }
+
+} // namespace conf

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace conf {
+
 class TReadPortForm;
 class AllParamsClass;
 
@@ -27,3 +29,5 @@ QStringList ConfigurationFileLines();
 // Writes the file atomically (a failed write leaves an existing file as it
 // was); throws ConfigFileError on failure.
 void SaveConfigurationFile(TReadPortForm* form, const QString& fileName);
+
+} // namespace conf

@@ -8,6 +8,8 @@
 #include "parsers.h"
 #include "workflows.h"
 
+namespace conf {
+
 namespace {
 
 struct Row {
@@ -104,3 +106,5 @@ bool CheckIndicatorAssignments()
     };
     return check(rows, 8, FormatIndicatorConflict);
 }
+
+} // namespace conf

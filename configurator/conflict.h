@@ -6,6 +6,8 @@
 // settings form's error label.
 #include <QString>
 
+namespace conf {
+
 bool CheckOutputAssignments();
 bool CheckInputAssignments();
 bool CheckIndicatorAssignments();
@@ -14,3 +16,5 @@ bool CheckIndicatorAssignments();
 QString FormatOutputConflict(int number, const QString& newSignal, const QString& firstSignal);
 QString FormatInputConflict(int number, const QString& newSignal, const QString& firstSignal);
 QString FormatIndicatorConflict(int number, const QString& newSignal, const QString& firstSignal);
+
+} // namespace conf

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace conf {
+
 QString CleanControllerText(const QString& text)
 {
     QString line = text;
@@ -56,3 +58,4 @@ void SetSendBuffer(const QByteArray& request)
     std::memcpy(SendBuffer, request.constData(), size_t(n));
 }
 
+} // namespace conf

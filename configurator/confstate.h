@@ -12,6 +12,8 @@
 // ReplyBuffer, LastTry and TypeMes are defined with the reply parsers.
 #include "parsers.h"
 
+namespace conf {
+
 // --- transport buffers -------------------------------------------------------
 constexpr int kBufferSize = 1601;          // 1600 bytes of text and a NUL
 constexpr int kMaxReply = 1600;
@@ -84,3 +86,4 @@ void ClearReply();
 // SendBuffer, cut to 1600 bytes.
 void SetSendBuffer(const QByteArray& request);
 
+} // namespace conf

@@ -12,6 +12,8 @@
 #include "smalldialogs.h"
 #include "transport.h"
 
+namespace conf {
+
 std::map<std::string, PendingWrite>& GroupWriteCommands()
 {
     static std::map<std::string, PendingWrite> pending;
@@ -36,13 +38,13 @@ QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 
 void accessErrorBox(const QString& text)
 {
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = QStringLiteral("MessageBoxA");
     req.title = QStringLiteral("Ошибка доступа к элементу по имени");
     req.text = text;
-    req.icon = vax::MsgIcon::Error;
+    req.icon = MsgIcon::Error;
     req.buttons = QMessageBox::Ok;
-    vax::MessageService::ask(nullptr, req);
+    MessageService::ask(nullptr, req);
 }
 
 // The read-back a writer runs: the wrapper of the group definition named by readBackId,
@@ -498,3 +500,5 @@ void ClearFamilies()
     defs().clear();
     GroupWriteCommands().clear();
 }
+
+} // namespace conf

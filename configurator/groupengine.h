@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+namespace conf {
+
 class TReadPortForm;
 class BaseElementItem;
 
@@ -225,3 +227,5 @@ void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before
 // 2 the controller holds another value (the item takes it over). A value that
 // the controller took is confirmed on its item.
 int VerifySent(const SentValue& sent);
+
+} // namespace conf

@@ -11,11 +11,13 @@
 
 #include <cstring>
 
+namespace conf {
+
 namespace {
 
-std::string key(const QString& text) { return vax::toCp1251(text).toStdString(); }
+std::string key(const QString& text) { return toCp1251(text).toStdString(); }
 
-QByteArray bytes(const QString& text) { return vax::toCp1251(text); }
+QByteArray bytes(const QString& text) { return toCp1251(text); }
 
 void putRequest(const char* command)
 {
@@ -60,12 +62,12 @@ bool IdentifyDeviceOnce(TReadPortForm* form)
         return false;
     }
     // The texts come from the controller: keep one clean line of bounded length.
-    FirmwareVersion = CleanControllerText(vax::fromCp1251(QByteArray::fromStdString(text)));
+    FirmwareVersion = CleanControllerText(fromCp1251(QByteArray::fromStdString(text)));
     DeviceIdentified = 1;
     ControllerNumber.clear();
     std::string number;
     if (ParseTextField(key(QStringLiteral("№ контроллера:")), number) > 0) {
-        const QString word = vax::fromCp1251(QByteArray::fromStdString(number))
+        const QString word = fromCp1251(QByteArray::fromStdString(number))
                                  .section(QRegularExpression(QStringLiteral("\\s+")), 0, 0,
                                           QString::SectionSkipEmpty);
         if (word.isEmpty())
@@ -139,3 +141,5 @@ bool ProbeDeviceOnce(TReadPortForm* form)
     }
     return true;
 }
+
+} // namespace conf

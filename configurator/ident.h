@@ -1,4 +1,7 @@
 #pragma once
+
+namespace conf {
+
 // Identification of the controller (firmware version and controller number)
 // and the capability probe (it answers a settings query and names its highest
 // input number).
@@ -16,3 +19,5 @@ bool ProbeDevice(TReadPortForm* form);
 // Queries "SC.L", "PZA=999" (sets MaxInputNumber, 7..15, and DeviceProbed)
 // and "MDE".
 bool ProbeDeviceOnce(TReadPortForm* form);
+
+} // namespace conf

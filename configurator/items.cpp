@@ -15,6 +15,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace conf {
+
 unsigned char WriteAllMode = 1;
 QStringList* WriteProtocol = nullptr;
 
@@ -549,12 +551,14 @@ std::pair<std::string, PtrElementItem> MakeParamItem(const std::string& name, in
         }
         return {name, item};
     } catch (const std::exception& e) {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Ошибка создания компонента");
         req.text = QString::fromUtf8(e.what());
-        req.icon = vax::MsgIcon::Error;
-        vax::MessageService::ask(nullptr, req);
+        req.icon = MsgIcon::Error;
+        MessageService::ask(nullptr, req);
         return {name, nullptr};
     }
 }
+
+} // namespace conf

@@ -38,12 +38,15 @@
 #include <string>
 #include <utility>
 
-class AllParamsClass;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QWidget;
 class TRadioGroup;
+
+namespace conf {
+
+class AllParamsClass;
 
 // ---- write mode and write protocol (program-wide, GUI thread only) --------
 
@@ -305,3 +308,5 @@ std::pair<std::string, PtrElementItem> MakeParamItem(const std::string& name, in
 
 // The form's QLineEdit named name + "Edit", or null (form null: RegsInfoForm).
 QLineEdit* FindEditByName(const std::string& name, QWidget* form = nullptr);
+
+} // namespace conf

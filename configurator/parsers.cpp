@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace conf {
+
 char ReplyBuffer[1601] = {};
 unsigned char LastTry = 1;
 int LastFloatDecimals = -1;
@@ -80,7 +82,7 @@ std::size_t locateValue(const std::string& key, const std::string& text, std::st
 
 void showPlain(const char* text)
 {
-    vax::MessageService::info(nullptr, ParserMessageTitle(), QString::fromUtf8(text), vax::MsgIcon::None);
+    MessageService::info(nullptr, ParserMessageTitle(), QString::fromUtf8(text), MsgIcon::None);
 }
 
 } // namespace
@@ -365,17 +367,17 @@ QString ParserMessageTitle()
     return t.isEmpty() ? QStringLiteral("VaxoConf") : t;
 }
 
-int LastTryMessageDlg(const QString& text, vax::MsgIcon type, QMessageBox::StandardButtons buttons)
+int LastTryMessageDlg(const QString& text, MsgIcon type, QMessageBox::StandardButtons buttons)
 {
     if (!LastTry)
         return QMessageBox::Ok;
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = QStringLiteral("MessageDlg");
     req.title = ParserMessageTitle();
     req.text = text;
     req.icon = type;
     req.buttons = buttons;
-    return vax::MessageService::ask(nullptr, req);
+    return MessageService::ask(nullptr, req);
 }
 
 void ShowWriteError(const QString& text)
@@ -385,13 +387,13 @@ void ShowWriteError(const QString& text)
         RegsInfoForm->ErrorLabel->setVisible(true);
     }
     if (TypeMes == 1) {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("MessageDlg");
         req.title = ParserMessageTitle();
         req.text = text;
-        req.icon = vax::MsgIcon::Error;
+        req.icon = MsgIcon::Error;
         req.buttons = QMessageBox::Ok;
-        vax::MessageService::ask(RegsInfoForm, req);
+        MessageService::ask(RegsInfoForm, req);
     }
 }
 
@@ -418,3 +420,5 @@ void FocusParamControl(const std::string& name)
         return;
     FocusFormControl(item->GetControl());
 }
+
+} // namespace conf

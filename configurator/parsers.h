@@ -21,6 +21,8 @@
 
 class QWidget;
 
+namespace conf {
+
 // ---- program-wide data defined by this unit --------------------------------
 
 // The last controller reply, at most 1600 bytes, always zero-terminated.
@@ -96,9 +98,9 @@ bool TextToFloat(const QString& text, double& out);
 
 // ---- message gates -----------------------------------------------------------
 
-// While LastTry is 1, shows the box (through vax::MessageService) and returns
+// While LastTry is 1, shows the box (through MessageService) and returns
 // the button pressed; otherwise shows nothing and returns QMessageBox::Ok.
-int LastTryMessageDlg(const QString& text, vax::MsgIcon type = vax::MsgIcon::Error,
+int LastTryMessageDlg(const QString& text, MsgIcon type = MsgIcon::Error,
                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Puts "Запись не выполнена! " + text into the settings form's ErrorLabel and
@@ -114,3 +116,5 @@ void FocusFormControl(QWidget* control);
 
 // Caption of the plain boxes the parsers show (the program's title).
 QString ParserMessageTitle();
+
+} // namespace conf

@@ -15,6 +15,8 @@
 #include "transport.h"
 #include "treadportform.h"
 
+namespace conf {
+
 char ProfileLetter = 0;
 unsigned char ProfileIsLetter = 0;
 
@@ -32,7 +34,7 @@ QLineEdit* settingsPPEdit()
 
 char lowerLatin(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-QString letterText(char c) { return QString(vax::cp1251Char(static_cast<uint8_t>(c))); }
+QString letterText(char c) { return QString(cp1251Char(static_cast<uint8_t>(c))); }
 
 void readBackUnlessFromFile(TReadPortForm* form)
 {
@@ -44,7 +46,7 @@ void readBackUnlessFromFile(TReadPortForm* form)
 
 std::string ProfileDescription()
 {
-    const QByteArray key = vax::toCp1251(QStringLiteral("#Профиль:"));
+    const QByteArray key = toCp1251(QStringLiteral("#Профиль:"));
     const char* at = std::strstr(ReplyBuffer, key.constData());
     if (!at)
         return {};
@@ -180,7 +182,7 @@ void EditProfile(TReadPortForm* form)
         const std::string description = ProfileDescription();
         if (!description.empty()) {
             ProfileForm->ProfileLabel->setTextFormat(Qt::PlainText);
-            ProfileForm->ProfileLabel->setText(vax::fromCp1251(QByteArray::fromStdString(description)));
+            ProfileForm->ProfileLabel->setText(fromCp1251(QByteArray::fromStdString(description)));
             ProfileForm->ProfileLabel->setVisible(true);
         }
     }
@@ -194,13 +196,13 @@ void EditProfile(TReadPortForm* form)
             while (i < input.size() && input[i] == u' ')
                 ++i;
             if (input.isEmpty() || (i < input.size() && input[i].isDigit() && input[i].unicode() < 128)) {
-                vax::MessageService::info(nullptr, ParserMessageTitle(),
-                                          QString::fromUtf8(kLetterInputError), vax::MsgIcon::None);
+                MessageService::info(nullptr, ParserMessageTitle(),
+                                          QString::fromUtf8(kLetterInputError), MsgIcon::None);
                 continue;
             }
             if (i >= input.size())
                 continue;   // blanks only
-            const char letter = vax::cp1251Byte(input[i]);
+            const char letter = cp1251Byte(input[i]);
             if (lowerLatin(letter) == lowerLatin(oldLetter)) {
                 ShowInfoDialog(QStringLiteral("Значение не изменилось!"));
                 continue;
@@ -238,3 +240,5 @@ void RegisterProfileGroup()
     f.read = ReadPGroup;
     RegisterFamily(f);
 }
+
+} // namespace conf

@@ -8,6 +8,8 @@
 //   write number   three backslashes "P.P=" + number + CR
 #include <string>
 
+namespace conf {
+
 class TReadPortForm;
 
 // The letter of the last reading that found one, or the letter just typed.
@@ -29,3 +31,5 @@ std::string ProfileDescription();
 
 // Registers "P" (read only) for the workflows.
 void RegisterProfileGroup();
+
+} // namespace conf

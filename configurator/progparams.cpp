@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace conf {
+
 TProgParamsForm* ProgParamsForm = nullptr;
 
 namespace {
@@ -39,7 +41,7 @@ void SetSettingsFilePath(const QString& path) { g_settingsPath = path; }
 
 void LoadProgramSettings()
 {
-    vax::IniFile ini(SettingsFilePath());
+    IniFile ini(SettingsFilePath());
     ComPortIndex = ini.readInteger(kSection, QStringLiteral("COM Port"), 0);
     if (ini.valueExists(kSection, QStringLiteral("COM Number"))) {
         // The number names the same port whatever else comes and goes.
@@ -58,7 +60,7 @@ void SaveProgramSettings()
 {
     const QString path = SettingsFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    vax::IniFile ini(path);
+    IniFile ini(path);
     ini.writeInteger(kSection, QStringLiteral("COM Port"), ComPortIndex);
     ini.writeInteger(kSection, QStringLiteral("DelayReq"), DelayReq);
     ini.writeInteger(kSection, QStringLiteral("TypeMes"), TypeMes);
@@ -125,3 +127,5 @@ void TProgParamsForm::OkBitBtnClick()
     DoCheck = DoCheckRadioGroup->itemIndex();
     accept();
 }
+
+} // namespace conf

@@ -17,6 +17,8 @@ class QLineEdit;
 class QPushButton;
 class TRadioGroup;
 
+namespace conf {
+
 // Full path of the settings file.
 QString SettingsFilePath();
 // Tests point the settings elsewhere (empty: back to the default).
@@ -44,3 +46,5 @@ public:
     void OkBitBtnClick();
 };
 extern TProgParamsForm* ProgParamsForm;
+
+} // namespace conf

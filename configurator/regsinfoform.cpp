@@ -27,6 +27,8 @@
 #include <map>
 #include <vector>
 
+namespace conf {
+
 TRegsInfoForm* RegsInfoForm = nullptr;
 
 namespace {
@@ -823,3 +825,5 @@ void TRegsInfoForm::FormCreate(const QString& programDir)
     QDir().mkdir(ProtocolDir);
     SaveDialog1->setDirectory(config);
 }
+
+} // namespace conf

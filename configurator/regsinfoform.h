@@ -31,6 +31,8 @@ class QPushButton;
 class QTabWidget;
 class TRadioGroup;
 
+namespace conf {
+
 class TRegsInfoForm : public QDialog {
     Q_OBJECT
 public:
@@ -105,3 +107,5 @@ private:
 // The single settings form (set by its constructor, cleared by its
 // destructor); parameter items look their controls up on it.
 extern TRegsInfoForm* RegsInfoForm;
+
+} // namespace conf

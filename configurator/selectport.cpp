@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace conf {
+
 TSelectComForm* SelectComForm = nullptr;
 
 TSelectComForm::TSelectComForm(QWidget* parent)
@@ -32,3 +34,5 @@ void TSelectComForm::FillPorts(int index)
     COMMRadioGroup->setItems(items);
     COMMRadioGroup->setItemIndex(index);
 }
+
+} // namespace conf

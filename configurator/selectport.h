@@ -6,6 +6,8 @@
 class QPushButton;
 class TRadioGroup;
 
+namespace conf {
+
 class TSelectComForm : public QDialog {
     Q_OBJECT
 public:
@@ -17,3 +19,5 @@ public:
     void FillPorts(int index);
 };
 extern TSelectComForm* SelectComForm;
+
+} // namespace conf

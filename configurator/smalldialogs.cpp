@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace conf {
+
 TCorrectTimeForm* CorrectTimeForm = nullptr;
 TFormAbout* FormAbout = nullptr;
 TProfileForm* ProfileForm = nullptr;
@@ -24,17 +26,17 @@ QWidget* activeParent()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
-int showBox(vax::MsgIcon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+int showBox(MsgIcon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton def = QMessageBox::NoButton)
 {
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = QStringLiteral("MessageDlg");
     req.title = title;
     req.text = text;
     req.icon = icon;
     req.buttons = buttons;
     req.defaultButton = def;
-    return vax::MessageService::ask(activeParent(), req);
+    return MessageService::ask(activeParent(), req);
 }
 
 QPushButton* okButton(QWidget* parent, const QString& name)
@@ -77,17 +79,17 @@ void FocusLabelBuddy(QObject* sender)
 
 void ShowErrorDialog(const QString& text)
 {
-    showBox(vax::MsgIcon::Error, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+    showBox(MsgIcon::Error, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
 }
 
 void ShowInfoDialog(const QString& text)
 {
-    showBox(vax::MsgIcon::Info, QStringLiteral("Информация"), text, QMessageBox::Ok);
+    showBox(MsgIcon::Info, QStringLiteral("Информация"), text, QMessageBox::Ok);
 }
 
 bool ShowConfirmDialog(const QString& text)
 {
-    return showBox(vax::MsgIcon::Question, QStringLiteral("Подтверждение"), text,
+    return showBox(MsgIcon::Question, QStringLiteral("Подтверждение"), text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
@@ -204,3 +206,5 @@ TProfileForm::TProfileForm(QWidget* parent)
     lay->addStretch();
     AddOkCancelRow(this, lay, BitBtn1, BitBtn2, QStringLiteral("BitBtn1"), QStringLiteral("BitBtn2"));
 }
+
+} // namespace conf

@@ -2,7 +2,7 @@
 // Small forms of the configurator, created at start-up and kept to the end:
 // the clock dialog, the about box and the profile dialog (the progress window
 // lives with the transport), and the message helpers every configurator unit
-// uses. Every box goes through vax::MessageService, with plain text only.
+// uses. Every box goes through MessageService, with plain text only.
 #include <QDialog>
 #include <QString>
 
@@ -12,6 +12,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace conf {
 
 // Error box with one OK button ("Ошибка").
 void ShowErrorDialog(const QString& text);
@@ -84,3 +86,5 @@ public:
     QPushButton* BitBtn2 = nullptr;       // Cancel
 };
 extern TProfileForm* ProfileForm;
+
+} // namespace conf

@@ -22,12 +22,14 @@
 #include <cstring>
 #include <limits>
 
+namespace conf {
+
 ExchangeTimeouts ExchangeTiming;
 TNowOprosForm* NowOprosForm = nullptr;
 
 namespace {
 
-vax::ComHandle g_port = nullptr;
+ComHandle g_port = nullptr;
 
 // Steady clock of the exchange: nanoseconds since the first use.
 qint64 nowNs()
@@ -173,28 +175,28 @@ int OpenSerialPort(TReadPortForm* form, int portNumber)
 {
     ClosePort();
     if (portNumber == 0) {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Предупреждение");
         req.text = QStringLiteral("COM-порт не выбран!");
-        req.icon = vax::MsgIcon::Info;
-        vax::MessageService::ask(nullptr, req);
+        req.icon = MsgIcon::Info;
+        MessageService::ask(nullptr, req);
         return 1;
     }
-    const QString path = vax::ComDevicePath(portNumber);
+    const QString path = ComDevicePath(portNumber);
     errno = 0;
-    vax::ComHandle h = vax::OpenComPort(portNumber, BaudRate, 8, 0, 0, 600, 600, 0, 0);
+    ComHandle h = OpenComPort(portNumber, BaudRate, 8, 0, 0, 600, 600, 0, 0);
     const int err = errno;
     if (h) {
         // A read returns after one byte or after a short slice, so the reply
         // loop can pump window messages between bytes.
-        if (!vax::SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, ExchangeTiming.pollSliceMs)))
-            || !vax::SetWriteTimeouts(h, 0, 2000)) {
-            vax::CloseComPort(h);
+        if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, ExchangeTiming.pollSliceMs)))
+            || !SetWriteTimeouts(h, 0, 2000)) {
+            CloseComPort(h);
             h = nullptr;
         } else {
-            vax::SetDtr(h, true);
-            vax::PurgeCom(h);
+            SetDtr(h, true);
+            PurgeCom(h);
         }
     }
     if (!h) {
@@ -207,13 +209,13 @@ int OpenSerialPort(TReadPortForm* form, int portNumber)
             reason = QStringLiteral("Порт недоступен: ") + QString::fromLocal8Bit(std::strerror(err));
         else
             reason = QStringLiteral("Порт недоступен или занят.");
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Ошибка при открытии порта COM") + QString::number(portNumber)
                     + QStringLiteral(" (") + path + QStringLiteral(") !");
         req.text = reason;
-        req.icon = vax::MsgIcon::Info;
-        vax::MessageService::ask(form, req);
+        req.icon = MsgIcon::Info;
+        MessageService::ask(form, req);
         return 1;
     }
     g_port = h;
@@ -223,7 +225,7 @@ int OpenSerialPort(TReadPortForm* form, int portNumber)
 void ClosePort()
 {
     if (g_port) {
-        vax::CloseComPort(g_port);
+        CloseComPort(g_port);
         g_port = nullptr;
     }
 }
@@ -246,7 +248,7 @@ QSet<QString> systemPortLocations()
 bool portPresent(int n, const QSet<QString>& listed)
 {
     const QString envName = QStringLiteral("COM") + QString::number(n);
-    const QString path = vax::ComDevicePath(n);
+    const QString path = ComDevicePath(n);
     if (qEnvironmentVariableIsSet(envName.toLatin1().constData()))
         return QFileInfo::exists(path);
     if (listed.contains(path))
@@ -298,11 +300,11 @@ void SendFrame(int length, const char* buffer)
 {
     if (!g_port || length <= 0)
         return;
-    vax::SetRts(g_port, true);
+    SetRts(g_port, true);
     uint32_t done = 0;
-    vax::WriteCom(g_port, buffer, uint32_t(length), &done);
-    vax::DrainCom(g_port);
-    vax::SetRts(g_port, false);
+    WriteCom(g_port, buffer, uint32_t(length), &done);
+    DrainCom(g_port);
+    SetRts(g_port, false);
 }
 
 int ReceiveReply(int firstByteMs, int gapMs)
@@ -321,8 +323,8 @@ int ReceiveReply(int firstByteMs, int gapMs)
         uint32_t done = 0;
         if (!g_port) {
             QThread::msleep(uint32_t(std::max(1, ExchangeTiming.pollSliceMs)));
-        } else if (!vax::ReadCom(g_port, &byte, 1, &done)) {
-            vax::ClearComError(g_port);
+        } else if (!ReadCom(g_port, &byte, 1, &done)) {
+            ClearComError(g_port);
             if (done == 0)
                 QThread::msleep(uint32_t(std::max(1, ExchangeTiming.pollSliceMs)));
         }
@@ -365,7 +367,7 @@ void ResetExchangePacing() { g_lastExchangeStart = kNoExchangeYet; }
 
 QString ControllerTextForScreen(const QByteArray& bytes)
 {
-    QString t = vax::fromCp1251(bytes);
+    QString t = fromCp1251(bytes);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(u'\r', u'\n');
     QString out;
@@ -449,3 +451,5 @@ uint8_t Exchange(TReadPortForm* form, const QByteArray& echo, const QByteArray& 
         QThread::msleep(uint32_t(ExchangeTiming.failPauseMs));
     return result;
 }
+
+} // namespace conf

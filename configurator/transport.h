@@ -7,7 +7,7 @@
 // backslashes + command + CR for a read or query, three backslashes + group +
 // fields + CR for a write. A reply counts when it holds the echo text, ESC
 // "[?25l" and the group marker (CR LF CR LF + group name), and ends with ESC
-// "[?25h". Echo and marker are Windows-1251 bytes (use vax::toCp1251 for
+// "[?25h". Echo and marker are Windows-1251 bytes (use toCp1251 for
 // Cyrillic texts).
 //
 // Everything runs on the GUI thread. While an exchange waits it lets pending
@@ -19,6 +19,9 @@
 #include <cstdint>
 
 class QLabel;
+
+namespace conf {
+
 class TReadPortForm;
 
 // Time limits of one exchange. Tests may shorten them; the program uses the
@@ -106,3 +109,5 @@ void ResetExchangePacing();
 // and lone CR made line breaks, other control characters dropped. Shown as
 // plain text only.
 QString ControllerTextForScreen(const QByteArray& bytes);
+
+} // namespace conf

@@ -21,16 +21,18 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace conf {
+
 TReadPortForm* ReadPortForm = nullptr;
 
 namespace {
 // Runs a modal dialog through the message service, so tests can answer it.
 int runDialog(QDialog* dlg, const QString& source)
 {
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = source;
     req.title = dlg->windowTitle();
-    return vax::MessageService::run(req, [dlg] { return dlg->exec(); });
+    return MessageService::run(req, [dlg] { return dlg->exec(); });
 }
 } // namespace
 
@@ -135,7 +137,7 @@ void TReadPortForm::FormCreate()
     ProgramDir = QCoreApplication::applicationDirPath();
     if (!ProgramDir.endsWith(u'/'))
         ProgramDir += u'/';
-    ::ProgramDir = ProgramDir;
+    conf::ProgramDir = ProgramDir;
     const QString configDir = ProgramDir + QStringLiteral("Config/");
     QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
     OpenDialog1->setDirectory(configDir);
@@ -358,3 +360,5 @@ void TReadPortForm::ReadSettingsMenuItemClick() { runWorkflow(Handlers().readSet
 void TReadPortForm::ReadSettingsFromFileItemClick() { runWorkflow(Handlers().readSettingsFromFile); }
 void TReadPortForm::N3CorrectTimeClick() { runWorkflow(Handlers().correctTime); }
 void TReadPortForm::N4_ProfileItemClick() { runWorkflow(Handlers().profile); }
+
+} // namespace conf

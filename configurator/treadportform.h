@@ -15,6 +15,8 @@ class QFileDialog;
 class QMenu;
 class QPlainTextEdit;
 
+namespace conf {
+
 class TReadPortForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,8 +45,7 @@ public:
 
     // Workflows that come from other units. A menu item whose handler is
     // unset stays disabled. Each handler runs inside a BusyScope. The program
-    // installs them at start through InstallWorkflowCommands() of
-    // "workflowcommands.h" when that unit is part of the build.
+    // installs them at start through InstallWorkflows() (workflows.h).
     struct MenuHandlers {
         std::function<void(TReadPortForm&)> readSettings;          // "Прочитать уставки из устройства"
         std::function<void(TReadPortForm&)> readSettingsFromFile;  // "Прочитать уставки из файла"
@@ -117,3 +118,5 @@ QString CaptionText();
 // opens the chosen port at 19200 baud, shows and empties the log pane. False
 // when the port did not open (a message was shown).
 bool OpenDeviceLink(TReadPortForm* form);
+
+} // namespace conf

@@ -28,7 +28,8 @@
 #include "smalldialogs.h"
 #include "transport.h"
 #include "treadportform.h"
-#include "workflowcommands.h"
+
+namespace conf {
 
 namespace {
 
@@ -352,7 +353,7 @@ bool SaveLinesAtomically(const QStringList& lines, const QString& path)
         return false;
     QByteArray data;
     for (const QString& l : lines) {
-        data += vax::toCp1251(l);
+        data += toCp1251(l);
         data += "\r\n";
     }
     QSaveFile f(path);
@@ -461,4 +462,5 @@ void InstallWorkflows()
         ReadPortForm->RefreshMenu();
 }
 
-void InstallWorkflowCommands() { InstallWorkflows(); }
+
+} // namespace conf

@@ -26,6 +26,9 @@
 #include <vector>
 
 class QFileDialog;
+
+namespace conf {
+
 class TReadPortForm;
 class TRegsInfoForm;
 
@@ -36,7 +39,7 @@ const std::vector<std::string>& WriteOrder();
 
 // Registers the families of every settings group this build has (a new
 // group adds its Register...Group() call here). Called once by
-// InstallWorkflowCommands(); safe to call again.
+// InstallWorkflows(); safe to call again.
 void RegisterBuiltGroups();
 
 bool ReadSettingsFromDevice(TReadPortForm* form);
@@ -84,3 +87,5 @@ void SetFileChooser(FileChooser chooser);
 // Puts the menu handlers of the main window and the settings form's button
 // handlers in place and registers the groups.
 void InstallWorkflows();
+
+} // namespace conf

@@ -39,7 +39,7 @@ bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString&
     return true;
 }
 
-bool loadOne(const vax::IniFile& ini, int post, PostSettings& s, QString* error)
+bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error)
 {
     const QString file = QFileInfo(ini.path()).fileName();
     const PostSettings d = PostSettings::defaults(post);
@@ -71,7 +71,7 @@ bool loadOne(const vax::IniFile& ini, int post, PostSettings& s, QString* error)
     return true;
 }
 
-void saveOne(vax::IniFile& ini, int post, const PostSettings& s)
+void saveOne(IniFile& ini, int post, const PostSettings& s)
 {
     const QString sec = section(post);
     ini.eraseSection(sec);   // rewritten in this order
@@ -91,7 +91,7 @@ bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& 
 {
     left = PostSettings::defaults(1);
     right = PostSettings::defaults(2);
-    vax::IniFile ini(iniPath);
+    IniFile ini(iniPath);
     PostSettings l = left, r = right;
     if (!loadOne(ini, 1, l, error)) {
         left = l;
@@ -108,7 +108,7 @@ bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& 
 
 bool SavePostSettings(const QString& iniPath, const PostSettings& left, const PostSettings& right)
 {
-    vax::IniFile ini(iniPath);
+    IniFile ini(iniPath);
     saveOne(ini, 1, left);
     saveOne(ini, 2, right);
     return ini.save(iniPath);
@@ -116,14 +116,14 @@ bool SavePostSettings(const QString& iniPath, const PostSettings& left, const Po
 
 void ReadReportTitles(const QString& iniPath, QString& title1, QString& title2)
 {
-    vax::IniFile ini(iniPath);
+    IniFile ini(iniPath);
     title1 = ini.readString(QStringLiteral("Report"), QStringLiteral("Title1"), title1);
     title2 = ini.readString(QStringLiteral("Report"), QStringLiteral("Title2"), title2);
 }
 
 bool WriteReportTitles(const QString& iniPath, const QString& title1, const QString& title2)
 {
-    vax::IniFile ini(iniPath);
+    IniFile ini(iniPath);
     ini.writeString(QStringLiteral("Report"), QStringLiteral("Title1"), title1);
     ini.writeString(QStringLiteral("Report"), QStringLiteral("Title2"), title2);
     return ini.save(iniPath);

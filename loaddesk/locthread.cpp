@@ -15,14 +15,14 @@ namespace ld {
 
 QDateTime shownDateTime(quint32 s)
 {
-    return vax::SecondsToQDateTime(vax::ShownSeconds(int64_t(s)));
+    return SecondsToQDateTime(ShownSeconds(int64_t(s)));
 }
 
 quint32 controllerSeconds(const QDateTime& shown)
 {
-    const int64_t s = vax::QDateTimeToSeconds(shown);
+    const int64_t s = QDateTimeToSeconds(shown);
     // A time shown one hour later because it fell in summer time.
-    if (s >= 3600 && vax::IsSummerTime(s - 3600) && vax::ShownSeconds(s - 3600) == s)
+    if (s >= 3600 && IsSummerTime(s - 3600) && ShownSeconds(s - 3600) == s)
         return quint32(s - 3600);
     return quint32(s);
 }

@@ -76,12 +76,12 @@ void TFormGosNo::keyPressEvent(QKeyEvent* e)
 
 void TFormGosNo::showWarning(int post, const QString& text, QWidget* mainWindow)
 {
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = post == 1 ? QStringLiteral("TFormGosNo1") : QStringLiteral("TFormGosNo2");
     req.title = QStringLiteral("Внимание");
     req.text = text;
-    req.icon = vax::MsgIcon::Warning;
-    vax::MessageService::run(req, [&] {
+    req.icon = MsgIcon::Warning;
+    MessageService::run(req, [&] {
         TFormGosNo dlg(post, text, mainWindow);
         dlg.Timer1->start();
         return dlg.exec();

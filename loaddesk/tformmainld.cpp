@@ -61,7 +61,7 @@ std::optional<double> parseNumber(const QString& text)
     return v;
 }
 
-QString nowText() { return vax::DateTimeToText(QDateTime::currentDateTime()); }
+QString nowText() { return DateTimeToText(QDateTime::currentDateTime()); }
 
 // Local wall time, stored as it is shown.
 QDateTime localNow()
@@ -163,9 +163,9 @@ void TFormMain::FormCreate()
     nAbout->setObjectName(QStringLiteral("nAbout"));
     nAbout->setShortcut(Qt::Key_F1);
     connect(nAbout, &QAction::triggered, this, [this] {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("TFormAbout");
-        vax::MessageService::run(req, [this] {
+        MessageService::run(req, [this] {
             TFormAbout dlg(TFormAbout::Build::LoadDesk, this);
             return dlg.exec();
         });
@@ -181,10 +181,10 @@ void TFormMain::FormCreate()
         ReadReportTitles(m_iniFile, m_reportTitle1, m_reportTitle2);
         TFormFirm dlg(TFormFirm::LoadDeskBuild{}, this);
         dlg.setFields(m_reportTitle1, m_reportTitle2);
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("TFormFirm");
         req.title = QStringLiteral("Реквизиты");
-        const int r = vax::MessageService::run(req, [&] { return dlg.exec(); });
+        const int r = MessageService::run(req, [&] { return dlg.exec(); });
         if (r == QDialog::Accepted) {
             m_reportTitle1 = dlg.objectField();
             m_reportTitle2 = dlg.organisationField();
@@ -349,27 +349,27 @@ void TFormMain::FormActivate()
         // The file is kept as it is (closing does not overwrite it), so that
         // the operator can correct the one bad value.
         m_iniUnreadable = true;
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = QStringLiteral("LoadDesk");
         req.text = error;
         req.lines << QStringLiteral("Посты не подключаются. Исправьте файл настроек и запустите программу снова.");
-        req.icon = vax::MsgIcon::Error;
-        vax::MessageService::ask(this, req);
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
         return;                                  // the start timers stay off
     }
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
         // The posts still connect and show their state; a session cannot be
         // started until the database can be written (nothing would be booked).
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = QStringLiteral("LoadDesk");
         req.text = QStringLiteral("База данных %1 недоступна").arg(QDir::toNativeSeparators(m_dbFile));
         req.lines << dbError.trimmed()
                   << QStringLiteral("Сессии и наливы не могут быть записаны; начать сессию нельзя.");
-        req.icon = vax::MsgIcon::Error;
-        vax::MessageService::ask(this, req);
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
     }
     for (int p = 1; p <= 2; ++p) {
         post(p).linkLost = true;
@@ -579,7 +579,7 @@ bool TFormMain::Connect(int p, int address)
         setMessage(p, QStringLiteral("Адрес вне допустимого диапазона"));
         return false;
     }
-    vax::ComHandle h = vax::OpenComPort(int(ps.port), int(ps.baud), 8, 0, 0, 64000, 64000, 1, 0);
+    ComHandle h = OpenComPort(int(ps.port), int(ps.baud), 8, 0, 0, 64000, 64000, 1, 0);
     if (!h) {
         s.connectionFailure = 1;
         s.linkLost = true;
@@ -827,12 +827,12 @@ void TFormMain::identifyFiles(int p)
 {
     PostState& s = post(p);
     const uint8_t* id = s.image.block(BlkIdent);
-    QString serial = vax::readCp1251Field(id, 64);
+    QString serial = readCp1251Field(id, 64);
     const int cr = serial.indexOf(QLatin1Char('\r'));
     if (cr >= 0)
         serial.truncate(cr);
-    const QString program = vax::readCp1251Field(id + 64, 64);
-    const QString build = vax::readCp1251Field(id + 128, 64);
+    const QString program = readCp1251Field(id + 64, 64);
+    const QString build = readCp1251Field(id + 128, 64);
     const QDateTime now = QDateTime::currentDateTime();
     const QString namePart = safeFilePart(serial) + QStringLiteral(" ! ") + safeFilePart(program)
                              + QStringLiteral(" ! ") + safeFilePart(build) + QStringLiteral(" ! [")
@@ -857,13 +857,13 @@ void TFormMain::identifyFiles(int p)
     LogPost(p, QStringLiteral("Версия ПО: %1").arg(build));
 
     auto askYes = [&](const QString& text) {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = postSettings(p).title;
         req.text = text;
-        req.icon = vax::MsgIcon::None;
+        req.icon = MsgIcon::None;
         req.buttons = QMessageBox::Yes;
-        return vax::MessageService::ask(this, req) == QMessageBox::Yes;
+        return MessageService::ask(this, req) == QMessageBox::Yes;
     };
     const QString importFilter = QStringLiteral("Импорт(*.*) (*)");
     const QString locatorFilter = QStringLiteral("Локаторы (Локаторы признаков*.ini)");
@@ -890,7 +890,7 @@ void TFormMain::identifyFiles(int p)
                 QFile in(chosen);
                 QFile out(target);
                 if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    out.write(vax::toCp1251(QStringLiteral("[Локаторы признаков]")) + "\r\n");
+                    out.write(toCp1251(QStringLiteral("[Локаторы признаков]")) + "\r\n");
                     while (!in.atEnd()) {
                         QByteArray line = in.readLine();
                         if (line.size() >= 2 && (line.at(1) == '\n' || line.at(1) == '\r')) {
@@ -933,12 +933,12 @@ int TFormMain::severity(int p)
         c.path = s.distributionFile;
         c.modified = mod;
         c.classes.clear();
-        vax::IniFile ini(s.distributionFile);
+        IniFile ini(s.distributionFile);
         for (int b = 1; b <= 3; ++b) {
             const QString sec = QStringLiteral("Button%1").arg(b);
-            for (char g : vax::kFlagGroupLetters)
+            for (char g : kFlagGroupLetters)
                 for (int bit = 0; bit < 26; ++bit) {
-                    const QString key = vax::flagKey(g, bit);
+                    const QString key = flagKey(g, bit);
                     const int v = ini.readInteger(sec, key, 0);
                     int& cur = c.classes[key];
                     cur = std::max(cur, v);
@@ -947,12 +947,12 @@ int TFormMain::severity(int p)
     }
     int sev = 0;
     for (int gi = 0; gi < 5; ++gi) {
-        const uint32_t w = s.status[size_t(vax::kFlagGroupWord[gi])];
+        const uint32_t w = s.status[size_t(kFlagGroupWord[gi])];
         if (!w)
             continue;
         for (int bit = 0; bit < 26; ++bit)
             if (w & (1u << bit)) {
-                auto it = c.classes.find(vax::flagKey(vax::kFlagGroupLetters[gi], bit));
+                auto it = c.classes.find(flagKey(kFlagGroupLetters[gi], bit));
                 if (it != c.classes.end())
                     sev = std::max(sev, it->second);
             }
@@ -1225,13 +1225,13 @@ void TFormMain::btRecClick(int p)
         // The session and its runs could not be booked: nothing is started.
         const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
         LogPost(p, text + QStringLiteral(": ") + dbError.trimmed());
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = postSettings(p).title;
         req.text = text;
         req.lines << dbError.trimmed();
-        req.icon = vax::MsgIcon::Error;
-        vax::MessageService::ask(this, req);
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
         return;
     }
     s.endEntryQueued = false;
@@ -1246,9 +1246,9 @@ void TFormMain::btRecClick(int p)
     if (plate.size() >= 5) {
         s.sessionPlate = plate.left(63);
         CommandData d;
-        d.plate = vax::toCp1251(s.sessionPlate);
+        d.plate = toCp1251(s.sessionPlate);
         QByteArray buf(128, '\0');
-        const QByteArray text = vax::cp1251Field(s.sessionPlate, 64);
+        const QByteArray text = cp1251Field(s.sessionPlate, 64);
         buf.replace(4, 64, text);
         d.writeBuffer = buf;
         queue(p, CmdWriteTag, d);
@@ -1299,10 +1299,10 @@ void TFormMain::finishSessionRow(int p, bool runWay)
     if (runWay) {
         // A mass that is not a number counts as an empty field here.
         if (mass)
-            endText = vax::FloatToText(float(*mass), vax::VaxBuild::LoadDesk) + QLatin1Char(';');
+            endText = FloatToText(float(*mass), VaxBuild::LoadDesk) + QLatin1Char(';');
         else
             endText = QStringLiteral(";");
-        endText += vax::FloatToText(float(mOdor), vax::VaxBuild::LoadDesk);
+        endText += FloatToText(float(mOdor), VaxBuild::LoadDesk);
     } else {
         endText = QLatin1Char(';') + QString::asprintf("%.4f", mOdor);
         if (!massText.isEmpty())
@@ -1311,7 +1311,7 @@ void TFormMain::finishSessionRow(int p, bool runWay)
     const quint32 key = last->dTimeB.isValid() ? controllerSeconds(last->dTimeB) : 0;
     QByteArray buf(128, '\0');
     DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()), key);
-    buf.replace(4, 64, vax::cp1251Field(endText, 64));
+    buf.replace(4, 64, cp1251Field(endText, 64));
     CommandData cd;
     cd.writeBuffer = buf;
     queue(p, CmdWriteTag, cd);
@@ -1402,12 +1402,12 @@ void TFormMain::eNormaReturn(int p)
     PostUi& u = ui(p);
     const auto v = parseNumber(u.eNorma->text());
     if (!v) {
-        vax::MsgRequest req;
+        MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = QStringLiteral("LoadDesk");
         req.text = QStringLiteral("'%1' не является числом").arg(u.eNorma->text().trimmed());
-        req.icon = vax::MsgIcon::Error;
-        vax::MessageService::ask(this, req);
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
         return;
     }
     u.btStepOd_Write->setEnabled(std::fabs(*v - double(post(p).rate)) > 0.00001);
@@ -1420,10 +1420,10 @@ void TFormMain::btSostClick(int p)
         return;
     TFormSitPrz dlg(TFormSitPrz::Build::LoadDesk, s.status, s.locatorFile, s.distributionFile, this);
     dlg.setWindowTitle(postSettings(p).title);
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = QStringLiteral("TFormSitPrz");
     req.title = postSettings(p).title;
-    vax::MessageService::run(req, [&] { return dlg.exec(); });
+    MessageService::run(req, [&] { return dlg.exec(); });
     ui(p).btSost->setEnabled(true);
 }
 

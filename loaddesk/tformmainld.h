@@ -182,6 +182,3 @@ private:
 };
 
 } // namespace ld
-
-// The workstation's main window under its program-wide name.
-using TFormMainLd = ld::TFormMain;

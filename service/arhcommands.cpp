@@ -2,7 +2,6 @@
 
 #include "arhfiles.h"
 #include "arhtables.h"
-#include "extensions.h"
 #include "locthread.h"
 #include "modbusbox.h"
 #include "question.h"
@@ -20,7 +19,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-using namespace vax;
+namespace svc {
 
 namespace {
 
@@ -395,7 +394,4 @@ void TopUpHourlyArchive(TFormMain& mainWindow)
         c->NhdmReadClick(ArchHour, true);
 }
 
-void InstallServiceExtensions(TFormMain& mainWindow)
-{
-    new ArchiveCommands(mainWindow);
-}
+} // namespace svc

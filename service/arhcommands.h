@@ -1,12 +1,11 @@
 #pragma once
 // The archive commands of the service program's main window.
 //
-// InstallServiceExtensions() (service/extensions.h) creates one
-// ArchiveCommands object as a child of the main window (objectName
-// "ArchiveCommands") and wires the six archive menus: "Из контроллера"
-// (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13, N15, N18,
-// N19, N31, N35); the main window's state items (N6, N7, N10, N11, N30, N34)
-// get TFormIndex as their viewer.
+// The main window's constructor creates one ArchiveCommands object as its
+// child (objectName "ArchiveCommands"); it wires the six archive menus: "Из
+// контроллера" (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13,
+// N15, N18, N19, N31, N35); the main window's state items (N6, N7, N10, N11,
+// N30, N34) get TFormIndex as their viewer.
 //
 // Every command raises UiBusy for its whole run, and every way out (failed
 // reads, cancelled windows, database errors) lowers it again and enables the
@@ -19,11 +18,10 @@
 #include <functional>
 #include <memory>
 
-class TFormMain;
+namespace svc {
 
-namespace vax {
+class TFormMain;
 class ArchiveDb;
-}
 
 class ArchiveCommands : public QObject {
     Q_OBJECT
@@ -42,10 +40,10 @@ public:
     // The archive flow (ReadHourArchive and its twins): download, then the
     // period's rows from the table or the records read, then the view (not in
     // report mode). False after a file or database failure.
-    bool ReadArchiveFlow(int archive, const vax::PackedTime& start, const vax::PackedTime& end, bool reportMode);
+    bool ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode);
 
     // Opened on first use, in the program's "DB" folder.
-    vax::ArchiveDb* database();
+    ArchiveDb* database();
     QString workFile(int archive) const;
 
     // Test hooks: the open dialog of "Из файла" (title, folder, filter) and
@@ -54,29 +52,31 @@ public:
     void setOpenChooser(OpenChooser c) { m_openChooser = std::move(c); }
 
     // State of the last command.
-    vax::ReadSelection readSelection() const { return m_sel; }
+    ReadSelection readSelection() const { return m_sel; }
     uint32_t lastStoredTime() const { return m_lastStored; }
-    const vax::DownloadResult& lastDownload() const { return m_lastDownload; }
+    const DownloadResult& lastDownload() const { return m_lastDownload; }
 
 signals:
     // A view is about to be shown modally (tests look at it here).
     void viewOpened(TArchiveView* view);
 
 private:
-    vax::ViewContext viewContext();
-    bool runView(int archive, QByteArray& records, vax::DatHeader& header, uint8_t timesAdjusted);
+    ViewContext viewContext();
+    bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted);
     void dbError();
 
     TFormMain& m_main;
-    std::unique_ptr<vax::ArchiveDb> m_db;
-    vax::ArchiveState m_state;
-    vax::ReadSelection m_sel;
+    std::unique_ptr<ArchiveDb> m_db;
+    ArchiveState m_state;
+    ReadSelection m_sel;
     uint32_t m_lastStored = 0;
     bool m_momDataCall = false;
-    vax::DownloadResult m_lastDownload;
+    DownloadResult m_lastDownload;
     QString m_flagLocator, m_paramLocator;
     OpenChooser m_openChooser;
 };
 
 // Tops up the hourly table from the controller without asking (momentary data).
 void TopUpHourlyArchive(TFormMain& mainWindow);
+
+} // namespace svc

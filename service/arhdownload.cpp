@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <deque>
 
-namespace vax {
+namespace svc {
 
 uint32_t FirstIndex(const ArchiveState& st, const ReadSelection& sel)
 {
@@ -196,4 +196,4 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
     return res;
 }
 
-} // namespace vax
+} // namespace svc

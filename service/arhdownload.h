@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-namespace vax {
+namespace svc {
 
 class ArchiveDb;
 
@@ -117,4 +117,4 @@ struct DownloadResult {
 // record unchanged.
 DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader);
 
-} // namespace vax
+} // namespace svc

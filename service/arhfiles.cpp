@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace vax {
+namespace svc {
 
 ExportReadStatus ReadExportFile(const QString& path, int number, ExportFile& out)
 {
@@ -80,4 +80,4 @@ bool ReadWorkFile(const QString& path, int recordSize, QByteArray& records)
     return true;
 }
 
-} // namespace vax
+} // namespace svc

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vax {
+namespace svc {
 
 enum class ExportReadStatus {
     Ok,
@@ -43,4 +43,4 @@ bool WriteWorkFile(const QString& path, const QByteArray& records);
 // Reads a work file of whole records; false when it cannot be opened.
 bool ReadWorkFile(const QString& path, int recordSize, QByteArray& records);
 
-} // namespace vax
+} // namespace svc

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vax {
+namespace svc {
 
 namespace {
 
@@ -601,4 +601,4 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
     return true;
 }
 
-} // namespace vax
+} // namespace svc

@@ -27,7 +27,7 @@
 
 class QSqlQuery;
 
-namespace vax {
+namespace svc {
 
 // "name" with inner double quotes doubled.
 QString QuoteIdent(const QString& name);
@@ -107,4 +107,4 @@ private:
     int m_columns = 0;
 };
 
-} // namespace vax
+} // namespace svc

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-namespace vax {
+namespace svc {
 
 uint8_t SkipRecordCrc = 0;
 uint8_t ArchiveToTable = 0;
@@ -37,10 +37,6 @@ QString Centered(const QString& text, int width)
     const int n = (width - int(text.size())) / 2;
     return n > 0 ? QString(n, u' ') + text : text;
 }
-
-} // namespace vax
-
-using namespace vax;
 
 namespace {
 
@@ -602,3 +598,5 @@ TArchiveView* CreateArchiveView(int number, QWidget* owner, const ViewContext& c
         return nullptr;
     }
 }
+
+} // namespace svc

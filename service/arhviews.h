@@ -25,10 +25,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-
-namespace vax {
-
 class IniFile;
+
+namespace svc {
 
 // Records rebuilt or read from disk are shown without their CRC test.
 extern uint8_t SkipRecordCrc;
@@ -50,8 +49,6 @@ QString ViewTimeText(uint32_t seconds);
 // (width - length) / 2 blanks (none when not positive) and the text.
 QString Centered(const QString& text, int width);
 
-} // namespace vax
-
 class TArchiveView : public QDialog {
     Q_OBJECT
 public:
@@ -59,9 +56,9 @@ public:
     using SaveChooser = std::function<QString(const QString&, const QString&, const QString&, const QString&)>;
     static void setSaveChooser(SaveChooser c);
 
-    TArchiveView(QWidget* owner, const vax::ViewContext& ctx);
+    TArchiveView(QWidget* owner, const ViewContext& ctx);
     // The opener's records (changed in place), header and TimesAdjusted.
-    void setData(QByteArray* records, vax::DatHeader* header, uint8_t timesAdjusted);
+    void setData(QByteArray* records, DatHeader* header, uint8_t timesAdjusted);
 
     int recordCount() const;
     QString cell(int row, int col) const;
@@ -97,9 +94,9 @@ protected:
     uint8_t* record(int i);
     int archive() const;
 
-    vax::ViewContext m_ctx;
+    ViewContext m_ctx;
     QByteArray* m_records = nullptr;
-    vax::DatHeader* m_header = nullptr;
+    DatHeader* m_header = nullptr;
     uint8_t m_timesAdjusted = 0;
 
 private:
@@ -129,7 +126,7 @@ protected:
     void FormShow() override;
 
 private:
-    vax::IniFile* m_ini = nullptr;
+    IniFile* m_ini = nullptr;
 };
 
 class TFormAud : public TArchiveView {
@@ -142,7 +139,7 @@ protected:
     void FormShow() override;
 
 private:
-    vax::IniFile* m_ini = nullptr;
+    IniFile* m_ini = nullptr;
 };
 
 class TFormArhivSess : public TArchiveView {
@@ -166,4 +163,6 @@ protected:
 };
 
 // A view for archive `number` (0..5) with the main window as owner.
-TArchiveView* CreateArchiveView(int number, QWidget* owner, const vax::ViewContext& ctx);
+TArchiveView* CreateArchiveView(int number, QWidget* owner, const ViewContext& ctx);
+
+} // namespace svc

@@ -13,11 +13,13 @@
 #include <QRegularExpressionValidator>
 #include <QThread>
 
+namespace svc {
+
 namespace {
 void showInputError(const QString& a, const QString& b)
 {
-    vax::MsgKind = 2;
-    vax::ShowMsg(a, b);
+    MsgKind = 2;
+    ShowMsg(a, b);
 }
 
 // Passes digits, Backspace, '%' and '\'' only.
@@ -37,7 +39,7 @@ public:
 // ---------------------------------------------------------------------------
 // TFormConnect
 
-TFormConnect::TFormConnect(vax::ConnectSettings& settings, modbusbox* link, vax::ComHandle& portHandle,
+TFormConnect::TFormConnect(ConnectSettings& settings, modbusbox* link, ComHandle& portHandle,
                            std::function<void(const QString&)> statusPanel0, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_link(link), m_port(portHandle), m_panel0(std::move(statusPanel0))
 {
@@ -66,7 +68,7 @@ TFormConnect::TFormConnect(vax::ConnectSettings& settings, modbusbox* link, vax:
     FormShow();   // the list is filled at once, so the dialog can be driven before it shows
 }
 
-QString TFormConnect::portText(const vax::ConnectSettings& s)
+QString TFormConnect::portText(const ConnectSettings& s)
 {
     return QString(" COM%1,   %2 бит/с").arg(s.portNumber()).arg(s.baud());
 }
@@ -114,7 +116,7 @@ void TFormConnect::BitBtn1Click()
     if (m_port) {
         if (m_link)
             m_link->handle = nullptr;
-        vax::CloseComPort(m_port);
+        CloseComPort(m_port);
         m_port = nullptr;
         QThread::msleep(100);
     }
@@ -128,11 +130,11 @@ void TFormConnect::BitBtn1Click()
     m_settings.setDataBits(8);
     m_settings.setParity(0);
     m_settings.setStopBits(0);
-    vax::ComHandle h = vax::OpenComPort(m_settings.portNumber(), m_settings.baud(), 8, 0, 0, 64000, 64000, 1, 0);
+    ComHandle h = OpenComPort(m_settings.portNumber(), m_settings.baud(), 8, 0, 0, 64000, 64000, 1, 0);
     if (!h) {
-        vax::MsgKind = 1;
+        MsgKind = 1;
         // "СОМ" in Cyrillic letters, as the program has always shown it.
-        vax::ShowMsg(QString("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.portNumber()), QString());
+        ShowMsg(QString("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.portNumber()), QString());
         return;
     }
     m_port = h;
@@ -157,7 +159,7 @@ void TFormConnect::BitBtn1Click()
 // ---------------------------------------------------------------------------
 // TFormConn_Par
 
-TFormConn_Par::TFormConn_Par(vax::ConnectSettings& settings, QWidget* parent)
+TFormConn_Par::TFormConn_Par(ConnectSettings& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings)
 {
     setObjectName("FormConn_Par");
@@ -232,9 +234,9 @@ void TFormConn_Par::FormShow()
         }
         ComboBox2->setCurrentIndex(sel);
     } else {
-        for (int r : vax::BaudTable)
+        for (int r : BaudTable)
             ComboBox2->addItem(QString::number(r));
-        ComboBox2->setCurrentIndex(vax::BaudIndex(m_settings.baud()));
+        ComboBox2->setCurrentIndex(BaudIndex(m_settings.baud()));
     }
     int top = -1, height = -1;
     switch (type) {
@@ -271,8 +273,8 @@ void TFormConn_Par::BitBtn1Click()
     const int next = Edit2->text().toInt(&ok2);
     if (!ok1 || !ok2) {
         // Only '%' or '\'' can make an edit no integer.
-        vax::MsgKind = 1;
-        vax::ShowMsg(QString("'%1' - недопустимое целое значение").arg(!ok1 ? Edit1->text() : Edit2->text()),
+        MsgKind = 1;
+        ShowMsg(QString("'%1' - недопустимое целое значение").arg(!ok1 ? Edit1->text() : Edit2->text()),
                      QString());
         return;
     }
@@ -291,7 +293,7 @@ void TFormConn_Par::BitBtn1Click()
         const int rates[3] = {2400, 4800, 9600};
         baud = rates[ComboBox2->currentIndex()];
     } else {
-        baud = vax::BaudAt(ComboBox2->currentIndex());
+        baud = BaudAt(ComboBox2->currentIndex());
     }
     if (m_settings.linkMode() == 1) {
         m_settings.setPortNumber(uint8_t(ComboBox1->currentIndex() + 1));
@@ -307,3 +309,5 @@ void TFormConn_Par::BitBtn2Click()
 {
     reject();
 }
+
+} // namespace svc

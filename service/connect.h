@@ -15,9 +15,9 @@ class QLineEdit;
 class QPushButton;
 class modbusbox;
 
-namespace vax {
+namespace svc {
+
 class ConnectSettings;
-}
 
 class TFormConnect : public QDialog {
     Q_OBJECT
@@ -25,13 +25,13 @@ public:
     // settings: the link settings record; link: the master that takes the port;
     // portHandle: the program's open port (closed and replaced by "Связаться");
     // statusPanel0: writes status panel 0 of the main window.
-    TFormConnect(vax::ConnectSettings& settings, modbusbox* link, vax::ComHandle& portHandle,
+    TFormConnect(ConnectSettings& settings, modbusbox* link, ComHandle& portHandle,
                  std::function<void(const QString&)> statusPanel0, QWidget* parent = nullptr);
 
     bool ConnectOk() const { return m_connectOk; }
 
     // Status panel 0 text for the settings: " COM%d,   %d бит/с".
-    static QString portText(const vax::ConnectSettings& s);
+    static QString portText(const ConnectSettings& s);
 
 public slots:
     void BitBtn1Click();   // "Связаться"
@@ -43,9 +43,9 @@ protected:
 
 private:
     void FormShow();
-    vax::ConnectSettings& m_settings;
+    ConnectSettings& m_settings;
     modbusbox* m_link;
-    vax::ComHandle& m_port;
+    ComHandle& m_port;
     std::function<void(const QString&)> m_panel0;
     bool m_connectOk = false;
     QComboBox* ComboBox1 = nullptr;
@@ -57,7 +57,7 @@ private:
 class TFormConn_Par : public QDialog {
     Q_OBJECT
 public:
-    TFormConn_Par(vax::ConnectSettings& settings, QWidget* parent = nullptr);
+    TFormConn_Par(ConnectSettings& settings, QWidget* parent = nullptr);
 
 public slots:
     void BitBtn1Click();   // "Принять"
@@ -68,7 +68,7 @@ protected:
 
 private:
     void FormShow();
-    vax::ConnectSettings& m_settings;
+    ConnectSettings& m_settings;
     QComboBox* ComboBox1 = nullptr;   // port
     QComboBox* ComboBox2 = nullptr;   // baud
     QComboBox* ComboBox3 = nullptr;   // attempts
@@ -77,3 +77,5 @@ private:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
 };
+
+} // namespace svc

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <cstring>
 
-namespace vax {
+namespace svc {
 
 namespace {
 QString safe(const QString& s)
@@ -68,9 +68,7 @@ QString identLine(const IdentTexts& t, uint32_t programVersionTime)
            + utcTimeText(programVersionTime);
 }
 
-} // namespace vax
-
-TFormIdent::TFormIdent(const vax::IdentTexts& texts, const uint32_t times[3], QWidget* parent) : QDialog(parent)
+TFormIdent::TFormIdent(const IdentTexts& texts, const uint32_t times[3], QWidget* parent) : QDialog(parent)
 {
     setObjectName("FormIdent");
     setWindowTitle(QStringLiteral("Идентификация контроллера"));
@@ -80,9 +78,9 @@ TFormIdent::TFormIdent(const vax::IdentTexts& texts, const uint32_t times[3], QW
         {"Заводской номер контроллера", "zNumb", texts.serial},
         {"Наименование программы", "pName", texts.programName},
         {"Номер сборки программы", "nSborki", texts.build},
-        {"Версия программы ", "pVers", vax::utcTimeText(times[0])},
-        {"Версия BSP", "bspVers", vax::utcTimeText(times[1])},
-        {"Код аппаратной совместимости", "pcb_comp_ver", vax::utcTimeText(times[2])},
+        {"Версия программы ", "pVers", utcTimeText(times[0])},
+        {"Версия BSP", "bspVers", utcTimeText(times[1])},
+        {"Код аппаратной совместимости", "pcb_comp_ver", utcTimeText(times[2])},
     };
     int r = 0;
     for (const Row& row : rows) {
@@ -107,3 +105,5 @@ void TFormIdent::keyPressEvent(QKeyEvent* e)
     }
     QDialog::keyPressEvent(e);
 }
+
+} // namespace svc

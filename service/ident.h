@@ -8,7 +8,7 @@
 
 class QLabel;
 
-namespace vax {
+namespace svc {
 
 struct IdentTexts {
     QString serial;        // as read, up to its first zero byte within its field
@@ -34,13 +34,13 @@ QString identLine(const IdentTexts& t, uint32_t programVersionTime);
 // Controller seconds shown as UTC date-time text (no summer hour).
 QString utcTimeText(uint32_t seconds);
 
-} // namespace vax
-
 class TFormIdent : public QDialog {
     Q_OBJECT
 public:
-    TFormIdent(const vax::IdentTexts& texts, const uint32_t times[3], QWidget* parent = nullptr);
+    TFormIdent(const IdentTexts& texts, const uint32_t times[3], QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+} // namespace svc

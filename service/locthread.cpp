@@ -2,6 +2,8 @@
 
 #include "modbusbox.h"
 
+namespace svc {
+
 std::atomic<int> UiBusy{0};
 std::atomic<int> PollOff{0};
 
@@ -100,3 +102,5 @@ void TmyThread::run()
             break;
     }
 }
+
+} // namespace svc

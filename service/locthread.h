@@ -18,6 +18,8 @@
 
 class modbusbox;
 
+namespace svc {
+
 // Raised by a command around its own exchanges; the status thread idles.
 extern std::atomic<int> UiBusy;
 // Status polling held ("Выход", "ThreadOff").
@@ -82,3 +84,5 @@ private:
     std::atomic<int> m_polls{0};
     std::array<uint32_t, 9> m_status{};
 };
+
+} // namespace svc

@@ -15,9 +15,9 @@ int main(int argc, char* argv[])
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
-    vax::InitDataImage();
-    vax::SetDecimalSeparator('.');
-    TFormMain w;
+    InitDataImage();
+    SetDecimalSeparator('.');
+    svc::TFormMain w;
     // The window opens maximized; the geometry also covers a display without
     // a window manager, which ignores the request.
     if (QScreen* s = QGuiApplication::primaryScreen())

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFormIndex::TFormIndex(uint8_t kind, const vax::ArchiveState& st, QWidget* parent) : QDialog(parent)
+namespace svc {
+
+TFormIndex::TFormIndex(uint8_t kind, const ArchiveState& st, QWidget* parent) : QDialog(parent)
 {
     setObjectName("FormIndex");
     static const char* const captions[] = {"Состояние архива часовых данных", "Состояние архива суточных данных",
@@ -19,7 +21,7 @@ TFormIndex::TFormIndex(uint8_t kind, const vax::ArchiveState& st, QWidget* paren
                                  "Индекс последней записи ", "Время последней записи "};
     const QString values[] = {QString::number(st.base), QString::number(st.recordSize),
                               QString::number(st.recordCount), QString::number(st.lastIndex),
-                              vax::DateTimeToText(vax::ShownDateTime(st.lastTime))};
+                              DateTimeToText(ShownDateTime(st.lastTime))};
     for (int i = 0; i < 5; ++i) {
         g->addWidget(new QLabel(QString::fromUtf8(names[i]), this), i, 0);
         auto* p = new QLabel(values[i], this);
@@ -41,3 +43,5 @@ QLabel* TFormIndex::panel(int n) const
 {
     return (n >= 2 && n <= 6) ? m_panels[n] : nullptr;
 }
+
+} // namespace svc

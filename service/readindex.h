@@ -7,13 +7,17 @@
 
 class QLabel;
 
+namespace svc {
+
 class TFormIndex : public QDialog {
     Q_OBJECT
 public:
     // kind: 1 hourly, 2 daily, 3 diagnostics, 4 interventions, 5 sessions, 6 tags.
-    TFormIndex(uint8_t kind, const vax::ArchiveState& state, QWidget* parent = nullptr);
+    TFormIndex(uint8_t kind, const ArchiveState& state, QWidget* parent = nullptr);
     QLabel* panel(int n) const;   // Panel2..Panel6
 
 private:
     QLabel* m_panels[7] = {};
 };
+
+} // namespace svc

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vax {
+namespace svc {
 
 template <size_t N>
 double ByteRecord<N>::f64(size_t off) const
@@ -171,4 +171,4 @@ int ArhSettings::contractHour() const
     return (h >= 0 && h <= 23) ? h : 9;
 }
 
-} // namespace vax
+} // namespace svc

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace vax {
+namespace svc {
 
 // Little-endian field access on a byte record.
 template <size_t N>
@@ -96,4 +96,4 @@ public:
     int contractHour() const;
 };
 
-} // namespace vax
+} // namespace svc

@@ -12,41 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-using namespace vax;
-
-TRadioGroup::TRadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent)
-    : QGroupBox(title, parent)
-{
-    setObjectName(name);
-    auto* lay = new QVBoxLayout(this);
-    for (int i = 0; i < items.size(); ++i) {
-        auto* b = new QRadioButton(items[i], this);
-        b->setObjectName(QStringLiteral("%1_%2").arg(name).arg(i));
-        lay->addWidget(b);
-        m_items << b;
-        connect(b, &QRadioButton::clicked, this, [this, i] { emit changed(i); });
-    }
-}
-
-int TRadioGroup::itemIndex() const
-{
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i]->isChecked())
-            return i;
-    return -1;
-}
-
-void TRadioGroup::setItemIndex(int i)
-{
-    if (i >= 0 && i < m_items.size())
-        m_items[i]->setChecked(true);
-    emit changed(i);
-}
-
-QRadioButton* TRadioGroup::item(int i) const
-{
-    return (i >= 0 && i < m_items.size()) ? m_items[i] : nullptr;
-}
+namespace svc {
 
 namespace {
 
@@ -189,9 +155,9 @@ TFormShortDate::TFormShortDate(QWidget* owner) : QDialog(owner)
     buttons->addWidget(BitBtn4);
     top->addLayout(buttons);
 
-    connect(RadioGroup1, &TRadioGroup::changed, this, [this] { RadioGroup1Click(); });
-    connect(RadioGroup3, &TRadioGroup::changed, this, [this] { RadioGroup3Click(); });
-    connect(RadioGroup4, &TRadioGroup::changed, this, [this] { RadioGroup4Click(); });
+    connect(RadioGroup1, &TRadioGroup::itemChosen, this, [this] { RadioGroup1Click(); });
+    connect(RadioGroup3, &TRadioGroup::itemChosen, this, [this] { RadioGroup3Click(); });
+    connect(RadioGroup4, &TRadioGroup::itemChosen, this, [this] { RadioGroup4Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, &TFormShortDate::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     pn_hou->hide();
@@ -368,3 +334,5 @@ void TFormShortDate::BitBtn3Click()
     m_accepted = true;
     accept();
 }
+
+} // namespace svc

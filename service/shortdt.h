@@ -7,33 +7,18 @@
 // end after it starts and overlap the archive's records, and is cut to them.
 #include "arhdownload.h"
 #include "dtfun.h"
+#include "radiogroup.h"
 
 #include <QDialog>
-#include <QGroupBox>
 
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QFrame;
 
-// A titled group of radio buttons with an item index (buttons "<name>_<i>").
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    TRadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent);
-    int itemIndex() const;
-    void setItemIndex(int i);   // emits changed
-    QRadioButton* item(int i) const;
-
-signals:
-    void changed(int index);
-
-private:
-    QList<QRadioButton*> m_items;
-};
+namespace svc {
 
 class TFormShortDate : public QDialog {
     Q_OBJECT
@@ -42,15 +27,15 @@ public:
 
     // Filled by the command before showing: the oldest and newest record times
     // (as shown), the archive number, the number of records and the last index.
-    void setup(const vax::PackedTime& oldest, const vax::PackedTime& newest, int archive, uint16_t number,
+    void setup(const PackedTime& oldest, const PackedTime& newest, int archive, uint16_t number,
                uint16_t last);
 
     // Results.
     bool accepted() const { return m_accepted; }
     bool choiceByDate() const { return m_byDate; }
-    vax::ReadSelection selection() const { return m_sel; }
-    vax::PackedTime periodStart() const { return m_start; }
-    vax::PackedTime periodEnd() const { return m_end; }
+    ReadSelection selection() const { return m_sel; }
+    PackedTime periodStart() const { return m_start; }
+    PackedTime periodEnd() const { return m_end; }
 
     // Controls.
     TRadioGroup* RadioGroup1 = nullptr;   // "Задание периода": По дате / По индексу
@@ -88,11 +73,13 @@ private:
 
     bool m_accepted = false;
     bool m_byDate = false;
-    vax::ReadSelection m_sel;
-    vax::PackedTime m_start{}, m_end{};
-    vax::PackedTime m_oldest{}, m_newest{};
+    ReadSelection m_sel;
+    PackedTime m_start{}, m_end{};
+    PackedTime m_oldest{}, m_newest{};
     int m_archive = 0;
     uint16_t m_number = 0;
     uint16_t m_last = 0;
     QList<QWidget*> m_timeWidgets;
 };
+
+} // namespace svc

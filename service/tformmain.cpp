@@ -1,9 +1,9 @@
 #include "tformmain.h"
 
 #include "about.h"
+#include "arhcommands.h"
 #include "connect.h"
 #include "cp1251.h"
-#include "extensions.h"
 #include "firm.h"
 #include "inifile.h"
 #include "modbusbox.h"
@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace svc {
+
 namespace {
 
 const char* const kFolders[] = {"CONFIG", "HOURDATA", "DAYDATA", "ALADATA", "AUDDATA",
@@ -60,7 +62,7 @@ struct WaitCursor {
 
 uint32_t imageU32(int offset)
 {
-    const QByteArray b = vax::Image().read(offset, 4);
+    const QByteArray b = Image().read(offset, 4);
     if (b.size() < 4)
         return 0;
     return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16
@@ -70,10 +72,10 @@ uint32_t imageU32(int offset)
 void setImageU32(int offset, uint32_t v)
 {
     const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    vax::Image().write(offset, b, 4);
+    Image().write(offset, b, 4);
 }
 
-int blockOffset(int block) { return vax::RegBlockTable[block].offset; }
+int blockOffset(int block) { return RegBlockTable[block].offset; }
 
 bool isControllerCommand(const QString& objectName)
 {
@@ -87,7 +89,7 @@ bool isControllerCommand(const QString& objectName)
 void readVersionTimes(uint32_t times[3])
 {
     for (int i = 0; i < 3; ++i)
-        times[i] = imageU32(blockOffset(vax::BlockVersion) + 4 * i);
+        times[i] = imageU32(blockOffset(BlockVersion) + 4 * i);
 }
 
 } // namespace
@@ -104,7 +106,7 @@ TFormMain::TFormMain(QWidget* parent, const QString& programDir) : QMainWindow(p
     m_programDir = dir;
     buildUi();
     FormCreate();
-    InstallServiceExtensions(*this);
+    new ArchiveCommands(*this);
 }
 
 TFormMain::~TFormMain()
@@ -116,7 +118,7 @@ void TFormMain::buildUi()
 {
     setObjectName("FormMain");
     setWindowTitle(QStringLiteral("Программа обслуживания  комплекса одоризации газа "));
-    vax::TFormQues::setMainWindow(this);
+    TFormQues::setMainWindow(this);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
@@ -295,8 +297,8 @@ void TFormMain::buildMenus()
         {"NSess", "Архив сессий", "N32", "N31", "N30", "Состояние архива сессий"},
         {"NTags", "Архив тегов", "N36", "N35", "N34", "Состояние архива тегов"},
     };
-    const int stateBlocks[6] = {vax::BlockHourState, vax::BlockDayState, vax::BlockAlaState,
-                                vax::BlockAudState, vax::BlockSessState, vax::BlockTagState};
+    const int stateBlocks[6] = {BlockHourState, BlockDayState, BlockAlaState,
+                                BlockAudState, BlockSessState, BlockTagState};
     for (int i = 0; i < 6; ++i) {
         QMenu* m = data->addMenu(QString::fromUtf8(arch[i].title));
         m->setObjectName(arch[i].menu);
@@ -346,7 +348,7 @@ void TFormMain::buildMenus()
 
 void TFormMain::FormCreate()
 {
-    vax::SetDecimalSeparator('.');
+    SetDecimalSeparator('.');
     // A new window starts with polling allowed and no command running.
     PollOff.store(0);
     UiBusy.store(0);
@@ -362,7 +364,10 @@ void TFormMain::FormCreate()
             }, Qt::QueuedConnection);
     };
     m_link->attemptHook = [] { QCoreApplication::processEvents(); };
-    vax::BlockEnvironment().link = m_link.get();
+    BlockEnvironment().link = m_link.get();
+    BlockEnvironment().askRetry = [](const QString& line1, const QString& line2) {
+        return AskMsg(7, line1, line2);
+    };
 
     QDir base(m_programDir);
     for (const char* f : kFolders)
@@ -413,15 +418,15 @@ void TFormMain::FormClose()
     WaitCursor wc;
     TimerStart->stop();
     stopStatusThread();
-    vax::BlockEnvironment().link = nullptr;
+    BlockEnvironment().link = nullptr;
     if (m_link)
         m_link->handle = nullptr;
     if (m_port) {
-        vax::CloseComPort(m_port);
+        CloseComPort(m_port);
         m_port = nullptr;
     }
     m_link.reset();
-    vax::Image().clear();
+    Image().clear();
     SaveSettings();
 }
 
@@ -502,7 +507,7 @@ void TFormMain::setStatusColour(StatusColour c)
         l->setStyleSheet(QString::fromLatin1(css));
 }
 
-vax::StatusSink TFormMain::statusSink()
+StatusSink TFormMain::statusSink()
 {
     QPointer<TFormMain> self(this);
     return [self](int panel, const QString& text) {
@@ -583,12 +588,12 @@ void TFormMain::NaboutClick()
 
 bool TFormMain::readBlock(uint8_t block, int first, int count, bool raw)
 {
-    vax::BlockRequest req;
+    BlockRequest req;
     req.block = block;
     req.first = first;
     req.count = uint8_t(count);
     req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
-    return vax::ReadBlock(req, statusSink());
+    return ReadBlock(req, statusSink());
 }
 
 void TFormMain::N23Click()
@@ -601,17 +606,17 @@ void TFormMain::N23Click()
         m_rawCopy = true;
         {
             UiBusyGuard busy;
-            ok = readBlock(vax::BlockIdent, 0, 48, true);
+            ok = readBlock(BlockIdent, 0, 48, true);
         }
         m_rawCopy = false;
         if (!ok)
             return;
         UiBusyGuard busy;
-        readBlock(vax::BlockVersion, 0, 3);
+        readBlock(BlockVersion, 0, 3);
     }
-    const QByteArray b10 = vax::Image().block(vax::BlockIdent);
-    const vax::IdentTexts texts =
-        vax::parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
+    const QByteArray b10 = Image().block(BlockIdent);
+    const IdentTexts texts =
+        parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
     uint32_t times[3];
     readVersionTimes(times);
     TFormIdent f(texts, times, this);
@@ -638,7 +643,7 @@ bool TFormMain::archiveStateCommand(int block, int kind)
     if (!ok)
         return false;   // the retry question has been answered already
     if (m_archiveStateViewer)
-        m_archiveStateViewer(kind, vax::Image().read(blockOffset(block), 14));
+        m_archiveStateViewer(kind, Image().read(blockOffset(block), 14));
     return true;
 }
 
@@ -680,10 +685,10 @@ void TFormMain::TimerStartTimer()
     {
         WaitCursor wc;
         m_rawCopy = true;
-        ok = readBlock(vax::BlockIdent, 0, 48, true);
+        ok = readBlock(BlockIdent, 0, 48, true);
         m_rawCopy = false;
         if (ok)
-            ok = readBlock(vax::BlockVersion, 0, 3);
+            ok = readBlock(BlockVersion, 0, 3);
     }
     if (m_closed)
         return;
@@ -693,16 +698,16 @@ void TFormMain::TimerStartTimer()
     }
     // 7.
     {
-        std::lock_guard<std::mutex> lock(vax::Image().mutex());
-        uint8_t* b10 = vax::Image().blockData(vax::BlockIdent);
-        m_ident = vax::parseIdentTexts(b10, 192);
-        vax::writeSerialField(b10, m_ident.serialText);
+        std::lock_guard<std::mutex> lock(Image().mutex());
+        uint8_t* b10 = Image().blockData(BlockIdent);
+        m_ident = parseIdentTexts(b10, 192);
+        writeSerialField(b10, m_ident.serialText);
     }
     readVersionTimes(m_versionTimes);
     setStatusColour(StatusColour::Green);
     setStatusPanel(1, kConnected);
     // 8.
-    QString line = vax::identLine(m_ident, m_versionTimes[0]);
+    QString line = identLine(m_ident, m_versionTimes[0]);
     // 9. Controller texts name files and tables only in their safe form.
     const bool usable = m_ident.usableForFiles();
     m_tableSuffix = usable ? m_ident.safeSerial() + " ! " + m_ident.safeProgram() : QString();
@@ -714,19 +719,19 @@ void TFormMain::TimerStartTimer()
     m_distributionFound = false;
     if (usable) {
         const QDateTime now = QDateTime::currentDateTime();
-        const vax::FlagFileSearch found = vax::findFlagFiles(iniDir(), m_ident.safeSerial(), m_ident.safeBuild());
+        const FlagFileSearch found = findFlagFiles(iniDir(), m_ident.safeSerial(), m_ident.safeBuild());
         m_flagLocatorFile = found.path[0];
         m_paramLocatorFile = found.path[1];
         m_flagDistributionFile = found.path[2];
-        m_distributionFound = found.found(vax::FlagFileKind::Distribution);
+        m_distributionFound = found.found(FlagFileKind::Distribution);
         for (int k = 0; k < 3 && !m_closed; ++k) {
             if (found.path[k].isEmpty())
-                importMissing(k, vax::importedFlagFileName(vax::FlagFileKind(k), m_ident.safeSerial(),
+                importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.safeSerial(),
                                                            m_ident.safeProgram(), m_ident.safeBuild(), now));
         }
     } else {
-        vax::MsgKind = 1;
-        vax::ShowMsg(QStringLiteral("Идентификационные данные контроллера"),
+        MsgKind = 1;
+        ShowMsg(QStringLiteral("Идентификационные данные контроллера"),
                      QStringLiteral("непригодны для имени файла"));
     }
     if (m_closed)
@@ -743,12 +748,12 @@ void TFormMain::TimerStartTimer()
     bool modeOk;
     {
         WaitCursor wc;
-        modeOk = readBlock(vax::BlockMode, 0, 5);
+        modeOk = readBlock(BlockMode, 0, 5);
     }
     if (m_closed)
         return;
     if (modeOk) {
-        const int mo = blockOffset(vax::BlockMode);
+        const int mo = blockOffset(BlockMode);
         if (imageU32(mo + 4) == 0)
             setModePanel(QStringLiteral("Автомат"), "green", "white");
         Panel2->show();
@@ -759,7 +764,7 @@ void TFormMain::TimerStartTimer()
     bool statusOk;
     {
         WaitCursor wc;
-        statusOk = readBlock(vax::BlockStatus, 0, 9);
+        statusOk = readBlock(BlockStatus, 0, 9);
     }
     if (m_closed)
         return;
@@ -808,7 +813,7 @@ void TFormMain::startStatusThread()
 
 void TFormMain::copyStatusFromImage()
 {
-    const int so = blockOffset(vax::BlockStatus);
+    const int so = blockOffset(BlockStatus);
     for (int i = 0; i < 9; ++i)
         m_statusCopy[size_t(i)] = imageU32(so + 4 * i);
 }
@@ -823,14 +828,14 @@ void TFormMain::importMissing(int kind, const QString& importedName)
     static const char* const filters[3] = {"Локаторы признаков (Lokatoryi_priznakov*.ini)",
                                            "Локаторы параметров (Lokatoryi_parametrov*.ini)",
                                            " Распределение признаков (Raspredelenie_priznakov*.ini)"};
-    vax::MsgRequest req;
+    MsgRequest req;
     req.source = "QMessageBox";
     req.text = QString::fromUtf8(missing[kind]);
-    req.icon = vax::MsgIcon::None;
+    req.icon = MsgIcon::None;
     req.buttons = QMessageBox::Yes;
     // Only "Yes" imports: Esc or closing the box skips the import (a single
     // button would otherwise count as the box's escape).
-    const int answer = vax::MessageService::run(req, [this, &req] {
+    const int answer = MessageService::run(req, [this, &req] {
         QMessageBox box(QMessageBox::NoIcon, req.title, req.text, QMessageBox::Yes, this);
         box.setTextFormat(Qt::PlainText);
         QAbstractButton* skip = box.addButton(QMessageBox::Cancel);
@@ -857,11 +862,11 @@ void TFormMain::importMissing(int kind, const QString& importedName)
     }
     const QString target = iniDir() + importedName;
     auto report = [this](bool ok, const QString& target, int error) {
-        vax::MsgKind = 6;
+        MsgKind = 6;
         if (ok)
-            vax::ShowMsg(QStringLiteral("Файл успешно скопирован "), QDir::toNativeSeparators(target));
+            ShowMsg(QStringLiteral("Файл успешно скопирован "), QDir::toNativeSeparators(target));
         else
-            vax::ShowMsg(QStringLiteral("Не удалось скопировать Файл "), QString("Copy error %1").arg(error));
+            ShowMsg(QStringLiteral("Не удалось скопировать Файл "), QString("Copy error %1").arg(error));
     };
     auto copyTo = [](const QString& from, const QString& to, int* error) {
         if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) {
@@ -881,7 +886,7 @@ void TFormMain::importMissing(int kind, const QString& importedName)
         if (QFileInfo(chosen).fileName().contains(QStringLiteral(".ini"), Qt::CaseInsensitive)) {
             ok = copyTo(chosen, target, &error);
         } else {
-            ok = vax::convertFlagLocatorSource(chosen, target);
+            ok = convertFlagLocatorSource(chosen, target);
             error = ok ? 0 : 1;
         }
         report(ok, target, error);
@@ -900,7 +905,7 @@ void TFormMain::importMissing(int kind, const QString& importedName)
 
 void TFormMain::makeStateButtons()
 {
-    const vax::FlagDistribution d = vax::readFlagDistribution(m_flagDistributionFile);
+    const FlagDistribution d = readFlagDistribution(m_flagDistributionFile);
     const int n = int(d.buttonNames.size());
     for (int i = 0; i < kMaxStateButtons; ++i) {
         QLabel* b = m_buttons[size_t(i)];
@@ -960,9 +965,9 @@ void TFormMain::setModePanel(const QString& text, const QString& bg, const QStri
 
 void TFormMain::ShowStatusButtons()
 {
-    vax::IniFile dist(m_flagDistributionFile);
+    IniFile dist(m_flagDistributionFile);
     for (int i = 1; i <= m_stateButtonCount; ++i) {
-        const int cls = vax::buttonClass(dist, i, m_statusCopy);
+        const int cls = buttonClass(dist, i, m_statusCopy);
         if (i == 1) {
             // Operating mode from group C (word 8), once per display.
             const uint32_t c = m_statusCopy[8];
@@ -985,7 +990,7 @@ void TFormMain::StatusMessage(int wparam)
 {
     if (m_closed)
         return;
-    const int64_t pc = vax::pcStandardSeconds();
+    const int64_t pc = pcStandardSeconds();
     if (m_thread) {
         if (wparam != 0) {
             setStatusPanel(1, QString());
@@ -996,7 +1001,7 @@ void TFormMain::StatusMessage(int wparam)
                 ShowStatusButtons();
             setStatusPanel(2, QStringLiteral("Есть связь"));
         }
-        Panel3->setVisible(vax::clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
+        Panel3->setVisible(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
     }
     if (m_distributionFound)
         Panel4->show();
@@ -1008,7 +1013,7 @@ void TFormMain::buttonClick(int tag)
     for (int i = 0; i < m_stateButtonCount; ++i)
         m_buttons[size_t(i)]->setEnabled(false);
     {
-        const QChar letter = (tag >= 0 && tag < 5) ? QChar(vax::kFlagGroupLetters[tag]) : QChar();
+        const QChar letter = (tag >= 0 && tag < 5) ? QChar(kFlagGroupLetters[tag]) : QChar();
         TFormSitPrz f(m_statusCopy, letter, m_flagDistributionFile, m_flagLocatorFile, this);
         if (tag >= 5)
             f.setButtonNumber(tag + 1);
@@ -1025,9 +1030,9 @@ void TFormMain::CheckClock()
 {
     copyStatusFromImage();
     const uint32_t clock = m_statusCopy[6];
-    const QString ctlText = vax::controllerClockText(clock);
-    const QString pcText = vax::pcClockText();
-    if (!vax::clockNeedsCorrection(vax::pcStandardSeconds(), int64_t(clock)))
+    const QString ctlText = controllerClockText(clock);
+    const QString pcText = pcClockText();
+    if (!clockNeedsCorrection(pcStandardSeconds(), int64_t(clock)))
         return;
     int result;
     {
@@ -1039,22 +1044,22 @@ void TFormMain::CheckClock()
         return;
     }
     while (!m_closed) {
-        setImageU32(blockOffset(vax::BlockClock), uint32_t(vax::pcStandardSeconds()));
+        setImageU32(blockOffset(BlockClock), uint32_t(pcStandardSeconds()));
         bool ok;
         {
             WaitCursor wc;
-            ok = vax::WriteBlock(vax::BlockClock, 0, 1, statusSink());
+            ok = WriteBlock(BlockClock, 0, 1, statusSink());
         }
         if (ok) {
             Panel3->hide();
             // The status words in hand carry the corrected clock from now on.
-            m_statusCopy[6] = imageU32(blockOffset(vax::BlockClock));
+            m_statusCopy[6] = imageU32(blockOffset(BlockClock));
             return;
         }
-        vax::MsgKind = 7;
-        vax::ShowMsg(QString("Не выполнена запись в контроллер %1.").arg(m_link ? m_link->slaveAddress : 0),
+        MsgKind = 7;
+        ShowMsg(QString("Не выполнена запись в контроллер %1.").arg(m_link ? m_link->slaveAddress : 0),
                      QStringLiteral("\"  \"."));
-        if (!vax::AnswerYes) {
+        if (!AnswerYes) {
             Label2->setStyleSheet("color: blue;");
             Panel3->show();
             return;
@@ -1065,7 +1070,7 @@ void TFormMain::CheckClock()
 void TFormMain::Panel3Click()
 {
     UiBusyGuard busy;
-    if (readBlock(vax::BlockStatus, 0, 9))
+    if (readBlock(BlockStatus, 0, 9))
         CheckClock();
 }
 
@@ -1085,3 +1090,5 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
     }
     return QMainWindow::eventFilter(o, e);
 }
+
+} // namespace svc

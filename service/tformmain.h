@@ -16,8 +16,7 @@
 //  - the status bar takes texts through `statusSink()` (panels 1..3) and
 //    `setStatusPanel()`; commands raise UiBusy with a UiBusyGuard;
 //  - `programDir()` is the folder below which the program keeps its folders.
-// InstallServiceExtensions(TFormMain&) (service/extensions.h) runs at the end
-// of the constructor.
+// The constructor ends by creating the archive commands (ArchiveCommands).
 #include "comport.h"
 #include "ident.h"
 #include "locthread.h"
@@ -40,6 +39,8 @@ class QStatusBar;
 class QTimer;
 class modbusbox;
 
+namespace svc {
+
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -53,12 +54,12 @@ public:
 
     // ---- program-wide state -------------------------------------------
     modbusbox* link() const { return m_link.get(); }           // null after close
-    vax::ComHandle portHandle() const { return m_port; }
+    ComHandle portHandle() const { return m_port; }
     TmyThread* statusThread() const { return m_thread; }
     QString programDir() const { return m_programDir; }         // ends in '/'
     QString iniDir() const { return m_programDir + "INI/"; }
-    vax::ConnectSettings& connectSettings() { return m_connect; }
-    vax::ArhSettings& arhSettings() { return m_arh; }
+    ConnectSettings& connectSettings() { return m_connect; }
+    ArhSettings& arhSettings() { return m_arh; }
     int contractHour() const { return m_contractHour; }
     void setContractHour(int h) { m_contractHour = h; }
     int programYear() const { return m_programYear; }
@@ -68,7 +69,7 @@ public:
 
     // Identification found by the last start sequence.
     bool identified() const { return m_identified; }
-    const vax::IdentTexts& identTexts() const { return m_ident; }
+    const IdentTexts& identTexts() const { return m_ident; }
     QString tableSuffix() const { return m_tableSuffix; }    // safe serial " ! " safe program
     QString flagLocatorFile() const { return m_flagLocatorFile; }
     QString paramLocatorFile() const { return m_paramLocatorFile; }
@@ -90,7 +91,7 @@ public:
     enum class StatusColour { Default, Red, Green };
     void setStatusColour(StatusColour c);
     StatusColour statusColour() const { return m_statusColour; }
-    vax::StatusSink statusSink();
+    StatusSink statusSink();
     QTimer* timerMessage() const { return TimerMessage; }
 
     // Archive-state commands ("Состояние часового архива" and its siblings):
@@ -159,12 +160,12 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& text);
 
     std::unique_ptr<modbusbox> m_link;
-    vax::ComHandle m_port = nullptr;
+    ComHandle m_port = nullptr;
     QPointer<TmyThread> m_thread;
     quint64 m_threadGeneration = 0;   // counts the status threads started
     QString m_programDir;
-    vax::ConnectSettings m_connect;
-    vax::ArhSettings m_arh;
+    ConnectSettings m_connect;
+    ArhSettings m_arh;
     int m_contractHour = 9;
     int m_programYear = 0;
     bool m_rawCopy = false;
@@ -173,7 +174,7 @@ private:
     StatusColour m_statusColour = StatusColour::Default;
 
     bool m_identified = false;
-    vax::IdentTexts m_ident;
+    IdentTexts m_ident;
     uint32_t m_versionTimes[3] = {0, 0, 0};
     QString m_tableSuffix;
     QString m_flagLocatorFile, m_paramLocatorFile, m_flagDistributionFile;
@@ -204,3 +205,5 @@ private:
     QList<QMenu*> m_topMenus;
     QList<QAction*> m_topActions;
 };
+
+} // namespace svc

@@ -8,7 +8,7 @@
 #include <QTimeZone>
 #include <mutex>
 
-namespace vax {
+namespace svc {
 
 namespace {
 std::mutex g_clockMutex;
@@ -52,8 +52,6 @@ QString pcClockText()
     return fieldsText(QDateTime::currentDateTime());
 }
 
-} // namespace vax
-
 TFormTimeCorr::TFormTimeCorr(const QString& controllerText, const QString& pcText, QWidget* parent)
     : QDialog(parent)
 {
@@ -85,3 +83,5 @@ TFormTimeCorr::TFormTimeCorr(const QString& controllerText, const QString& pcTex
     if (parent)
         move(parent->geometry().center() - rect().center());
 }
+
+} // namespace svc

@@ -7,7 +7,8 @@
 
 class QLabel;
 
-namespace vax {
+namespace svc {
+
 // PC time in controller seconds: local standard time.
 int64_t pcStandardSeconds();
 // Replaces the PC clock that pcStandardSeconds() reads (an empty function
@@ -26,10 +27,11 @@ inline bool clockNeedsCorrection(int64_t pcSeconds, int64_t controllerSeconds)
 QString controllerClockText(uint32_t controllerSeconds);
 // PC local date and time in the same form.
 QString pcClockText();
-} // namespace vax
 
 class TFormTimeCorr : public QDialog {
     Q_OBJECT
 public:
     TFormTimeCorr(const QString& controllerText, const QString& pcText, QWidget* parent = nullptr);
 };
+
+} // namespace svc

@@ -7,10 +7,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-namespace vax {
+namespace svc {
+
 std::atomic<bool> DownloadRunning{false};
 std::atomic<bool> StopRead{false};
-}
 
 namespace {
 
@@ -20,8 +20,8 @@ public:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
-            && vax::DownloadRunning.load())
-            vax::StopRead = true;
+            && DownloadRunning.load())
+            StopRead = true;
         return false;
     }
 };
@@ -98,8 +98,8 @@ bool TFormWait::event(QEvent* e)
 
 void TFormWait::closeEvent(QCloseEvent* e)
 {
-    if (vax::DownloadRunning.load()) {
-        vax::StopRead = true;
+    if (DownloadRunning.load()) {
+        StopRead = true;
         e->ignore();
         return;
     }
@@ -111,3 +111,5 @@ void TFormWait::keyPressEvent(QKeyEvent* e)
     // Esc is the hook's business; the window itself never closes on it.
     e->accept();
 }
+
+} // namespace svc

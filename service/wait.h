@@ -13,12 +13,12 @@
 class QLabel;
 class QProgressBar;
 
-namespace vax {
+namespace svc {
+
 // Raised by the archive flows while a download runs.
 extern std::atomic<bool> DownloadRunning;
 // Raised by Esc in the progress window; cleared by a flow before its download.
 extern std::atomic<bool> StopRead;
-}
 
 class TFormWait : public QWidget {
     Q_OBJECT
@@ -43,3 +43,5 @@ protected:
 private:
     uint8_t m_mode = 0;
 };
+
+} // namespace svc

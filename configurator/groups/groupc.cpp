@@ -2,6 +2,8 @@
 
 #include "groupengine.h"
 
+namespace conf {
+
 namespace {
 
 GroupDef makeDef()
@@ -53,3 +55,5 @@ void RegisterCGroup()
 {
     RegisterDefFamily(CGroupDef());
 }
+
+} // namespace conf

@@ -4,6 +4,8 @@
 // written: every read disables them.
 #include <string>
 
+namespace conf {
+
 class TReadPortForm;
 struct GroupDef;
 
@@ -14,3 +16,5 @@ bool ValidateCGroup();
 bool WriteCGroup(TReadPortForm* form);
 // Registers the family under "C" for the workflows.
 void RegisterCGroup();
+
+} // namespace conf

@@ -2,6 +2,8 @@
 
 #include "groupengine.h"
 
+namespace conf {
+
 namespace {
 
 GroupDef makeDef()
@@ -45,3 +47,5 @@ void RegisterMXGroup()
 {
     RegisterDefFamily(MXGroupDef());
 }
+
+} // namespace conf

@@ -5,6 +5,8 @@
 // conflict check.
 #include <string>
 
+namespace conf {
+
 class TReadPortForm;
 struct GroupDef;
 
@@ -15,3 +17,5 @@ bool ValidateMXGroup();
 bool WriteMXGroup(TReadPortForm* form);
 // Registers the family under "MX" for the workflows.
 void RegisterMXGroup();
+
+} // namespace conf

@@ -13,13 +13,15 @@
 
 #include <chrono>
 
+using namespace conf;
+
 // QVERIFY cannot be used in a constructor.
 #define QVERIFY_RIG(x) do { if (!(x)) { ok = false; qWarning("rig: %s failed", #x); } } while (0)
 
 struct ConfRig {
     confsim::ConfSim sim;
     // Every box is answered with OK (and recorded) unless a test says otherwise.
-    vax::ScopedResponder responder {[](const vax::MsgRequest&) { return int(QMessageBox::Ok); }};
+    ScopedResponder responder {[](const MsgRequest&) { return int(QMessageBox::Ok); }};
 
     explicit ConfRig(bool openLink = true)
     {
@@ -50,7 +52,7 @@ struct ConfRig {
         FirmwareVersion.clear();
         ExchangeTiming = ExchangeTimeouts {};
         ResetExchangePacing();
-        vax::MessageService::clearHistory();
+        MessageService::clearHistory();
     }
 
     // Request line of a read, as the simulator logs it.
@@ -75,7 +77,7 @@ struct ConfRig {
 inline QStringList shownTexts()
 {
     QStringList out;
-    for (const auto& r : vax::MessageService::history())
+    for (const auto& r : MessageService::history())
         out << r.text;
     return out;
 }

@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+using namespace conf;
+
 namespace flow {
 
 // The program, built once per process (the registry binds to the one form).
@@ -84,7 +86,7 @@ struct Rig : ProgramFirst, ConfRig {
     // Every question is answered `yes`; every other box with OK.
     void answerQuestions(bool yes)
     {
-        vax::MessageService::setResponder([yes](const vax::MsgRequest& r) {
+        MessageService::setResponder([yes](const MsgRequest& r) {
             if (r.buttons & QMessageBox::Yes)
                 return int(yes ? QMessageBox::Yes : QMessageBox::No);
             return int(QMessageBox::Ok);

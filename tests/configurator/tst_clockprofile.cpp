@@ -7,6 +7,8 @@
 
 #include "profile.h"
 
+using namespace conf;
+
 using namespace flow;
 
 namespace {
@@ -291,7 +293,7 @@ void TstClockProfile::ruleWriteMismatch()
         rig.sim.omitField(group, field);
     else
         rig.sim.rejectWrites(group, field);
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QCOMPARE(WriteRSRWGroups(Program()), !omit);
     ClosePort();

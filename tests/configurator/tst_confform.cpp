@@ -29,6 +29,8 @@
 #include <memory>
 #include <set>
 
+using namespace conf;
+
 namespace {
 
 const char* suffix(ParamKind k)
@@ -80,7 +82,7 @@ void setReply(const std::string& r)
 class TstConfForm : public QObject {
     Q_OBJECT
     std::unique_ptr<TRegsInfoForm> form;
-    std::vector<vax::MsgRequest> buildMessages;
+    std::vector<MsgRequest> buildMessages;
 
 private slots:
     void initTestCase();
@@ -100,18 +102,18 @@ private slots:
 
 void TstConfForm::initTestCase()
 {
-    vax::MessageService::setResponder([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
-    vax::MessageService::clearHistory();
+    MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
+    MessageService::clearHistory();
     form = std::make_unique<TRegsInfoForm>();
     QCOMPARE(RegsInfoForm, form.get());
     AllParamsClass& p = GetAllParams();
     QCOMPARE(&GetAllParams(), &p);   // built once
-    buildMessages = vax::MessageService::history();
+    buildMessages = MessageService::history();
 }
 
 void TstConfForm::cleanupTestCase()
 {
-    vax::MessageService::clearResponder();
+    MessageService::clearResponder();
 }
 
 void TstConfForm::registryTotals()
@@ -376,16 +378,16 @@ void TstConfForm::timeTab()
 
 void TstConfForm::errorLabelAndFocus()
 {
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     TypeMes = 2;
     ShowWriteError("Значение вне диапазона!");
     QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
-    QVERIFY(vax::MessageService::history().empty());
+    QVERIFY(MessageService::history().empty());
     TypeMes = 1;
     ShowWriteError("Второй");
-    QCOMPARE(vax::MessageService::history().size(), std::size_t(1));
-    QCOMPARE(vax::MessageService::history()[0].text, QString("Второй"));
+    QCOMPARE(MessageService::history().size(), std::size_t(1));
+    QCOMPARE(MessageService::history()[0].text, QString("Второй"));
     TypeMes = 0;
 
     FocusParamControl("MFA3");
@@ -409,7 +411,7 @@ void TstConfForm::errorLabelAndFocus()
 
 void TstConfForm::loadShowsInControls()
 {
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     AllParamsClass& p = GetAllParams();
     setReply("\\\\\\\\\\C.BSADIZXRL\r\n\r\nC\r\nB=1\r\nS=0\r\nA=1\r\nX=0\r\nL=1\r\nCOD=\r\n\x1b[?25h");
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
@@ -436,7 +438,7 @@ void TstConfForm::loadShowsInControls()
     cod->SetDecimals(LastFloatDecimals);
     cod->ShowValue();
     QCOMPARE(form->findChild<QLineEdit*>("CODEdit")->text(), QString("805.125"));
-    QVERIFY(vax::MessageService::history().empty());
+    QVERIFY(MessageService::history().empty());
     SetWriteAllMode();
 }
 

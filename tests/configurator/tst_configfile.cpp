@@ -10,6 +10,8 @@
 #include "ident.h"
 #include "profile.h"
 
+using namespace conf;
+
 using namespace flow;
 
 namespace {
@@ -184,7 +186,7 @@ void TstConfigFile::saveButtonRefusesAfterInputError()
         chooserCalled = true;
         return rig.dir.filePath("x.vcfg");
     });
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(!chooserCalled);
     QVERIFY(!QFile::exists(rig.dir.filePath("x.vcfg")));
@@ -227,7 +229,7 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     rig.answerQuestions(cancel);
     const QString path = rig.dir.filePath("c.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")));
     QCOMPARE(QFile::exists(path), !cancel);
@@ -261,7 +263,7 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
     // An existing file: "Да" keeps it as it is.
     QVERIFY(writeFile(path, "old"));
     rig.answerQuestions(true);
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Отменить запись?")));
     QCOMPARE(ReadFile(path), QByteArray("old"));
@@ -291,7 +293,7 @@ void TstConfigFile::saveFailureIsReported()
     DeviceProbed = 1;
     const QString path = rig.dir.filePath("no/such/folder/f.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")));
     QVERIFY(!QFile::exists(path));

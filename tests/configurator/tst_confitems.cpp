@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace conf;
+
 namespace {
 
 void setReply(const std::string& r)
@@ -32,12 +34,12 @@ void setReply(const std::string& r)
 std::string reply(const std::string& body) { return "\\\\\\\\\\X.ABC\r\n\r\n" + body + "\r\n\x1b[?25h"; }
 
 struct Messages {
-    vax::ScopedResponder responder{[](const vax::MsgRequest&) { return int(QMessageBox::Ok); }};
-    Messages() { vax::MessageService::clearHistory(); }
+    ScopedResponder responder{[](const MsgRequest&) { return int(QMessageBox::Ok); }};
+    Messages() { MessageService::clearHistory(); }
     QStringList texts() const
     {
         QStringList l;
-        for (const auto& m : vax::MessageService::history())
+        for (const auto& m : MessageService::history())
             l << m.text;
         return l;
     }
@@ -687,7 +689,7 @@ void TstConfItems::factoryFailures()
     auto missingCombo = MakeParamItem("PZZ", KindIntCombobox, 0, 0, f.w.get());
     QVERIFY(missingCombo.second);   // a combo box may be missing
     delete missingCombo.second;
-    const auto h = vax::MessageService::history();
+    const auto h = MessageService::history();
     QCOMPARE(h.size(), std::size_t(3));
     QCOMPARE(h[0].title, QString("Ошибка создания компонента"));
     QCOMPARE(h[0].text, QString("Неизвестный тип для создания компонента!"));
@@ -704,7 +706,7 @@ void TstConfItems::messageGate()
     LastTry = 1;
     LastTryMessageDlg("Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
-    QCOMPARE(vax::MessageService::history().back().icon, vax::MsgIcon::Error);
+    QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);
 }
 
 void TstConfItems::localeCases()

@@ -11,6 +11,8 @@
 
 #include <QTabWidget>
 
+using namespace conf;
+
 using namespace flow;
 
 namespace {
@@ -169,7 +171,7 @@ void TstConflict::doCheckGatesTheChecks()
     // "Записать всё" with the conflict: nothing asked, nothing written, no
     // protocol, the error on the form.
     DeviceProbed = 1;
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     RegsInfoForm->SendToDeviceAllBitBtn->click();
     QVERIFY(Texts().filter(QStringLiteral("Записать параметры")).isEmpty());

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtTest>
 
+using namespace conf;
+
 using conf::CtlKind;
 using conf::FormParam;
 

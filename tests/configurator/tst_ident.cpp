@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+using namespace conf;
+
 class TstIdent : public QObject {
     Q_OBJECT
 private slots:
@@ -113,7 +115,7 @@ void TstIdent::limitTextSearchedFromFirstByte()
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("PZA=999"))
             return std::nullopt;
-        return req + vax::toCp1251(QStringLiteral(" должен быть 9")) + "\r\n\x1b[?25l\r\n\r\nPZ\r\n\x1b[?25h";
+        return req + toCp1251(QStringLiteral(" должен быть 9")) + "\r\n\x1b[?25l\r\n\r\nPZ\r\n\x1b[?25h";
     });
     QVERIFY(ProbeDevice(nullptr));
     QCOMPARE(MaxInputNumber, 9);

@@ -12,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+using namespace conf;
+
 namespace {
 QString iniPath(const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("mc_odor_cnf.ini")); }
 
 void writeSettings(const QString& path, const QMap<QString, QString>& values)
 {
-    vax::IniFile ini;
+    IniFile ini;
     for (auto it = values.begin(); it != values.end(); ++it)
         ini.writeString(QStringLiteral("rs 232"), it.key(), it.value());
     QVERIFY(ini.save(path));
@@ -99,7 +101,7 @@ void TstMainWindow::startSettings()
         writeSettings(iniPath(dir), values);
     SetSettingsFilePath(iniPath(dir));
     ConfRig::ResetProgramState();
-    vax::ScopedResponder ok([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
+    ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
 
     Window w;
     QCOMPARE(w.form.windowTitle(), caption);
@@ -162,7 +164,7 @@ void TstMainWindow::portDialogForgetsIdentification()
     FirmwareVersion = QStringLiteral("1.0");
 
     // Cancel keeps everything.
-    vax::MessageService::setResponder([](const vax::MsgRequest& r) {
+    MessageService::setResponder([](const MsgRequest& r) {
         return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });
     w.form.SelectComPort->trigger();
@@ -170,7 +172,7 @@ void TstMainWindow::portDialogForgetsIdentification()
     QCOMPARE(ComPortIndex, 0);
 
     // OK with COM1 chosen forgets identification and probe.
-    vax::MessageService::setResponder([](const vax::MsgRequest& r) {
+    MessageService::setResponder([](const MsgRequest& r) {
         if (r.source != u"TSelectComForm")
             return int(QMessageBox::Ok);
         QStringList items = SelectComForm->COMMRadioGroup->items();
@@ -215,11 +217,11 @@ void TstMainWindow::programParameters()
     ConfRig::ResetProgramState();
     DelayReq = 77;
     TypeMes = 0;
-    vax::ScopedResponder ok([](const vax::MsgRequest&) { return int(QMessageBox::Ok); });
+    ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     Window w;
     DelayReq = 77;
     int result = -1;
-    vax::MessageService::setResponder([&](const vax::MsgRequest& r) {
+    MessageService::setResponder([&](const MsgRequest& r) {
         if (r.source != u"TProgParamsForm")
             return int(QMessageBox::Ok);
         // The dialog shows the current values.
@@ -236,7 +238,7 @@ void TstMainWindow::programParameters()
     QCOMPARE(DelayReq, accepted ? delay.toInt() : 77);
     QCOMPARE(TypeMes, accepted ? errMes : 0);
     QStringList shown;
-    for (const auto& r : vax::MessageService::history())
+    for (const auto& r : MessageService::history())
         if (r.source != u"TProgParamsForm")
             shown << r.text;
     if (message.isEmpty())
@@ -268,7 +270,7 @@ void TstMainWindow::settingsFileAfterExit()
         w.form.ExitMenuItem->trigger();
         QVERIFY(!w.form.isVisible());
     }
-    vax::IniFile ini(expected);
+    IniFile ini(expected);
     QCOMPARE(ini.readString("rs 232", "COM Port"), QStringLiteral("1"));
     QCOMPARE(ini.readString("rs 232", "COM Number"), QStringLiteral("1"));
     QCOMPARE(ini.readString("rs 232", "DelayReq"), QStringLiteral("250"));

@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QMenu>
 
+using namespace conf;
+
 using namespace flow;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace conf;
+
 class TstTransport : public QObject {
     Q_OBJECT
 private slots:

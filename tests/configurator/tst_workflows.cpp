@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QKeyEvent>
 
+using namespace conf;
+
 using namespace flow;
 
 namespace {
@@ -121,7 +123,7 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 
     // The controller is known now: the next reading skips the identification
     // and shows no date box.
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QCOMPARE(readFromDevice({}), 1);
     const QList<QByteArray> again = rig.requests(before);
@@ -311,7 +313,7 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
             return Frame(line, "SS", {"H=100"});
         return std::nullopt;
     });
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(WriteGroup(p1, Program()));
     QVERIFY(l->IsEmpty());
@@ -349,7 +351,7 @@ void TstWorkflows::groupCReaderEdges()
 
     // A missing field without one fails the reader, said once, on the third pass.
     rig.sim.omitField(QStringLiteral("C"), u'S');
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(!ReadCGroup(Program(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 3);
@@ -400,7 +402,7 @@ void TstWorkflows::groupMXReadValidateWrite()
     QCOMPARE(GroupWriteCommands()["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
     QCOMPARE(GroupWriteCommands()["MX"].echoKey, std::string("V="));
 
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(WriteMXGroup(Program()));   // a mismatch does not stop the sequence
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MX.H=1L=1P=1V=1", kRead + "MX.HRLPTVD"}));
@@ -443,7 +445,7 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
         [&] {
             ClickRadio("MXHRadioGroup", 0);
             ClickRadio("CSRadioGroup", 0);
-            vax::MessageService::clearHistory();
+            MessageService::clearHistory();
             before = rig.sim.requestCount();
             confsim::Faults slow;
             slow.firstByteDelayMs = 3000;
@@ -535,7 +537,7 @@ void TstWorkflows::fileWithoutGroupRLines()
         QVERIFY(bytes.contains(c.line));
         bytes.replace(c.line, "\r\n");
         QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
-        vax::MessageService::clearHistory();
+        MessageService::clearHistory();
         const int before = rig.sim.requestCount();
         EditSettingsFromFile(Program());
         QCOMPARE(Texts(), c.texts);
@@ -578,7 +580,7 @@ void TstWorkflows::partialMarkerLeavesParamsEmpty()
     QVERIFY(Item<ItemInt>("SSL")->IsEmpty());
     // Without the partial flag the same reply is no reply at all.
     s.partialOk = false;
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     QVERIFY(!ReadGroup(s, Program(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
     ClosePort();
@@ -624,7 +626,7 @@ void TstWorkflows::brokenFilesAreRefused()
     DialogScript script(RegsInfoForm, {});
     for (const QString& path : {empty, missing}) {
         SetFileChooser([&](QFileDialog*) { return path; });
-        vax::MessageService::clearHistory();
+        MessageService::clearHistory();
         EditSettingsFromFile(Program());
         const QString first = path == empty
             ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
@@ -780,7 +782,7 @@ void TstWorkflows::wrapperPasses()
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
     WriteInProgress = 0;
-    vax::MessageService::clearHistory();
+    MessageService::clearHistory();
     QCOMPARE(ReadMXGroup(Program(), true, std::string()), result);
     ClosePort();
     QCOMPARE(rig.sim.requestCount(), requests);

@@ -30,8 +30,8 @@ struct DeskRig {
     int replyTimeoutMs = 300;
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
-    QList<vax::MsgRequest> asked;   // every box and question, answered "No"
-    vax::ScopedResponder responder{[this](const vax::MsgRequest& r) {
+    QList<MsgRequest> asked;   // every box and question, answered "No"
+    ScopedResponder responder{[this](const MsgRequest& r) {
         asked << r;
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
             warnings << r.text;
@@ -61,7 +61,7 @@ struct DeskRig {
     void writeIni()
     {
         QDir(dir.path()).mkpath(QStringLiteral("INI"));
-        vax::IniFile ini(iniPath());
+        IniFile ini(iniPath());
         const char* sec[2] = {"Left", "Right"};
         for (int i = 0; i < 2; ++i) {
             const QString s = QString::fromLatin1(sec[i]);

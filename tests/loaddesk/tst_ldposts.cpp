@@ -162,7 +162,7 @@ void TstLdPosts::closeInsideHandler()
     bool closedInside = false, hadWorker = false;
     QElapsedTimer t;
     qint64 closeMs = -1;
-    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+    ScopedResponder responder([&](const MsgRequest& r) {
         if (!closedInside && r.text.startsWith(QStringLiteral("Отсутствует файл расшифровки"))) {
             closedInside = true;
             hadWorker = rig.w->post(1).worker || rig.w->post(2).worker;

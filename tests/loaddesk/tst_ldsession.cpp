@@ -90,12 +90,12 @@ void TstLdSession::fullSession()
     const auto tags = s.tagRecords();
     QCOMPARE(int(tags.size()), 2);
     QCOMPARE(tags[0].key, 0u);
-    QCOMPARE(tags[0].text, vax::toCp1251(plate));
+    QCOMPARE(tags[0].text, toCp1251(plate));
     QCOMPARE(tags[1].key, tags[0].time);
     const double sumM = runM[0] + runM[1];
     QCOMPARE(QString::fromLatin1(tags[1].text),
-             vax::FloatToText(12.5f, vax::VaxBuild::LoadDesk) + ";"
-                 + vax::FloatToText(float(sumM), vax::VaxBuild::LoadDesk).left(22 - 5));
+             FloatToText(12.5f, VaxBuild::LoadDesk) + ";"
+                 + FloatToText(float(sumM), VaxBuild::LoadDesk).left(22 - 5));
 
     // Tables.
     {
@@ -248,7 +248,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
     const float runM = recs[1].modor - recs[0].modor;
     const auto tags = rig.sim(1).tagRecords();
     QCOMPARE(int(tags.size()), 2);
-    QCOMPARE(QString::fromLatin1(tags[1].text), ";" + vax::FloatToText(runM, vax::VaxBuild::LoadDesk));
+    QCOMPARE(QString::fromLatin1(tags[1].text), ";" + FloatToText(runM, VaxBuild::LoadDesk));
     {
         QSqlDatabase db = rig.db();
         const auto ses = ld::allRows(db, ld::TblSessMain1);

@@ -49,7 +49,7 @@ void TstLdWindow::settingsDefaultsAndComments()
     QCOMPARE(r.title, QStringLiteral("Наливной пост №2"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(vax::toCp1251(QStringLiteral("[Left]\r\nPort=COM12 ; the left post\r\nModbusAddr=  5 ;x\r\n"
+    f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM12 ; the left post\r\nModbusAddr=  5 ;x\r\n"
                                          "Title=Пост А;комментарий\r\n[Right]\r\nRetries=abc\r\n")));
     f.close();
     QString err;
@@ -95,7 +95,7 @@ void TstLdWindow::severityAndStateFlags()
     auto put = [&](const QString& name, const QString& text) {
         QFile f(QDir(iniDir).filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(vax::toCp1251(text));
+        f.write(toCp1251(text));
     };
     put(QStringLiteral("Распределение признаков ! PS-0001 ! PostOdor ! 3.1.7 ! [01_01_2025_00_00_00].ini"),
         QStringLiteral("[Button1]\r\nname=Авария\r\nAA=3\r\n[Button2]\r\nAB=2\r\n"));
@@ -104,8 +104,8 @@ void TstLdWindow::severityAndStateFlags()
     // Another build of the same serial number is not used.
     put(QStringLiteral("Распределение признаков ! PS-0001 ! PostOdor ! 9.9 ! [01_01_2025_00_00_00].ini"),
         QStringLiteral("[Button1]\r\nAC=3\r\n"));
-    QList<vax::MsgRequest> asked;
-    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+    QList<MsgRequest> asked;
+    ScopedResponder responder([&](const MsgRequest& r) {
         asked << r;
         return int(QMessageBox::No);
     });
@@ -155,7 +155,7 @@ void TstLdWindow::connectionFailures()
 {
     DeskRig rig;
     {
-        vax::IniFile ini(rig.iniPath());
+        IniFile ini(rig.iniPath());
         ini.writeString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QStringLiteral("248"));
         ini.writeString(QStringLiteral("Right"), QStringLiteral("Port"), QStringLiteral("COM%1").arg(rig.ports[1] + 100));
         qputenv(QByteArray("COM") + QByteArray::number(rig.ports[1] + 100), rig.dir.filePath("nowhere").toLocal8Bit());
@@ -212,7 +212,7 @@ void TstLdWindow::importFlagFiles()
     {
         QFile f(src);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(vax::toCp1251(QStringLiteral("#AA Утечка одоранта\r\n#AB Низкий уровень\r\n#\r\n#AC lost\r\n")));
+        f.write(toCp1251(QStringLiteral("#AA Утечка одоранта\r\n#AB Низкий уровень\r\n#\r\n#AC lost\r\n")));
         QFile d(dist);
         QVERIFY(d.open(QIODevice::WriteOnly));
         d.write("[Button1]\r\nAA=3\r\n");
@@ -224,7 +224,7 @@ void TstLdWindow::importFlagFiles()
         return title.contains(QStringLiteral("локаторов")) ? src : dist;
     };
     int asked = 0;
-    vax::ScopedResponder yes([&](const vax::MsgRequest& r) {
+    ScopedResponder yes([&](const MsgRequest& r) {
         if (r.text.startsWith(QStringLiteral("Отсутствует файл")))
             ++asked;
         return int(QMessageBox::Yes);
@@ -245,7 +245,7 @@ void TstLdWindow::importFlagFiles()
     QVERIFY(!locator.isEmpty());
     QFile lf(QDir(rig.dir.filePath("INI")).filePath(locator));
     QVERIFY(lf.open(QIODevice::ReadOnly));
-    QCOMPARE(vax::fromCp1251(lf.readAll()),
+    QCOMPARE(fromCp1251(lf.readAll()),
              QStringLiteral("[Локаторы признаков]\r\nAA =  Утечка одоранта\r\nAB =  Низкий уровень\r\n"));
     QCOMPARE(rig.w->post(1).distributionFile, dist);
     rig.sim(1).setStatusWord(3, 1);
@@ -280,7 +280,7 @@ void TstLdWindow::corruptIniKeepsFile()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QList<vax::MsgRequest>& asked = rig.asked;
+    QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.contains(QStringLiteral("Baudrate")));
@@ -319,7 +319,7 @@ void TstLdWindow::databaseUnusable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
-    QList<vax::MsgRequest>& asked = rig.asked;
+    QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.startsWith(QStringLiteral("База данных")));
@@ -381,11 +381,11 @@ void TstLdWindow::serviceMenuKeys()
     {
         QFile f(iniPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(vax::toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
+        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
     }
-    QList<vax::MsgRequest> asked;
+    QList<MsgRequest> asked;
     QString shown1;
-    vax::ScopedResponder responder([&](const vax::MsgRequest& r) {
+    ScopedResponder responder([&](const MsgRequest& r) {
         asked << r;
         if (r.source != QLatin1String("TFormFirm"))
             return int(QMessageBox::Ok);
@@ -417,14 +417,14 @@ void TstLdWindow::serviceMenuKeys()
     QCOMPARE(asked.last().source, QStringLiteral("TFormFirm"));
     QCOMPARE(shown1, QStringLiteral("ГРС Северная"));
     {
-        vax::IniFile ini(iniPath);
+        IniFile ini(iniPath);
         QCOMPARE(ini.readString(QStringLiteral("Report"), QStringLiteral("Title1"), QString()), QStringLiteral("АГЗС №7"));
         QCOMPARE(ini.readString(QStringLiteral("Report"), QStringLiteral("Title2"), QString()), QStringLiteral("ООО «Газ»"));
         QVERIFY(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()).startsWith(QStringLiteral("COM")));
     }
     QFile f(iniPath);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().contains(vax::toCp1251(QStringLiteral("Title1=АГЗС №7"))));
+    QVERIFY(f.readAll().contains(toCp1251(QStringLiteral("Title1=АГЗС №7"))));
     asked.clear();
     QTest::keyClick(&w, Qt::Key_F1);
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);

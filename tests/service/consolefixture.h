@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+using namespace svc;
+
 // Polls the active modal widget and hands it to a handler (which clicks).
 class ModalDriver : public QObject {
 public:
@@ -52,7 +54,7 @@ inline void writeCp1251File(const QString& path, const QString& text)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(vax::toCp1251(text));
+    f.write(toCp1251(text));
 }
 
 struct ConsoleRig {
@@ -80,7 +82,7 @@ struct ConsoleRig {
     // long the reply took to be handled.
     void clockFromSimulator()
     {
-        vax::setPcClock([this] {
+        setPcClock([this] {
             return int64_t(sim.reg32(sim::ComplexSim::RegClock)) - sim.clockOffset();
         });
     }
@@ -129,7 +131,7 @@ struct ConsoleRig {
 
     void createWindow()
     {
-        vax::InitDataImage();
+        InitDataImage();
         w = std::make_unique<TFormMain>(nullptr, dir.path());
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);
@@ -159,16 +161,16 @@ struct ConsoleRig {
         if (w)
             w->close();
         w.reset();
-        vax::setPcClock({});
+        setPcClock({});
         driver.reset();
         sim.stop();
     }
 };
 
 // Answers every message: questions "Нет" (retry questions end), boxes OK.
-inline vax::MessageService::Responder answerNo()
+inline MessageService::Responder answerNo()
 {
-    return [](const vax::MsgRequest& r) {
+    return [](const MsgRequest& r) {
         if (r.buttons & QMessageBox::No)
             return int(QMessageBox::No);
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);

@@ -19,7 +19,7 @@
 #include <QProgressBar>
 #include <QTableWidget>
 
-using namespace vax;
+using namespace svc;
 
 namespace {
 

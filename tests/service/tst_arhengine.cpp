@@ -7,6 +7,7 @@
 #include "dtfun.h"
 #include "modbusbox.h"
 #include "msgservice.h"
+#include "question.h"
 #include "recordring.h"
 #include "regblocks.h"
 #include "vaxsim.h"
@@ -17,7 +18,7 @@
 #include <cstring>
 #include <memory>
 
-using namespace vax;
+using namespace svc;
 
 namespace {
 
@@ -486,6 +487,7 @@ void TstArhEngine::linkReadsAgainstSimulator()
     link.byteTimeout = 50;
     link.retries = 1;
     BlockEnvironment().link = &link;
+    BlockEnvironment().askRetry = [](const QString& a, const QString& b) { return AskMsg(7, a, b); };
     InitDataImage();
     ScopedResponder no([](const MsgRequest&) { return int(QMessageBox::No); });
 

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <memory>
 
-using namespace vax;
+using namespace svc;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "locthread.h"
 #include "timecorr.h"
 
+using namespace svc;
+
 
 namespace {
 int clockWrites(sim::ComplexSim& s)
@@ -31,19 +33,19 @@ private slots:
     {
         // The program and the simulator read the same clock (the reading in
         // between may only cross a second boundary, not differ).
-        const int64_t before = vax::pcStandardSeconds();
+        const int64_t before = pcStandardSeconds();
         const int64_t simNow = sim::ComplexSim::pcStandardTime();
-        const int64_t after = vax::pcStandardSeconds();
+        const int64_t after = pcStandardSeconds();
         QVERIFY(before <= simNow && simNow <= after);
         // An injected clock replaces it, and an empty one restores it.
-        vax::setPcClock([] { return int64_t(1234567890); });
-        QCOMPARE(vax::pcStandardSeconds(), int64_t(1234567890));
-        vax::setPcClock({});
-        QVERIFY(vax::pcStandardSeconds() >= after);
-        QVERIFY(!vax::clockNeedsCorrection(1000, 970));
-        QVERIFY(vax::clockNeedsCorrection(1000, 969));
-        QVERIFY(!vax::clockNeedsCorrection(1000, 1030));
-        QVERIFY(vax::clockNeedsCorrection(1000, 1031));
+        setPcClock([] { return int64_t(1234567890); });
+        QCOMPARE(pcStandardSeconds(), int64_t(1234567890));
+        setPcClock({});
+        QVERIFY(pcStandardSeconds() >= after);
+        QVERIFY(!clockNeedsCorrection(1000, 970));
+        QVERIFY(clockNeedsCorrection(1000, 969));
+        QVERIFY(!clockNeedsCorrection(1000, 1030));
+        QVERIFY(clockNeedsCorrection(1000, 1031));
     }
 
     void boundaries_data()
@@ -59,7 +61,7 @@ private slots:
     {
         QFETCH(int, offset);
         QFETCH(bool, dialog);
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -80,7 +82,7 @@ private slots:
     // and the warning goes.
     void correctionWritesBlock14()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -110,8 +112,8 @@ private slots:
     // slave address and the retry question; "Нет" leaves the warning shown.
     void failedWriteKeepsWarning()
     {
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(answerNo());
+        MessageService::clearHistory();
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         rig.sim.setClockOffset(300);
@@ -128,7 +130,7 @@ private slots:
         rig.w->Panel3Click();
         QCOMPARE(rig.timeCorrShown, 1);
         bool asked = false;
-        for (const auto& r : vax::MessageService::history())
+        for (const auto& r : MessageService::history())
             if (r.text == "Не выполнена запись в контроллер 1." && r.lines.value(0) == "\"  \"."
                 && r.lines.value(1) == "Повторить попытку?")
                 asked = true;

@@ -5,11 +5,13 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+using namespace svc;
+
 namespace {
 // Answers "Отсутствует файл ..." with the box's button, or closes it.
-vax::MessageService::Responder importAnswers(bool accept, QStringList* asked)
+MessageService::Responder importAnswers(bool accept, QStringList* asked)
 {
-    return [accept, asked](const vax::MsgRequest& r) {
+    return [accept, asked](const MsgRequest& r) {
         if (r.text.startsWith("Отсутствует файл")) {
             if (asked)
                 *asked << r.text;
@@ -34,7 +36,7 @@ private slots:
     // choice, no state buttons), and the start goes on to the polling.
     void escapeOnTheMissingFileBoxSkipsTheImport()
     {
-        vax::MessageService::clearHistory();
+        MessageService::clearHistory();
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         int boxes = 0;
@@ -66,8 +68,8 @@ private slots:
     void importThenFindAgain()
     {
         QStringList asked;
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(importAnswers(true, &asked));
+        MessageService::clearHistory();
+        ScopedResponder resp(importAnswers(true, &asked));
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("12345\rREV");
@@ -115,10 +117,10 @@ private slots:
         QCOMPARE(w.stateButton(1)->text(), QString("Предупреждение"));
         QFile conv(w.flagLocatorFile());
         QVERIFY(conv.open(QIODevice::ReadOnly));
-        QCOMPARE(vax::fromCp1251(conv.readAll()),
+        QCOMPARE(fromCp1251(conv.readAll()),
                  QString("[Локаторы признаков]\r\nAB =  Низкий уровень\r\nAA =  Авария связи\r\n"));
         int copied = 0;
-        for (const auto& r : vax::MessageService::history())
+        for (const auto& r : MessageService::history())
             if (r.text == "Файл успешно скопирован " && r.title.isEmpty())
                 ++copied;
         QCOMPARE(copied, 3);
@@ -154,7 +156,7 @@ private slots:
     void serial77DoesNotTakeFilesOf777()
     {
         QStringList asked;
-        vax::ScopedResponder resp(importAnswers(false, &asked));
+        ScopedResponder resp(importAnswers(false, &asked));
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("77");
@@ -174,7 +176,7 @@ private slots:
     // name a file, and the search finds the file again under the same name.
     void hostileTextsNameNoFileOutsideTheFolder()
     {
-        vax::ScopedResponder resp(importAnswers(true, nullptr));
+        ScopedResponder resp(importAnswers(true, nullptr));
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("../../x");
@@ -211,16 +213,16 @@ private slots:
         std::memset(b + 64, 'P', 64);
         std::memset(b + 128, 0, 64);
         std::memcpy(b + 128, "5.1", 3);
-        vax::IdentTexts t = vax::parseIdentTexts(b, sizeof b);
+        IdentTexts t = parseIdentTexts(b, sizeof b);
         QCOMPARE(t.serial, QString(64, 'S'));
         QCOMPARE(t.programName, QString(64, 'P'));
         QCOMPARE(t.build, QString("5.1"));
         QCOMPARE(t.serialText, QString(15, 'S'));
-        QCOMPARE(vax::cutSerialText("12345\rabc"), QString("12345"));
-        QCOMPARE(vax::cutSerialText("\rabc"), QString("\rabc"));
-        QCOMPARE(vax::cutSerialText("ABCDEFGHIJKLMNOPQRST"), QString("ABCDEFGHIJKLMNO"));
-        vax::writeSerialField(b, t.serialText);
-        QCOMPARE(vax::parseIdentTexts(b, sizeof b).serial, QString(15, 'S'));
+        QCOMPARE(cutSerialText("12345\rabc"), QString("12345"));
+        QCOMPARE(cutSerialText("\rabc"), QString("\rabc"));
+        QCOMPARE(cutSerialText("ABCDEFGHIJKLMNOPQRST"), QString("ABCDEFGHIJKLMNO"));
+        writeSerialField(b, t.serialText);
+        QCOMPARE(parseIdentTexts(b, sizeof b).serial, QString(15, 'S'));
         QCOMPARE(b[15], uint8_t(0));
     }
 
@@ -228,7 +230,7 @@ private slots:
     // failing read leaves the polling running.
     void identificationCommand()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 
+using namespace svc;
+
 namespace {
 const char* const kFolders[] = {"CONFIG", "HOURDATA", "DAYDATA", "ALADATA", "AUDDATA",
                                 "REPORT", "DB",       "SESSDATA", "TAGSDATA", "INI"};
@@ -57,7 +59,7 @@ class TstConsoleSettings : public QObject {
 private slots:
     void firstStartInEmptyFolder()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         OfflineRig rig;
         QVERIFY(rig.dir.isValid());
         rig.run();
@@ -67,7 +69,7 @@ private slots:
         const QByteArray a = readAll(rig.iniDir() + "rd_arh.ini");
         QCOMPARE(c.size(), 327);
         QCOMPARE(a.size(), 44);
-        const vax::ConnectSettings d;
+        const ConnectSettings d;
         QCOMPARE(c, QByteArray(reinterpret_cast<const char*>(d.bytes.data()), 327));
         // Default fields at their offsets.
         QCOMPARE(c.mid(18, 2), QByteArray("\x01\x01", 2));
@@ -76,7 +78,7 @@ private slots:
         QCOMPARE(c.mid(29, 4), le32(2));
         QCOMPARE(c.mid(323, 4), le32(1900));
         QCOMPARE(uint8_t(c[317]), uint8_t(230));
-        vax::ArhSettings arh;
+        ArhSettings arh;
         QVERIFY(arh.load(rig.iniDir() + "rd_arh.ini"));
         QCOMPARE(arh.contractTime(), 0.375);
         QCOMPARE(arh.contractHour(), 9);
@@ -87,11 +89,11 @@ private slots:
     // give them back byte for byte.
     void recordsSurviveByteForByte()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         OfflineRig rig;
         QDir().mkpath(rig.iniDir());
         QRandomGenerator rnd(4711);
-        vax::ConnectSettings c;
+        ConnectSettings c;
         for (size_t i = 0; i < c.size(); ++i)
             c.bytes[i] = uint8_t(rnd.bounded(256));
         c.setLinkMode(1);
@@ -110,7 +112,7 @@ private slots:
         QByteArray aBytes(44, 0);
         for (int i = 0; i < 44; ++i)
             aBytes[i] = char(rnd.bounded(256));
-        vax::ArhSettings a;
+        ArhSettings a;
         std::copy(aBytes.begin(), aBytes.end(), a.bytes.begin());
         a.setContractTime(45000.25);   // 06:00
         aBytes = QByteArray(reinterpret_cast<const char*>(a.bytes.data()), 44);
@@ -138,7 +140,7 @@ private slots:
         b[25] = 0x2C;        // the two low bytes of the next-byte time-out only
         b[26] = 0x01;
         writeAll(p, b);
-        vax::ConnectSettings c;
+        ConnectSettings c;
         QVERIFY(c.load(p));
         QCOMPARE(int(c.slaveAddress()), 9);
         QCOMPARE(int(c.portNumber()), 2);
@@ -151,7 +153,7 @@ private slots:
         QByteArray bad(327, char(0xFF));
         writeAll(p, bad);
         QVERIFY(c.load(p));
-        const vax::ConnectSettings d;
+        const ConnectSettings d;
         QCOMPARE(int(c.slaveAddress()), 1);
         QCOMPARE(int(c.portNumber()), 1);
         QCOMPARE(int(c.attempts()), 1);
@@ -177,16 +179,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, line1);
         QFETCH(QString, line2);
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(answerNo());
-        vax::ConnectSettings s;
+        MessageService::clearHistory();
+        ScopedResponder resp(answerNo());
+        ConnectSettings s;
         modbusbox link;
-        vax::ComHandle port = nullptr;
+        ComHandle port = nullptr;
         TFormConnect dlg(s, &link, port, {});
         dlg.findChild<QComboBox*>("ComboBox1")->setEditText(text);
         dlg.BitBtn1Click();
         QVERIFY(!dlg.ConnectOk());
-        const auto h = vax::MessageService::history();
+        const auto h = MessageService::history();
         QCOMPARE(h.size(), size_t(1));
         QCOMPARE(h[0].title, QString("Ошибка ввода параметров"));
         QCOMPARE(h[0].text, line1);
@@ -198,13 +200,13 @@ private slots:
     // 2 s; after "Связаться" the link waits 2000 ms for a reply.
     void connectDialogHandsThePortToTheLink()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         sim::ComplexSim sim;
         QVERIFY(sim.start());
         qputenv("COM1", sim.devicePath().toLocal8Bit());
-        vax::ConnectSettings s;
+        ConnectSettings s;
         modbusbox link;
-        vax::ComHandle port = nullptr;
+        ComHandle port = nullptr;
         QString panel0;
         TFormConnect dlg(s, &link, port, [&](const QString& t) { panel0 = t; });
         QCOMPARE(dlg.findChild<QComboBox*>("ComboBox1")->currentText(), QString("1"));
@@ -225,24 +227,24 @@ private slots:
         again.BitBtn1Click();
         QVERIFY(again.ConnectOk());
         QVERIFY(link.ReadRegisters(1100, 2));
-        vax::CloseComPort(port);
+        CloseComPort(port);
         link.handle = nullptr;
     }
 
     void portThatCannotOpen()
     {
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(answerNo());
+        MessageService::clearHistory();
+        ScopedResponder resp(answerNo());
         qputenv("COM5", "/nonexistent/tty");
-        vax::ConnectSettings s;
+        ConnectSettings s;
         s.setPortNumber(5);
         modbusbox link;
-        vax::ComHandle port = nullptr;
+        ComHandle port = nullptr;
         TFormConnect dlg(s, &link, port, {});
         dlg.BitBtn1Click();
         QVERIFY(!dlg.ConnectOk());
         QVERIFY(port == nullptr);
-        const auto h = vax::MessageService::history();
+        const auto h = MessageService::history();
         QCOMPARE(h.size(), size_t(1));
         QCOMPARE(h[0].title, QString("Ошибка"));
         QCOMPARE(h[0].text, QString("Коммуникационный порт СОМ5 недоступен"));
@@ -267,9 +269,9 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, next);
         QFETCH(QString, error);
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(answerNo());
-        vax::ConnectSettings s;
+        MessageService::clearHistory();
+        ScopedResponder resp(answerNo());
+        ConnectSettings s;
         TFormConn_Par dlg(s);
         QCOMPARE(dlg.windowTitle(), QString("Параметры связи с устройством (непосредственная связь)"));
         QCOMPARE(dlg.height(), 216);
@@ -283,7 +285,7 @@ private slots:
         dlg.findChild<QComboBox*>("ComboBox2")->setCurrentIndex(8);
         dlg.findChild<QComboBox*>("ComboBox3")->setCurrentIndex(2);
         dlg.BitBtn1Click();
-        const auto h = vax::MessageService::history();
+        const auto h = MessageService::history();
         if (error.isEmpty()) {
             QCOMPARE(h.size(), size_t(0));
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -303,7 +305,7 @@ private slots:
     // Only digits (and '%', '\'') can be typed into the time-out edits.
     void keyFilterOfTimeouts()
     {
-        vax::ConnectSettings s;
+        ConnectSettings s;
         TFormConn_Par dlg(s);
         auto* e2 = dlg.findChild<QLineEdit*>("Edit2");
         e2->clear();
@@ -314,14 +316,14 @@ private slots:
     // A stored baud outside the table: no selection, "Принять" refused.
     void storedBaudNotInTable()
     {
-        vax::MessageService::clearHistory();
-        vax::ScopedResponder resp(answerNo());
-        vax::ConnectSettings s;
+        MessageService::clearHistory();
+        ScopedResponder resp(answerNo());
+        ConnectSettings s;
         s.setBaud(4800);
         TFormConn_Par dlg(s);
         QCOMPARE(dlg.findChild<QComboBox*>("ComboBox2")->currentIndex(), -1);
         dlg.BitBtn1Click();
-        QCOMPARE(vax::MessageService::history().back().text, QString("Введены не все параметры"));
+        QCOMPARE(MessageService::history().back().text, QString("Введены не все параметры"));
         QCOMPARE(s.baud(), 4800);
         // Link type 2: the adapter's three rates.
         s.setLinkType(2);

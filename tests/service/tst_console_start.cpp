@@ -5,14 +5,16 @@
 
 #include <QMenuBar>
 
+using namespace svc;
+
 class TstConsoleStart : public QObject {
     Q_OBJECT
 private slots:
-    void init() { vax::MessageService::clearHistory(); }
+    void init() { MessageService::clearHistory(); }
 
     void startSequenceToStateButtons()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setFlag('A', 0, true);                       // AA: class 3 on button 1
@@ -92,7 +94,7 @@ private slots:
 
     void silentControllerAndRecovery()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
@@ -110,7 +112,7 @@ private slots:
 
     void connectThreeTimesLeavesOneThread()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
@@ -134,7 +136,7 @@ private slots:
     // leaves UiBusy lowered.
     void archiveStateCommands()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
@@ -142,7 +144,7 @@ private slots:
         w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });
         QVERIFY(w.menuAction("N6")->isEnabled());
         QVERIFY(w.menuAction("N34")->isEnabled());
-        QVERIFY(w.archiveStateCommand(vax::BlockDayState, 2));
+        QVERIFY(w.archiveStateCommand(BlockDayState, 2));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].first, 2);
         const sim::RingState daily = rig.sim.ringState(sim::Archive::Daily);
@@ -158,7 +160,7 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
-        QVERIFY(!w.archiveStateCommand(vax::BlockTagState, 6));
+        QVERIFY(!w.archiveStateCommand(BlockTagState, 6));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(UiBusy.load(), 0);
         rig.sim.slave().clearFaults();
@@ -170,7 +172,7 @@ private slots:
     // status turns to "НЕТ СВЯЗИ" and the window still closes cleanly.
     void unpluggedPort()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -193,7 +195,7 @@ private slots:
         QVERIFY(w.statusThread() == nullptr);
         QVERIFY(!w.menuAction("N23")->isEnabled());
         bool told = false;
-        for (const auto& r : vax::MessageService::history())
+        for (const auto& r : MessageService::history())
             told |= r.text == "Коммуникационный порт СОМ1 недоступен";
         QVERIFY(told);
 
@@ -212,7 +214,7 @@ private slots:
 
     void failedConnectionDisablesControllerCommands()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         sim::SlaveFaults f;
@@ -228,7 +230,7 @@ private slots:
         QVERIFY(w.menuAction("N27")->isEnabled());
         // The retry question was asked and declined.
         bool asked = false;
-        for (const auto& r : vax::MessageService::history())
+        for (const auto& r : MessageService::history())
             asked |= r.lines.contains("Повторить попытку?");
         QVERIFY(asked);
         // A later "Связь" with the controller answering enables them again.

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
+using namespace svc;
+
 namespace {
 struct Rig : ConsoleRig {
     int replyTimeoutS = 0;   // non-zero: stored in "connect.ini" before the start
@@ -17,7 +19,7 @@ struct Rig : ConsoleRig {
             return false;
         writeFlagFiles();
         if (replyTimeoutS) {
-            vax::ConnectSettings cs;
+            ConnectSettings cs;
             cs.setReplyTimeoutS(replyTimeoutS);
             if (!cs.save(iniDir() + "connect.ini"))
                 return false;
@@ -70,7 +72,7 @@ private slots:
 
     void aboutOnePollPerSecond()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         int messages = 0;
@@ -95,7 +97,7 @@ private slots:
     void noPollsWhileHeld()
     {
         QFETCH(bool, useUiBusy);
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         if (useUiBusy)
@@ -119,7 +121,7 @@ private slots:
     // status read is running sends its request only after that reply.
     void guiExchangesWaitForTheRunningPoll()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         sim::SlaveFaults f;
@@ -131,10 +133,10 @@ private slots:
             const auto polled = rig.sim.slave().requestLog().first();
             {
                 UiBusyGuard busy;
-                vax::BlockRequest req;
-                req.block = vax::BlockMode;
+                BlockRequest req;
+                req.block = BlockMode;
                 req.count = 5;
-                QVERIFY(vax::ReadBlock(req, rig.w->statusSink()));
+                QVERIFY(ReadBlock(req, rig.w->statusSink()));
             }
             const auto mine = otherRequests(rig.sim);
             QCOMPARE(mine.size(), qsizetype(1));
@@ -161,7 +163,7 @@ private slots:
     void stopCutsTheRunningExchange()
     {
         QFETCH(bool, exitCommand);
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         rig.replyTimeoutS = 10;
         QVERIFY(rig.up());
@@ -206,7 +208,7 @@ private slots:
     // buttons come back enabled when it closes.
     void pollingGoesOnUnderAModalWindow()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         int during = 0;
@@ -233,7 +235,7 @@ private slots:
     // download) still uses the link: closing is refused until it is done.
     void noCloseWhileACommandHoldsTheWindow()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         rig.w->setEnabled(false);
@@ -251,7 +253,7 @@ private slots:
     // another poll.
     void closeWhileUiBusyStopsAtOnce()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         UiBusy.store(1);
@@ -269,7 +271,7 @@ private slots:
     // status thread's exchanges.
     void exchangeLogGoesToThePane()
     {
-        vax::ScopedResponder resp(answerNo());
+        ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
         auto* memo = rig.w->findChild<QPlainTextEdit*>("Memo1");

@@ -85,12 +85,12 @@ void TstConfSim::replyForms_data()
     QTest::newRow("identification")
         << R5 + "0"
         << framed(R5 + "0", "0",
-                  {vax::toCp1251(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")),
-                   vax::toCp1251(QStringLiteral("№ контроллера: 0123*"))});
+                  {toCp1251(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")),
+                   toCp1251(QStringLiteral("№ контроллера: 0123*"))});
     QTest::newRow("input query")
         << R5 + "PZA=999"
         << framed(R5 + "PZA=999", "PZ",
-                  {vax::toCp1251(QStringLiteral("A=999 - ошибка! Номер входа должен быть 15 или меньше"))});
+                  {toCp1251(QStringLiteral("A=999 - ошибка! Номер входа должен быть 15 или меньше"))});
     QTest::newRow("not a request") << QByteArray("hello") << QByteArray();
 }
 

@@ -16,7 +16,7 @@ struct Master {
     modbusbox link{modbusbox::Build::LoadDesk};
     explicit Master(const QString& dev)
     {
-        link.handle = vax::OpenComDevice(dev, 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        link.handle = OpenComDevice(dev, 19200, 8, 0, 0, 64000, 64000, 1, 0);
         link.baud = 19200;
         link.replyTimeout = 500;
         link.byteTimeout = 50;

@@ -239,15 +239,15 @@ QByteArray ConfSim::frame(const QString& requestText, const QString& groupLine, 
 {
     QByteArray out;
     if (!f.noEcho)
-        out += vax::toCp1251(requestText);
+        out += toCp1251(requestText);
     out += "\r\n";
     if (!f.noHideCursor)
         out += kHideCursor;
     out += "\r\n\r\n";
-    out += vax::toCp1251(f.markerOverride.isEmpty() ? groupLine : f.markerOverride);
+    out += toCp1251(f.markerOverride.isEmpty() ? groupLine : f.markerOverride);
     out += "\r\n";
     for (const QString& l : lines) {
-        out += vax::toCp1251(l);
+        out += toCp1251(l);
         out += "\r\n";
     }
     if (f.padReplyTo > 0) {
@@ -348,7 +348,7 @@ QString ConfSim::valueLocked(const QString& group, QChar field) const
 
 QByteArray ConfSim::buildReplyLocked(const QByteArray& requestLine)
 {
-    const QString text = vax::fromCp1251(requestLine);
+    const QString text = fromCp1251(requestLine);
     const bool isRead = text.startsWith(QStringLiteral("\\\\\\\\\\"));
     const bool isWrite = !isRead && text.startsWith(QStringLiteral("\\\\\\"));
     if (!isRead && !isWrite)

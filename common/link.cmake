@@ -1,2 +1,0 @@
-# Serial layer and Modbus master.
-target_sources(vaxcommon PRIVATE comport_posix.cpp modbusbox.h modbusbox.cpp)

@@ -1,0 +1,76 @@
+#pragma once
+// Serial-port primitives with the Win32 meaning of their arguments.
+//
+// A thin, thread-neutral, blocking layer: a handle may be used from any one
+// thread at a time; nothing here keeps global state. Outside Windows, port
+// number n opens the device named by the environment variable "COMn" when it is
+// set, else /dev/ttyS<n-1>.
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+struct ComPort;                 // opaque, owned by the caller
+using ComHandle = ComPort*;     // null: no port
+
+// Device path that port number n maps to on this system.
+QString ComDevicePath(int portNumber);
+
+// Opens and sets up a port; null on any failure, and then nothing stays open.
+// Baud is clamped to 110..256000, data bits to 4..8, queues to 1000..1000000.
+// Parity: 0 none, 1 even, 2 odd (other: none). Stop: 0 one, 1 one and a half,
+// 2 two (other: one). A port already in use (also by this process, also for
+// root: a process-wide registry, flock() and TIOCEXCL) yields null. A format
+// the port cannot take yields null: 4 data bits, 1.5 stop bits other than with
+// 5 data bits, a rate the driver refuses (rates without a termios constant,
+// e.g. 14400 or 256000, are set as custom rates), on a pseudo-terminal anything
+// but 8 bits without parity.
+ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
+                      int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable);
+// Opens a device by path with the same set-up (tests and the Win32 seam).
+ComHandle OpenComDevice(const QString& path, int baud, int dataBits, int parity, int stop,
+                        int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable);
+void CloseComPort(ComHandle h);
+
+bool SetBaudRate(ComHandle h, int baud);
+// COMMTIMEOUTS read members: interval between bytes, total = multiplier*n + constant.
+bool SetReadTimeouts(ComHandle h, uint32_t interval, uint32_t multiplier, uint32_t constant);
+bool SetWriteTimeouts(ComHandle h, uint32_t multiplier, uint32_t constant);
+bool ClearComError(ComHandle h);
+
+// ReadFile/WriteFile with the time-outs above: true unless the call failed;
+// *done tells how many bytes moved (fewer than asked: a time-out ended it).
+// Read: the interval counts only once a first byte has come; all three zero
+// waits for n bytes; interval MAXDWORD with 0, 0 returns at once with what has
+// arrived; MAXDWORD, MAXDWORD, c returns as soon as anything has arrived, else
+// after c. A hang-up of the other end fails the read. Write: total time-out
+// multiplier*n + constant (both zero: none).
+bool ReadCom(ComHandle h, void* buf, uint32_t n, uint32_t* done);
+// ReadCom that also looks at *cancel at least every 50 ms; once it is set the
+// call returns true with the bytes read so far (the caller tests the flag).
+bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done,
+                        const std::atomic<bool>* cancel);
+bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done);
+// The set-up a handle carries (for tests and diagnostics).
+struct ComInfo {
+    QString path;                       // device opened
+    int baud = 0, dataBits = 0, parity = 0, stop = 0;
+    int inQueue = 0, outQueue = 0;      // clamped queue sizes
+    uint32_t readInterval = 0, readMultiplier = 0, readConstant = 0;
+    uint32_t writeMultiplier = 0, writeConstant = 0;
+};
+bool GetComInfo(ComHandle h, ComInfo* info);
+// Bytes received and not yet read (COMSTAT.cbInQue); -1 on failure.
+int ComInQueue(ComHandle h);
+// Clamping of OpenComPort/SetBaudRate arguments.
+int ClampBaud(int baud);
+int ClampDataBits(int bits);
+int ClampQueue(int size);
+// PurgeComm with both queues (abort and clear).
+bool PurgeCom(ComHandle h);
+// EscapeCommFunction SETRTS/CLRRTS/SETDTR/CLRDTR. A port that cannot set the
+// lines (a pseudo-terminal) still reports true.
+bool SetRts(ComHandle h, bool on);
+bool SetDtr(ComHandle h, bool on);
+// Waits until the output queue has been sent (FlushFileBuffers).
+bool DrainCom(ComHandle h);
+

@@ -1,3 +1,0 @@
-#include "extensions.h"
-
-void InstallServiceExtensions(TFormMain&) {}
