@@ -75,13 +75,14 @@ void saveOne(IniFile& ini, int post, const PostSettings& s)
 {
     const QString sec = section(post);
     ini.eraseSection(sec);   // rewritten in this order
+    // The 32-bit fields are unsigned: written as such, so that what was read reads again.
     ini.writeInteger(sec, QStringLiteral("ModbusAddr"), s.slaveAddress);
     ini.writeString(sec, QStringLiteral("Port"), QStringLiteral("COM%1").arg(s.port));
-    ini.writeInteger(sec, QStringLiteral("Baudrate"), int(s.baud));
+    ini.writeString(sec, QStringLiteral("Baudrate"), QString::number(s.baud));
     ini.writeInteger(sec, QStringLiteral("Retries"), s.retries);
-    ini.writeInteger(sec, QStringLiteral("ByteTimeout_msec"), int(s.byteTimeout));
-    ini.writeInteger(sec, QStringLiteral("ReplyTimeout_sec"), int(s.replyTimeout));
-    ini.writeInteger(sec, QStringLiteral("Pause_msec"), int(s.pause));
+    ini.writeString(sec, QStringLiteral("ByteTimeout_msec"), QString::number(s.byteTimeout));
+    ini.writeString(sec, QStringLiteral("ReplyTimeout_sec"), QString::number(s.replyTimeout));
+    ini.writeString(sec, QStringLiteral("Pause_msec"), QString::number(s.pause));
     ini.writeString(sec, QStringLiteral("Title"), s.title);
 }
 

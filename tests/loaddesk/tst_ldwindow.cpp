@@ -18,6 +18,8 @@ class TstLdWindow : public QObject {
     Q_OBJECT
 private slots:
     void settingsDefaultsAndComments();
+    void settingsLargeNumbersSurviveSave_data();
+    void settingsLargeNumbersSurviveSave();
     void rateFieldAndWrite();
     void severityAndStateFlags();
     void logKeepsNewestLines();
@@ -59,6 +61,50 @@ void TstLdWindow::settingsDefaultsAndComments()
     QCOMPARE(l.title, QStringLiteral("Пост А"));
     QVERIFY(err.contains(QStringLiteral("abc")));
     QCOMPARE(ld::CutAtSemicolon(QStringLiteral("  COM3  ; c")), QStringLiteral("COM3"));
+}
+
+void TstLdWindow::settingsLargeNumbersSurviveSave_data()
+{
+    // A 32-bit setting above 2147483647 is read, written at close and read
+    // again at the next start unchanged (it was written as a negative number,
+    // which the next start refused).
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    for (const char* key : {"Baudrate", "Pause_msec", "ByteTimeout_msec", "ReplyTimeout_sec"}) {
+        QTest::newRow(QByteArray(key).append(" 2^31")) << QString::fromLatin1(key) << QStringLiteral("2147483648");
+        QTest::newRow(QByteArray(key).append(" max")) << QString::fromLatin1(key) << QStringLiteral("4294967295");
+    }
+    QTest::newRow("Port COM4294967295") << QStringLiteral("Port") << QStringLiteral("COM4294967295");
+}
+
+void TstLdWindow::settingsLargeNumbersSurviveSave()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("x.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(toCp1251(QStringLiteral("[Right]\r\n") + key + QLatin1Char('=') + text + QStringLiteral("\r\n")));
+    f.close();
+    ld::PostSettings l, r;
+    QString err;
+    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err), qPrintable(err));
+    QVERIFY(ld::SavePostSettings(ini, l, r));
+    ld::PostSettings l2, r2;
+    QVERIFY2(ld::LoadPostSettings(ini, l2, r2, &err), qPrintable(err));
+    const QString expected = text.startsWith(QLatin1String("COM")) ? text.mid(3) : text;
+    const uint32_t value = key == QLatin1String("Baudrate")     ? r2.baud
+                         : key == QLatin1String("Pause_msec")   ? r2.pause
+                         : key == QLatin1String("Port")         ? r2.port
+                         : key == QLatin1String("ReplyTimeout_sec") ? r2.replyTimeout
+                                                                     : r2.byteTimeout;
+    QCOMPARE(QString::number(value), expected);
+    QCOMPARE(r2.baud, r.baud);
+    QCOMPARE(r2.pause, r.pause);
+    QCOMPARE(r2.byteTimeout, r.byteTimeout);
+    QCOMPARE(r2.replyTimeout, r.replyTimeout);
+    QCOMPARE(r2.port, r.port);
 }
 
 void TstLdWindow::rateFieldAndWrite()
