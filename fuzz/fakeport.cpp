@@ -1,0 +1,114 @@
+// comport.h over bytes in memory (see fakeport.h).
+#include "fakeport.h"
+
+#include <algorithm>
+
+struct ComPort {
+    int unused = 0;
+};
+
+namespace {
+
+ComPort g_port;
+const uint8_t* g_data = nullptr;
+size_t g_size = 0;
+size_t g_pos = 0;
+size_t g_gapAt = SIZE_MAX;
+size_t g_failAt = SIZE_MAX;
+std::atomic<bool>* g_stop = nullptr;
+
+} // namespace
+
+ComHandle FakePortHandle()
+{
+    return &g_port;
+}
+
+void FakePortFeed(const uint8_t* data, size_t size, std::atomic<bool>* stopWhenUsedUp, size_t gapAt,
+                  size_t failAt)
+{
+    g_data = data;
+    g_size = size;
+    g_pos = 0;
+    g_stop = stopWhenUsedUp;
+    g_gapAt = gapAt;
+    g_failAt = failAt;
+}
+
+QString ComDevicePath(int portNumber)
+{
+    return QStringLiteral("fake:%1").arg(portNumber);
+}
+
+ComHandle OpenComPort(int, int, int, int, int, int, int, uint8_t, uint8_t)
+{
+    return &g_port;
+}
+
+ComHandle OpenComDevice(const QString&, int, int, int, int, int, int, uint8_t, uint8_t)
+{
+    return &g_port;
+}
+
+void CloseComPort(ComHandle) {}
+bool SetBaudRate(ComHandle h, int) { return h != nullptr; }
+bool SetReadTimeouts(ComHandle h, uint32_t, uint32_t, uint32_t) { return h != nullptr; }
+bool SetWriteTimeouts(ComHandle h, uint32_t, uint32_t) { return h != nullptr; }
+bool ClearComError(ComHandle h) { return h != nullptr; }
+
+bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done, const std::atomic<bool>*)
+{
+    if (done)
+        *done = 0;
+    if (!h || (!buf && n > 0))
+        return false;
+    size_t end = g_pos + std::min<size_t>(n, g_size - g_pos);
+    bool fail = false;
+    if (g_failAt >= g_pos && g_failAt < end) {
+        end = g_failAt;
+        g_failAt = SIZE_MAX;
+        fail = true;
+    } else if (g_gapAt >= g_pos && g_gapAt < g_pos + n) {
+        end = std::min(end, g_gapAt);
+        g_gapAt = SIZE_MAX;
+    }
+    const size_t got = end - g_pos;
+    if (got)
+        std::copy(g_data + g_pos, g_data + end, static_cast<uint8_t*>(buf));
+    g_pos = end;
+    if (done)
+        *done = uint32_t(got);
+    if (!fail && got < n && g_pos >= g_size && g_stop)
+        g_stop->store(true);
+    return !fail;
+}
+
+bool ReadCom(ComHandle h, void* buf, uint32_t n, uint32_t* done)
+{
+    return ReadComCancellable(h, buf, n, done, nullptr);
+}
+
+bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done)
+{
+    if (done)
+        *done = (h && (buf || n == 0)) ? n : 0;
+    return h && (buf || n == 0);
+}
+
+bool GetComInfo(ComHandle h, ComInfo* info)
+{
+    if (!h || !info)
+        return false;
+    *info = ComInfo();
+    info->path = ComDevicePath(1);
+    return true;
+}
+
+int ComInQueue(ComHandle h) { return h ? int(g_size - g_pos) : -1; }
+int ClampBaud(int baud) { return std::clamp(baud, 110, 256000); }
+int ClampDataBits(int bits) { return std::clamp(bits, 4, 8); }
+int ClampQueue(int size) { return std::clamp(size, 1000, 1000000); }
+bool PurgeCom(ComHandle h) { return h != nullptr; }
+bool SetRts(ComHandle h, bool) { return h != nullptr; }
+bool SetDtr(ComHandle h, bool) { return h != nullptr; }
+bool DrainCom(ComHandle h) { return h != nullptr; }

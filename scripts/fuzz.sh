@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/, clang) and runs each on its seed corpus.
+#
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-q] [TARGET...]
+#
+#   -t  seconds per target (default 600)
+#   -j  targets run at once, and build jobs (default 3)
+#   -q  quick build without optimisation (CI: builds in half the time, runs
+#       slower)
+#
+# New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
+# campaign goes on from there), findings to build-fuzz/findings/<target>/,
+# the fuzzer's output to build-fuzz/logs/<target>.log. Exits non-zero when a
+# target found something. Without a compiler that builds libFuzzer targets it
+# says so and exits 0. FUZZ_BUILD_DIR overrides the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+SECONDS_EACH=600
+JOBS=3
+BUILD_TYPE=RelWithDebInfo
+while getopts "t:j:q" opt; do
+  case $opt in
+    t) SECONDS_EACH=$OPTARG ;;
+    j) JOBS=$OPTARG ;;
+    q) BUILD_TYPE=Debug ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
+CXX_FUZZ=${CXX_FUZZ:-clang++}
+
+if ! command -v "$CXX_FUZZ" >/dev/null; then
+  echo "fuzz: $CXX_FUZZ not found, fuzz targets skipped"
+  exit 0
+fi
+cmake -S fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >"$BUILD.configure.log" 2>&1 || {
+  cat "$BUILD.configure.log"; exit 1; }
+rm -f "$BUILD.configure.log"
+if [ ! -s "$BUILD/targets.txt" ]; then
+  echo "fuzz: $CXX_FUZZ cannot build libFuzzer targets, fuzz targets skipped"
+  exit 0
+fi
+cmake --build "$BUILD" -j "$JOBS"
+
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <"$BUILD/targets.txt"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp}
+export QT_QPA_PLATFORM=offscreen
+# The targets' temporary files go below the build folder and are removed
+# after the run.
+tmp=$(mktemp -d "$ROOT/$BUILD/tmp.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR=$tmp
+
+run_one() {
+  local t=$1
+  local corpus="$BUILD/corpus/$t" findings="$BUILD/findings/$t/" log="$BUILD/logs/$t.log"
+  mkdir -p "$corpus" "$findings" "$BUILD/logs"
+  if "$BUILD/$t" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+       -artifact_prefix="$findings" "$corpus" "fuzz/corpus/$t" >"$log" 2>&1; then
+    echo "fuzz: $t: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$log" | head -1 | sed 's/ second//')s, no finding"
+  else
+    echo "fuzz: $t: FINDING (see $log and $findings)"
+    grep -E "ERROR|runtime error|SUMMARY|Test unit written" "$log" | head -10 | sed 's/^/    /'
+    return 1
+  fi
+}
+
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if [ ! -x "$BUILD/$t" ]; then
+    echo "fuzz: no target $t"; failed=1; continue
+  fi
+  ( run_one "$t" || touch "$tmp/failed.$t" ) &
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+ls "$tmp"/failed.* >/dev/null 2>&1 && failed=1
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: findings (inputs in $BUILD/findings/)"
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets, no finding"
