@@ -2,7 +2,10 @@
 # Installs what is missing, builds, and starts one of the programs.
 #   scripts/run.sh VAXOL22|LoadDesk|VaxoConf [port-device ...]
 # Without a port device the program talks to a simulated controller on a
-# pseudo-terminal (LoadDesk: two, one per loading post).
+# pseudo-terminal (LoadDesk: two, one per loading post), and the simulators
+# first write their flag-description files into the program's INI folder
+# when they are not there yet, so that the program finds them at once.
+# RUN_DIR names the program's folder (default run/<program>).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prog=${1:-VAXOL22}
@@ -10,7 +13,7 @@ shift || true
 bash scripts/install-deps.sh
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-run=$PWD/run/$prog
+run=$(realpath -m "${RUN_DIR:-run/$prog}")
 mkdir -p "$run"
 sims=()
 cleanup() { for p in "${sims[@]}"; do kill "$p" 2>/dev/null || true; done; }
@@ -35,11 +38,13 @@ for n in $(seq "$ports"); do
   if [ $# -ge 1 ]; then
     export COM$n="$1"; shift
   else
-    if [ "$sim" = postsim ]; then
-      start_sim "$sim" "$run/COM$n" --serial "PS-000$n"   # each post its own controller
-    else
-      start_sim "$sim" "$run/COM$n"
+    ident=()
+    [ "$sim" = postsim ] && ident=(--serial "PS-000$n")   # each post its own controller
+    if [ "$sim" != confsim ]; then
+      "$BUILD/tools/$sim/$sim" "${ident[@]}" --write-flag-files "$run/INI" ||
+        echo "The program will ask for the flag-description files." >&2
     fi
+    start_sim "$sim" "$run/COM$n" "${ident[@]}"
     export COM$n="$run/COM$n"
   fi
 done

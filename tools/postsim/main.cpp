@@ -1,7 +1,11 @@
 // postsim: a simulated loading-post controller on a pseudo-terminal.
 //
-//   postsim [--link PATH] [--address N] [--serial TEXT] [--build TEXT]
+//   postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT]
 //           [--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]
+//   postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR
+//
+// --write-flag-files writes the controller's flag-description files into DIR
+// (LoadDesk's INI folder), those not there yet, and exits.
 //
 // Prints the device path, then reads commands from standard input, one a line:
 //   ready 1|0        raise / drop external readiness
@@ -32,7 +36,7 @@
 int main(int argc, char* argv[])
 {
     sim::PostSim::Config cfg;
-    QString link;
+    QString link, flagDir;
     bool ready = true, semi = false;
     int autoFinish = 15;
     for (int i = 1; i < argc; ++i) {
@@ -46,15 +50,19 @@ int main(int argc, char* argv[])
         };
         if (a == "--link") link = QString::fromStdString(next());
         else if (a == "--address") cfg.address = quint8(std::stoi(next()));
-        else if (a == "--serial") cfg.serial = QByteArray::fromStdString(next());
-        else if (a == "--build") cfg.build = QByteArray::fromStdString(next());
+        // The controller holds its texts in Windows-1251.
+        else if (a == "--serial") cfg.serial = sim::toCp1251(QString::fromStdString(next()));
+        else if (a == "--program") cfg.program = sim::toCp1251(QString::fromStdString(next()));
+        else if (a == "--build") cfg.build = sim::toCp1251(QString::fromStdString(next()));
+        else if (a == "--write-flag-files") flagDir = QString::fromStdString(next());
         else if (a == "--no-ready") ready = false;
         else if (a == "--semi") semi = true;
         else if (a == "--auto-finish") autoFinish = std::stoi(next());
         else if (a == "--clock") cfg.clockStart = quint32(std::stoul(next()));
         else if (a == "--help" || a == "-h") {
-            std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--build TEXT] "
-                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]");
+            std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT] "
+                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]\n"
+                      "       postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR");
             return 0;
         } else {
             std::fprintf(stderr, "postsim: unknown argument %s\n", a.c_str());
@@ -62,6 +70,14 @@ int main(int argc, char* argv[])
         }
     }
     sim::PostSim post(cfg);
+    if (!flagDir.isEmpty()) {
+        const sim::FlagFileResult r = sim::writeMissingFlagFiles(flagDir, post.flagFiles(QDateTime::currentDateTime()));
+        for (const QString& f : r.written)
+            std::fprintf(stderr, "postsim: wrote %s\n", f.toLocal8Bit().constData());
+        if (!r.ok)
+            std::fprintf(stderr, "postsim: %s\n", r.error.toLocal8Bit().constData());
+        return r.ok ? 0 : 1;
+    }
     post.setReadiness(ready);
     post.setSemiAuto(semi);
     if (!post.start(link)) {

@@ -81,6 +81,25 @@ struct Ring {
     }
 };
 
+// The flags this controller reports, with their state button (1..3) and class.
+struct FlagText {
+    const char* key;
+    int button;
+    int cls;    // 1 information, 2 warning, 3 alarm
+    const char* text;
+};
+const char* const kButtonNames[3] = {"Одоризатор", "Связь", "Режим"};
+const FlagText kFlags[] = {
+    {"AA", 1, 3, "Авария дозирующего насоса"},
+    {"AB", 1, 3, "Нет протока одоранта"},
+    {"AC", 1, 2, "Низкий уровень одоранта в емкости"},
+    {"BA", 2, 2, "Нет связи со счетчиком СУГ"},
+    {"BB", 2, 2, "Нет сигнала расхода СУГ"},
+    {"CE", 3, 1, "Одорирование не ведется"},            // status word 8 bit 4
+    {"CF", 3, 1, "Режим ПОЛУАВТОМАТ"},                  // bit 5
+    {"CW", 3, 1, "Сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"},          // bit 22
+};
+
 } // namespace
 
 class PostSimMap : public RegisterImage {
@@ -451,6 +470,35 @@ QByteArray PostSim::encode(const DiagRec& r)
     putU16(b, r.type);
     finishRecord(b);
     return b;
+}
+
+FlagFileSet PostSim::flagFiles(const QDateTime& when) const
+{
+    FlagFileSet set;
+    {
+        auto l = m_map->lock();
+        set.serial = fromCp1251(m_map->cfg.serial);
+        set.program = fromCp1251(m_map->cfg.program);
+        set.build = fromCp1251(m_map->cfg.build);
+    }
+    const qsizetype cr = set.serial.indexOf(QChar('\r'));
+    if (cr >= 0)
+        set.serial.truncate(cr);
+    set.stamp = when.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"));
+
+    QString locators = QStringLiteral("[Локаторы признаков]\r\n");
+    for (const FlagText& f : kFlags)
+        locators += QString::fromLatin1(f.key) + " = " + QString::fromUtf8(f.text) + "\r\n";
+    QString dist;
+    for (int b = 1; b <= 3; ++b) {
+        dist += QStringLiteral("[Button%1]\r\nname = %2\r\n").arg(b).arg(QString::fromUtf8(kButtonNames[b - 1]));
+        for (const FlagText& f : kFlags)
+            if (f.button == b)
+                dist += QStringLiteral("%1 = %2\r\n").arg(QString::fromLatin1(f.key)).arg(f.cls);
+    }
+    set.files = {{QStringLiteral("Локаторы признаков"), locators},
+                 {QStringLiteral("Распределение признаков"), dist}};
+    return set;
 }
 
 } // namespace sim

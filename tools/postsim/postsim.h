@@ -23,10 +23,12 @@
 // write ends it (event 512).
 //
 // All methods are thread-safe; the slave serves on its own thread.
+#include "flagfiles.h"
 #include "modbusslave.h"
 #include "ptypair.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -101,6 +103,14 @@ public:
     void setDiagRing(const std::vector<DiagRec>& records, int newest);
     // An archive whose record reads are refused with exception code 2.
     void setArchiveUnavailable(Archive a, bool unavailable);
+
+    // ---- flag-description files ----------------------------------------
+    // The two files LoadDesk looks for, describing the flags this controller
+    // reports: flag texts, and the classes of the first three state buttons
+    // (the ones LoadDesk reads severities from). Named with the serial number
+    // (up to its first CR), the program name and the build, the time written
+    // "dd_MM_yyyy_HH_mm_ss".
+    FlagFileSet flagFiles(const QDateTime& when) const;
 
     // ---- observation ----------------------------------------------------
     std::vector<SessRec> sessionRecords() const;   // oldest first

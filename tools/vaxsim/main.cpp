@@ -43,8 +43,12 @@ int main(int argc, char** argv)
     const QCommandLineOption statusDelay("status-delay", "Delay replies to status-block reads.", "MS");
     const QCommandLineOption len255("length255", "Length byte 255 in replies to functions 3 and 20.");
     const QCommandLineOption verbose("verbose", "Print every request on standard error.");
+    const QCommandLineOption flagFiles("write-flag-files",
+                                       "Write this controller's flag-description files into DIR (the program's INI "
+                                       "folder), those not there yet, and exit.",
+                                       "DIR");
     for (const auto& o : {link, address, serial, program, build, clockOffset, silent, late, gap, cut, badCrc,
-                          badCount, noise, exception, foreign, attempt, statusDelay, len255, verbose})
+                          badCount, noise, exception, foreign, attempt, statusDelay, len255, verbose, flagFiles})
         p.addOption(o);
     p.process(app);
 
@@ -57,13 +61,24 @@ int main(int argc, char** argv)
         return 2;
     }
     simulator.setAddress(quint8(addr));
+    // The controller holds its texts in Windows-1251.
     if (p.isSet(serial))
-        simulator.setSerial(p.value(serial).toLocal8Bit());
+        simulator.setSerial(sim::toCp1251(p.value(serial)));
     if (p.isSet(program))
-        simulator.setProgramName(p.value(program).toLocal8Bit());
+        simulator.setProgramName(sim::toCp1251(p.value(program)));
     if (p.isSet(build))
-        simulator.setBuild(p.value(build).toLocal8Bit());
+        simulator.setBuild(sim::toCp1251(p.value(build)));
     simulator.setClockOffset(p.value(clockOffset).toLongLong());
+
+    if (p.isSet(flagFiles)) {
+        const sim::FlagFileResult r =
+            sim::writeMissingFlagFiles(p.value(flagFiles), simulator.flagFiles(QDateTime::currentDateTime()));
+        for (const QString& f : r.written)
+            err << "vaxsim: wrote " << f << "\n";
+        if (!r.ok)
+            err << "vaxsim: " << r.error << "\n";
+        return r.ok ? 0 : 1;
+    }
 
     sim::SlaveFaults f;
     f.silent = p.isSet(silent);

@@ -51,6 +51,38 @@ double flowAt(quint64 t)
     return 900.0 * season * daily;
 }
 
+// The flags this controller reports, one state button per group (A, B, C, X,
+// Z in button order), each flag with its class on its group's button.
+struct FlagText {
+    const char* key;
+    int cls;    // 1 information, 2 warning, 3 alarm
+    const char* text;
+};
+const char* const kButtonNames[5] = {"Одоризация", "Расход газа", "Режим", "Датчики", "Шкаф"};
+const FlagText kFlags[] = {
+    {"AA", 3, "Авария дозирующего насоса"},
+    {"AC", 2, "Низкий уровень одоранта в рабочей емкости"},
+    {"AF", 3, "Нет подачи одоранта"},
+    {"AK", 2, "Концентрация одоранта вне нормы"},
+    {"BB", 2, "Нет сигнала расходомера газа"},
+    {"BD", 1, "Расход газа ниже предела измерения"},
+    {"CA", 1, "Питание от резервного источника"},
+    {"CE", 1, "Режим ОБСЛУЖИВАНИЕ"},
+    {"CF", 1, "Режим ПОЛУАВТОМАТ"},
+    {"CG", 1, "Режим КАПЕЛЬНИЦА"},
+    {"XE", 2, "Обрыв цепи датчика уровня"},
+    {"ZB", 1, "Открыта дверь шкафа"},
+};
+// Parameters of the intervention archive.
+const char* const kParams[][2] = {
+    {"NORM", "Норма одоризации"},
+    {"DENS", "Плотность одоранта"},
+    {"MERC", "Содержание меркаптановой серы"},
+    {"TIME", "Время контроллера"},
+    {"HEAT", "Автоматическое управление подогревом"},
+    {"MODE", "Режим учета газа"},
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -301,6 +333,45 @@ void ComplexSim::setVersionTimes(quint32 program, quint32 bsp, quint32 hardware)
     setReg32(RegVersions, program);
     setReg32(RegVersions + 2, bsp);
     setReg32(RegVersions + 4, hardware);
+}
+
+// ---------------------------------------------------------------------------
+// Flag-description files
+
+FlagFileSet ComplexSim::flagFiles(const QDateTime& when) const
+{
+    FlagFileSet set;
+    QString serialText = fromCp1251(serial());
+    const qsizetype cr = serialText.indexOf(QChar('\r'), 1);
+    if (cr >= 1)
+        serialText.truncate(cr);
+    set.serial = serialText.left(15);
+    set.program = fromCp1251(programName());
+    set.build = fromCp1251(build());
+    set.stamp = when.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+
+    QString locators = QStringLiteral("[Локаторы признаков]\r\n");
+    for (const FlagText& f : kFlags)
+        locators += QString::fromLatin1(f.key) + " = " + QString::fromUtf8(f.text) + "\r\n";
+    QString params = QStringLiteral("[Локаторы параметров]\r\n");
+    for (const auto& p : kParams)
+        params += QString::fromLatin1(p[0]) + " = " + QString::fromUtf8(p[1]) + "\r\n";
+    QString dist;
+    for (int b = 0; b < 5; ++b) {
+        dist += QStringLiteral("[Button%1]\r\nname = %2\r\n").arg(b + 1).arg(QString::fromUtf8(kButtonNames[b]));
+        for (const FlagText& f : kFlags)
+            if (f.key[0] == "ABCXZ"[b])
+                dist += QStringLiteral("%1 = %2\r\n").arg(QString::fromLatin1(f.key)).arg(f.cls);
+    }
+    dist += QStringLiteral("[MODBUS]\r\n"
+                           "mb1080 = 1 ; уровень одоранта в рабочей емкости\r\n"
+                           "mb1082 = 1 ; уровень одоранта в емкости хранения\r\n"
+                           "mb1084 = 1 ; избыточное давление в емкости хранения\r\n"
+                           "mb1052 = 1, 100, 2, мг/м3 ; норма одоранта: единица в четвертом поле\r\n");
+    set.files = {{QStringLiteral("Локаторы признаков"), locators},
+                 {QStringLiteral("Локаторы параметров"), params},
+                 {QStringLiteral("Распределение признаков"), dist}};
+    return set;
 }
 
 // ---------------------------------------------------------------------------

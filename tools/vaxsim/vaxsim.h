@@ -38,11 +38,13 @@
 // u16}, tags 32 B {time, Key[4], GosNumb[22]}. Tag records are held and sent as
 // the controller delivers them: each byte pair of Key and GosNumb exchanged, the
 // CRC over the bytes as delivered. Record i of a ring lies at base + i * size/2.
+#include "flagfiles.h"
 #include "modbusslave.h"
 #include "ptypair.h"
 #include "recordring.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 
@@ -123,6 +125,16 @@ public:
     QByteArray programName() const;
     QByteArray build() const;
     void setVersionTimes(quint32 program, quint32 bsp, quint32 hardware);
+
+    // --- flag-description files ------------------------------------------------
+    // The three files VAXOL22 looks for, describing the flags and parameters
+    // this controller reports (the diagnostics and intervention archives, the
+    // mode bits of group C): flag texts, parameter texts, and five state
+    // buttons (one per group A, B, C, X, Z) with a class for each flag, plus
+    // section "MODBUS". Named with the serial text (cut at its first CR after
+    // the first character, at most 15 characters), the program name and the
+    // build, the time written "yyyy_MM_dd_HH_mm_ss".
+    FlagFileSet flagFiles(const QDateTime& when) const;
 
     // --- archives ----------------------------------------------------------
     static int recordSize(Archive a);          // 14, 14, 12, 20, 16, 32
