@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     std::printf("minimal responder on %s\n", qPrintable(device));
 #endif
 
-    modbusbox box(modbusbox::Build::Vaxol22);
+    modbusbox box;   // the default options: reply search, write time-outs per attempt
     box.baud = uint32_t(baud);
     box.replyTimeout = 2000;
     box.byteTimeout = 100;

@@ -13,8 +13,7 @@
 // store controller times as local time add 3600 s while it holds
 // (ShownSeconds / ShownDateTime).
 //
-// Both Modbus programs use this one unit. The service program additionally uses
-// the packed and compact date-hour operations; the workstation does not need them.
+// The packed and compact date-hour operations serve the archive records.
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -106,7 +105,7 @@ CalDate DateTimeToCalDate(double dateTime);
 QString DateTimeToText(double dateTime);
 QString DateTimeToText(const QDateTime& dt);
 
-// Packed and compact date-hour operations (service program).
+// Packed and compact date-hour operations.
 void PackDateTime(double dateTime, PackedTime& out);
 PackedTime PackDateTime(double dateTime);
 double CompactToDateTime(const CompactTime& t, uint8_t minute, uint8_t second);

@@ -62,7 +62,7 @@ struct modbusbox::Settings {
     bool discovery;                          // function 3 to address 0 for register 1632
 };
 
-modbusbox::modbusbox(Build build) : m_build(build) {}
+modbusbox::modbusbox(const LinkOptions& options) : m_options(options) {}
 
 modbusbox::~modbusbox() = default;
 
@@ -188,7 +188,7 @@ std::chrono::nanoseconds modbusbox::RtsHold(int dataBits, int parity, int stopBi
 
 void modbusbox::log(const QString& text)
 {
-    if (m_build != Build::Vaxol22 || !ExchangeLogOn.load() || !logSink)
+    if (!m_options.exchangeLog || !ExchangeLogOn.load() || !logSink)
         return;
     logSink(QTime::currentTime().toString(QStringLiteral("H:mm:ss")) + QStringLiteral(" - ") + text);
 }
@@ -349,7 +349,7 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
     s.dataBits = dataBits;
     s.parity = parity;
     s.stopBits = stopBits;
-    s.pause = m_build == Build::LoadDesk ? pause : 0;
+    s.pause = m_options.pauseAfterAttempt ? pause : 0;
     s.function = function;
     s.start = start;
     s.count = count;
@@ -453,7 +453,7 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
     }
     if (function != 16) {
         const int shown = function == 3 ? r[2] : r[2] + 2;
-        if (m_build == Build::Vaxol22 && ExchangeLogOn.load())
+        if (m_options.exchangeLog && ExchangeLogOn.load())
             log(QStringLiteral("Принято ") + QString::number(shown) + QStringLiteral(" байтов"));
         logDump(r + dataOffset, dataLength, out);
         out.data = out.reply.mid(dataOffset, dataLength);
@@ -470,8 +470,8 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
 bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusResult& out)
 {
     const auto t0 = Clock::now();
-    const bool vaxol = m_build == Build::Vaxol22;
-    const bool logging = vaxol && ExchangeLogOn.load() && logSink;
+    const bool search = !m_options.strictReplyHeader;
+    const bool logging = m_options.exchangeLog && ExchangeLogOn.load() && logSink;
     out.timing = ModbusTiming();
     out.reply.clear();
     ComHandle h = handle;
@@ -486,8 +486,9 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     SetBaudRate(h, int(s.baud));
     if (logging)
         log(QStringLiteral("BaudRate= ") + QString::number(s.baud));
-    if (vaxol) {
+    if (m_options.perAttemptWriteTimeouts)
         SetWriteTimeouts(h, 50, 50);
+    if (search) {
         SetReadTimeouts(h, s.replyTimeout, 1000, s.byteTimeout);
         if (logging) {
             log(QStringLiteral("Установлены задержки :"));
@@ -598,7 +599,7 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     };
     const auto isOurFunction = [fn](uint8_t f) { return f == fn || f == uint8_t(fn | 0x80); };
 
-    if (vaxol) {
+    if (search) {
         // Reply loop: skip what is not the start of our reply until the reply
         // time-out has passed.
         for (;;) {

@@ -8,14 +8,17 @@
 // and dropped when the computed transmission time has passed; the reply is
 // read and checked byte by byte; failed attempts are repeated.
 //
-// Two builds share this class and differ by its Build mode:
-//  - Build::Vaxol22  (service console): write time-outs are set per attempt;
-//    the reply is looked for in a loop that skips foreign bytes until the reply
-//    time-out has passed; an exchange log can be written.
-//  - Build::LoadDesk (loading posts): read time-outs are set once per attempt;
-//    the first two bytes of the reply must be the address and the function,
-//    anything else ends the attempt with code 21; after every attempt whose
-//    request was written the object sleeps `pause` ms; no exchange log.
+// What differs between the programs that use the link is chosen by the
+// LinkOptions the owner passes in:
+//  - perAttemptWriteTimeouts: write time-outs (50 ms, 50 ms) are set at every
+//    attempt;
+//  - strictReplyHeader off: the reply is looked for in a loop that skips
+//    foreign bytes until the reply time-out has passed; on: read time-outs are
+//    set once per attempt and the first two bytes of the reply must be the
+//    address and the function, anything else ends the attempt with code 21;
+//  - pauseAfterAttempt: after every attempt whose request was written the
+//    object sleeps `pause` ms;
+//  - exchangeLog: an exchange log can be written (ExchangeLogOn, logSink).
 //
 // Threads. Every operation (building the request, the attempts, copying the
 // reply's data) runs under a mutex inside the object, so two threads may share
@@ -35,11 +38,11 @@
 //
 // Timing of one attempt (Win32 time-out meaning, see comport.h): RTS is held
 // for RtsHold() after the write (60 ms for an 8-byte request at 8N1, whatever
-// the baud), slept but for its last 1.5 ms. Vaxol22 build: each one-byte read
+// the baud), slept but for its last 1.5 ms. Reply search: each one-byte read
 // while looking for the reply waits up to 1000 ms + byteTimeout, and the search
 // ends with 21 once replyTimeout has passed since RTS dropped; once address and
 // function have come, the rest may pause at most byteTimeout between bytes
-// (else 25). LoadDesk build: the first byte may take up to 1000 ms +
+// (else 25). Strict reply header: the first byte may take up to 1000 ms +
 // replyTimeout, every later gap at most byteTimeout. So a "late" first byte
 // gives 21 only when it is later than one such first read. abortFlag is looked
 // at at least every 50 ms in every wait; it stays set until the owner clears
@@ -94,21 +97,27 @@ struct ModbusResult {
     bool ok() const { return code == 0; }
 };
 
+// How a link exchanges (see above); fixed for the object's life.
+struct LinkOptions {
+    bool perAttemptWriteTimeouts = true;  // set write time-outs at every attempt
+    bool strictReplyHeader = false;       // no search: the reply must start with address and function
+    bool pauseAfterAttempt = false;       // sleep `pause` ms after each written attempt
+    bool exchangeLog = true;              // ExchangeLogOn and logSink write the exchange log
+};
+
 class modbusbox {
 public:
-    enum class Build { Vaxol22, LoadDesk };
-
     // Sets the defaults: port 1, no handle, reopen off, address 1, 1200 baud,
     // open time-out 1000 ms, byte time-out 100 ms, reply time-out 2000 ms, 8N1,
-    // retries 2, pause 0, RawCopy off. (The LoadDesk owner sets every link field
-    // from its settings before use.)
-    explicit modbusbox(Build build = Build::Vaxol22);
+    // retries 2, pause 0, RawCopy off. (An owner may set every link field from
+    // its settings before use.)
+    explicit modbusbox(const LinkOptions& options = LinkOptions{});
     // Frees the object only; does not close the port.
     ~modbusbox();
     modbusbox(const modbusbox&) = delete;
     modbusbox& operator=(const modbusbox&) = delete;
 
-    Build build() const { return m_build; }
+    const LinkOptions& options() const { return m_options; }
 
     // ---- configuration --------------------------------------------------
     std::atomic<bool> abortFlag {false}; // set: a running or starting exchange stops with code 28
@@ -124,10 +133,10 @@ public:
     int parity = 0;                      // 0 none, 1 even, 2 odd
     int stopBits = 0;                    // 0 one, 1 one and a half, 2 two
     uint8_t retries = 2;                 // attempts per operation (0 counts as 1)
-    int32_t pause = 0;                   // LoadDesk build: ms slept after each written attempt
+    int32_t pause = 0;                   // pauseAfterAttempt: ms slept after each written attempt
     bool RawCopy = false;                // function 3 default copy mode (see ReadRegisters)
 
-    // Exchange log (Vaxol22 build only). When ExchangeLogOn is set, every log
+    // Exchange log (option exchangeLog only). When ExchangeLogOn is set, every log
     // line goes to logSink as a complete line: the time ("H:mm:ss"), " - " and
     // the text. logSink is called on whichever thread runs the exchange, while
     // the object's lock is held: it must be thread-safe, quick, and must not
@@ -207,7 +216,7 @@ private:
     void log(const QString& text);
     void logDump(const uint8_t* bytes, int length, ModbusResult& out);
 
-    const Build m_build;
+    const LinkOptions m_options;
     mutable std::mutex m_mutex;
     int m_reopenUsers = 0;           // operations that opened the port themselves (reopen on)
     ModbusResult m_last;             // last operation's result

@@ -1,5 +1,5 @@
 #pragma once
-// Register blocks and the data image of the service program.
+// Register blocks and the data image of the odorization-complex controller.
 //
 // The controller's holding registers are addressed through a table of twenty
 // numbered blocks; each names a run of registers and a place in the program's

@@ -80,38 +80,20 @@ void SetDecimalSeparator(QChar sep)
     g_separator = sep;
 }
 
-QString FloatToText(float value, VaxBuild build)
+QString FloatToText(float value, const FloatFormat& format)
 {
     const double v = value;
     if (!std::isfinite(v))
         return QStringLiteral("NAN");
-    if (build == VaxBuild::Vaxol22) {
-        if (v < 0.0001)
-            return QStringLiteral("0");
-        int dec = 1;
-        if (v < 0.001)
-            dec = 5;
-        else if (v < 0.01)
-            dec = 4;
-        else if (v < 100)
-            dec = 3;
-        else if (v < 1000)
-            dec = 2;
-        return fixedText(v, dec);
+    int dec = format.otherwise;
+    for (const FloatStep& step : format.steps) {
+        if (v < step.below) {
+            dec = step.decimals;
+            break;
+        }
     }
-    int dec = 1;
-    if (v < 0.000001)
-        dec = 2;
-    else if (v < 0.00001)
-        dec = 6;
-    else if (v < 0.0001)
-        dec = 5;
-    else if (v < 0.01)
-        dec = 4;
-    else if (v < 1)
-        dec = 3;
-    else if (v < 10)
-        dec = 2;
+    if (dec < 0)
+        return QStringLiteral("0");
     return fixedText(v, dec);
 }
 

@@ -1,26 +1,33 @@
 #pragma once
-// Number and text helpers of the two Modbus programs: display of real values,
-// baud-rate table, month names, token splitter (the key filter of real-number
-// edits is in floatkeyfilter.h). GUI thread only.
+// Number and text helpers: display of real values, baud-rate table, month
+// names, token splitter (the key filter of real-number edits is in
+// floatkeyfilter.h). GUI thread only.
 #include <QChar>
 #include <QString>
 #include <QStringList>
-
-// The two programs format some values differently.
-enum class VaxBuild { Vaxol22, LoadDesk };
+#include <vector>
 
 // Decimal separator used by FloatToText, FloatBitsToText and FloatKeyFilter
 // ('.' unless the program sets another one).
 QChar DecimalSeparator();
 void SetDecimalSeparator(QChar sep);
 
-// A real value as shown: the number of decimals depends on its size.
-// Service program: values below 0.0001 (negative ones included) give "0";
-// 0.0001.. 5 decimals, 0.001.. 4, 0.01.. 3, 1.. 3, 10.. 3, 100.. 2, 1000.. 1.
-// Workstation: below 0.000001 (negative included) 2 decimals; 0.000001.. 6,
-// 0.00001.. 5, 0.0001.. 4, 0.001.. 4, 0.01.. 3, 1.. 2, 10.. 1, 100.. 1, 1000.. 1.
-// Fixed-point with 10 significant digits; NaN and infinities give "NAN".
-QString FloatToText(float value, VaxBuild build = VaxBuild::Vaxol22);
+// How FloatToText chooses the number of decimals of a value: the first step
+// whose bound the value lies below gives them (-1: the text "0" instead); a
+// value not below any bound gets `otherwise`. Negative values lie below every
+// positive bound.
+struct FloatStep {
+    double below;
+    int decimals;
+};
+struct FloatFormat {
+    std::vector<FloatStep> steps;
+    int otherwise = 1;
+};
+
+// A real value as shown, in the program's format: fixed-point with 10
+// significant digits; NaN and infinities give "NAN".
+QString FloatToText(float value, const FloatFormat& format);
 
 // Parameter values of the interventions archive: 0 gives "0"; by the absolute
 // value below 0.0001 5 decimals, below 10 4, below 100 3, below 1000 2, below

@@ -1,7 +1,7 @@
 // The Modbus master reading a reply that the fuzzer supplies over the fake
 // port. Input: a 7-byte head choosing the exchange, then the bytes the port
 // delivers.
-//   0  bit 0: LoadDesk build; bit 1: raw copy; bit 2: two attempts;
+//   0  bit 0: LoadDesk link options; bit 1: raw copy; bit 2: two attempts;
 //      bits 3-4: function 3, 16, 20, or 3 to address 0 for the address
 //      register (discovery); bit 5: exchange log on
 //   1  slave address    2-3  start register (big-endian)    4  count
@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     const bool loadDesk = flags & 1;
-    modbusbox box(loadDesk ? modbusbox::Build::LoadDesk : modbusbox::Build::Vaxol22);
+    // The loading posts' link options: strict reply header, pause after an
+    // attempt, no log; else the service console's.
+    const LinkOptions options = loadDesk ? LinkOptions{false, true, true, false} : LinkOptions{true, false, false, true};
+    modbusbox box(options);
     box.handle = FakePortHandle();
     box.slaveAddress = data[1];
     box.retries = (flags & 4) ? 2 : 1;

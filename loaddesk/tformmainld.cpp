@@ -5,6 +5,7 @@
 #include "dtfun.h"
 #include "firm.h"
 #include "inifile.h"
+#include "ldoptions.h"
 #include "ldtables.h"
 #include "modbusbox.h"
 #include "msgservice.h"
@@ -134,7 +135,7 @@ TFormMain::~TFormMain()
 void TFormMain::FormCreate()
 {
     for (int p = 1; p <= 2; ++p) {
-        post(p).link = std::make_unique<modbusbox>(modbusbox::Build::LoadDesk);
+        post(p).link = std::make_unique<modbusbox>(PostLinkOptions());
         m_sevCache[size_t(p - 1)] = std::make_shared<SeverityCache>();
     }
     auto* central = new QWidget(this);
@@ -166,7 +167,7 @@ void TFormMain::FormCreate()
         MsgRequest req;
         req.source = QStringLiteral("TFormAbout");
         MessageService::run(req, [this] {
-            TFormAbout dlg(TFormAbout::Build::LoadDesk, this);
+            TFormAbout dlg(AboutBoxOptions(), this);
             return dlg.exec();
         });
     });
@@ -179,7 +180,7 @@ void TFormMain::FormCreate()
     n1->setShortcut(Qt::Key_F2);
     connect(n1, &QAction::triggered, this, [this] {
         ReadReportTitles(m_iniFile, m_reportTitle1, m_reportTitle2);
-        TFormFirm dlg(TFormFirm::LoadDeskBuild{}, this);
+        TFormFirm dlg(RequisitesOptions(), this);
         dlg.setFields(m_reportTitle1, m_reportTitle2);
         MsgRequest req;
         req.source = QStringLiteral("TFormFirm");
@@ -1299,10 +1300,10 @@ void TFormMain::finishSessionRow(int p, bool runWay)
     if (runWay) {
         // A mass that is not a number counts as an empty field here.
         if (mass)
-            endText = FloatToText(float(*mass), VaxBuild::LoadDesk) + QLatin1Char(';');
+            endText = FloatToText(float(*mass), MassFormat()) + QLatin1Char(';');
         else
             endText = QStringLiteral(";");
-        endText += FloatToText(float(mOdor), VaxBuild::LoadDesk);
+        endText += FloatToText(float(mOdor), MassFormat());
     } else {
         endText = QLatin1Char(';') + QString::asprintf("%.4f", mOdor);
         if (!massText.isEmpty())
@@ -1418,7 +1419,7 @@ void TFormMain::btSostClick(int p)
     PostState& s = post(p);
     if (s.linkLost)
         return;
-    TFormSitPrz dlg(TFormSitPrz::Build::LoadDesk, s.status, s.locatorFile, s.distributionFile, this);
+    TFormSitPrz dlg(FlagWindowOptions(), s.status, s.distributionFile, s.locatorFile, this);
     dlg.setWindowTitle(postSettings(p).title);
     MsgRequest req;
     req.source = QStringLiteral("TFormSitPrz");

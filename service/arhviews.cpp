@@ -6,6 +6,7 @@
 #include "inifile.h"
 #include "question.h"
 #include "suplfunc.h"
+#include "svcoptions.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -377,9 +378,9 @@ void TFormArhivHDM::FormShow()
 
 void TFormArhivHDM::ShowValues(int row, float gas, float odor)
 {
-    setCell(row, 2, Centered(FloatToText(gas), 28));
-    setCell(row, 3, Centered(FloatToText(odor), 28));
-    const QString degree = gas != 0 ? FloatToText(odor * 1000 / gas) : QStringLiteral("0");
+    setCell(row, 2, Centered(FloatToText(gas, ValueFormat()), 28));
+    setCell(row, 3, Centered(FloatToText(odor, ValueFormat()), 28));
+    const QString degree = gas != 0 ? FloatToText(odor * 1000 / gas, ValueFormat()) : QStringLiteral("0");
     setCell(row, 4, Centered(degree, 26));
     if (gas == 0 && odor == 0)
         setCell(row, 5, QStringLiteral("Вкл.пит."));
@@ -541,8 +542,8 @@ void TFormArhivSess::FormShow()
 
 void TFormArhivSess::ShowSessCells(uint16_t type, int row, float gas, float odor)
 {
-    setCell(row, 1, Centered(FloatToText(gas), 28));
-    setCell(row, 2, Centered(FloatToText(odor), 28));
+    setCell(row, 1, Centered(FloatToText(gas, ValueFormat()), 28));
+    setCell(row, 2, Centered(FloatToText(odor, ValueFormat()), 28));
     QString t;
     switch (type) {
     case 0: t = QStringLiteral("Отключение питания"); break;

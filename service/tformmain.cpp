@@ -11,6 +11,7 @@
 #include "question.h"
 #include "sitprz.h"
 #include "suplfunc.h"
+#include "svcoptions.h"
 #include "timecorr.h"
 
 #include <QAction>
@@ -352,7 +353,7 @@ void TFormMain::FormCreate()
     // A new window starts with polling allowed and no command running.
     PollOff.store(0);
     UiBusy.store(0);
-    m_link = std::make_unique<modbusbox>(modbusbox::Build::Vaxol22);
+    m_link = std::make_unique<modbusbox>(ConsoleLinkOptions());
     QPointer<TFormMain> self(this);
     m_link->logSink = [self](const QString& line) {
         // Called on whichever thread runs the exchange: the pane is written on
@@ -576,13 +577,13 @@ void TFormMain::NexitClick()
 
 void TFormMain::N27Click()
 {
-    TFormFirm f(m_programDir, this);
+    TFormFirm f(RequisitesOptions(m_programDir), this);
     f.exec();
 }
 
 void TFormMain::NaboutClick()
 {
-    TFormAbout a(QString::fromLatin1(kProgramVersion), m_programYear, this);
+    TFormAbout a(AboutBoxOptions(QString::fromLatin1(kProgramVersion), m_programYear), this);
     a.exec();
 }
 
@@ -1014,7 +1015,7 @@ void TFormMain::buttonClick(int tag)
         m_buttons[size_t(i)]->setEnabled(false);
     {
         const QChar letter = (tag >= 0 && tag < 5) ? QChar(kFlagGroupLetters[tag]) : QChar();
-        TFormSitPrz f(m_statusCopy, letter, m_flagDistributionFile, m_flagLocatorFile, this);
+        TFormSitPrz f(FlagWindowOptions(letter), m_statusCopy, m_flagDistributionFile, m_flagLocatorFile, this);
         if (tag >= 5)
             f.setButtonNumber(tag + 1);
         f.exec();

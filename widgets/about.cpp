@@ -26,26 +26,11 @@ std::function<bool(const QUrl&)>& TFormAbout::urlOpener()
     return opener;
 }
 
-TFormAbout::TFormAbout(const QString& version, int year, QWidget* parent)
-    : QDialog(parent), m_build(Build::Service), m_version(version), m_year(year)
-{
-    buildCommon(QStringLiteral("VAXOL22"),
-                {QStringLiteral("Программа обслуживания"), QStringLiteral("комплекса одоризации газа")});
-}
-
-TFormAbout::TFormAbout(Build, QWidget* parent) : QDialog(parent), m_build(Build::LoadDesk)
-{
-    buildCommon(QStringLiteral("TANKO"),
-                {QStringLiteral("Рабочее место оператора"), QStringLiteral("двух наливных постов СУГ"),
-                 QStringLiteral("Разработчики: отдел АСУ ТП"),
-                 QString::fromUtf8(kMail)});
-}
-
-void TFormAbout::buildCommon(const QString& title, const QStringList& lines)
+TFormAbout::TFormAbout(const AboutOptions& options, QWidget* parent) : QDialog(parent), m_options(options)
 {
     setObjectName("FormAbout");
     auto* lay = new QVBoxLayout(this);
-    auto* name = new QLabel(title, this);
+    auto* name = new QLabel(m_options.title, this);
     name->setObjectName("Label1");
     QFont f = name->font();
     f.setPointSize(24);
@@ -53,7 +38,7 @@ void TFormAbout::buildCommon(const QString& title, const QStringList& lines)
     name->setFont(f);
     name->setAlignment(Qt::AlignCenter);
     lay->addWidget(name);
-    for (const QString& s : lines) {
+    for (const QString& s : m_options.lines) {
         auto* l = new QLabel(s, this);
         l->setTextFormat(Qt::PlainText);
         l->setAlignment(Qt::AlignCenter);
@@ -62,7 +47,7 @@ void TFormAbout::buildCommon(const QString& title, const QStringList& lines)
     auto* product = new QLabel(QString::fromUtf8(kProduct), this);
     product->setAlignment(Qt::AlignCenter);
     lay->addWidget(product);
-    if (m_build == Build::Service) {
+    if (m_options.links) {
         Label7 = new QLabel(webAddress(), this);
         Label7->setObjectName("Label7");
         Label8 = new QLabel(mailAddress(), this);
@@ -99,21 +84,15 @@ void TFormAbout::buildCommon(const QString& title, const QStringList& lines)
     BitBtn1->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(BitBtn1, 0, Qt::AlignCenter);
-    if (m_build == Build::LoadDesk) {
-        Lab_Vers->setText(QStringLiteral("1.0"));
-        Lab_Year->setText(QStringLiteral("2007"));
-    }
+    Lab_Vers->setText(m_options.version);
+    Lab_Year->setText(m_options.year);
 }
 
 void TFormAbout::showEvent(QShowEvent* e)
 {
     setWindowTitle(QString());
-    if (m_build == Build::Service) {
-        Lab_Vers->setText(m_version);
-        Lab_Year->setText(m_year == 0 ? QString() : QString::number(m_year));
-    } else {
-        setGeometry(135, 20, 530, 528);
-    }
+    if (!m_options.geometry.isNull())
+        setGeometry(m_options.geometry);
     QDialog::showEvent(e);
 }
 

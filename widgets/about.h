@@ -1,21 +1,30 @@
 #pragma once
-// About box of the two Modbus programs.
+// About box: the program's name and lines under it, the maker's product line,
+// optionally the maker's web and mail addresses as links, the version and the
+// year. What a program shows is given by its AboutOptions.
 #include <QDialog>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
 class QLabel;
 class QPushButton;
 
+struct AboutOptions {
+    QString title;          // the program's name in large letters (Label1)
+    QStringList lines;      // the lines under it
+    QString version;        // beside "Версия" (Lab_Vers)
+    QString year;           // beside the city (Lab_Year); may be empty
+    bool links = false;     // the maker's web and mail addresses as links (Label7, Label8)
+    QRect geometry;         // place and size when shown; null: the layout's own
+};
+
 class TFormAbout : public QDialog {
     Q_OBJECT
 public:
-    enum class Build { Service, LoadDesk };
-    // Service program: version and year as the main window holds them (year 0: none shown).
-    TFormAbout(const QString& version, int year, QWidget* parent = nullptr);
-    // Loading-post workstation: fixed texts.
-    explicit TFormAbout(Build loadDeskBuild, QWidget* parent = nullptr);
+    explicit TFormAbout(const AboutOptions& options, QWidget* parent = nullptr);
 
     // Maker's data of this build.
     static QString webAddress();
@@ -34,10 +43,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void buildCommon(const QString& title, const QStringList& lines);
-    Build m_build;
-    QString m_version;
-    int m_year = 0;
+    AboutOptions m_options;
     QLabel* Lab_Vers = nullptr;
     QLabel* Lab_Year = nullptr;
     QLabel* Label7 = nullptr;

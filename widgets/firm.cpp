@@ -43,16 +43,14 @@ QString FirmData::pathIn(const QString& programDir)
     return QDir(programDir).filePath(QStringLiteral("REPORT/firmdata.ini"));
 }
 
-TFormFirm::TFormFirm(const QString& programDir, QWidget* parent) : QDialog(parent)
+TFormFirm::TFormFirm(const FirmOptions& options, QWidget* parent)
+    : QDialog(parent), m_options(options), m_fields(options.programDir.isEmpty())
 {
-    m_path = FirmData::pathIn(programDir);
-    buildUi(QStringLiteral("Наименование организации"));
-    FormCreate();
-}
-
-TFormFirm::TFormFirm(LoadDeskBuild, QWidget* parent) : QDialog(parent), m_loadDesk(true)
-{
-    buildUi(QStringLiteral("Реквизиты организации"));
+    buildUi(m_options.organisationCaption);
+    if (!m_fields) {
+        m_path = FirmData::pathIn(m_options.programDir);
+        FormCreate();
+    }
 }
 
 void TFormFirm::buildUi(const QString& secondCaption)
@@ -94,18 +92,17 @@ void TFormFirm::FormCreate()
 
 void TFormFirm::setFields(const QString& objectName, const QString& organisationName)
 {
-    m_field1 = objectName.left(49);
-    m_field2 = organisationName.left(49);
+    m_field1 = objectName.left(m_options.fieldLength);
+    m_field2 = organisationName.left(m_options.fieldLength);
 }
 
 void TFormFirm::showEvent(QShowEvent* e)
 {
-    if (m_loadDesk) {
-        setFixedSize(800, 175);
+    setFixedSize(m_options.size);
+    if (m_fields) {
         Edit1->setText(m_field1);
         Edit2->setText(m_field2);
     } else {
-        setFixedSize(800, 182);
         Edit1->setText(m_data.objectName());
         Edit2->setText(m_data.organisationName());
     }
@@ -114,9 +111,9 @@ void TFormFirm::showEvent(QShowEvent* e)
 
 void TFormFirm::BitBtn1Click()
 {
-    if (m_loadDesk) {
-        m_field1 = Edit1->text().left(49);
-        m_field2 = Edit2->text().isEmpty() ? QString() : Edit2->text().left(49);
+    if (m_fields) {
+        m_field1 = Edit1->text().left(m_options.fieldLength);
+        m_field2 = Edit2->text().isEmpty() ? QString() : Edit2->text().left(m_options.fieldLength);
         accept();
         return;
     }

@@ -2,10 +2,11 @@
 // Requisites dialog: the two header texts printed at the top of the reports
 // (the object's name and the organisation's name).
 //
-// Service program: the texts live in the 212-byte binary record
-// "REPORT/firmdata.ini" below the program folder (FirmData). Loading-post
-// workstation: the caller hands the two texts in and takes them back.
+// The texts live either in the 212-byte binary record "REPORT/firmdata.ini"
+// below a program folder (FirmData), or with the caller, who hands the two
+// texts in and takes them back (FirmOptions).
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -34,18 +35,23 @@ struct FirmData {
     static QString pathIn(const QString& programDir);   // programDir + "REPORT/firmdata.ini"
 };
 
+struct FirmOptions {
+    // Non-empty: the dialog edits REPORT/firmdata.ini below this folder.
+    // Empty: no file; the caller sets the texts with setFields() before exec()
+    // and reads them after it returned QDialog::Accepted.
+    QString programDir;
+    int fieldLength = -1;           // no file: characters kept of each text (-1: all)
+    QString organisationCaption;    // caption of the second text (Label2)
+    QSize size;                     // fixed size when shown
+};
+
 class TFormFirm : public QDialog {
     Q_OBJECT
 public:
-    // Service program build: edits REPORT/firmdata.ini below programDir.
-    explicit TFormFirm(const QString& programDir, QWidget* parent = nullptr);
-    // Loading-post workstation build: no file; set the texts before exec() and
-    // read them after it returned QDialog::Accepted.
-    struct LoadDeskBuild {};
-    TFormFirm(LoadDeskBuild, QWidget* parent = nullptr);
+    explicit TFormFirm(const FirmOptions& options, QWidget* parent = nullptr);
 
-    bool isLoadDeskBuild() const { return m_loadDesk; }
-    // Loading-post workstation: the two 50-byte fields, each cut to 49 characters.
+    bool keepsFile() const { return !m_fields; }
+    // No file: the two texts, each cut to fieldLength characters.
     void setFields(const QString& objectName, const QString& organisationName);
     QString objectField() const { return m_field1; }
     QString organisationField() const { return m_field2; }
@@ -64,7 +70,8 @@ private:
     void buildUi(const QString& secondCaption);
     void FormCreate();
 
-    bool m_loadDesk = false;
+    FirmOptions m_options;
+    bool m_fields = false;
     QString m_path;
     FirmData m_data;
     QString m_field1, m_field2;

@@ -1,6 +1,6 @@
 #pragma once
-// Key filter of the real-number edits of the two Modbus programs. It uses the
-// decimal separator of DecimalSeparator() (suplfunc.h).
+// Key filter of real-number edits; it uses the decimal separator of
+// DecimalSeparator() (suplfunc.h).
 #include <QChar>
 #include <QString>
 

@@ -59,8 +59,8 @@ int present(TFormQues& form, int kind)
 
 } // namespace
 
-TFormQues::TFormQues(QWidget* parent, bool loadDeskForm)
-    : QDialog(parent), m_loadDesk(loadDeskForm)
+TFormQues::TFormQues(QWidget* parent, const QuesOptions& options)
+    : QDialog(parent), m_options(options)
 {
     setObjectName(QStringLiteral("FormQues"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -107,7 +107,7 @@ TFormQues::TFormQues(QWidget* parent, bool loadDeskForm)
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 
     // FormCreate
-    if (!m_loadDesk)
+    if (m_options.keepsAnswer)
         AnswerYes.store(0);
 }
 
@@ -240,7 +240,7 @@ void TFormQues::showEvent(QShowEvent* e)
 void TFormQues::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape) {
-        if (m_loadDesk)
+        if (m_options.escapeCloses)
             reject();
         else if (!BitBtn2->isHidden())
             BitBtn2Click();
@@ -252,7 +252,7 @@ void TFormQues::keyPressEvent(QKeyEvent* e)
 void TFormQues::BitBtn1Click()
 {
     setProperty("vaxAnsweredYes", true);
-    if (!m_loadDesk)
+    if (m_options.keepsAnswer)
         AnswerYes.store(1);
     accept();
 }
@@ -260,7 +260,7 @@ void TFormQues::BitBtn1Click()
 void TFormQues::BitBtn2Click()
 {
     setProperty("vaxAnsweredYes", false);
-    if (!m_loadDesk)
+    if (m_options.keepsAnswer)
         AnswerYes.store(0);
     reject();
 }
@@ -279,7 +279,7 @@ void ShowMsg(const QString& line1, const QString& line2)
         return;
     }
     const int kind = MsgKind.load();
-    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, false);
+    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, QuesOptions{true, false});
     form.setup(kind, line1, line2);
     const int r = present(form, kind);
     AnswerYes.store((form.isQuestion() && r == QMessageBox::Yes) ? 1 : 0);
@@ -292,7 +292,7 @@ void ShowMsg(int kind, const QString& line1, const QString& line2)
         qWarning("ShowMsg called outside the GUI thread: %s", qPrintable(line1));
         return;
     }
-    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, true);
+    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, QuesOptions{false, true});
     form.setup(kind, line1, line2);
     present(form, kind);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The message dialog of the two Modbus programs.
+// The message dialog of the Modbus programs, in two forms (QuesOptions):
 //
-// Service program:   MsgKind = 7; ShowMsg(line1, line2); if (AnswerYes) ...
-// Workstation:       ShowMsg(2, line1, line2);
+// Answering form:    MsgKind = 7; ShowMsg(line1, line2); if (AnswerYes) ...
+// Closing form:      ShowMsg(2, line1, line2);
 //
 // Kinds: 1 "Ошибка", 2 "Ошибка ввода параметров", 3 "?" (Да/Нет), 4 "Сообщение"
 // (third line "(см. текущее состояние контроллера)"), 5 "Результат обмена с
@@ -24,24 +24,31 @@ class QLabel;
 class QPushButton;
 class QFrame;
 
-// Kind of the next ShowMsg (service program). Set it just before the call.
+// Kind of the next ShowMsg (answering form). Set it just before the call.
 extern std::atomic<int> MsgKind;
 // Answer to the last question: 1 after "Да", 0 after "Нет" or closing.
 extern std::atomic<uint8_t> AnswerYes;
 
-// Service program form: shows a message of kind MsgKind; a question's answer
+// The answering form: shows a message of kind MsgKind; a question's answer
 // is then in AnswerYes.
 void ShowMsg(const QString& line1, const QString& line2);
-// Workstation form: the kind comes first; Да/Нет only close the form.
+// The closing form: the kind comes first; Да/Нет only close the form.
 void ShowMsg(int kind, const QString& line1, const QString& line2);
 // Convenience: sets MsgKind, shows, returns AnswerYes != 0.
 bool AskMsg(int kind, const QString& line1, const QString& line2);
 
+// How the form answers. The answering form (ShowMsg(line1, line2)) keeps
+// AnswerYes and only a question's "Нет" answers Esc; the closing form
+// (ShowMsg(kind, line1, line2)) leaves AnswerYes alone and closes on Esc.
+struct QuesOptions {
+    bool keepsAnswer = true;        // AnswerYes cleared on creation, set by "Да"/"Нет"
+    bool escapeCloses = false;      // Esc closes the form whatever it shows
+};
+
 class TFormQues : public QDialog {
     Q_OBJECT
 public:
-    // loadDeskForm: the workstation's form (no AnswerYes, Esc always closes).
-    explicit TFormQues(QWidget* parent = nullptr, bool loadDeskForm = false);
+    explicit TFormQues(QWidget* parent = nullptr, const QuesOptions& options = QuesOptions{});
 
     // Fills caption, labels and buttons for a kind (as ShowMsg does).
     void setup(int kind, const QString& line1, const QString& line2);
@@ -70,6 +77,6 @@ private:
     void BitBtn2Click();
     void BitBtn3Click();
     int mainWindowWidth() const;
-    bool m_loadDesk = false;
+    QuesOptions m_options;
 };
 

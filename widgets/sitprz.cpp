@@ -26,14 +26,27 @@ int groupIndex(QChar letter)
 }
 } // namespace
 
-TFormSitPrz::TFormSitPrz(const std::array<uint32_t, 9>& status, QChar groupLetter,
+TFormSitPrz::TFormSitPrz(const SitPrzOptions& options, const std::array<uint32_t, 9>& status,
                          const QString& distributionFile, const QString& flagLocatorFile,
                          QWidget* parent)
-    : QDialog(parent), m_build(Build::Service), m_status(status), m_group(groupLetter),
+    : QDialog(parent), m_options(options), m_status(status), m_group(options.groupLetter),
       m_distFile(distributionFile), m_locFile(flagLocatorFile)
 {
     setObjectName("FormSitPrz");
-    setWindowTitle(QStringLiteral("Признаки состояния контроллера"));
+    if (!m_options.caption.isEmpty())
+        setWindowTitle(m_options.caption);
+    if (m_options.layout == SitPrzOptions::Layout::Memo) {
+        resize(m_options.size);
+        auto* lay = new QVBoxLayout(this);
+        m_memo = new QPlainTextEdit(this);
+        m_memo->setObjectName("Memo1");
+        m_memo->setReadOnly(true);
+        m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_memo->installEventFilter(this);
+        lay->addWidget(m_memo);
+        fillMemo();
+        return;
+    }
     setFixedWidth(520);
     m_title = new QLabel(this);
     m_title->setObjectName("Label71");
@@ -50,24 +63,6 @@ TFormSitPrz::TFormSitPrz(const std::array<uint32_t, 9>& status, QChar groupLette
         m_labels[size_t(i)] = l;
     }
     FormCreate();
-}
-
-TFormSitPrz::TFormSitPrz(Build, const std::array<uint32_t, 9>& status,
-                         const QString& flagLocatorFile, const QString& distributionFile,
-                         QWidget* parent)
-    : QDialog(parent), m_build(Build::LoadDesk), m_status(status),
-      m_distFile(distributionFile), m_locFile(flagLocatorFile)
-{
-    setObjectName("FormSitPrz");
-    resize(520, 360);
-    auto* lay = new QVBoxLayout(this);
-    m_memo = new QPlainTextEdit(this);
-    m_memo->setObjectName("Memo1");
-    m_memo->setReadOnly(true);
-    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo->installEventFilter(this);
-    lay->addWidget(m_memo);
-    fillLoadDesk();
 }
 
 void TFormSitPrz::FormCreate()
@@ -102,7 +97,7 @@ void TFormSitPrz::FormShow()
     }
     int shown = m_listed;
     if (m_listed == 0) {
-        m_labels[0]->setText(QStringLiteral("  Норма"));
+        m_labels[0]->setText(m_options.normText);
         m_labels[0]->setStyleSheet("color: black;");
         shown = 1;
     }
@@ -111,14 +106,14 @@ void TFormSitPrz::FormShow()
     setFixedHeight(17 * m_listed + 94);
 }
 
-void TFormSitPrz::fillLoadDesk()
+void TFormSitPrz::fillMemo()
 {
     IniFile dist(m_distFile);
     IniFile loc(m_locFile);
     m_memo->clear();
     m_listed = 0;
     QStringList lines;
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = m_options.firstButton; n <= m_options.lastButton; ++n) {
         const QString section = QString("Button%1").arg(n);
         for (int g = 0; g < 5; ++g) {
             const uint32_t word = m_status[size_t(kFlagGroupWord[g])];
@@ -134,7 +129,7 @@ void TFormSitPrz::fillLoadDesk()
         }
     }
     if (lines.isEmpty())
-        lines << QStringLiteral("Норма");
+        lines << m_options.normText;
     m_memo->setPlainText(lines.join('\n'));
 }
 
@@ -150,7 +145,7 @@ QStringList TFormSitPrz::listedTexts() const
 
 void TFormSitPrz::showEvent(QShowEvent* e)
 {
-    if (m_build == Build::Service && !m_filled) {
+    if (m_options.layout == SitPrzOptions::Layout::Labels && !m_filled) {
         m_filled = true;
         FormShow();
     }

@@ -2,13 +2,13 @@
 // State-flag window: lists the controller's state flags behind one state
 // button, with the texts of the flag-locator file.
 //
-// Two forms of the window exist:
-//  - the service program's: labels c1..c26 under the title Label71, one button
-//    (group letter A, B, C, X or Z) per window;
-//  - the loading-post workstation's: a read-only memo Memo1 listing the flags
-//    of buttons 1 to 4.
+// Two layouts of the window exist (SitPrzOptions):
+//  - labels c1..c26 under the title Label71, one button (group letter A, B, C,
+//    X or Z, or a button number) per window;
+//  - a read-only memo Memo1 listing the flags of a range of buttons.
 #include <QDialog>
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -77,25 +77,31 @@ FlagDistribution readFlagDistribution(const QString& path);
 class IniFile;
 int buttonClass(const IniFile& dist, int n, const std::array<uint32_t, 9>& status);
 
+struct SitPrzOptions {
+    enum class Layout {
+        Labels,   // labels c1..c26 under the button's name; the height follows the count
+        Memo      // a read-only memo listing the flags of buttons firstButton..lastButton
+    };
+    Layout layout = Layout::Labels;
+    QString caption;            // window caption (empty: none; the caller may set one)
+    QString normText;           // the line shown when no flag is listed
+    QChar groupLetter;          // Labels: group letter of the clicked button
+    int firstButton = 1;        // Memo: the buttons listed
+    int lastButton = 1;
+    QSize size;                 // Memo: initial size (Labels: width 520)
+};
+
 class TFormSitPrz : public QDialog {
     Q_OBJECT
 public:
-    enum class Build { Service, LoadDesk };
-
-    // Service program: the nine status words and the group letter of the
-    // clicked button; the files are the distribution and flag-locator files in
-    // use (empty: none).
-    TFormSitPrz(const std::array<uint32_t, 9>& status, QChar groupLetter,
+    // The nine status words; the files are the distribution and flag-locator
+    // files in use (empty: none).
+    TFormSitPrz(const SitPrzOptions& options, const std::array<uint32_t, 9>& status,
                 const QString& distributionFile, const QString& flagLocatorFile,
                 QWidget* parent = nullptr);
-    // Loading-post workstation: the post's nine status words and its files.
-    // The caller sets the caption (the post's name).
-    TFormSitPrz(Build loadDeskBuild, const std::array<uint32_t, 9>& status,
-                const QString& flagLocatorFile, const QString& distributionFile,
-                QWidget* parent = nullptr);
 
-    Build build() const { return m_build; }
-    // Service program: a button without group letter (buttons 6..10) names its
+    SitPrzOptions::Layout layout() const { return m_options.layout; }
+    // Labels layout: a button without group letter (buttons 6..10) names its
     // section directly.
     void setButtonNumber(int n) { m_buttonNumber = n; }
     int listedCount() const { return m_listed; }
@@ -110,9 +116,9 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void fillLoadDesk();
+    void fillMemo();
 
-    Build m_build;
+    SitPrzOptions m_options;
     std::array<uint32_t, 9> m_status{};
     QChar m_group;
     QString m_distFile;

@@ -1,5 +1,6 @@
 // Modbus RTU master: frames, texts, and the exchange against a simulated slave
-// on a pseudo-terminal, in both builds (service console and loading posts).
+// on a pseudo-terminal, with both option sets the programs use (the service
+// console's and the loading posts').
 #include "modbusbox.h"
 #include "modbusslave.h"
 #include "ptypair.h"
@@ -13,13 +14,18 @@
 
 using namespace std::chrono;
 using Clock = steady_clock;
-using Build = modbusbox::Build;
-
-Q_DECLARE_METATYPE(modbusbox::Build)
+Q_DECLARE_METATYPE(LinkOptions)
 
 namespace {
 
 QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s)); }
+
+// The service console's link: write time-outs at every attempt, the reply
+// searched for among foreign bytes, no pause, the exchange log.
+const LinkOptions kSearch{true, false, false, true};
+// A loading post's link: the reply must start with address and function, a
+// pause after every written attempt, no exchange log.
+const LinkOptions kStrict{false, true, true, false};
 
 // A slave with registers 100..119 (writable), 1632..1633, and a record area at
 // word 0x100, on a fresh pseudo-terminal; the master opened on its other side.
@@ -30,7 +36,7 @@ struct Rig {
     std::unique_ptr<modbusbox> box;
     QByteArray records;
 
-    explicit Rig(Build build, int retries = 2)
+    explicit Rig(const LinkOptions& options, int retries = 2)
     {
         map.addRange(100, 20, true);
         for (int i = 0; i < 20; ++i)
@@ -40,14 +46,14 @@ struct Rig {
             records.append(char(0x40 + i));
         map.setRecordArea(0x100, records);
         slave.setRegisterMap(&map);
-        box = std::make_unique<modbusbox>(build);
+        box = std::make_unique<modbusbox>(options);
         box->baud = 19200;
         box->replyTimeout = 300;
         box->byteTimeout = 50;
         box->retries = uint8_t(retries);
-        // The loading-post build sleeps after each attempt before purging, so a
+        // A link that pauses sleeps after each attempt before purging, so a
         // reply that comes late is thrown away whole.
-        box->pause = build == Build::LoadDesk ? 30 : 0;
+        box->pause = options.pauseAfterAttempt ? 30 : 0;
     }
     bool start()
     {
@@ -136,7 +142,7 @@ private slots:
     // the simulator's request log must show as well.
     void faults_data()
     {
-        QTest::addColumn<Build>("build");
+        QTest::addColumn<LinkOptions>("options");
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("function");
         QTest::addColumn<int>("retries");
@@ -169,19 +175,19 @@ private slots:
             { "length byte 255 on record", Length255, 20, 1, 27, 1, 27, 1 },
         };
         for (const auto& r : rows) {
-            QTest::addRow("vaxol22: %s", r.name) << Build::Vaxol22 << r.fault << r.fn << r.retries << r.vaxCode << r.vaxAttempts;
-            QTest::addRow("loaddesk: %s", r.name) << Build::LoadDesk << r.fault << r.fn << r.retries << r.ldCode << r.ldAttempts;
+            QTest::addRow("vaxol22: %s", r.name) << kSearch << r.fault << r.fn << r.retries << r.vaxCode << r.vaxAttempts;
+            QTest::addRow("loaddesk: %s", r.name) << kStrict << r.fault << r.fn << r.retries << r.ldCode << r.ldAttempts;
         }
     }
     void faults()
     {
-        QFETCH(Build, build);
+        QFETCH(LinkOptions, options);
         QFETCH(int, fault);
         QFETCH(int, function);
         QFETCH(int, retries);
         QFETCH(int, code);
         QFETCH(int, attempts);
-        Rig rig(build, retries);
+        Rig rig(options, retries);
         sim::SlaveFaults f;
         switch (fault) {
         case 1: f.silent = true; break;
@@ -244,7 +250,7 @@ private slots:
 
     void rawCopy()
     {
-        Rig rig(Build::Vaxol22);
+        Rig rig(kSearch);
         rig.map.setReg(100, 0x4142);   // "AB" on the wire
         QVERIFY(rig.start());
         ModbusResult v, r, d;
@@ -262,7 +268,7 @@ private slots:
     // A request frame as it goes on the wire, and the last-operation accessors.
     void wireFrameAndAccessors()
     {
-        Rig rig(Build::Vaxol22);
+        Rig rig(kSearch);
         rig.map.addRange(0, 1, false);
         QVERIFY(rig.start());
         QVERIFY(rig.box->ReadRegisters(0, 1));
@@ -280,7 +286,7 @@ private slots:
     // Counts the frame cannot carry are refused before anything is sent.
     void countLimits()
     {
-        Rig rig(Build::Vaxol22);
+        Rig rig(kSearch);
         QVERIFY(rig.start());
         ModbusResult res;
         std::vector<uint16_t> many(124, 1);
@@ -297,7 +303,7 @@ private slots:
 
     void addressDiscovery()
     {
-        Rig rig(Build::Vaxol22, 1);
+        Rig rig(kSearch, 1);
         rig.slave.setSlaveAddress(17);
         rig.slave.setDiscoveryRegister(1632);
         rig.map.setReg(1632, 17);
@@ -329,7 +335,7 @@ private slots:
 
     void openPortAndReopen()
     {
-        Rig rig(Build::Vaxol22, 1);
+        Rig rig(kSearch, 1);
         QVERIFY(rig.pty.open());
         QVERIFY(rig.slave.start(rig.pty.masterFd()));
         qputenv("COM37", rig.pty.slavePath().toLocal8Bit());
@@ -371,14 +377,14 @@ private slots:
 
     void exchangeLog_data()
     {
-        QTest::addColumn<Build>("build");
-        QTest::newRow("vaxol22") << Build::Vaxol22;
-        QTest::newRow("loaddesk") << Build::LoadDesk;
+        QTest::addColumn<LinkOptions>("options");
+        QTest::newRow("vaxol22") << kSearch;
+        QTest::newRow("loaddesk") << kStrict;
     }
     void exchangeLog()
     {
-        QFETCH(Build, build);
-        Rig rig(build);
+        QFETCH(LinkOptions, options);
+        Rig rig(options);
         QVERIFY(rig.start());
         QStringList lines;
         std::mutex m;
@@ -388,7 +394,7 @@ private slots:
         QVERIFY(lines.isEmpty());
         rig.box->ExchangeLogOn = true;
         QVERIFY(rig.box->ReadRegisters(100, 2));
-        if (build == Build::LoadDesk) {
+        if (!options.exchangeLog) {
             QVERIFY(lines.isEmpty());
             return;
         }
@@ -409,7 +415,7 @@ private slots:
 
     void timingProbe()
     {
-        Rig rig(Build::Vaxol22);
+        Rig rig(kSearch);
         QVERIFY(rig.start());
         ModbusResult res;
         QVERIFY(rig.box->ReadRegisters(100, 18, res));
@@ -426,7 +432,7 @@ private slots:
     // call, nothing is sent.
     void abortFlag()
     {
-        Rig rig(Build::LoadDesk, 3);
+        Rig rig(kStrict, 3);
         sim::SlaveFaults f;
         f.silent = true;
         rig.slave.setFaults(f);
@@ -457,7 +463,7 @@ private slots:
     // Two threads share one object: exchanges never mix, each call gets its own data.
     void twoThreadsShareOneObject()
     {
-        Rig rig(Build::Vaxol22, 1);
+        Rig rig(kSearch, 1);
         rig.map.addRange(200, 10, false);
         for (int i = 0; i < 10; ++i)
             rig.map.setReg(quint16(200 + i), quint16(0x5000 + i));
@@ -487,7 +493,7 @@ private slots:
     // complete while the hook waits for it.
     void recordHookOutsideLock()
     {
-        Rig rig(Build::Vaxol22, 2);
+        Rig rig(kSearch, 2);
         QVERIFY(rig.start());
         std::atomic<bool> otherDone { false };
         std::thread other;

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(LinkOptions)
+
 class TstModbusBoxVaxsim : public QObject {
     Q_OBJECT
 
@@ -69,19 +71,20 @@ private slots:
         CloseComPort(box.handle);
     }
 
-    // Both builds against the same faults: noise is skipped by the service
-    // console's reply loop and ends the loading-post build's attempt.
+    // Both option sets the programs use against the same faults: noise is
+    // skipped by the service console's reply search and ends the attempt of a
+    // loading post's link (strict reply header, pause after each attempt).
     void noiseAndRetries_data()
     {
-        QTest::addColumn<int>("build");
+        QTest::addColumn<LinkOptions>("options");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("attempts");
-        QTest::newRow("vaxol22") << int(modbusbox::Build::Vaxol22) << 0 << 1;
-        QTest::newRow("loaddesk") << int(modbusbox::Build::LoadDesk) << 21 << 2;
+        QTest::newRow("vaxol22") << LinkOptions{true, false, false, true} << 0 << 1;
+        QTest::newRow("loaddesk") << LinkOptions{false, true, true, false} << 21 << 2;
     }
     void noiseAndRetries()
     {
-        QFETCH(int, build);
+        QFETCH(LinkOptions, options);
         QFETCH(int, code);
         QFETCH(int, attempts);
         sim::ComplexSim c;
@@ -89,7 +92,7 @@ private slots:
         sim::SlaveFaults f;
         f.noise = true;
         c.slave().setFaults(f);
-        modbusbox box { static_cast<modbusbox::Build>(build) };
+        modbusbox box{options};
         setUp(box, c);
         box.pause = 30;
         ModbusResult r;

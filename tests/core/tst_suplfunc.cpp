@@ -18,6 +18,11 @@ private slots:
     void takeToken();
 };
 
+// The formats the two Modbus programs pass: the service console's values and
+// the loading-post workstation's masses.
+const FloatFormat kConsoleFormat{{{0.0001, -1}, {0.001, 5}, {0.01, 4}, {100, 3}, {1000, 2}}, 1};
+const FloatFormat kWorkstationFormat{{{0.000001, 2}, {0.00001, 6}, {0.0001, 5}, {0.01, 4}, {1, 3}, {10, 2}}, 1};
+
 void TstSuplfunc::floatToText_data()
 {
     QTest::addColumn<float>("value");
@@ -47,8 +52,8 @@ void TstSuplfunc::floatToText()
     QFETCH(float, value);
     QFETCH(QString, vaxol);
     QFETCH(QString, loaddesk);
-    QCOMPARE(FloatToText(value, VaxBuild::Vaxol22), vaxol);
-    QCOMPARE(FloatToText(value, VaxBuild::LoadDesk), loaddesk);
+    QCOMPARE(FloatToText(value, kConsoleFormat), vaxol);
+    QCOMPARE(FloatToText(value, kWorkstationFormat), loaddesk);
 }
 
 void TstSuplfunc::floatBitsToText_data()

@@ -2,6 +2,7 @@
 #include "dtfun.h"
 #include "ldrig.h"
 #include "cp1251.h"
+#include "ldoptions.h"
 #include "suplfunc.h"
 
 #include <QSqlQuery>
@@ -94,8 +95,8 @@ void TstLdSession::fullSession()
     QCOMPARE(tags[1].key, tags[0].time);
     const double sumM = runM[0] + runM[1];
     QCOMPARE(QString::fromLatin1(tags[1].text),
-             FloatToText(12.5f, VaxBuild::LoadDesk) + ";"
-                 + FloatToText(float(sumM), VaxBuild::LoadDesk).left(22 - 5));
+             FloatToText(12.5f, ld::MassFormat()) + ";"
+                 + FloatToText(float(sumM), ld::MassFormat()).left(22 - 5));
 
     // Tables.
     {
@@ -248,7 +249,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
     const float runM = recs[1].modor - recs[0].modor;
     const auto tags = rig.sim(1).tagRecords();
     QCOMPARE(int(tags.size()), 2);
-    QCOMPARE(QString::fromLatin1(tags[1].text), ";" + FloatToText(runM, VaxBuild::LoadDesk));
+    QCOMPARE(QString::fromLatin1(tags[1].text), ";" + FloatToText(runM, ld::MassFormat()));
     {
         QSqlDatabase db = rig.db();
         const auto ses = ld::allRows(db, ld::TblSessMain1);

@@ -1,6 +1,7 @@
 // The post worker against a simulated controller: the run read from the
 // session archive, the diagnostics copy, the tag entry, and the register map.
 #include "comport.h"
+#include "ldoptions.h"
 #include "ldregmap.h"
 #include "ldtables.h"
 #include "locthread.h"
@@ -22,7 +23,7 @@ constexpr quint32 T = 1736935200;   // 15.01.2025 10:00:00 (no summer time)
 struct WorkerRig {
     QTemporaryDir dir;
     sim::PostSim sim;
-    modbusbox link{modbusbox::Build::LoadDesk};
+    modbusbox link{ld::PostLinkOptions()};
     ld::DataImage image;
     ld::TmyThread worker{1, 1124};
     QObject ctx;

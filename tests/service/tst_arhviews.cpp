@@ -8,6 +8,7 @@
 #include "recordring.h"
 #include "shortdt.h"
 #include "suplfunc.h"
+#include "svcoptions.h"
 #include "wait.h"
 
 #include <QApplication>
@@ -253,7 +254,7 @@ void TstArhViews::sessionCells()
     QCOMPARE(view->cell(0, 0), QString("   05.07.2024  13:00:00"));
     QCOMPARE(view->cell(0, 3), QString("   Начало режима НАСТРОЙКА"));
     QCOMPARE(view->cell(1, 3), QString("   Конец режима НАСТРОЙКА"));
-    QCOMPARE(view->cell(2, 1), Centered(FloatToText(3.5f), 28));
+    QCOMPARE(view->cell(2, 1), Centered(FloatToText(3.5f, ValueFormat()), 28));
     QCOMPARE(view->cell(2, 3), QString());
     QCOMPARE(view->cell(3, 3), QString("Ош. КС"));
     QCOMPARE(view->cell(3, 0), QString());

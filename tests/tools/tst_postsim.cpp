@@ -13,7 +13,8 @@
 namespace {
 
 struct Master {
-    modbusbox link{modbusbox::Build::LoadDesk};
+    // A loading post's link: strict reply header, pause after each attempt.
+    modbusbox link{LinkOptions{false, true, true, false}};
     explicit Master(const QString& dev)
     {
         link.handle = OpenComDevice(dev, 19200, 8, 0, 0, 64000, 64000, 1, 0);

@@ -34,6 +34,69 @@ std::array<uint32_t, 9> words(uint32_t a, uint32_t b, uint32_t c, uint32_t x = 0
     w[5] = z;
     return w;
 }
+
+// The option sets of the two Modbus programs: the service console's and the
+// loading-post workstation's.
+AboutOptions consoleAbout(const QString& version, int year)
+{
+    AboutOptions o;
+    o.title = "VAXOL22";
+    o.lines = {"Программа обслуживания", "комплекса одоризации газа"};
+    o.version = version;
+    o.year = year == 0 ? QString() : QString::number(year);
+    o.links = true;
+    return o;
+}
+
+AboutOptions workstationAbout()
+{
+    AboutOptions o;
+    o.title = "TANKO";
+    o.lines = {"Рабочее место оператора", "двух наливных постов СУГ", "Разработчики: отдел АСУ ТП",
+               TFormAbout::mailAddress()};
+    o.version = "1.0";
+    o.year = "2007";
+    o.geometry = QRect(135, 20, 530, 528);
+    return o;
+}
+
+FirmOptions consoleFirm(const QString& programDir)
+{
+    FirmOptions o;
+    o.programDir = programDir;
+    o.organisationCaption = "Наименование организации";
+    o.size = QSize(800, 182);
+    return o;
+}
+
+FirmOptions workstationFirm()
+{
+    FirmOptions o;
+    o.fieldLength = 49;
+    o.organisationCaption = "Реквизиты организации";
+    o.size = QSize(800, 175);
+    return o;
+}
+
+SitPrzOptions consoleFlags(QChar letter)
+{
+    SitPrzOptions o;
+    o.caption = "Признаки состояния контроллера";
+    o.normText = "  Норма";
+    o.groupLetter = letter;
+    return o;
+}
+
+SitPrzOptions workstationFlags()
+{
+    SitPrzOptions o;
+    o.layout = SitPrzOptions::Layout::Memo;
+    o.normText = "Норма";
+    o.firstButton = 1;
+    o.lastButton = 4;
+    o.size = QSize(520, 360);
+    return o;
+}
 } // namespace
 
 class TstForms : public QObject {
@@ -188,7 +251,7 @@ private slots:
         QVERIFY(d.buttonNames.size() <= 10);
         IniFile binIni(bin);
         QCOMPARE(buttonClass(binIni, 1, words(~0u, ~0u, ~0u, ~0u, ~0u)) >= 0, true);
-        TFormSitPrz g(words(~0u, 0, 0), 'A', bin, bin);
+        TFormSitPrz g(consoleFlags('A'), words(~0u, 0, 0), bin, bin);
         g.show();
         QVERIFY(g.listedCount() <= 26);
 
@@ -219,7 +282,7 @@ private slots:
     void sitPrzService()
     {
         // Button 1 (group A): AA and AB set, both classed on button 1.
-        TFormSitPrz f(words(3, 0, 0), 'A', m_dist, m_loc);
+        TFormSitPrz f(consoleFlags('A'), words(3, 0, 0), m_dist, m_loc);
         f.show();
         QCOMPARE(f.windowTitle(), QString("Признаки состояния контроллера"));
         QCOMPARE(f.findChild<QLabel*>("Label71")->text(), QString("Связь"));
@@ -232,7 +295,7 @@ private slots:
         QTest::keyClick(&f, Qt::Key_Escape);
         QVERIFY(!f.isVisible());
 
-        TFormSitPrz n(words(0, 0, 0), 'B', m_dist, m_loc);
+        TFormSitPrz n(consoleFlags('B'), words(0, 0, 0), m_dist, m_loc);
         n.show();
         QCOMPARE(n.findChild<QLabel*>("Label71")->text(), QString("Уровни"));
         QCOMPARE(n.findChild<QLabel*>("c1")->text(), QString("  Норма"));
@@ -243,11 +306,11 @@ private slots:
     void sitPrzLoadDesk()
     {
         // AB is classed on buttons 1 and 2: listed once per section.
-        TFormSitPrz f(TFormSitPrz::Build::LoadDesk, words(2, 0, 0), m_loc, m_dist);
+        TFormSitPrz f(workstationFlags(), words(2, 0, 0), m_dist, m_loc);
         QCOMPARE(f.listedTexts(), QStringList({"Уровень низкий", "Уровень низкий"}));
         auto* memo = f.findChild<QPlainTextEdit*>("Memo1");
         QVERIFY(memo && memo->isReadOnly());
-        TFormSitPrz n(TFormSitPrz::Build::LoadDesk, words(0, 0, 0), m_loc, m_dist);
+        TFormSitPrz n(workstationFlags(), words(0, 0, 0), m_dist, m_loc);
         QCOMPARE(n.listedTexts(), QStringList({"Норма"}));
         n.show();
         memo = n.findChild<QPlainTextEdit*>("Memo1");
@@ -261,7 +324,7 @@ private slots:
         QDir().mkpath(d.path() + "/REPORT");
         const QString file = d.path() + "/REPORT/firmdata.ini";
         {
-            TFormFirm f(d.path());
+            TFormFirm f(consoleFirm(d.path()));
             f.show();
             QCOMPARE(f.size(), QSize(800, 182));
             QCOMPARE(f.findChild<QLineEdit*>("Edit1")->text(), QString());
@@ -279,7 +342,7 @@ private slots:
         QCOMPARE(b[105], char(0));
         QCOMPARE(fromCp1251(b.mid(106, 7)), QString("ООО Газ"));
         {
-            TFormFirm f(d.path());
+            TFormFirm f(consoleFirm(d.path()));
             f.show();
             QCOMPARE(f.findChild<QLineEdit*>("Edit2")->text(), QString("ООО Газ"));
             f.findChild<QLineEdit*>("Edit1")->clear();
@@ -292,7 +355,7 @@ private slots:
         // A file that cannot be written: the message, and the dialog stays open.
         MessageService::clearHistory();
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
-        TFormFirm bad(d.path() + "/missing-folder");
+        TFormFirm bad(consoleFirm(d.path() + "/missing-folder"));
         bad.show();
         bad.findChild<QPushButton*>("BitBtn1")->click();
         QVERIFY(bad.isVisible());
@@ -302,7 +365,7 @@ private slots:
 
     void firmLoadDesk()
     {
-        TFormFirm f(TFormFirm::LoadDeskBuild{});
+        TFormFirm f(workstationFirm());
         f.setFields("Объект", "Организация");
         f.show();
         QCOMPARE(f.size(), QSize(800, 175));
@@ -322,7 +385,7 @@ private slots:
             opened << u;
             return true;
         };
-        TFormAbout a("2.9.2.1", 2026);
+        TFormAbout a(consoleAbout("2.9.2.1", 2026));
         a.show();
         QCOMPARE(a.windowTitle(), QString());
         QCOMPARE(a.findChild<QLabel*>("Lab_Vers")->text(), QString("2.9.2.1"));
@@ -334,12 +397,12 @@ private slots:
         QCOMPARE(opened[1].toString(), TFormAbout::webAddress());
         QTest::keyClick(&a, Qt::Key_Escape);
         QVERIFY(!a.isVisible());
-        TFormAbout none("2.9.2.1", 0);
+        TFormAbout none(consoleAbout("2.9.2.1", 0));
         none.show();
         QCOMPARE(none.findChild<QLabel*>("Lab_Year")->text(), QString());
         TFormAbout::urlOpener() = saved;
 
-        TFormAbout ld(TFormAbout::Build::LoadDesk);
+        TFormAbout ld(workstationAbout());
         ld.show();
         QCOMPARE(ld.geometry().size(), QSize(530, 528));
         QVERIFY(ld.findChild<QLabel*>("Label7") == nullptr);
