@@ -135,7 +135,7 @@ ViewContext ArchiveCommands::viewContext()
         m_paramLocator = m_main.paramLocatorFile();
     ViewContext ctx;
     ctx.programDir = m_main.programDir();
-    ctx.serialText = m_main.identTexts().safeSerial();
+    ctx.serialText = m_main.identTexts().fileSerial();
     ctx.flagLocatorFile = &m_flagLocator;
     ctx.paramLocatorFile = &m_paramLocator;
     ctx.chooseLocator = [this](const QString& title, const QString& dir, const QString& filterName) {
@@ -172,6 +172,14 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (!info || !m_main.link())
         return;
+    // The tables are named after the controller: without a usable serial
+    // number and program name there is no table of its own, and a shared one
+    // would mix controllers. Nothing is read.
+    if (m_main.tableSuffix().isEmpty()) {
+        msg(1, QStringLiteral("Архивы контроллера не сохраняются:"),
+            QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
+        return;
+    }
     const StatusSink sink = m_main.statusSink();
     bool ok;
     {

@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "dtfun.h"
+#include "nametext.h"
 #include "sitprz.h"
 
 #include <QGridLayout>
@@ -17,14 +18,27 @@ QString safe(const QString& s)
     const QString out = sanitizeFileText(s);
     return isUsableFileText(out) ? out : QString();
 }
+QString fileSafe(const QString& s)
+{
+    const QString out = fileNameText(sanitizeFileText(s));
+    return isUsableFileText(out) ? out : QString();
+}
 } // namespace
 
 QString IdentTexts::safeSerial() const { return safe(serialText); }
 QString IdentTexts::safeProgram() const { return safe(programName); }
 QString IdentTexts::safeBuild() const { return safe(build); }
+QString IdentTexts::tableSuffix() const
+{
+    const QString s = safeSerial(), p = safeProgram();
+    return s.isEmpty() || p.isEmpty() ? QString() : s + QStringLiteral(" ! ") + p;
+}
+QString IdentTexts::fileSerial() const { return fileSafe(serialText); }
+QString IdentTexts::fileProgram() const { return fileSafe(programName); }
+QString IdentTexts::fileBuild() const { return fileSafe(build); }
 bool IdentTexts::usableForFiles() const
 {
-    return !safeSerial().isEmpty() && !safeProgram().isEmpty() && !safeBuild().isEmpty();
+    return !fileSerial().isEmpty() && !fileProgram().isEmpty() && !fileBuild().isEmpty();
 }
 
 QString cutSerialText(const QString& serial)

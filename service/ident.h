@@ -15,11 +15,20 @@ struct IdentTexts {
     QString programName;
     QString build;
     QString serialText;    // serial cut at its first CR (first character kept), at most 15 characters
-    // File-name-safe forms (see sanitizeFileText); empty when unusable.
+    // Forms fit to name a table or a file (see sanitizeFileText); empty when
+    // unusable.
     QString safeSerial() const;
     QString safeProgram() const;
     QString safeBuild() const;
-    bool usableForFiles() const;
+    // Suffix of the archive tables: safe serial text, " ! ", safe program
+    // name; empty when either of the two is unusable.
+    QString tableSuffix() const;
+    // The safe forms cut to the byte bound of a text in a file name
+    // (fileNameText); empty when unusable.
+    QString fileSerial() const;
+    QString fileProgram() const;
+    QString fileBuild() const;
+    bool usableForFiles() const;   // all three file forms
 };
 
 // Texts of the 192 bytes of block 10 (fields at 0, 64 and 128).

@@ -709,9 +709,11 @@ void TFormMain::TimerStartTimer()
     setStatusPanel(1, kConnected);
     // 8.
     QString line = identLine(m_ident, m_versionTimes[0]);
-    // 9. Controller texts name files and tables only in their safe form.
+    // 9. Controller texts name tables and files only in their safe form; the
+    // table suffix is made of the serial text and the program name alone (no
+    // suffix: no archive is stored, see the archive commands).
+    m_tableSuffix = m_ident.tableSuffix();
     const bool usable = m_ident.usableForFiles();
-    m_tableSuffix = usable ? m_ident.safeSerial() + " ! " + m_ident.safeProgram() : QString();
     emit controllerIdentified();
     // 10.-11.
     m_flagLocatorFile.clear();
@@ -720,15 +722,15 @@ void TFormMain::TimerStartTimer()
     m_distributionFound = false;
     if (usable) {
         const QDateTime now = QDateTime::currentDateTime();
-        const FlagFileSearch found = findFlagFiles(iniDir(), m_ident.safeSerial(), m_ident.safeBuild());
+        const FlagFileSearch found = findFlagFiles(iniDir(), m_ident.fileSerial(), m_ident.fileBuild());
         m_flagLocatorFile = found.path[0];
         m_paramLocatorFile = found.path[1];
         m_flagDistributionFile = found.path[2];
         m_distributionFound = found.found(FlagFileKind::Distribution);
         for (int k = 0; k < 3 && !m_closed; ++k) {
             if (found.path[k].isEmpty())
-                importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.safeSerial(),
-                                                           m_ident.safeProgram(), m_ident.safeBuild(), now));
+                importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.fileSerial(),
+                                                           m_ident.fileProgram(), m_ident.fileBuild(), now));
         }
     } else {
         MsgKind = 1;

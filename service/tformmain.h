@@ -70,7 +70,7 @@ public:
     // Identification found by the last start sequence.
     bool identified() const { return m_identified; }
     const IdentTexts& identTexts() const { return m_ident; }
-    QString tableSuffix() const { return m_tableSuffix; }    // safe serial " ! " safe program
+    QString tableSuffix() const { return m_tableSuffix; }    // safe serial " ! " safe program; empty: none
     QString flagLocatorFile() const { return m_flagLocatorFile; }
     QString paramLocatorFile() const { return m_paramLocatorFile; }
     QString flagDistributionFile() const { return m_flagDistributionFile; }

@@ -50,10 +50,11 @@ struct FlagFileSearch {
 };
 // Searches `iniDir` for "*.ini" files (plain files, in name order; a later
 // match of a kind replaces an earlier one). serial and build are the
-// sanitised texts.
+// sanitised texts as they stand in file names (cut by fileNameText).
 FlagFileSearch findFlagFiles(const QString& iniDir, const QString& serial, const QString& build);
 // Name of an imported file: kind, " ! ", serial, " ! ", program, " ! ", build,
-// " ! [", time "%.4d_%.2d_%.2d_%.2d_%.2d_%.2d", "].ini" (texts sanitised by the caller).
+// " ! [", time "%.4d_%.2d_%.2d_%.2d_%.2d_%.2d", "].ini" (texts sanitised and cut
+// by fileNameText by the caller, so that the name fits in 255 bytes).
 QString importedFlagFileName(FlagFileKind kind, const QString& serial, const QString& program,
                              const QString& build, const QDateTime& when);
 // Converts a flag-locator source (not an INI file) into an INI file of kind 1:
