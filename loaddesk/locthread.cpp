@@ -186,6 +186,8 @@ void TmyThread::Step()
             interruptibleSleep(20);
             return;
         }
+        if (r.data.delayMs > 0 && !interruptibleSleep(r.data.delayMs))
+            return;                         // stopped while waiting
         const int result = runCommand(r.command, r.data);
         if (m_stop)
             return;

@@ -47,6 +47,7 @@ struct CommandData {
     std::optional<QByteArray> plate;         // the plate text of a session start (bytes, Windows-1251)
     std::optional<float> rateTimes1000;      // command 5: value put into block 0, element 0
     QDateTime sessionStart;                  // command 4: the session's start (tag time) when known
+    int delayMs = 0;                         // the worker waits this long before the command
 };
 
 // What one step produced. Valid in the window's handler only.

@@ -1,10 +1,12 @@
 #pragma once
-// Main window of the loading-post workstation: two posts side by side, each
-// run as a state machine driven by its worker's reports.
+// Main window of the loading-post workstation: two posts side by side. Each
+// post is run by its controller (postcontroller.h); the window shows what the
+// controllers tell it and hands them the operator's commands.
 #include "ldregmap.h"
 #include "ldsettings.h"
 #include "ldtables.h"
 #include "locthread.h"
+#include "postcontroller.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -40,7 +42,7 @@ public:
     explicit TFormMain(const Options& options, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // Per-post state.
+    // Per-post widgets.
     struct PostUi {
         QGroupBox* box = nullptr;
         QLabel* lblNaliv = nullptr;
@@ -59,41 +61,12 @@ public:
         QLineEdit* eOdorantMassa = nullptr;
         QLineEdit* eOdorantConc = nullptr;
         QPlainTextEdit* memo = nullptr;
-        QTimer* tmrStart = nullptr;
-    };
-    struct OncePerRun {
-        bool readyLogged = false, odorBegunLogged = false, unauthorisedLogged = false,
-             readyRemovedLogged = false, sessionStartHandled = false, platePromptShown = false,
-             plateReadLogged = false;
-    };
-    struct PostState {
-        ld::TmyThread* worker = nullptr;
-        std::unique_ptr<modbusbox> link;
-        DataImage image;
-        bool portOpen = false;
-        int connectionFailure = 0;
-        bool linkLost = true;
-        std::array<bool, 10> failLogged{};
-        bool pollFailLogged = false;
-        bool odorStarted = false;
-        uint8_t runPhase = 0;
-        OncePerRun once;
-        bool sessionOpen = false, sessionRequested = false, endRequested = false,
-             endEntryQueued = false, correctionMark = false;
-        uint8_t controllerMode = 0, sessionMode = 0;
-        float rate = 0, flow = 0, lpgMass = 0;
-        QDateTime tagTime;
-        QString sessionPlate;
-        std::array<uint32_t, 9> status{};
-        QString locatorFile, distributionFile;
-        bool reportAllowed = false;           // the session browser could be opened
-        std::optional<quint64> handlingSeq;   // request whose report is being handled
-        int reportsHandled = 0;
     };
 
-    PostState& post(int p) { return m_posts[size_t(p - 1)]; }
+    PostController& controller(int p) { return *m_ctl[size_t(p - 1)]; }
+    PostState& post(int p) { return controller(p).state(); }
     PostUi& ui(int p) { return m_ui[size_t(p - 1)]; }
-    ld::PostSettings& postSettings(int p) { return p == 1 ? m_left : m_right; }
+    ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
 
     QString programDir() const { return m_baseDir; }
     QString iniFile() const { return m_iniFile; }
@@ -108,9 +81,6 @@ public:
     void LogPost1(const QString& text) { LogPost(1, text); }
     void LogPost2(const QString& text) { LogPost(2, text); }
     void LogPost(int p, const QString& text);
-    void logDbError(int p, const QString& error);
-    // Creates the table when missing and appends the row with the next Index.
-    void appendNumberedRow(int p, int kind, ld::PostRow row);
 
     // Operator actions.
     void btRecClick(int p);
@@ -123,7 +93,7 @@ public:
     void btStop2Click() { btStopClick(2); }
 
     // Stops a post's worker cooperatively and closes its port.
-    void stopPost(int p);
+    void stopPost(int p) { controller(p).stopPost(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -133,52 +103,28 @@ protected:
 private:
     void FormCreate();
     void buildPost(int p, QWidget* parent);
-    void tmrStartTimer(int p);
-    bool Connect(int p, int address);
-    void PostMessage(int p, int result);
-    void handleFailure(int p, const ld::WorkerReport& r);
-    void handleStatus(int p, const ld::WorkerReport& r);
-    void handleIdent(int p, const ld::WorkerReport& r);
-    void handleRunRead(int p, const ld::WorkerReport& r);
-    void handleTagRead(int p, const ld::WorkerReport& r);
-    void identifyFiles(int p);
-    int severity(int p);
-    void closeSessionAfterRun(int p);
-    void finishSessionRow(int p, bool runWay);
+    void wirePost(int p);
     void eNormaChange(int p);
     void eNormaReturn(int p);
     void showPlateWarning(int p, const QString& text);
-    void unstartedRunEnded(int p);
-    void clearOnce(int p) { post(p).once = OncePerRun{}; }
+    void askImport(int p, ld::ImportKind kind, const QString& text);
 
-    // Commands.
-    void queue(int p, uint8_t command, const ld::CommandData& data = {});
-    void clearPending(int p);
-
-    void setState(int p, const QString& text, const QColor& bg, const QColor& fg);
+    void setState(int p, ld::PostShown what);
     void setLamp(QLabel* lamp, const QColor& bg);
     void setMessage(int p, const QString& text);
     void setPanel(int panel, const QString& text);
-    void processEvents();
-    QSqlDatabase db();
-    QString failureText(int p, int command) const;
 
     Options m_opt;
     QString m_baseDir, m_iniFile, m_dbFile, m_iniDir, m_dbDir;
-    ld::PostSettings m_left, m_right;
-    std::array<PostState, 2> m_posts;
+    std::array<PostController*, 2> m_ctl{};   // children of the window
     std::array<PostUi, 2> m_ui;
     std::array<QLabel*, 4> m_panels{};
     QStatusBar* statBar = nullptr;
     bool m_startedUp = false;
     bool m_closing = false;
-    bool m_iniUnreadable = false;
-    bool m_dbUnusable = false;      // the database could not be written at start-up   // a value in the INI file did not convert
+    bool m_iniUnreadable = false;   // a value in the INI file did not convert
     int m_lastClientHeight = 0;
     QString m_reportTitle1, m_reportTitle2;
-    // Cached distribution file per post (path, modification time, parsed severities).
-    struct SeverityCache;
-    std::array<std::shared_ptr<SeverityCache>, 2> m_sevCache;
 };
 
 } // namespace ld

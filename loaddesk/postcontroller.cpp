@@ -1,0 +1,1006 @@
+#include "postcontroller.h"
+
+#include "cp1251.h"
+#include "dtfun.h"
+#include "inifile.h"
+#include "ldlinkoptions.h"
+#include "ldtables.h"
+#include "modbusbox.h"
+#include "suplfunc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+namespace ld {
+
+namespace {
+
+// Group letters in scan order and the status word of each group.
+constexpr char kGroupLetters[5] = {'A', 'B', 'C', 'X', 'Z'};
+constexpr int kGroupWord[5] = {3, 0, 8, 4, 5};
+QString groupKey(char group, int bit)
+{
+    return QString(QLatin1Char(group)) + QLatin1Char(char('A' + bit));
+}
+
+// A number typed by the operator ("," or "." as the decimal separator).
+std::optional<double> parseNumber(const QString& text)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// Local wall time, stored as it is shown.
+QDateTime localNow()
+{
+    const QDateTime n = QDateTime::currentDateTime();
+    return QDateTime(n.date(), QTime(n.time().hour(), n.time().minute(), n.time().second()), Qt::UTC);
+}
+
+// Characters that cannot stand in a file name become "_".
+QString safeFilePart(const QString& s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        out = QStringLiteral("_");
+    return out;
+}
+
+} // namespace
+
+PostController::PostController(int post, QObject* parent)
+    : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)),
+      m_link(std::make_unique<modbusbox>(PostLinkOptions()))
+{
+    setObjectName(QStringLiteral("PostController%1").arg(post));
+    m_tmrStart = new QTimer(this);
+    m_tmrStart->setObjectName(QStringLiteral("tmrStart%1").arg(post));
+    m_tmrStart->setInterval(1000);
+    connect(m_tmrStart, &QTimer::timeout, this, [this] { tmrStartTimer(); });
+}
+
+PostController::~PostController()
+{
+    shutdown();
+    delete m_s.worker;
+    m_s.worker = nullptr;
+}
+
+// ---- connecting --------------------------------------------------------------
+
+void PostController::start(const Environment& env)
+{
+    m_env = env;
+    m_closing = false;
+    m_s.linkLost = true;
+    m_tmrStart->start();
+}
+
+void PostController::shutdown()
+{
+    m_closing = true;
+    m_tmrStart->stop();
+    stopPost();
+}
+
+void PostController::stopPost()
+{
+    if (m_s.worker) {
+        m_s.worker->requestStop();
+        // An exchange ends at its next check of the abort flag: about one reply
+        // time-out plus the pause.
+        m_s.worker->stopAndJoin(ULONG_MAX);
+    }
+    if (m_link) {
+        m_link->ClosePort();
+        m_link->abortFlag = false;
+    }
+    m_s.portOpen = false;
+}
+
+void PostController::tmrStartTimer()
+{
+    m_tmrStart->stop();
+    if (m_closing)
+        return;
+    if (m_s.worker) {
+        stopPost();                           // the old worker lets go of the link first
+        // Its last report may still wait in the event queue: it is freed after that.
+        m_s.worker->deleteLater();
+        m_s.worker = nullptr;
+    }
+    m_s.connectionFailure = 0;
+    Connect(m_settings.slaveAddress);
+    if (m_s.connectionFailure != 0) {
+        m_tmrStart->start();
+        return;
+    }
+    auto* w = new TmyThread(m_post, m_post == 1 ? 1124 : 1125);
+    m_s.worker = w;
+    w->setLink(m_link.get());
+    w->setImage(&m_image);
+    w->setDatabaseFile(m_env.dbFile);
+    connect(w, &TmyThread::reported, this, [this, w](int result) { onReport(w, result); },
+            Qt::QueuedConnection);
+    w->queueCommand(CmdIdent);
+    log(QStringLiteral("Идентификация контроллера"));
+    w->start(QThread::LowPriority);
+}
+
+bool PostController::Connect(int address)
+{
+    const PostSettings& ps = m_settings;
+    if (m_s.portOpen) {                   // a port left from an earlier connection
+        m_link->ClosePort();
+        m_s.portOpen = false;
+    }
+    if (address <= 0 || address > 247) {
+        m_s.connectionFailure = 2;
+        m_s.linkLost = true;
+        show(PostShown::NoLink);
+        emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
+        return false;
+    }
+    ComHandle h = OpenComPort(int(ps.port), int(ps.baud), 8, 0, 0, 64000, 64000, 1, 0);
+    if (!h) {
+        m_s.connectionFailure = 1;
+        m_s.linkLost = true;
+        emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(ps.port));
+        show(PostShown::NoLink);
+        return false;
+    }
+    modbusbox& l = *m_link;
+    l.portNumber = int(ps.port);
+    l.reopen = false;
+    l.openTimeout = 1000;
+    l.dataBits = 8;
+    l.parity = 0;
+    l.stopBits = 0;
+    l.handle = h;
+    l.slaveAddress = uint8_t(address);
+    l.baud = ps.baud;
+    l.pause = int32_t(ps.pause);
+    l.byteTimeout = ps.byteTimeout;
+    l.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs) : ps.replyTimeout * 1000;
+    l.retries = ps.retries;
+    l.abortFlag = false;
+    m_s.portOpen = true;
+    emit linkShown(QStringLiteral(" COM%1,   %2 Бод").arg(ps.port).arg(ps.baud));
+    return true;
+}
+
+// ---- helpers -------------------------------------------------------------------
+
+QSqlDatabase PostController::db()
+{
+    return threadDb(m_env.dbFile);
+}
+
+void PostController::later(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void PostController::setField(PostField f, const QString& text)
+{
+    if (f == PostField::Plate)
+        m_plateText = text;
+    else if (f == PostField::Mass)
+        m_massText = text;
+    emit fieldSet(f, text);
+}
+
+void PostController::logDbError(const QString& error)
+{
+    log(QStringLiteral("Ошибка базы данных: %1").arg(error.trimmed()));
+}
+
+void PostController::appendNumberedRow(int kind, PostRow row)
+{
+    QSqlDatabase d = db();
+    QString err;
+    if (ensureTable(d, kind, &err)) {
+        row.index = nextIndex(d, kind);      // one more than the last row's, 0 when empty
+        if (appendRow(d, kind, row, &err) >= 0)
+            return;
+    }
+    logDbError(err);
+}
+
+QString PostController::failureText(int command) const
+{
+    switch (command) {
+    case CmdIdent: return QStringLiteral("Не удалось произвести идентификацию контроллера");
+    case CmdReadRate: return QStringLiteral("Не удалось прочитать степень одоризации");
+    case CmdReadFlow: return QStringLiteral("Режим ПОЛУАВТОМАТ. Не удалось прочитать расход");
+    case CmdStart: return QStringLiteral("Не удалось начать одоризацию");
+    case CmdReadRun: return QStringLiteral("Не удалось прочитать данные из контроллера");
+    case CmdWriteRate: return QStringLiteral("Не удалось записать степень одоризации");
+    case CmdStop: return QStringLiteral("Не удалось остановить одоризацию");
+    case CmdReadDiag: return QStringLiteral("Не удалось прочитать диагностику");
+    case CmdWriteTag:
+        return m_post == 1 ? QStringLiteral("Не удалось записать данные в архив тегов")
+                           : QStringLiteral("Не удалось записать госномер");
+    case CmdReadTag:
+        return m_post == 1 ? QStringLiteral("Не удалось прочитать данные из архива тегов")
+                           : QStringLiteral("Не удалось прочитать госномер");
+    }
+    return QStringLiteral("Не удалось прочитать состояние контроллера");
+}
+
+void PostController::queue(uint8_t command, const CommandData& data)
+{
+    if (!m_s.worker)
+        return;
+    if (m_s.handlingSeq)
+        m_s.worker->queueFollowUp(*m_s.handlingSeq, command, data);
+    else
+        m_s.worker->queueCommand(command, data);
+}
+
+void PostController::clearPending()
+{
+    if (m_s.worker && m_s.handlingSeq)
+        m_s.worker->clearPending(*m_s.handlingSeq);
+}
+
+// ---- reports -------------------------------------------------------------------
+
+void PostController::onReport(TmyThread* w, int result)
+{
+    if (w != m_s.worker || w->stopRequested() || m_closing) {
+        w->reportHandled();
+        return;
+    }
+    const WorkerReport r = w->report();
+    struct Release {
+        TmyThread* w;
+        std::optional<quint64>& seq;
+        ~Release() { seq.reset(); w->reportHandled(); }
+    } release{w, m_s.handlingSeq};
+    m_s.handlingSeq = r.seq;
+    ++m_s.reportsHandled;
+
+    if (r.command == CmdStatus) {
+        if (result != ResDone) {
+            show(PostShown::NoLink);
+            m_s.linkLost = true;
+            if (!m_s.pollFailLogged) {
+                m_s.pollFailLogged = true;
+                log(failureText(CmdStatus));
+            }
+            return;
+        }
+        handleStatus(r);
+        return;
+    }
+    // Result 2 of the tag read-back means its archive is not available: the
+    // time read would be an old one, so the read is repeated like a failure.
+    const bool failed = result == ResFailed || (r.command == CmdReadTag && result == ResUnavailable)
+                        || (r.command != CmdReadRun && r.command != CmdReadDiag && r.command != CmdReadTag
+                            && result != ResDone);
+    if (failed) {
+        handleFailure(r);
+        return;
+    }
+    m_s.linkLost = false;
+    if (r.command != CmdReadDiag)
+        m_s.failLogged[r.command] = false;
+    switch (r.command) {
+    case CmdIdent:
+        handleIdent(r);
+        break;
+    case CmdReadRate: {
+        m_s.rate = r.firstFloat() * 0.001f;
+        setField(PostField::Rate, QString::number(double(m_s.rate), 'f', 3).rightJustified(17, QLatin1Char(' ')));
+        log(QStringLiteral("Степень одоризации прочитана"));
+        clearPending();
+        emit rateRead();
+        break;
+    }
+    case CmdReadFlow: {
+        m_s.flow = r.firstFloat();
+        log(QStringLiteral("Режим ПОЛУАВТОМАТ.  Расход прочитан"));
+        log(QStringLiteral("Формирование отчета завершено"));
+        QSqlDatabase d = db();
+        if (tableExists(d, sessionTableKind(m_post))) {
+            const auto last = lastRow(d, sessionTableKind(m_post));
+            if (last && m_s.runPhase == 2) {
+                updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("HRasx"), double(m_s.flow)}});
+                m_s.runPhase = 0;
+                m_s.reportAllowed = true;
+            }
+        }
+        clearPending();
+        clearOnce();
+        break;
+    }
+    case CmdStart: {
+        enable(PostControl::Rec, false);
+        enable(PostControl::Stop, true);
+        m_s.odorStarted = true;
+        PostRow row;
+        row.dTimeB = localNow();
+        row.gosNumb = m_s.sessionPlate;
+        row.regim = int(m_s.sessionMode);
+        appendNumberedRow(runTableKind(m_post), row);
+        clearPending();
+        break;
+    }
+    case CmdReadRun:
+        handleRunRead(r);
+        break;
+    case CmdWriteRate:
+        log(QStringLiteral("Степень одоризации записана"));
+        queue(CmdReadRate);
+        break;
+    case CmdStop: {
+        m_s.runPhase = 2;
+        m_s.odorStarted = false;
+        log(QStringLiteral("Одоризация остановлена"));
+        emit messageShown(QStringLiteral("Чтение архива сессий контроллера %1 ").arg(m_settings.slaveAddress));
+        log(QStringLiteral("Чтение архива сессий контроллера"));
+        // The controller books the run's end a moment after the stop: the
+        // worker waits 300 ms before it reads the session archive.
+        CommandData d;
+        d.sessionStart = m_s.tagTime;
+        d.delayMs = 300;
+        queue(CmdReadRun, d);
+        break;
+    }
+    case CmdReadDiag: {
+        if (result == ResUnavailable) {
+            clearPending();
+            if (!r.dbError.isEmpty())
+                logDbError(r.dbError);
+            else
+                log(QStringLiteral("Архив диагностики недоступен"));
+        } else {
+            log(QStringLiteral("Диагностика прочитана"));
+        }
+        if (m_s.sessionMode == 1) {
+            log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода"));
+            queue(CmdReadFlow);
+        } else {
+            m_s.failLogged[CmdReadDiag] = false;
+            log(QStringLiteral("Формирование отчета завершено"));
+            emit messageShown(QString());
+            clearPending();
+            enable(PostControl::Rate, true);
+            emit rateRead();
+            clearOnce();
+        }
+        break;
+    }
+    case CmdWriteTag:
+        if (m_s.endEntryQueued || m_s.correctionMark)
+            log(QStringLiteral("Данные записаны в архив тегов"));
+        else
+            log(QStringLiteral("Госномер записан в архив"));
+        queue(CmdReadTag);
+        break;
+    case CmdReadTag:
+        handleTagRead(r);
+        break;
+    default:
+        clearPending();
+        break;
+    }
+}
+
+void PostController::handleFailure(const WorkerReport& r)
+{
+    show(PostShown::NoLink);
+    if (r.command == CmdIdent)
+        emit messageShown(QStringLiteral("Нет связи с контроллером"));
+    // The command stays pending: it is repeated.
+    m_s.linkLost = true;
+    if (r.command < 10 && !m_s.failLogged[r.command]) {
+        m_s.failLogged[r.command] = true;
+        log(failureText(r.command));
+    }
+}
+
+void PostController::handleIdent(const WorkerReport&)
+{
+    log(QStringLiteral("Идентификация контроллера произведена"));
+    emit messageShown(QString());
+    enable(PostControl::Rate, true);
+    m_s.reportAllowed = true;
+    enable(PostControl::Report, true);
+    if (m_post == 2)
+        enable(PostControl::WriteRate, true);
+    identifyFiles();
+
+    QSqlDatabase d = db();
+    QString err;
+    if (!databaseWritable(m_env.dbFile, &err)) {
+        // Nothing could be booked: the session controls stay off.
+        log(QStringLiteral("База данных недоступна, начать сессию нельзя: %1").arg(err.trimmed()));
+    } else if (ensureTable(d, sessionTableKind(m_post), &err)) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        if (last && last->dTimeB.isValid() && !last->dTimeE.isValid()) {
+            // A session was left open: it goes on.
+            if (m_plateText.size() < 5)
+                setField(PostField::Plate, last->gosNumb);
+            m_s.sessionPlate = last->gosNumb;
+            m_s.tagTime = last->dTimeB;
+            m_s.sessionMode = uint8_t(last->regim.toInt());
+            m_s.rate = float(last->num(last->norma));
+            enable(PostControl::Plate, false);
+            enable(PostControl::Rec, false);
+            enable(PostControl::WriteRate, false);
+            enable(PostControl::Stop, true);
+            m_s.sessionRequested = true;
+            m_s.sessionOpen = true;
+            m_s.once.sessionStartHandled = true;
+        } else {
+            enable(PostControl::Rec, true);
+            enable(PostControl::Plate, true);
+        }
+    } else {
+        logDbError(err);
+    }
+    if (tableExists(d, runTableKind(m_post))) {
+        const auto last = lastRow(d, runTableKind(m_post));
+        if (last && last->dTimeB.isValid() && !last->dTimeE.isValid())
+            m_s.odorStarted = true;
+    }
+    log(QStringLiteral("Чтение степени одоризации"));
+    queue(CmdReadRate);
+}
+
+// ---- identification files --------------------------------------------------------
+
+void PostController::identifyFiles()
+{
+    const uint8_t* id = m_image.block(BlkIdent);
+    QString serial = readCp1251Field(id, 64);
+    const int cr = serial.indexOf(QLatin1Char('\r'));
+    if (cr >= 0)
+        serial.truncate(cr);
+    const QString program = readCp1251Field(id + 64, 64);
+    const QString build = readCp1251Field(id + 128, 64);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_namePart = safeFilePart(serial) + QStringLiteral(" ! ") + safeFilePart(program) + QStringLiteral(" ! ")
+                 + safeFilePart(build) + QStringLiteral(" ! [")
+                 + now.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) + QStringLiteral("].ini");
+
+    m_s.locatorFile.clear();
+    m_s.distributionFile.clear();
+    QDir iniDir(m_env.iniDir);
+    const QStringList files = iniDir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+    const QString serialPart = safeFilePart(serial), buildPart = safeFilePart(build);
+    for (const QString& f : files) {
+        const bool belongs = f.contains(buildPart) && f.contains(serialPart);
+        if (f.contains(QStringLiteral("Локаторы признаков"))) {
+            if (belongs)
+                m_s.locatorFile = iniDir.filePath(f);
+        } else if (f.contains(QStringLiteral("Распределение признаков"))) {
+            if (belongs)
+                m_s.distributionFile = iniDir.filePath(f);
+        }
+    }
+    log(QStringLiteral("Зав.№:   %1").arg(serial));
+    log(QStringLiteral("Версия ПО: %1").arg(build));
+
+    // The questions are asked once the handler has returned, one after the
+    // other; the post goes on meanwhile.
+    m_imports.clear();
+    if (m_s.locatorFile.isEmpty())
+        m_imports.push_back(ImportKind::Locators);
+    if (m_s.distributionFile.isEmpty())
+        m_imports.push_back(ImportKind::Distribution);
+    if (!m_imports.empty() && !m_importAsked) {
+        m_importAsked = true;
+        later([this] { askNextImport(); });
+    }
+}
+
+void PostController::askNextImport()
+{
+    if (m_imports.empty() || m_closing) {
+        m_importAsked = false;
+        m_imports.clear();
+        return;
+    }
+    m_importAsked = true;
+    if (m_imports.front() == ImportKind::Locators) {
+        emit importAsked(ImportKind::Locators, QStringLiteral("Отсутствует файл расшифровки локаторов признаков "));
+    } else {
+        log(QStringLiteral("Отсутствует файл распределения признаков"));
+        emit importAsked(ImportKind::Distribution, QStringLiteral("Отсутствует файл распределения признаков "));
+    }
+}
+
+void PostController::answerImport(ImportKind kind, bool yes, const QString& chosen)
+{
+    if (m_imports.empty() || m_imports.front() != kind)
+        return;                               // not the question asked
+    m_imports.pop_front();
+    QDir iniDir(m_env.iniDir);
+    if (kind == ImportKind::Locators && yes) {
+        log(QStringLiteral("Отсутствует файл локаторов признаков"));
+        const QString target = iniDir.filePath(QStringLiteral("Локаторы признаков ! ") + m_namePart);
+        m_s.locatorFile = target;
+        if (!chosen.isEmpty()) {
+            if (chosen.contains(QStringLiteral(".ini"))) {
+                QFile::remove(target);
+                log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
+                                                : QStringLiteral("Не удалось скопировать Файл"));
+            } else {
+                QFile in(chosen);
+                QFile out(target);
+                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    out.write(toCp1251(QStringLiteral("[Локаторы признаков]")) + "\r\n");
+                    while (!in.atEnd()) {
+                        QByteArray line = in.readLine();
+                        if (line.size() >= 2 && (line.at(1) == '\n' || line.at(1) == '\r'))
+                            break;
+                        const QByteArray key = line.mid(1, 2);
+                        const QByteArray value = line.mid(3);
+                        out.write(key + " = " + value);
+                    }
+                    log(QStringLiteral("Файл успешно скопирован"));
+                } else {
+                    log(QStringLiteral("Не удалось скопировать Файл"));
+                }
+            }
+        }
+    } else if (kind == ImportKind::Distribution && yes && !chosen.isEmpty()) {
+        m_s.distributionFile = chosen;
+        const QString target = iniDir.filePath(QStringLiteral("Распределение признаков ! ") + m_namePart);
+        QFile::remove(target);
+        log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
+                                        : QStringLiteral("Не удалось скопировать Файл"));
+    }
+    askNextImport();
+}
+
+int PostController::severity()
+{
+    SeverityCache& c = m_sev;
+    if (m_s.distributionFile.isEmpty())
+        return 0;
+    const QDateTime mod = QFileInfo(m_s.distributionFile).lastModified();
+    if (c.path != m_s.distributionFile || c.modified != mod) {
+        c.path = m_s.distributionFile;
+        c.modified = mod;
+        c.classes.clear();
+        IniFile ini(m_s.distributionFile);
+        for (int b = 1; b <= 3; ++b) {
+            const QString sec = QStringLiteral("Button%1").arg(b);
+            for (char g : kGroupLetters)
+                for (int bit = 0; bit < 26; ++bit) {
+                    const QString key = groupKey(g, bit);
+                    const int v = ini.readInteger(sec, key, 0);
+                    int& cur = c.classes[key];
+                    cur = std::max(cur, v);
+                }
+        }
+    }
+    int sev = 0;
+    for (int gi = 0; gi < 5; ++gi) {
+        const uint32_t w = m_s.status[size_t(kGroupWord[gi])];
+        if (!w)
+            continue;
+        for (int bit = 0; bit < 26; ++bit)
+            if (w & (1u << bit)) {
+                auto it = c.classes.find(groupKey(kGroupLetters[gi], bit));
+                if (it != c.classes.end())
+                    sev = std::max(sev, it->second);
+            }
+    }
+    return sev;
+}
+
+// ---- status poll -------------------------------------------------------------------
+
+void PostController::handleStatus(const WorkerReport& r)
+{
+    if (m_s.pollFailLogged) {
+        m_s.pollFailLogged = false;
+        log(QStringLiteral("Состояние контроллера прочитано"));
+    }
+    m_s.linkLost = false;
+    for (int i = 0; i < 9; ++i)
+        m_s.status[size_t(i)] = r.statusWord(i);
+    const int sev = severity();
+    show(sev == 3 ? PostShown::Alarm : sev == 2 ? PostShown::Warning : PostShown::Normal);
+
+    const uint32_t w8 = m_s.status[8];
+    const bool semi = w8 & (1u << 5);
+    lamp(PostLamp::Mode, semi ? LampColour::BrightGreen : LampColour::Silver);
+    m_s.controllerMode = semi ? 1 : 0;
+    if (!m_s.sessionOpen)
+        m_s.sessionMode = m_s.controllerMode;
+    if (m_s.sessionMode != m_s.controllerMode) {
+        if (m_s.sessionOpen && !m_s.endRequested)
+            endSession();
+        return;
+    }
+    const bool ready = w8 & (1u << 22);
+    const bool idle = w8 & (1u << 4);
+    if (ready) {
+        lamp(PostLamp::Ready, LampColour::BrightGreen);
+        if (!m_s.once.readyLogged) {
+            m_s.once.readyLogged = true;
+            log(QStringLiteral("Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"));
+        }
+        if (m_s.sessionOpen) {
+            if (!m_s.odorStarted) {
+                if (!m_s.endRequested) {
+                    queue(CmdStart);
+                    m_s.odorStarted = true;
+                    log(QStringLiteral("Запуск одоризации"));
+                }
+            } else if (idle && m_s.runPhase == 1) {
+                m_s.odorStarted = false;
+                m_s.runPhase = 0;
+                log(QStringLiteral("Одорирование завершено"));
+                log(QStringLiteral("Чтение архива сессий контроллера"));
+                CommandData d;
+                d.sessionStart = m_s.tagTime;
+                queue(CmdReadRun, d);
+            }
+        } else if (!m_s.once.platePromptShown && !m_s.sessionRequested) {
+            m_s.once.platePromptShown = true;
+            if (m_plateText.size() < 5) {
+                // Shown once this handler has returned: the post goes on polling.
+                later([this] { emit plateWarning(QStringLiteral("Введите госномер и нажмите Начать сессию")); });
+                enable(PostControl::Rec, true);
+                enable(PostControl::Plate, true);
+                emit focusWanted(PostField::Plate);
+            }
+        }
+        if (idle) {
+            if (m_s.odorStarted && m_s.runPhase == 1) {
+                m_s.runPhase = 0;
+                m_s.odorStarted = false;
+                log(QStringLiteral("Одорирование завершено"));
+                queue(CmdStop);
+            } else if (!m_s.odorStarted && m_s.runPhase == 1) {
+                unstartedRunEnded();         // a run the program did not start has ended
+            }
+            lamp(PostLamp::Odor, LampColour::Yellow);
+            emit messageShown(QStringLiteral("Готов"));
+            if (!m_s.sessionRequested && !m_s.sessionOpen)
+                enable(PostControl::Stop, false);
+            return;
+        }
+        lamp(PostLamp::Odor, LampColour::BrightGreen);
+        emit messageShown(QStringLiteral("Одоризация..."));
+        enable(PostControl::Rec, false);
+        enable(PostControl::Stop, true);
+        m_s.runPhase = 1;
+        if (!m_s.once.odorBegunLogged) {
+            m_s.once.odorBegunLogged = true;
+            log(QStringLiteral("Одорирование начато"));
+        }
+        return;
+    }
+    // No external readiness.
+    if (idle) {
+        lamp(PostLamp::Odor, LampColour::Silver);
+        lamp(PostLamp::Ready, LampColour::Silver);
+        if (m_s.once.readyLogged && !m_s.once.readyRemovedLogged) {
+            m_s.once.readyRemovedLogged = true;
+            log(QStringLiteral("Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"));
+            emit messageShown(QStringLiteral("Свободен"));
+        }
+        if (m_s.odorStarted && m_s.runPhase == 1) {
+            m_s.odorStarted = false;
+            log(QStringLiteral("Одорирование завершено"));
+            queue(CmdStop);
+            m_s.runPhase = 2;
+            clearOnce();
+            m_s.once.sessionStartHandled = m_s.sessionOpen;
+        } else if (!m_s.odorStarted && m_s.runPhase == 1) {
+            unstartedRunEnded();             // a run the program did not start has ended
+        }
+        return;
+    }
+    lamp(PostLamp::Odor, LampColour::Red);
+    lamp(PostLamp::Ready, LampColour::Silver);
+    emit messageShown(QStringLiteral("Несанкционированное одорирование"));
+    enable(PostControl::Rec, false);
+    enable(PostControl::Stop, true);
+    if (!m_s.once.unauthorisedLogged) {
+        m_s.once.unauthorisedLogged = true;
+        log(QStringLiteral("Несанкционированное одорирование"));
+    }
+}
+
+void PostController::unstartedRunEnded()
+{
+    m_s.runPhase = 0;
+    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested) {
+        enable(PostControl::Rec, true);
+        enable(PostControl::Plate, true);
+        enable(PostControl::Stop, false);
+    }
+}
+
+// ---- command 4 -------------------------------------------------------------------
+
+void PostController::handleRunRead(const WorkerReport& r)
+{
+    if (r.result == ResUnavailable) {
+        m_s.reportAllowed = true;
+        enable(PostControl::Report, true);
+        clearPending();
+        log(QStringLiteral("Архив сессий недоступен"));
+        return;
+    }
+    QSqlDatabase d = db();
+    QString err;
+    bool alreadyBooked = false;
+    if (tableExists(d, runTableKind(m_post))) {
+        const auto last = lastRow(d, runTableKind(m_post));
+        if (last) {
+            alreadyBooked = last->dTimeE.isValid() && last->dTimeE == r.runEnd;
+            QVariantMap cols;
+            if (r.runStartFound)
+                cols[QStringLiteral("DTimeB")] = r.runStart;
+            cols[QStringLiteral("DTimeE")] = r.runEnd;
+            cols[QStringLiteral("Norma")] = double(m_s.rate);
+            cols[QStringLiteral("MOdor")] = double(r.runMass);
+            cols[QStringLiteral("Vgas")] = double(r.runVolume);
+            cols[QStringLiteral("Regim")] = int(m_s.controllerMode);
+            cols[QStringLiteral("HRasx")] = double(m_s.flow);
+            if (!updateRow(d, runTableKind(m_post), last->rowid, cols, &err))
+                logDbError(err);
+        }
+    }
+    if (!r.runStartFound)
+        log(QStringLiteral("Начало налива в архиве сессий не найдено: налив записан без количеств"));
+    if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        if (last) {
+            QVariantMap cols;
+            cols[QStringLiteral("MOdor")] = last->num(last->mOdor) + double(r.runMass);
+            cols[QStringLiteral("Vgas")] = last->num(last->vgas) + double(r.runVolume);
+            if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
+                logDbError(err);
+        }
+    }
+    log(QStringLiteral("Данные из контроллера прочитаны"));
+    if (m_s.endRequested)
+        closeSessionAfterRun();
+    else
+        clearPending();
+    m_s.reportAllowed = true;
+    enable(PostControl::Report, true);
+}
+
+// ---- command 9 -------------------------------------------------------------------
+
+void PostController::handleTagRead(const WorkerReport& r)
+{
+    m_s.tagTime = r.tagTime;
+    QSqlDatabase d = db();
+    QString err;
+    if (m_s.endEntryQueued || m_s.correctionMark) {
+        if (m_s.correctionMark) {
+            clearPending();
+            return;
+        }
+        if (tableExists(d, sessionTableKind(m_post))) {
+            const auto last = lastRow(d, sessionTableKind(m_post));
+            if (last)
+                updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), m_s.tagTime}}, &err);
+        }
+        if (m_s.endRequested) {
+            log(QStringLiteral("Формирование отчета"));
+            emit messageShown(QStringLiteral("Чтение диагностики"));
+            QSqlDatabase dd = db();
+            ensureTable(dd, diagTableKind(m_post), &err);
+            queue(CmdReadDiag);
+            enable(PostControl::WriteRate, false);
+            enable(PostControl::Rate, false);
+            log(QStringLiteral("Чтение диагностики"));
+            m_s.endRequested = false;
+        } else {
+            clearPending();
+        }
+        return;
+    }
+    if (r.plateFound && !m_s.once.plateReadLogged) {
+        m_s.once.plateReadLogged = true;
+        log(QStringLiteral("Госномер прочитан из архива"));
+    }
+    m_s.sessionOpen = true;
+    if (m_s.once.sessionStartHandled) {
+        clearPending();
+        return;
+    }
+    log(QStringLiteral("Запуск сессии"));
+    m_s.sessionMode = m_s.controllerMode;
+    m_s.once.sessionStartHandled = true;
+    enable(PostControl::Rec, false);
+    enable(PostControl::Stop, true);
+    setField(PostField::Mass, QString());
+    setField(PostField::OdorantConc, QString());
+    setField(PostField::OdorantMass, QString());
+    PostRow row;
+    row.dTimeB = m_s.tagTime;
+    row.gosNumb = m_s.sessionPlate;
+    row.norma = double(m_s.rate);
+    row.mOdor = 0.0;
+    row.vgas = 0.0;
+    row.regim = int(m_s.sessionMode);
+    appendNumberedRow(sessionTableKind(m_post), row);
+    clearPending();
+}
+
+// ---- operator actions ------------------------------------------------------------
+
+void PostController::startSession()
+{
+    QString dbError;
+    if (!databaseWritable(m_env.dbFile, &dbError)) {
+        // The session and its runs could not be booked: nothing is started.
+        const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
+        log(text + QStringLiteral(": ") + dbError.trimmed());
+        emit refused(text, dbError.trimmed());
+        return;
+    }
+    m_s.endEntryQueued = false;
+    m_s.correctionMark = false;
+    enable(PostControl::Plate, false);
+    enable(PostControl::Rec, false);
+    enable(PostControl::WriteRate, false);
+    enable(PostControl::Rate, false);
+    enable(PostControl::Stop, true);
+    m_s.sessionRequested = true;
+    const QString plate = m_plateText;
+    if (plate.size() >= 5) {
+        m_s.sessionPlate = plate.left(63);
+        CommandData d;
+        d.plate = toCp1251(m_s.sessionPlate);
+        QByteArray buf(128, '\0');
+        const QByteArray text = cp1251Field(m_s.sessionPlate, 64);
+        buf.replace(4, 64, text);
+        d.writeBuffer = buf;
+        queue(CmdWriteTag, d);
+        return;
+    }
+    emit plateWarning(QStringLiteral("Введите госномер (не менее 5 символов)"));
+    // Back to the idle controls: nothing was started.
+    m_s.sessionRequested = false;
+    enable(PostControl::Stop, m_s.sessionOpen);
+    enable(PostControl::Rec, true);
+    enable(PostControl::Plate, true);
+    enable(PostControl::Rate, true);
+    emit rateRead();
+    emit focusWanted(PostField::Plate);
+}
+
+void PostController::finishSessionRow(bool runWay)
+{
+    QSqlDatabase d = db();
+    QString err;
+    const auto last = lastRow(d, sessionTableKind(m_post), &err);
+    if (!last) {
+        if (!err.isEmpty())
+            logDbError(err);
+        clearPending();
+        return;
+    }
+    const double mOdor = last->num(last->mOdor);
+    const QString massText = m_massText.trimmed();
+    const std::optional<double> mass = parseNumber(massText);
+    if (mass) {
+        m_s.lpgMass = float(*mass);
+        setField(PostField::OdorantMass, QString::number(mOdor, 'f', 3));
+        if (*mass != 0)
+            setField(PostField::OdorantConc, QString::number(mOdor / *mass, 'f', 3));
+        else
+            setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
+        log(QStringLiteral("Масса СУГ введена"));
+    } else {
+        m_s.lpgMass = 0;
+        setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
+        log(QStringLiteral("Масса СУГ не введена"));
+    }
+    m_s.endEntryQueued = true;
+    QString endText;
+    if (runWay) {
+        // A mass that is not a number counts as an empty field here.
+        if (mass)
+            endText = FloatToText(float(*mass), MassFormat()) + QLatin1Char(';');
+        else
+            endText = QStringLiteral(";");
+        endText += FloatToText(float(mOdor), MassFormat());
+    } else {
+        endText = QLatin1Char(';') + QString::asprintf("%.4f", mOdor);
+        if (!massText.isEmpty())
+            endText += QLatin1Char(';') + m_massText;
+    }
+    const quint32 key = last->dTimeB.isValid() ? controllerSeconds(last->dTimeB) : 0;
+    QByteArray buf(128, '\0');
+    DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()), key);
+    buf.replace(4, 64, cp1251Field(endText, 64));
+    CommandData cd;
+    cd.writeBuffer = buf;
+    queue(CmdWriteTag, cd);
+    QVariantMap cols;
+    cols[QStringLiteral("DTimeE")] = localNow();
+    cols[QStringLiteral("Mgas")] = double(m_s.lpgMass);
+    if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
+        logDbError(err);
+    setField(PostField::Plate, QString());
+}
+
+void PostController::closeSessionAfterRun()
+{
+    QSqlDatabase d = db();
+    if (!tableExists(d, sessionTableKind(m_post))) {
+        clearPending();
+        return;
+    }
+    log(QStringLiteral("Сессия завершена"));
+    m_s.sessionOpen = false;
+    enable(PostControl::Stop, false);
+    enable(PostControl::Rec, true);
+    enable(PostControl::Plate, true);
+    emit focusWanted(PostField::Plate);
+    finishSessionRow(true);
+}
+
+void PostController::endSession()
+{
+    m_s.sessionRequested = false;
+    m_s.endRequested = true;
+    if (m_s.odorStarted) {
+        queue(CmdStop);
+        return;
+    }
+    log(QStringLiteral("Сеcсия завершена"));
+    m_s.sessionOpen = false;
+    enable(PostControl::Stop, false);
+    enable(PostControl::Rec, true);
+    enable(PostControl::Plate, true);
+    QSqlDatabase d = db();
+    if (tableExists(d, sessionTableKind(m_post))) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        if (last && !last->dTimeE.isValid())
+            finishSessionRow(false);
+        else
+            m_s.endRequested = false;          // no open session row to close
+    } else {
+        m_s.endRequested = false;
+    }
+}
+
+bool PostController::writeRate(const QString& text)
+{
+    const auto v = parseNumber(text);
+    if (!v) {
+        log(QStringLiteral("Ошибка ввода степени одоризации"));
+        emit focusWanted(PostField::Rate);
+        return false;
+    }
+    CommandData d;
+    d.rateTimes1000 = float(*v * 1000.0);
+    queue(CmdWriteRate, d);
+    return true;
+}
+
+} // namespace ld

@@ -1,0 +1,191 @@
+#pragma once
+// The controller of one loading post, without widgets: it connects the post,
+// owns its worker thread, link and data image, runs the post's state machine
+// on the worker's reports, books runs and sessions in the post's tables and
+// finds the controller's flag-description files.
+//
+// The window only shows what the controller tells it (signals below) and
+// hands it the operator's commands (the public commands). Questions go out
+// as requests that the window answers later (answerImport()); nothing here
+// blocks or waits on the GUI thread, so a question or a warning on the screen
+// never holds the post's worker.
+#include "ldregmap.h"
+#include "ldsettings.h"
+#include "ldtables.h"
+#include "locthread.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class modbusbox;
+class QTimer;
+
+namespace ld {
+
+// What the state panel shows.
+enum class PostShown { NoLink, Alarm, Warning, Normal };
+// The three lamps and their colours.
+enum class PostLamp { Mode, Odor, Ready };
+enum class LampColour { Silver, BrightGreen, Yellow, Red };
+// The post's controls the controller enables and disables.
+enum class PostControl { Rec, Stop, WriteRate, Report, Rate, Plate };
+// The post's fields the controller fills.
+enum class PostField { Rate, Plate, Mass, OdorantMass, OdorantConc };
+// The two flag-description files a post may import.
+enum class ImportKind { Locators, Distribution };
+
+struct OncePerRun {
+    bool readyLogged = false, odorBegunLogged = false, unauthorisedLogged = false,
+         readyRemovedLogged = false, sessionStartHandled = false, platePromptShown = false,
+         plateReadLogged = false;
+};
+
+// The post's state (all zero, false or empty at start).
+struct PostState {
+    TmyThread* worker = nullptr;
+    bool portOpen = false;
+    int connectionFailure = 0;
+    bool linkLost = true;
+    std::array<bool, 10> failLogged{};
+    bool pollFailLogged = false;
+    bool odorStarted = false;
+    uint8_t runPhase = 0;
+    OncePerRun once;
+    bool sessionOpen = false, sessionRequested = false, endRequested = false,
+         endEntryQueued = false, correctionMark = false;
+    uint8_t controllerMode = 0, sessionMode = 0;
+    float rate = 0, flow = 0, lpgMass = 0;
+    QDateTime tagTime;
+    QString sessionPlate;
+    std::array<uint32_t, 9> status{};
+    QString locatorFile, distributionFile;
+    bool reportAllowed = false;           // the session browser could be opened
+    std::optional<quint64> handlingSeq;   // request whose report is being handled
+    int reportsHandled = 0;
+};
+
+class PostController : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        QString dbFile;             // the posts' database
+        QString iniDir;             // folder of the flag-description files
+        int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
+    };
+
+    PostController(int post, QObject* parent = nullptr);
+    ~PostController() override;
+
+    int post() const { return m_post; }
+    PostState& state() { return m_s; }
+    const PostState& state() const { return m_s; }
+    // The post's link settings and title; the next connection takes them as
+    // they are then.
+    PostSettings& settings() { return m_settings; }
+    const PostSettings& settings() const { return m_settings; }
+    TmyThread* worker() const { return m_s.worker; }
+    DataImage& image() { return m_image; }
+
+    // ---- commands ---------------------------------------------------------
+    // Starts connecting (every second until the port opens).
+    void start(const Environment& env);
+    // Stops the worker, joins it and closes the port; nothing reconnects.
+    void shutdown();
+    // Stops the worker cooperatively and closes the port.
+    void stopPost();
+
+    // The operator's fields as they are now.
+    void setPlateText(const QString& text) { m_plateText = text; }
+    void setMassText(const QString& text) { m_massText = text; }
+    QString plateText() const { return m_plateText; }
+    QString massText() const { return m_massText; }
+
+    void startSession();                         // "Начать сессию"
+    void endSession();                           // "Завершить сессию"
+    // "Записать": false when the text is not a number (logged, nothing queued).
+    bool writeRate(const QString& text);
+    // The answer to importAsked: yes, and the file chosen (empty: none).
+    void answerImport(ImportKind kind, bool yes, const QString& chosenFile);
+
+    // Severity of the last status words by the distribution file (0..3).
+    int severity();
+
+signals:
+    void logged(const QString& text);
+    void shown(ld::PostShown what);
+    void lampShown(ld::PostLamp lamp, ld::LampColour colour);
+    void messageShown(const QString& text);          // message panel
+    void linkShown(const QString& text);             // link panel
+    void controlEnabled(ld::PostControl control, bool on);
+    void fieldSet(ld::PostField field, const QString& text);
+    void focusWanted(ld::PostField field);
+    void rateRead();                                  // a new rate: re-check "Записать"
+    // The blinking warning; the answer is not waited for.
+    void plateWarning(const QString& text);
+    // A question with a single "Да"; answer with answerImport().
+    void importAsked(ld::ImportKind kind, const QString& text);
+    // A box with an error the operator must see.
+    void refused(const QString& text, const QString& detail);
+
+private:
+    void setLinkParams();
+    void tmrStartTimer();
+    bool Connect(int address);
+    void onReport(TmyThread* w, int result);
+    void handleFailure(const WorkerReport& r);
+    void handleStatus(const WorkerReport& r);
+    void handleIdent(const WorkerReport& r);
+    void handleRunRead(const WorkerReport& r);
+    void handleTagRead(const WorkerReport& r);
+    void identifyFiles();
+    void askNextImport();
+    void closeSessionAfterRun();
+    void finishSessionRow(bool runWay);
+    void unstartedRunEnded();
+    void clearOnce() { m_s.once = OncePerRun{}; }
+
+    void queue(uint8_t command, const CommandData& data = {});
+    void clearPending();
+
+    void show(PostShown what) { emit shown(what); }
+    void lamp(PostLamp l, LampColour c) { emit lampShown(l, c); }
+    void enable(PostControl c, bool on) { emit controlEnabled(c, on); }
+    void setField(PostField f, const QString& text);
+    void log(const QString& text) { emit logged(text); }
+    void logDbError(const QString& error);
+    void appendNumberedRow(int kind, PostRow row);
+    QString failureText(int command) const;
+    QSqlDatabase db();
+    // Emitted after the current handler has returned (the worker goes on).
+    void later(std::function<void()> fn);
+
+    const int m_post;
+    PostSettings m_settings;
+    Environment m_env;
+    PostState m_s;
+    DataImage m_image;
+    std::unique_ptr<modbusbox> m_link;
+    QTimer* m_tmrStart = nullptr;
+    bool m_closing = false;
+    QString m_plateText, m_massText;
+
+    // Identification: the name part of new files and the questions still to ask.
+    QString m_namePart;
+    std::deque<ImportKind> m_imports;
+    bool m_importAsked = false;
+
+    struct SeverityCache {
+        QString path;
+        QDateTime modified;
+        std::map<QString, int> classes;   // flag key -> largest class over Button1..3
+    } m_sev;
+};
+
+} // namespace ld

@@ -1,0 +1,107 @@
+// The post controller alone, without a window: what it tells a view, and
+// that a question it asks never holds the post's worker.
+#include "ldtables.h"
+#include "postcontroller.h"
+#include "postsim.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct ControllerRig {
+    QTemporaryDir dir;
+    sim::PostSim sim;
+    ld::PostController ctl{1};
+    QStringList log;
+    QList<QPair<ld::ImportKind, QString>> questions;
+    QStringList warnings;
+    int port = 0;
+
+    ControllerRig()
+    {
+        static int n = 140;
+        port = ++n;
+        sim.start();
+        qputenv(QByteArray("COM") + QByteArray::number(port), sim.devicePath().toLocal8Bit());
+        ctl.settings().port = uint32_t(port);
+        ctl.settings().retries = 1;
+        ctl.settings().pause = 5;
+        ctl.settings().byteTimeout = 50;
+        QObject::connect(&ctl, &ld::PostController::logged, [this](const QString& t) { log << t; });
+        QObject::connect(&ctl, &ld::PostController::importAsked,
+                         [this](ld::ImportKind k, const QString& t) { questions << qMakePair(k, t); });
+        QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) { warnings << t; });
+    }
+    ~ControllerRig()
+    {
+        ctl.shutdown();
+        ld::closeThreadDb(ld::databaseFile(dir.path()));
+        sim.stop();
+    }
+    void start()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("INI"));
+        ld::PostController::Environment env;
+        env.dbFile = ld::databaseFile(dir.path());
+        env.iniDir = dir.filePath(QStringLiteral("INI"));
+        env.replyTimeoutMs = 300;
+        ctl.start(env);
+    }
+};
+
+} // namespace
+
+class TstLdController : public QObject {
+    Q_OBJECT
+private slots:
+    void questionDoesNotHoldThePost();
+    void platePromptDoesNotHoldThePost();
+};
+
+// The flag-file questions of the identification wait for their answers while
+// the post reads its rate and polls on; the second question comes only after
+// the first is answered.
+void TstLdController::questionDoesNotHoldThePost()
+{
+    ControllerRig rig;
+    rig.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.questions.size(), 1, 15000);
+    QCOMPARE(rig.questions[0].first, ld::ImportKind::Locators);
+    QCOMPARE(rig.questions[0].second, QStringLiteral("Отсутствует файл расшифровки локаторов признаков "));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(QStringLiteral("Степень одоризации прочитана")), 5000);
+    const int polls = rig.ctl.state().reportsHandled;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ctl.state().reportsHandled > polls + 5, 5000);
+    QCOMPARE(rig.questions.size(), 1);                  // the next waits for this answer
+    rig.ctl.answerImport(ld::ImportKind::Locators, false, QString());
+    QCOMPARE(rig.questions.size(), 2);
+    QCOMPARE(rig.questions[1].first, ld::ImportKind::Distribution);
+    QVERIFY(rig.log.contains(QStringLiteral("Отсутствует файл распределения признаков")));
+    QVERIFY(!rig.log.contains(QStringLiteral("Отсутствует файл локаторов признаков")));
+    rig.ctl.answerImport(ld::ImportKind::Distribution, false, QString());
+    QVERIFY(rig.ctl.state().locatorFile.isEmpty());
+    QVERIFY(rig.ctl.state().distributionFile.isEmpty());
+    // An answer to a question not asked is ignored.
+    rig.ctl.answerImport(ld::ImportKind::Locators, true, QStringLiteral("/nowhere.ini"));
+    QVERIFY(rig.ctl.state().locatorFile.isEmpty());
+}
+
+// Readiness without a session brings the plate prompt; while nobody closes it
+// the post polls on and sees the controller's own run begin and end.
+void TstLdController::platePromptDoesNotHoldThePost()
+{
+    ControllerRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(QStringLiteral("Степень одоризации прочитана")), 15000);
+    rig.sim.setReadiness(true);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.warnings.size(), 1, 5000);
+    QCOMPARE(rig.warnings[0], QStringLiteral("Введите госномер и нажмите Начать сессию"));
+    rig.sim.beginRun();
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.ctl.state().runPhase), 1, 5000);
+    QVERIFY(rig.sim.finishRun());
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.ctl.state().runPhase), 0, 5000);
+    QCOMPARE(rig.warnings.size(), 1);                   // once per run
+}
+
+QTEST_MAIN(TstLdController)
+#include "tst_ldcontroller.moc"
