@@ -17,7 +17,7 @@ class QWidget;
 
 namespace conf {
 
-// One row of the registration table.
+// One parameter as the registry makes its item (from its ParamSpec).
 struct ParamDef {
     std::string name;
     ParamKind kind;
@@ -65,7 +65,8 @@ public:
 
     std::map<std::string, PtrElementItem> map;
 
-    // The registration table (221 rows).
+    // The parameters of every settings group (grouptable.h), in the groups'
+    // order.
     static const std::vector<ParamDef>& ParamDefinitions();
 
 private:

@@ -10,7 +10,7 @@
 
 #include "allparams.h"
 #include "confstate.h"
-#include "groupengine.h"
+#include "grouptable.h"
 #include "ident.h"
 #include "items.h"
 #include "parsers.h"
@@ -211,7 +211,7 @@ DstSwitch& sentOf(const Season& s) { return s.summer ? SentSummer : SentWinter; 
 std::string ctl(const Season& s, const char* suffix) { return std::string(s.group) + suffix; }
 std::string tagCtl(const Season& s, const char* suffix) { return std::string(s.tag) + suffix; }
 
-bool readSeason(const Season& s, TReadPortForm* form, bool fromDevice, const std::string& text)
+bool readSeason(const Season& s, ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     const std::string source = fromDevice ? std::string() : text;
     if (fromDevice) {
@@ -363,7 +363,7 @@ int verifyField(char field, int expected)
 }
 
 // -1: exchange failed (false to return), 0 no mismatch, 1 mismatch.
-int writeSeason(const Season& s, TReadPortForm* form)
+int writeSeason(const Season& s, ExchangeLog* form)
 {
     PendingWrite& pending = GroupWriteCommands()[s.group];
     if (pending.command.empty())
@@ -445,7 +445,7 @@ int DaysInMonth(int month, int year)
 
 // ---- clock ------------------------------------------------------------------------------
 
-bool ReadDeviceClock(TReadPortForm* form, bool show)
+bool ReadDeviceClock(ExchangeLog* form, bool show)
 {
     for (int pass = 0; pass < 3; ++pass) {
         LastTry = pass == 2 ? 1 : 0;
@@ -457,7 +457,7 @@ bool ReadDeviceClock(TReadPortForm* form, bool show)
     return false;
 }
 
-bool ReadDeviceClockOnce(TReadPortForm* form, bool show)
+bool ReadDeviceClockOnce(ExchangeLog* form, bool show)
 {
     SetSendBuffer(QByteArray(ReadPrefix) + "R.TD\r");
     if (Exchange(form, "R.TD", "\r\n\r\nR", false) == 0) {
@@ -501,7 +501,7 @@ bool ReadDeviceClockOnce(TReadPortForm* form, bool show)
     return true;
 }
 
-bool BuildClockCommands(TReadPortForm* /*form*/, bool fromSettingsForm)
+bool BuildClockCommands(ExchangeLog* /*form*/, bool fromSettingsForm)
 {
     PendingWrite& time = GroupWriteCommands()["clock.time"];
     PendingWrite& date = GroupWriteCommands()["clock.date"];
@@ -568,7 +568,7 @@ bool BuildClockCommands(TReadPortForm* /*form*/, bool fromSettingsForm)
     return true;
 }
 
-bool WriteClock(TReadPortForm* form, bool* matched)
+bool WriteClock(ExchangeLog* form, bool* matched)
 {
     bool allMatched = true;
     struct Step {
@@ -636,11 +636,10 @@ void CorrectDeviceClock(TReadPortForm* form)
 
 // ---- group R ------------------------------------------------------------------------------
 
-DEFINE_GROUP_ROLES(R, makeRDef)
 
 // ---- groups RS and RW ------------------------------------------------------------------------
 
-bool ReadRSRWGroups(TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadRSRWGroups(ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     for (int pass = 0; pass < 3; ++pass) {
         LastTry = pass == 2 ? 1 : 0;
@@ -652,7 +651,7 @@ bool ReadRSRWGroups(TReadPortForm* form, bool fromDevice, const std::string& tex
     return false;
 }
 
-bool ReadRSRWGroupsOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadRSRWGroupsOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     return readSeason(summerSeason(), form, fromDevice, text) && readSeason(winterSeason(), form, fromDevice, text);
 }
@@ -662,7 +661,7 @@ bool ValidateRSRWGroups()
     return validateSeason(summerSeason()) && validateSeason(winterSeason());
 }
 
-bool WriteRSRWGroups(TReadPortForm* form)
+bool WriteRSRWGroups(ExchangeLog* form)
 {
     const int summer = writeSeason(summerSeason(), form);
     if (summer < 0)
@@ -675,20 +674,32 @@ bool WriteRSRWGroups(TReadPortForm* form)
     return true;
 }
 
-void RegisterClockGroups()
+const GroupSpec& RGroupSpec()
 {
-    RegisterDefFamily(RGroupDef());
-    Family f;
-    f.id = "RSRW";
-    f.read = ReadRSRWGroups;
-    f.validate = ValidateRSRWGroups;
-    f.write = WriteRSRWGroups;
-    RegisterFamily(f);
-    Family clock;
-    clock.id = "clock";
-    clock.validate = [] { return BuildClockCommands(ReadPortForm, true); };
-    clock.write = [](TReadPortForm* form) { return WriteClock(form); };
-    RegisterFamily(clock);
+    static const GroupSpec spec = [] {
+        GroupSpec g("R", {"R", "RSRW", "clock"});
+        // The time tab builds its controls by hand.
+        g.Items({
+            RadioList("RE", "", ""),
+            ComboList("RC", "", ""),
+        });
+        g.defs.push_back(makeRDef());
+        Family f;
+        f.id = "RSRW";
+        f.read = ReadRSRWGroups;
+        f.validate = ValidateRSRWGroups;
+        f.write = WriteRSRWGroups;
+        g.families.push_back(f);
+        Family clock;
+        clock.id = "clock";
+        clock.validate = [] { return BuildClockCommands(nullptr, true); };
+        clock.write = [](ExchangeLog* form) { return WriteClock(form); };
+        g.families.push_back(clock);
+        return g;
+    }();
+    return spec;
 }
+
+DEFINE_GROUP_ROLES(R, RGroupSpec)
 
 } // namespace conf

@@ -16,6 +16,7 @@
 
 namespace conf {
 
+class ExchangeLog;
 class TReadPortForm;
 struct GroupDef;
 
@@ -51,36 +52,34 @@ extern DstSwitchSettingsRec DstSwitchSettings;
 std::string DstDayText(const DstSwitch& s);
 
 // ---- the controller's clock --------------------------------------------------
-bool ReadDeviceClock(TReadPortForm* form, bool show);
-bool ReadDeviceClockOnce(TReadPortForm* form, bool show);
+bool ReadDeviceClock(ExchangeLog* form, bool show);
+bool ReadDeviceClockOnce(ExchangeLog* form, bool show);
 // Checks the clock entries of the settings form (only while DateTimeCheckBox
 // is ticked) or of the clock dialog and builds the time and date commands.
-bool BuildClockCommands(TReadPortForm* form, bool fromSettingsForm);
+bool BuildClockCommands(ExchangeLog* form, bool fromSettingsForm);
 // Sends the pending time and date commands. False only when an exchange
 // failed; a differing or unreadable echo is reported and the write goes on.
 // `matched` (optional) tells whether every echo agreed with what was sent.
-bool WriteClock(TReadPortForm* form, bool* matched = nullptr);
+bool WriteClock(ExchangeLog* form, bool* matched = nullptr);
 // Menu "Изменить время".
 void CorrectDeviceClock(TReadPortForm* form);
 
 // ---- group R ---------------------------------------------------------------------
 const GroupDef& RGroupDef();
-bool ReadRGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadRGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadRGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadRGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
 bool ValidateRGroup();
-bool WriteRGroup(TReadPortForm* form);
+bool WriteRGroup(ExchangeLog* form);
 
 // ---- groups RS and RW -------------------------------------------------------------
-bool ReadRSRWGroups(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadRSRWGroupsOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadRSRWGroups(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadRSRWGroupsOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
 // Refuses boxes without a selection that the chosen day type uses.
 bool ValidateRSRWGroups();
-bool WriteRSRWGroups(TReadPortForm* form);
+bool WriteRSRWGroups(ExchangeLog* form);
 
 // Days of a month (leap years included).
 int DaysInMonth(int month, int year);
 
-// Registers "R", "RSRW" and "clock" for the workflows.
-void RegisterClockGroups();
 
 } // namespace conf

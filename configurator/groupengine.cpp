@@ -6,6 +6,7 @@
 
 #include "allparams.h"
 #include "confstate.h"
+#include "exchangelog.h"
 #include "items.h"
 #include "msgservice.h"
 #include "parsers.h"
@@ -22,9 +23,9 @@ std::map<std::string, PendingWrite>& GroupWriteCommands()
 
 namespace {
 
-std::map<std::string, GroupDef>& defs()
+std::map<std::string, const GroupDef*>& defs()
 {
-    static std::map<std::string, GroupDef> s;
+    static std::map<std::string, const GroupDef*> s;
     return s;
 }
 
@@ -49,7 +50,7 @@ void accessErrorBox(const QString& text)
 
 // The read-back a writer runs: the wrapper of the group definition named by readBackId,
 // or of the group definition itself.
-bool readBack(const GroupDef& def, TReadPortForm* form)
+bool readBack(const GroupDef& def, ExchangeLog* form)
 {
     const GroupDef* target = &def;
     if (!def.readBackId.empty()) {
@@ -134,13 +135,13 @@ GroupParam SkippedParam(const char* name, LoadOp op)
 
 void RegisterGroupDef(const GroupDef& def)
 {
-    defs()[def.id] = def;
+    defs()[def.id] = &def;
 }
 
 const GroupDef* FindGroupDef(const std::string& id)
 {
     auto it = defs().find(id);
-    return it == defs().end() ? nullptr : &it->second;
+    return it == defs().end() ? nullptr : it->second;
 }
 
 // ---- messages ------------------------------------------------------------------
@@ -270,7 +271,7 @@ int VerifySent(const SentValue& sent)
 
 // ---- the four roles ------------------------------------------------------------------
 
-bool ReadGroup(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadGroup(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     if (!fromDevice && !def.fileReadRetries)
         return ReadGroupOnce(def, form, false, text);
@@ -285,9 +286,13 @@ bool ReadGroup(const GroupDef& def, TReadPortForm* form, bool fromDevice, const 
     return false;
 }
 
-bool ReadGroupOnce(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     const std::string source = fromDevice ? std::string() : text;
+    if (fromDevice && def.readCommand.empty()) {
+        qWarning("ReadGroupOnce: %s has no read command", def.id.c_str());
+        return false;
+    }
     if (fromDevice) {
         SetSendBuffer(bytes(std::string(ReadPrefix) + def.readCommand + "\r"));
         const uint8_t r = Exchange(form, bytes(def.readCommand), bytes(def.marker), def.partialOk);
@@ -336,8 +341,8 @@ bool ReadGroupOnce(const GroupDef& def, TReadPortForm* form, bool fromDevice, co
                     LastTryMessageDlg(p.parseText);
                 return false;
             }
-            if (def.afterLoad)
-                def.afterLoad(*item, fromDevice);
+            if (p.afterLoad)
+                p.afterLoad(*item, fromDevice);
             break;
         }
     }
@@ -348,8 +353,8 @@ bool ValidateGroup(const GroupDef& def)
 {
     PendingWrite& pending = GroupWriteCommands()[def.id];
     pending.clear();
-    if (def.beforeValidate && !def.beforeValidate())
-        return false;
+    if (def.beforeValidate)
+        def.beforeValidate();
     AllParamsClass& params = GetAllParams();
     for (const std::string& name : def.validationNames()) {
         const GroupParam* p = def.param(name);
@@ -380,18 +385,13 @@ bool ValidateGroup(const GroupDef& def)
             }
             if (bad) {
                 FocusParamControl(name);
-                if (p->rangeInErrorBox)
-                    ShowErrorDialog(p->rangeText);
-                else
-                    ShowWriteError(p->rangeText);
+                ShowWriteError(p->rangeText);
                 return false;
             }
         }
-        if (p->extraCheck && !p->extraCheck())
-            return false;
+        if (p->afterCheck)
+            p->afterCheck(*item, pending.command, before);
     }
-    if (def.afterValidate && !def.afterValidate())
-        return false;
     if (!pending.command.empty()) {
         pending.command = def.writePrefix + pending.command + "\r";
         pending.echoKey = params.LastKey;
@@ -399,7 +399,7 @@ bool ValidateGroup(const GroupDef& def)
     return true;
 }
 
-bool WriteGroup(const GroupDef& def, TReadPortForm* form)
+bool WriteGroup(const GroupDef& def, ExchangeLog* form)
 {
     PendingWrite& pending = GroupWriteCommands()[def.id];
     if (pending.command.empty())
@@ -472,19 +472,21 @@ void RegisterDefFamily(const GroupDef& def)
     Family f;
     f.id = id;
     if (!def.readCommand.empty()) {
-        f.read = [id](TReadPortForm* form, bool fromDevice, const std::string& text) {
+        f.read = [id](ExchangeLog* form, bool fromDevice, const std::string& text) {
             const GroupDef* s = FindGroupDef(id);
             return s && ReadGroup(*s, form, fromDevice, text);
         };
     }
-    f.validate = [id]() {
-        const GroupDef* s = FindGroupDef(id);
-        return s && ValidateGroup(*s);
-    };
-    f.write = [id](TReadPortForm* form) {
-        const GroupDef* s = FindGroupDef(id);
-        return s && WriteGroup(*s, form);
-    };
+    if (!def.writePrefix.empty()) {
+        f.validate = [id]() {
+            const GroupDef* s = FindGroupDef(id);
+            return s && ValidateGroup(*s);
+        };
+        f.write = [id](ExchangeLog* form) {
+            const GroupDef* s = FindGroupDef(id);
+            return s && WriteGroup(*s, form);
+        };
+    }
     RegisterFamily(f);
 }
 

@@ -9,7 +9,11 @@
 // parameters in the reader's order (each loaded, disabled or hidden), the
 // validation and verify orders, ranges, texts and the ending its writer takes
 // after a write. Small hooks cover what a group does beyond the pattern (the
-// decimals taken from a reply, cross checks between parameters).
+// decimals taken from a reply, a bound that another group keeps). The
+// descriptions live in the group table (grouptable.h), one per id.
+//
+// `form` is where the exchanges log their requests and replies (the main
+// window); the roles only hand it on.
 //
 //   wrapper  ReadGroup(def, form, fromDevice, text)
 //              from a file text: one reader call (LastTry untouched, unless
@@ -27,6 +31,7 @@
 //
 // Everything runs on the GUI thread; only one exchange runs at a time.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,7 +40,7 @@
 
 namespace conf {
 
-class TReadPortForm;
+class ExchangeLog;
 class BaseElementItem;
 
 // ---- pending write commands --------------------------------------------------
@@ -97,19 +102,21 @@ struct GroupParam {
     QString rangeText;          // validator: the value lies outside its bounds
     QString writeMissingText;   // writer: the reply lacks the field
     QString writeDiffersText;   // writer: the controller holds another value
-    // Inclusive bounds, checked when hasRange; the upper bound may come from
-    // a function (a bound that depends on the controller or another group).
+    // Inclusive bounds, checked when hasRange; either bound may come from a
+    // function, read at the moment of the check (a bound that depends on the
+    // controller or on another group).
     bool hasRange = false;
     double lo = 0.0;
     double hi = 0.0;
-    std::function<double()> hiFn;
     std::function<double()> loFn;
-    // The range text goes to an error box of its own instead of the form's
-    // error label (the focus still moves to the control).
-    bool rangeInErrorBox = false;
-    // Further check after the range check; false fails the validation (the
-    // hook shows its own text).
-    std::function<bool()> extraCheck;
+    std::function<double()> hiFn;
+    // Runs right after the item has loaded its value (fromDevice: from the
+    // controller's reply; otherwise from a configuration file's text): a group
+    // that takes an item's decimals from the reply, or empties a value.
+    std::function<void(BaseElementItem& item, bool fromDevice)> afterLoad;
+    // Runs once the item has passed its checks in the validator, with the
+    // command being built and its length before the item was collected.
+    std::function<void(BaseElementItem& item, std::string& command, std::size_t before)> afterCheck;
 };
 
 struct GroupDef {
@@ -117,7 +124,7 @@ struct GroupDef {
     std::string readCommand;    // "C.BSADIZXRL"; empty: no reader of its own
     std::string marker;         // "\r\n\r\nC"
     bool partialOk = false;
-    std::string writePrefix;    // three backslashes + "C."
+    std::string writePrefix;    // three backslashes + "C."; empty: no validator and writer of its own
     std::string writeMarker;    // "\r\n\r\nC"
     QString readFailText;
     QString writeFailText;
@@ -129,12 +136,10 @@ struct GroupDef {
     bool wrapperSetsLastTry = true;   // a wrapper that leaves LastTry alone shows its texts on every pass
     bool fileReadRetries = false;     // the wrapper makes three passes for a file text too
     // A reply that matched only the partial marker leaves the parameters
-    // without values.
+    // without values; false: they are loaded from it like from any reply.
     bool partialClearsParams = true;
-    // Hooks.
-    std::function<void(BaseElementItem& item, bool fromDevice)> afterLoad;
-    std::function<bool()> beforeValidate;   // false ends the validation
-    std::function<bool()> afterValidate;    // runs before the command is finished
+    // Runs at the start of the validator, after the pending command was emptied.
+    std::function<void()> beforeValidate;
 
     const GroupParam* param(const std::string& name) const;
     std::vector<std::string> validationNames() const;
@@ -153,42 +158,69 @@ GroupParam LoadedParam(const char* name, const char* parseText, const char* inpu
 // A parameter that every read disables or hides instead of loading it.
 GroupParam SkippedParam(const char* name, LoadOp op);
 
-// Registered defs by id. A def must be registered before the roles below
-// can read back through readBackId.
+// Registered defs by id (a read-back through readBackId finds its def here).
+// The registry keeps the address: the def must outlive its registration (the
+// group table's defs live to the end of the program; a test's def is a
+// static). Registering an id again replaces it.
 void RegisterGroupDef(const GroupDef& def);
 const GroupDef* FindGroupDef(const std::string& id);
 
 // ---- the four roles ---------------------------------------------------------
 
-bool ReadGroup(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadGroupOnce(const GroupDef& def, TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadGroup(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text);
 bool ValidateGroup(const GroupDef& def);
-bool WriteGroup(const GroupDef& def, TReadPortForm* form);
+bool WriteGroup(const GroupDef& def, ExchangeLog* form);
 
 // The highest input number a validator accepts: the controller's, once a
 // probe has reached it; 15 until then (so that a configuration can be saved
 // without a controller).
 int InputNumberBound();
 
-// Defines group X over the engine: XGroupDef(), the description that
-// `maker`() builds once, and the named roles ReadXGroup, ReadXGroupOnce,
-// ValidateXGroup and WriteXGroup.
-#define DEFINE_GROUP_ROLES(X, maker)                                                             \
-    const GroupDef& X##GroupDef()                                                                \
-    {                                                                                            \
-        static const GroupDef def = maker();                                                     \
-        return def;                                                                              \
-    }                                                                                            \
-    bool Read##X##Group(TReadPortForm* form, bool fromDevice, const std::string& text)          \
-    {                                                                                            \
-        return ReadGroup(X##GroupDef(), form, fromDevice, text);                                 \
-    }                                                                                            \
-    bool Read##X##GroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)      \
-    {                                                                                            \
-        return ReadGroupOnce(X##GroupDef(), form, fromDevice, text);                             \
-    }                                                                                            \
-    bool Validate##X##Group() { return ValidateGroup(X##GroupDef()); }                           \
-    bool Write##X##Group(TReadPortForm* form) { return WriteGroup(X##GroupDef(), form); }
+// Named roles over the group table (grouptable.h), one def each, no copy:
+//   DEFINE_GROUP_ROLES(C, CGroupSpec)
+//       CGroupDef(), ReadCGroup(form, fromDevice, text), ReadCGroupOnce(...),
+//       ValidateCGroup(), WriteCGroup(form)            over the def "C";
+//   DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)
+//       MPGroupDef1(), ReadMPGroup1, ReadMPGroup1Once, ValidateMPGroup1,
+//       WriteMPGroup1                                  over the def "MP1";
+//   DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)
+//       MFGroupDef(index), ReadMFGroup(form, index, fromDevice, text),
+//       ReadMFGroupOnce(form, index, ...), ValidateMFGroup(form, index),
+//       WriteMFGroup(form, index)                      over the def "MF" + (index + 1).
+// The spec function is the group's `const GroupSpec& <G>GroupSpec()`.
+#define CONF_GROUP_ROLES_OVER(Def, Suffix, X)                                                 \
+    bool Read##X##Group##Suffix(ExchangeLog* form, bool fromDevice, const std::string& text) \
+    {                                                                                          \
+        return ReadGroup(Def, form, fromDevice, text);                                         \
+    }                                                                                          \
+    bool Read##X##Group##Suffix##Once(ExchangeLog* form, bool fromDevice, const std::string& text) \
+    {                                                                                          \
+        return ReadGroupOnce(Def, form, fromDevice, text);                                     \
+    }                                                                                          \
+    bool Validate##X##Group##Suffix() { return ValidateGroup(Def); }                           \
+    bool Write##X##Group##Suffix(ExchangeLog* form) { return WriteGroup(Def, form); }
+
+#define DEFINE_GROUP_ROLES(X, spec)                                  \
+    const GroupDef& X##GroupDef() { return spec().Def(#X); }         \
+    CONF_GROUP_ROLES_OVER(X##GroupDef(), , X)
+
+#define DEFINE_GROUP_PART_ROLES(X, N, spec)                          \
+    const GroupDef& X##GroupDef##N() { return spec().Def(#X #N); }   \
+    CONF_GROUP_ROLES_OVER(X##GroupDef##N(), N, X)
+
+#define DEFINE_INDEXED_GROUP_ROLES(X, spec)                                                    \
+    const GroupDef& X##GroupDef(int index) { return spec().Def(#X + std::to_string(index + 1)); } \
+    bool Read##X##Group(ExchangeLog* form, int index, bool fromDevice, const std::string& text) \
+    {                                                                                          \
+        return ReadGroup(X##GroupDef(index), form, fromDevice, text);                          \
+    }                                                                                          \
+    bool Read##X##GroupOnce(ExchangeLog* form, int index, bool fromDevice, const std::string& text) \
+    {                                                                                          \
+        return ReadGroupOnce(X##GroupDef(index), form, fromDevice, text);                      \
+    }                                                                                          \
+    bool Validate##X##Group(ExchangeLog* /*form*/, int index) { return ValidateGroup(X##GroupDef(index)); } \
+    bool Write##X##Group(ExchangeLog* form, int index) { return WriteGroup(X##GroupDef(index), form); }
 
 // ---- families for the workflows ---------------------------------------------
 
@@ -197,16 +229,17 @@ int InputNumberBound();
 // two: read under "SI", validate and write under "SI1" and "SI2").
 struct Family {
     std::string id;
-    std::function<bool(TReadPortForm*, bool, const std::string&)> read;
+    std::function<bool(ExchangeLog*, bool, const std::string&)> read;
     std::function<bool()> validate;
-    std::function<bool(TReadPortForm*)> write;
+    std::function<bool(ExchangeLog*)> write;
 };
 void RegisterFamily(const Family& family);
-// Registers the three roles of a group definition under its id (read only when it has
-// a read command).
+// Registers a def (RegisterGroupDef) and its roles under its id: the reader
+// when it has a read command, the validator and the writer when it has a
+// write prefix.
 void RegisterDefFamily(const GroupDef& def);
 const Family* FindFamily(const std::string& id);
-// Removes every family and def (tests).
+// Forgets every family, every registered def and every pending write (tests).
 void ClearFamilies();
 
 // ---- helpers shared by the hand-written families ----------------------------

@@ -8,7 +8,7 @@
 #include "allparams.h"
 #include "confstate.h"
 #include "cp1251.h"
-#include "groupengine.h"
+#include "grouptable.h"
 #include "items.h"
 #include "parsers.h"
 #include "smalldialogs.h"
@@ -36,7 +36,7 @@ char lowerLatin(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 
 QString letterText(char c) { return QString(cp1251Char(static_cast<uint8_t>(c))); }
 
-void readBackUnlessFromFile(TReadPortForm* form)
+void readBackUnlessFromFile(ExchangeLog* form)
 {
     if (!SettingsFromFile)
         ReadPGroup(form, true, std::string());
@@ -60,7 +60,7 @@ std::string ProfileDescription()
     return out;
 }
 
-bool ReadPGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadPGroup(ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     if (!fromDevice)
         return ReadPGroupOnce(form, false, text);
@@ -74,7 +74,7 @@ bool ReadPGroup(TReadPortForm* form, bool fromDevice, const std::string& text)
     return false;
 }
 
-bool ReadPGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadPGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     const std::string source = fromDevice ? std::string() : text;
     if (fromDevice) {
@@ -109,7 +109,7 @@ bool ReadPGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& tex
     return true;
 }
 
-bool ValidatePGroup(TReadPortForm* /*form*/)
+bool ValidatePGroup(ExchangeLog* /*form*/)
 {
     PendingWrite& pending = GroupWriteCommands()["P"];
     pending.clear();
@@ -127,7 +127,7 @@ bool ValidatePGroup(TReadPortForm* /*form*/)
     return true;
 }
 
-bool WritePGroup(TReadPortForm* form)
+bool WritePGroup(ExchangeLog* form)
 {
     PendingWrite& pending = GroupWriteCommands()["P"];
     if (pending.command.empty())
@@ -233,12 +233,21 @@ void EditProfile(TReadPortForm* form)
     }
 }
 
-void RegisterProfileGroup()
+const GroupSpec& PGroupSpec()
 {
-    Family f;
-    f.id = "P";
-    f.read = ReadPGroup;
-    RegisterFamily(f);
+    static const GroupSpec spec = [] {
+        GroupSpec g("P", {"P"});
+        g.Rows("C", "1. Пар-ры управл.комплексом", "Профиль :", {
+            IntEdit("PP", "Профиль:").Box().Col(0).ReadOnly(),
+        });
+        // Read with the other groups; validated and written only by the dialog.
+        Family f;
+        f.id = "P";
+        f.read = ReadPGroup;
+        g.families.push_back(f);
+        return g;
+    }();
+    return spec;
 }
 
 } // namespace conf

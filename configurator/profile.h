@@ -10,6 +10,7 @@
 
 namespace conf {
 
+class ExchangeLog;
 class TReadPortForm;
 
 // The letter of the last reading that found one, or the letter just typed.
@@ -17,11 +18,11 @@ extern char ProfileLetter;
 // 1 when the last reading found a letter, 0 for a number.
 extern unsigned char ProfileIsLetter;
 
-bool ReadPGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadPGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadPGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadPGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
 // Builds the numeric command from the settings form's PPEdit.
-bool ValidatePGroup(TReadPortForm* form);
-bool WritePGroup(TReadPortForm* form);
+bool ValidatePGroup(ExchangeLog* form);
+bool WritePGroup(ExchangeLog* form);
 // Menu "Профиль".
 void EditProfile(TReadPortForm* form);
 
@@ -29,7 +30,5 @@ void EditProfile(TReadPortForm* form);
 // bytes only, at most 100), empty when there is none.
 std::string ProfileDescription();
 
-// Registers "P" (read only) for the workflows.
-void RegisterProfileGroup();
 
 } // namespace conf

@@ -1,6 +1,6 @@
 #include "regsinfoform.h"
 
-#include "formtable.h"
+#include "grouptable.h"
 #include "radiogroup.h"
 #include "smalldialogs.h"
 
@@ -328,14 +328,11 @@ void TRegsInfoForm::buildTabs()
     }
     buildTimeTab(Sheet(QStringLiteral("TimeTabSheet")));
 
-    // The parameter rows.
-    std::vector<conf::FormParam> rows;
-    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP()})
-        for (std::size_t i = 0; i < t.count; ++i)
-            rows.push_back(t.rows[i]);
+    // The parameter rows, as the settings groups give them.
+    const std::vector<conf::FormRow>& rows = conf::FormRows();
 
     // Finds (or makes) the sheet of a row.
-    auto sheetFor = [this](const conf::FormParam& r) -> QString {
+    auto sheetFor = [this](const conf::ParamSpec& r) -> QString {
         const QString tab = QString::fromUtf8(r.tab ? r.tab : "").left(1).toUpper();
         const QString cap = QString::fromUtf8(r.sheet ? r.sheet : "");
         QString outer, inner = cap;
@@ -384,11 +381,12 @@ void TRegsInfoForm::buildTabs()
     struct Area {
         QString sheet;
         QString box;
-        std::vector<conf::FormParam> rows;
+        std::vector<conf::FormRow> rows;
     };
     std::vector<Area> areas;
     QSet<QString> seen;
-    for (const conf::FormParam& r : rows) {
+    for (const conf::FormRow& fr : rows) {
+        const conf::ParamSpec& r = *fr.param;
         const QString name = QString::fromUtf8(r.name ? r.name : "");
         if (name.isEmpty())
             continue;
@@ -408,7 +406,7 @@ void TRegsInfoForm::buildTabs()
             areas.push_back(Area{sheet, box, {}});
             a = &areas.back();
         }
-        a->rows.push_back(r);
+        a->rows.push_back(fr);
     }
 
     auto contentOf = [this](const QString& sheetName) -> QVBoxLayout* {
@@ -461,14 +459,18 @@ void TRegsInfoForm::buildTabs()
             grid->setContentsMargins(0, 0, 0, 0);
 
         bool explicitCols = false;
-        for (const conf::FormParam& r : a.rows)
-            if (r.column >= 0)
+        for (const conf::FormRow& r : a.rows)
+            if (r.param->column >= 0)
                 explicitCols = true;
         const int n = int(a.rows.size());
         const int half = (n + 1) / 2;
         int nextRow[2] = {0, 0};
         for (int i = 0; i < n; ++i) {
-            const conf::FormParam& r = a.rows[std::size_t(i)];
+            const conf::ParamSpec& r = *a.rows[std::size_t(i)].param;
+            // A group not built yet shows its controls disabled: nothing
+            // typed there would be checked or written.
+            const bool live = a.rows[std::size_t(i)].live();
+            QList<QWidget*> rowWidgets;
             int col = 0;
             if (explicitCols)
                 col = r.column > 0 ? 1 : 0;
@@ -481,10 +483,11 @@ void TRegsInfoForm::buildTabs()
             if (r.enableBox) {
                 auto* eb = new QCheckBox(host);
                 eb->setObjectName(name + QStringLiteral("EnableCheckBox"));
-                grid->addWidget(eb, row, c0, r.kind == conf::CtlKind::RadioGroup ? Qt::AlignTop : Qt::AlignVCenter);
+                grid->addWidget(eb, row, c0, r.control() == conf::CtlKind::RadioGroup ? Qt::AlignTop : Qt::AlignVCenter);
+                rowWidgets << eb;
             }
             QWidget* control = nullptr;
-            switch (r.kind) {
+            switch (r.control()) {
             case conf::CtlKind::Edit: {
                 auto* e = new QLineEdit(host);
                 e->setObjectName(name + QStringLiteral("Edit"));
@@ -511,12 +514,14 @@ void TRegsInfoForm::buildTabs()
                 if (items.size() > 4)
                     rg->setColumns(2);
                 grid->addWidget(rg, row, c0 + 1, 1, 3);
+                rowWidgets << rg;
                 break;
             }
             case conf::CtlKind::CheckBox: {
                 auto* b = new QCheckBox(caption, host);
                 b->setObjectName(name + QStringLiteral("CheckBox"));
                 grid->addWidget(b, row, c0 + 1, 1, 3);
+                rowWidgets << b;
                 break;
             }
             case conf::CtlKind::None:
@@ -531,9 +536,17 @@ void TRegsInfoForm::buildTabs()
                 l->installEventFilter(this);
                 grid->addWidget(l, row, c0 + 1);
                 grid->addWidget(control, row, c0 + 2, Qt::AlignLeft);
+                rowWidgets << l << control;
                 const QString hint = QString::fromUtf8(r.hint ? r.hint : "");
-                if (!hint.isEmpty())
-                    grid->addWidget(new QLabel(hint, host), row, c0 + 3);
+                if (!hint.isEmpty()) {
+                    auto* h = new QLabel(hint, host);
+                    grid->addWidget(h, row, c0 + 3);
+                    rowWidgets << h;
+                }
+            }
+            if (!live) {
+                for (QWidget* w : rowWidgets)
+                    w->setEnabled(false);
             }
         }
         // Labels and controls stay together; the room left over goes after them.

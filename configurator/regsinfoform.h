@@ -1,7 +1,8 @@
 #pragma once
 // The settings form "Конфигурация устройства": five top tabs (C, S, M, P and
 // the time tab R) whose sheets hold one control per controller parameter,
-// generated from the form tables (formtable.h). Every control is found by
+// generated from the rows of the settings groups (grouptable.h); the
+// controls of a group not built yet are disabled. Every control is found by
 // its objectName:
 //   parameter NAME        NAME + "Edit" / "ComboBox" / "RadioGroup" / "CheckBox"
 //   enable check box      NAME + "EnableCheckBox"

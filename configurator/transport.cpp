@@ -3,9 +3,9 @@
 #include "comport.h"
 #include "confstate.h"
 #include "cp1251.h"
+#include "exchangelog.h"
 #include "msgservice.h"
 #include "smalldialogs.h"
-#include "treadportform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,10 +84,10 @@ QByteArray markerName(const QByteArray& marker)
     return marker.mid(i);
 }
 
-void appendLog(TReadPortForm* form, const QString& text)
+void appendLog(ExchangeLog* log, const QString& text)
 {
-    if (form)
-        form->AppendLog(text);
+    if (log)
+        log->AppendLog(text);
 }
 
 // Shows the progress window for the lifetime of one exchange.
@@ -171,7 +171,7 @@ void TNowOprosForm::keyPressEvent(QKeyEvent* e)
 
 // ---- port -----------------------------------------------------------------------
 
-int OpenSerialPort(TReadPortForm* form, int portNumber)
+int OpenSerialPort(QWidget* parent, int portNumber)
 {
     ClosePort();
     if (portNumber == 0) {
@@ -215,7 +215,7 @@ int OpenSerialPort(TReadPortForm* form, int portNumber)
                     + QStringLiteral(" (") + path + QStringLiteral(") !");
         req.text = reason;
         req.icon = MsgIcon::Info;
-        MessageService::ask(form, req);
+        MessageService::ask(parent, req);
         return 1;
     }
     g_port = h;
@@ -380,7 +380,7 @@ QString ControllerTextForScreen(const QByteArray& bytes)
     return out;
 }
 
-uint8_t Exchange(TReadPortForm* form, const QByteArray& echo, const QByteArray& marker, bool partialOk)
+uint8_t Exchange(ExchangeLog* log, const QByteArray& echo, const QByteArray& marker, bool partialOk)
 {
     if (g_inExchange) {
         // Only one exchange at a time: a second one started from a pumped
@@ -418,9 +418,9 @@ uint8_t Exchange(TReadPortForm* form, const QByteArray& echo, const QByteArray& 
     uint8_t result = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         progress.attempt(attempt);
-        appendLog(form, QString());
-        appendLog(form, QStringLiteral("Запрос:"));
-        appendLog(form, ControllerTextForScreen(QByteArray(SendBuffer, length)));
+        appendLog(log, QString());
+        appendLog(log, QStringLiteral("Запрос:"));
+        appendLog(log, ControllerTextForScreen(QByteArray(SendBuffer, length)));
 
         ClearReply();
         int received = 0;
@@ -428,10 +428,10 @@ uint8_t Exchange(TReadPortForm* form, const QByteArray& echo, const QByteArray& 
         ReplyBuffer[std::min(received, kMaxReply)] = 0;
         ReplyLength = received;
 
-        appendLog(form, QStringLiteral("Ответ:"));
-        appendLog(form, ControllerTextForScreen(QByteArray(ReplyBuffer, received)));
-        if (form)
-            form->ScrollLogToEnd();
+        appendLog(log, QStringLiteral("Ответ:"));
+        appendLog(log, ControllerTextForScreen(QByteArray(ReplyBuffer, received)));
+        if (log)
+            log->ScrollLogToEnd();
 
         if (rc != 0)
             break;

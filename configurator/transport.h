@@ -19,10 +19,11 @@
 #include <cstdint>
 
 class QLabel;
+class QWidget;
 
 namespace conf {
 
-class TReadPortForm;
+class ExchangeLog;
 
 // Time limits of one exchange. Tests may shorten them; the program uses the
 // defaults.
@@ -57,9 +58,9 @@ extern TNowOprosForm* NowOprosForm;
 // ---- port -------------------------------------------------------------------
 
 // Opens COM port `portNumber` (not the list position) at BaudRate, 8N1, DTR
-// raised, queues purged: 0 when open, 1 on failure (a message was shown:
-// "COM-порт не выбран!" for 0, else the system's reason).
-int OpenSerialPort(TReadPortForm* form, int portNumber);
+// raised, queues purged: 0 when open, 1 on failure (a message was shown,
+// over `parent`: "COM-порт не выбран!" for 0, else the system's reason).
+int OpenSerialPort(QWidget* parent, int portNumber);
 // Closes the port when it is open.
 void ClosePort();
 bool IsPortOpen();
@@ -98,9 +99,9 @@ int Transact(int length, int* received);
 // has more than one letter (CR LF CR LF "MD" accepts CR LF CR LF "M"; a
 // one-letter name such as CR LF CR LF "R" is never shortened); 0 failed. An Esc seen before the first attempt or during a reply
 // ends the exchange as cancelled: result 0 with UserCancelled set. Every
-// attempt is logged into the form's log pane. Any result but 1 is followed by
-// a short pause (ExchangeTiming.failPauseMs).
-uint8_t Exchange(TReadPortForm* form, const QByteArray& echo, const QByteArray& marker, bool partialOk);
+// attempt is logged into `log` (when not null). Any result but 1 is followed
+// by a short pause (ExchangeTiming.failPauseMs).
+uint8_t Exchange(ExchangeLog* log, const QByteArray& echo, const QByteArray& marker, bool partialOk);
 
 // Forgets the start of the previous exchange, so the next one does not wait.
 void ResetExchangePacing();

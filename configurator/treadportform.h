@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+#include "exchangelog.h"
+
 class QAction;
 class QFileDialog;
 class QMenu;
@@ -17,7 +19,7 @@ class QPlainTextEdit;
 
 namespace conf {
 
-class TReadPortForm : public QMainWindow {
+class TReadPortForm : public QMainWindow, public ExchangeLog {
     Q_OBJECT
 public:
     explicit TReadPortForm(QWidget* parent = nullptr);
@@ -67,11 +69,11 @@ public:
     void N4_ProfileItemClick();
     void N4_AboutProgClick();
 
-    // Log pane.
-    void AppendLog(const QString& line);
+    // Log pane (also the log of every exchange, ExchangeLog).
+    void AppendLog(const QString& line) override;
     void ClearLog();
     void ShowLog();
-    void ScrollLogToEnd();
+    void ScrollLogToEnd() override;
 
     // Marks a running workflow for its lifetime.
     class BusyScope {

@@ -17,9 +17,8 @@
 #include "confstate.h"
 #include "conflict.h"
 #include "cp1251.h"
-#include "groupc.h"
 #include "groupengine.h"
-#include "groupmx.h"
+#include "grouptable.h"
 #include "ident.h"
 #include "items.h"
 #include "parsers.h"
@@ -180,10 +179,15 @@ const std::vector<std::string>& WriteOrder()
 
 void RegisterBuiltGroups()
 {
-    RegisterClockGroups();
-    RegisterProfileGroup();
-    RegisterCGroup();
-    RegisterMXGroup();
+    for (const GroupSpec* g : SettingsGroups())
+        RegisterGroupFamilies(*g);
+}
+
+const Family* OrderFamily(const std::string& id)
+{
+    if (!GroupOfId(id))
+        qFatal("no settings group declares the id %s of a fixed order", id.c_str());
+    return FindFamily(id);
 }
 
 // ---- workflows -----------------------------------------------------------------------------
@@ -195,7 +199,7 @@ bool ReadAllGroups(TReadPortForm* form, bool fromDevice, const std::string& text
             hideSheet(id.substr(5));
             continue;
         }
-        const Family* f = FindFamily(id);
+        const Family* f = OrderFamily(id);
         if (!f || !f->read)
             continue;
         if (!f->read(form, fromDevice, text))
@@ -208,7 +212,7 @@ bool ValidateAllGroups(TReadPortForm* /*form*/)
 {
     g_lastFailure = ValidationFailure::None;
     for (const std::string& id : ValidateOrder()) {
-        const Family* f = FindFamily(id);
+        const Family* f = OrderFamily(id);
         if (!f || !f->validate)
             continue;
         if (!f->validate()) {
@@ -243,7 +247,7 @@ bool WriteAllGroups(TReadPortForm* form)
         return false;
     WriteInProgress = 1;
     for (const std::string& id : WriteOrder()) {
-        const Family* f = FindFamily(id);
+        const Family* f = OrderFamily(id);
         if (!f || !f->write)
             continue;
         if (!f->write(form))

@@ -6,8 +6,9 @@
 // ones) in fixed orders, keeping a write protocol.
 //
 // The workflows call the groups through the families registered under these
-// ids (groupengine.h); an id that no family is registered under is simply
-// skipped, so the orders hold every group the controller has:
+// ids (groupengine.h). Every id is declared by one settings group
+// (grouptable.h); a group not built yet has no family and is skipped, so
+// the orders hold every group the controller has:
 //   read      R RSRW PM2 MX C PD [hide E,R sheet] PZ MU MF1..MF6 MS MC1..MC4
 //             MM MHC MHF MH1..MH5 [hide MR sheet] ML MP1 MP2 PM1 SC SF1 SF2 SI
 //             SS CO CP CH PQ1 P PQ2 [hide MD sheet]
@@ -31,16 +32,20 @@ namespace conf {
 
 class TReadPortForm;
 class TRegsInfoForm;
+struct Family;
 
 // The fixed orders (ids as above; "hide:<sheet>" hides a tab sheet).
 const std::vector<std::string>& ReadOrder();
 const std::vector<std::string>& ValidateOrder();
 const std::vector<std::string>& WriteOrder();
 
-// Registers the families of every settings group this build has (a new
-// group adds its Register...Group() call here). Called once by
-// InstallWorkflows(); safe to call again.
+// Registers the families of every settings group that has roles (the group
+// table, grouptable.h). Called once by InstallWorkflows(); safe to call again.
 void RegisterBuiltGroups();
+// The family a fixed order calls under `id`: null for a group not built
+// yet. An id that no settings group declares ends the program (a misspelt
+// id in an order must not be skipped quietly).
+const Family* OrderFamily(const std::string& id);
 
 bool ReadSettingsFromDevice(TReadPortForm* form);
 // Menu "Прочитать уставки из устройства" (between two closings of the port).

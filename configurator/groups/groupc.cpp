@@ -1,10 +1,14 @@
 #include "groupc.h"
 
-#include "groupengine.h"
+#include "grouptable.h"
 
 namespace conf {
 
 namespace {
+
+constexpr const char* kSheet = "1. Пар-ры управл.комплексом";
+constexpr const char* kList1 = "Режим \"Работа\"|Режим \"Настройка\"";
+constexpr const char* kList2 = "Выключен|Включен";
 
 GroupDef makeDef()
 {
@@ -49,11 +53,31 @@ GroupDef makeDef()
 
 } // namespace
 
-DEFINE_GROUP_ROLES(C, makeDef)
-
-void RegisterCGroup()
+const GroupSpec& CGroupSpec()
 {
-    RegisterDefFamily(CGroupDef());
+    static const GroupSpec spec = [] {
+        GroupSpec g("C", {"C"});
+        g.Rows("C", kSheet, {
+            RadioList("CB", "    Сирена - Режим работы:", "Работа|Режим \"Настройка\"").Box().Col(0),
+        });
+        g.Rows("C", kSheet, "Одоризация :", {
+            RadioList("CS", "Режим работы :", kList1).Col(0),
+            RadioList("CA", "Режим учета расхода:", "Реальный расход|Константа (Полуавтомат)").Col(0),
+            RadioList("CD", "Режим \"Капельница\":", kList2).Col(1),
+            RadioList("CI", "    Холостой ход:", kList2).Box().Col(1),
+        });
+        g.Rows("C", kSheet, {
+            RadioList("CZ", "    Заправка - Режим работы :", kList1).Box().Col(0),
+            RadioList("CX", "Подогреватель - Режим работы :", kList1).Col(1),
+            RadioList("CR", "    Регулятор - Режим работы :", kList1).Box().Col(1),
+            RadioList("CL", "    Уровнемер - Режим работы:", kList1).Box().Col(1),
+        });
+        g.defs.push_back(makeDef());
+        return g;
+    }();
+    return spec;
 }
+
+DEFINE_GROUP_ROLES(C, CGroupSpec)
 
 } // namespace conf

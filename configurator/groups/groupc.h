@@ -6,15 +6,13 @@
 
 namespace conf {
 
-class TReadPortForm;
+class ExchangeLog;
 struct GroupDef;
 
 const GroupDef& CGroupDef();
-bool ReadCGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadCGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadCGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadCGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
 bool ValidateCGroup();
-bool WriteCGroup(TReadPortForm* form);
-// Registers the family under "C" for the workflows.
-void RegisterCGroup();
+bool WriteCGroup(ExchangeLog* form);
 
 } // namespace conf

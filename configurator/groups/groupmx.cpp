@@ -1,10 +1,14 @@
 #include "groupmx.h"
 
-#include "groupengine.h"
+#include "grouptable.h"
 
 namespace conf {
 
 namespace {
+
+constexpr const char* kSheet = "1. Разрешение функций";
+constexpr const char* kList1 = "Запрещена|Разрешена";
+constexpr const char* kList2 = "Запрещен|Разрешен";
 
 GroupDef makeDef()
 {
@@ -41,11 +45,25 @@ GroupDef makeDef()
 
 } // namespace
 
-DEFINE_GROUP_ROLES(MX, makeDef)
-
-void RegisterMXGroup()
+const GroupSpec& MXGroupSpec()
 {
-    RegisterDefFamily(MXGroupDef());
+    static const GroupSpec spec = [] {
+        GroupSpec g("MX", {"MX"});
+        g.Rows("M", kSheet, {
+            RadioList("MXH", "Работа Подогревателя:", kList1),
+            RadioList("MXL", "    Работа Уровнемера:", kList1).Box(),
+            RadioList("MXP", "    Работа Регулятора:", kList1).Box(),
+            RadioList("MXR", "Работа Заправки:", kList1),
+            RadioList("MXT", "    ЭКМ МАКС давления емкости хранения:", kList2).Box(),
+            RadioList("MXV", "    ЭКМ МИН давления емкости хранения:", kList2).Box(),
+            RadioList("MXD", "    Разрешение управления капельницей:", kList2).Box(),
+        });
+        g.defs.push_back(makeDef());
+        return g;
+    }();
+    return spec;
 }
+
+DEFINE_GROUP_ROLES(MX, MXGroupSpec)
 
 } // namespace conf

@@ -7,15 +7,13 @@
 
 namespace conf {
 
-class TReadPortForm;
+class ExchangeLog;
 struct GroupDef;
 
 const GroupDef& MXGroupDef();
-bool ReadMXGroup(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ReadMXGroupOnce(TReadPortForm* form, bool fromDevice, const std::string& text);
+bool ReadMXGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ReadMXGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
 bool ValidateMXGroup();
-bool WriteMXGroup(TReadPortForm* form);
-// Registers the family under "MX" for the workflows.
-void RegisterMXGroup();
+bool WriteMXGroup(ExchangeLog* form);
 
 } // namespace conf

@@ -11,6 +11,7 @@
 #include "groupmx.h"
 #include "profile.h"
 #include "groupengine.h"
+#include "grouptable.h"
 #include "items.h"
 #include "progparams.h"
 #include "radiogroup.h"
@@ -38,6 +39,16 @@ using namespace conf;
 
 namespace flow {
 
+// The groups these tests are about: the clock and time group, the profile,
+// and groups C and MX (so that other groups' checks never depend on this
+// controller's values).
+inline void RegisterRigGroups()
+{
+    ClearFamilies();
+    for (const GroupSpec* g : {&RGroupSpec(), &PGroupSpec(), &CGroupSpec(), &MXGroupSpec()})
+        RegisterGroupFamilies(*g);
+}
+
 // The program, built once per process (the registry binds to the one form).
 inline TReadPortForm* Program()
 {
@@ -47,13 +58,8 @@ inline TReadPortForm* Program()
         for (int n = 1; n <= 16; ++n)
             qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
         InstallWorkflows();
-        // Only the groups these tests are about take part in the workflows,
-        // so that other groups' checks never depend on this controller's values.
-        ClearFamilies();
-        RegisterClockGroups();
-        RegisterProfileGroup();
-        RegisterCGroup();
-        RegisterMXGroup();
+        // Only the groups these tests are about take part in the workflows.
+        RegisterRigGroups();
         auto* w = new TReadPortForm;
         CreateProgramForms(*w);
         GetAllParams();
@@ -158,6 +164,19 @@ private:
     std::vector<std::function<void()>> m_steps;
     QTimer m_watchdog;
 };
+
+// Makes the controls of parameters live (their rows, enable boxes and
+// labels enabled), as they are once their group is built: for a test that
+// builds a small group of its own over parameters of a group not built yet.
+inline void LiveControls(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        for (const char* suffix : {"Edit", "ComboBox", "RadioGroup", "CheckBox", "EnableCheckBox", "Label"}) {
+            if (auto* w = RegsInfoForm->findChild<QWidget*>(QString::fromLatin1(name) + QLatin1String(suffix)))
+                w->setEnabled(true);
+        }
+    }
+}
 
 template <class T>
 inline T* Item(const char* name)

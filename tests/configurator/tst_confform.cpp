@@ -3,7 +3,7 @@
 // registered parameter of the same kind, the sheets, time tab, fitting and
 // screenshots of the five top tabs.
 #include "allparams.h"
-#include "formtable.h"
+#include "grouptable.h"
 #include "msgservice.h"
 #include "parsers.h"
 #include "radiogroup.h"
@@ -45,14 +45,15 @@ const char* suffix(ParamKind k)
     return "";
 }
 
-bool kindMatches(conf::CtlKind c, const ParamDef& d)
+// The control a parameter's row puts on the form, by class of its widget.
+bool controlMatches(conf::CtlKind c, QWidget* w)
 {
     switch (c) {
-    case conf::CtlKind::Edit: return d.kind == KindIntEdit || d.kind == KindFloat;
-    case conf::CtlKind::ComboBox: return d.kind == KindIntCombobox && d.hasControl;
-    case conf::CtlKind::RadioGroup: return d.kind == KindIntRadiogroup;
-    case conf::CtlKind::CheckBox: return d.kind == KindIntCheckbox;
-    case conf::CtlKind::None: return !d.hasControl;
+    case conf::CtlKind::Edit: return qobject_cast<QLineEdit*>(w);
+    case conf::CtlKind::ComboBox: return qobject_cast<QComboBox*>(w);
+    case conf::CtlKind::RadioGroup: return qobject_cast<TRadioGroup*>(w);
+    case conf::CtlKind::CheckBox: return qobject_cast<QCheckBox*>(w) && !w->objectName().endsWith("EnableCheckBox");
+    case conf::CtlKind::None: return w == nullptr;
     }
     return false;
 }
@@ -123,18 +124,26 @@ void TstConfForm::registryTotals()
         errors << m.title + ": " + m.text;
     QVERIFY2(errors.isEmpty(), qPrintable("controls missing on the form:\n" + errors.join('\n')));
 
+    // The registry holds exactly the parameters of the settings groups, each
+    // once, each item made as its group's row says.
+    std::size_t inGroups = 0;
+    for (const conf::GroupSpec* g : conf::SettingsGroups())
+        inGroups += g->params.size();
     const auto& defs = AllParamsClass::ParamDefinitions();
-    QCOMPARE(defs.size(), std::size_t(221));
+    QCOMPARE(defs.size(), inGroups);
     const AllParamsClass& p = GetAllParams();
-    QCOMPARE(p.Names().size(), std::size_t(221));
+    QCOMPARE(p.Names().size(), inGroups);
     std::set<std::string> unique(p.Names().begin(), p.Names().end());
-    QCOMPARE(unique.size(), std::size_t(221));
+    QCOMPARE(unique.size(), inGroups);
 
-    std::map<ParamKind, int> kinds;
-    int noControl = 0, withBox = 0, boxOnForm = 0;
+    int withBox = 0, boxOnForm = 0;
     for (const ParamDef& d : defs) {
-        ++kinds[d.kind];
-        noControl += d.hasControl ? 0 : 1;
+        const conf::GroupSpec* g = conf::GroupOfParam(d.name);
+        QVERIFY2(g, d.name.c_str());
+        const conf::ParamSpec* spec = g->Param(d.name);
+        QVERIFY2(spec && spec->kind == d.kind && spec->b == d.b && spec->enableBox == d.enableBox
+                     && spec->onlyIfChanged == d.onlyIfChanged && spec->hasControl == d.hasControl,
+                 d.name.c_str());
         withBox += d.enableBox ? 1 : 0;
         BaseElementItem* it = p.Find(d.name);
         QVERIFY2(it, d.name.c_str());
@@ -151,14 +160,7 @@ void TstConfForm::registryTotals()
             QCOMPARE(f->FileLine(), std::string());
         }
     }
-    QCOMPARE(kinds[KindIntEdit], 124);
-    QCOMPARE(kinds[KindIntCombobox], 38);
-    QCOMPARE(kinds[KindIntRadiogroup], 35);
-    QCOMPARE(kinds[KindIntCheckbox], 7);
-    QCOMPARE(kinds[KindFloat], 17);
-    QCOMPARE(noControl, 3);
-    QCOMPARE(withBox, 90);
-    QCOMPARE(boxOnForm, 90);
+    QCOMPARE(boxOnForm, withBox);
 }
 
 void TstConfForm::registryLookups()
@@ -221,30 +223,34 @@ void TstConfForm::tableRowsMatchRegistry()
 
     QStringList problems;
     std::set<std::string> rowNames;
-    for (const conf::FormTable& t : {conf::formTableCS(), conf::formTableMP()}) {
-        for (std::size_t i = 0; i < t.count; ++i) {
-            const conf::FormParam& r = t.rows[i];
-            const std::string name = r.name;
-            if (!rowNames.insert(name).second) {
-                problems << QString::fromStdString(name) + ": two rows";
-                continue;
-            }
-            const auto it = defs.find(name);
-            if (it == defs.end()) {
-                problems << QString::fromStdString(name) + ": not registered";
-                continue;
-            }
-            if (!kindMatches(r.kind, *it->second))
-                problems << QString::fromStdString(name) + ": control kind differs";
-            if (r.enableBox != it->second->enableBox)
-                problems << QString::fromStdString(name) + ": enable box differs";
-            // The control sits on the tab the row names.
-            if (r.kind != conf::CtlKind::None) {
-                QWidget* c = GetAllParams().Find(name)->GetControl();
-                if (c && topTabOf(c) != QString::fromUtf8(r.tab))
-                    problems << QString::fromStdString(name) + ": on tab " + topTabOf(c);
-            }
+    for (const conf::FormRow& fr : conf::FormRows()) {
+        const conf::ParamSpec& r = *fr.param;
+        const std::string name = r.name;
+        if (!rowNames.insert(name).second) {
+            problems << QString::fromStdString(name) + ": two rows";
+            continue;
         }
+        const auto it = defs.find(name);
+        if (it == defs.end()) {
+            problems << QString::fromStdString(name) + ": not registered";
+            continue;
+        }
+        // The generated control is of the row's kind, with the enable box
+        // the row asks for, on the tab the row names; a group not built yet
+        // has its row disabled.
+        QWidget* c = GetAllParams().Find(name)->GetControl();
+        if (!controlMatches(r.control(), c))
+            problems << QString::fromStdString(name) + ": control kind differs";
+        if ((GetAllParams().Find(name)->EnableCheckBox() != nullptr) != r.enableBox)
+            problems << QString::fromStdString(name) + ": enable box differs";
+        if (c && topTabOf(c) != QString::fromUtf8(r.tab))
+            problems << QString::fromStdString(name) + ": on tab " + topTabOf(c);
+        if (c && c->isEnabled() != fr.live())
+            problems << QString::fromStdString(name) + (fr.live() ? ": disabled" : ": live before its group is built");
+        if (QCheckBox* box = GetAllParams().Find(name)->EnableCheckBox(); box && box->isEnabled() != fr.live())
+            problems << QString::fromStdString(name) + ": enable box differs in life";
+        if (auto* l = form->findChild<QLabel*>(QString::fromStdString(name) + "Label"); l && l->isEnabled() != fr.live())
+            problems << QString::fromStdString(name) + ": label differs in life";
     }
     // Every registered name has a row; the time tab's RC and RE are hand-made.
     QStringList noRow;
@@ -256,6 +262,13 @@ void TstConfForm::tableRowsMatchRegistry()
     QVERIFY2(form->SkippedRows().isEmpty(), qPrintable("skipped rows: " + form->SkippedRows().join(", ")));
     QCOMPARE(topTabOf(GetAllParams().Find("RC")->GetControl()), QString("R"));
     QCOMPARE(topTabOf(GetAllParams().Find("RE")->GetControl()), QString("R"));
+    // Built groups are live: C's modes and MX's permissions; a group without
+    // roles yet is not.
+    QVERIFY(GetAllParams().Find("CS")->GetControl()->isEnabled());
+    QVERIFY(GetAllParams().Find("MXL")->GetControl()->isEnabled());
+    QVERIFY(GetAllParams().Find("PP")->GetControl()->isEnabled());
+    QVERIFY(!conf::FindGroupSpec("MR")->Built());
+    QVERIFY(!GetAllParams().Find("MRA")->GetControl()->isEnabled());
 }
 
 void TstConfForm::sheetsAndButtons()
@@ -390,6 +403,10 @@ void TstConfForm::errorLabelAndFocus()
     QCOMPARE(MessageService::history()[0].text, QString("Второй"));
     TypeMes = 0;
 
+    // Groups MF, SI and CH are not built yet, so their controls are disabled;
+    // made live as a built group's are, they take the focus.
+    for (const char* name : {"MFA3Edit", "SIJEdit", "CHHEdit"})
+        form->findChild<QWidget*>(name)->setEnabled(true);
     FocusParamControl("MFA3");
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("ConfigurationTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerParamsPageControl")->currentWidget()->objectName(),

@@ -283,8 +283,8 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
     Rig rig;
-    const GroupDef p1 = twoPart(1);
-    const GroupDef p2 = twoPart(2);
+    static const GroupDef p1 = twoPart(1);
+    static const GroupDef p2 = twoPart(2);
     RegisterGroupDef(p1);
     RegisterGroupDef(p2);
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
@@ -662,11 +662,11 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
         Family f;
         f.id = id.toStdString();
         if (read.contains(id))
-            f.read = [&calls, id](TReadPortForm*, bool, const std::string&) { calls << id; return true; };
+            f.read = [&calls, id](ExchangeLog*, bool, const std::string&) { calls << id; return true; };
         if (validate.contains(id))
             f.validate = [&calls, id] { calls << id; return true; };
         if (write.contains(id))
-            f.write = [&calls, id](TReadPortForm*) { calls << id; return true; };
+            f.write = [&calls, id](ExchangeLog*) { calls << id; return true; };
         RegisterFamily(f);
     }
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
@@ -688,16 +688,12 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     calls.clear();
     Family failing;
     failing.id = "MC2";
-    failing.read = [&calls](TReadPortForm*, bool, const std::string&) { calls << "MC2"; return false; };
+    failing.read = [&calls](ExchangeLog*, bool, const std::string&) { calls << "MC2"; return false; };
     RegisterFamily(failing);
     QVERIFY(!ReadAllGroups(Program(), false, "text"));
     QCOMPARE(calls, read.mid(0, read.indexOf("MC2") + 1));
 
-    ClearFamilies();
-    RegisterClockGroups();
-    RegisterProfileGroup();
-    RegisterCGroup();
-    RegisterMXGroup();
+    RegisterRigGroups();
 }
 
 // The engine's range check on an input number whose upper bound is the
@@ -713,6 +709,7 @@ void TstWorkflows::rangeCheckAndInputBound()
     a.hiFn = [] { return double(InputNumberBound()); };
     a.rangeText = QStringLiteral("range");
     def.params = {a};
+    LiveControls({"PZA"});
     auto* pza = Item<ItemIntCombobox>("PZA");
     pza->value = 12;
     pza->ShowValue();
