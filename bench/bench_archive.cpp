@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
     controller.configureRing(sim::Archive::Hourly, ringRecords, ringRecords / 3);
     modbusbox link;
-    link.handle = OpenComDevice(controller.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+    link.handle = OpenComDevice(controller.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     link.baud = 19200;
     link.replyTimeout = 500;
     link.byteTimeout = 50;

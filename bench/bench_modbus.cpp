@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     box.replyTimeout = 2000;
     box.byteTimeout = 100;
     box.retries = 1;
-    box.handle = OpenComDevice(device, baud, 8, 0, 0, 64000, 64000, 1, 0);
+    box.handle = OpenComDevice(device.toStdString(), baud, 8, 0, 0, 64000, 64000, 1, 0);
     if (!box.handle) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
         return 1;

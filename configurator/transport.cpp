@@ -183,7 +183,7 @@ int OpenSerialPort(QWidget* parent, int portNumber)
         MessageService::ask(nullptr, req);
         return 1;
     }
-    const QString path = ComDevicePath(portNumber);
+    const QString path = QString::fromStdString(ComDevicePath(portNumber));
     errno = 0;
     ComHandle h = OpenComPort(portNumber, BaudRate, 8, 0, 0, 600, 600, 0, 0);
     const int err = errno;
@@ -248,7 +248,7 @@ QSet<QString> systemPortLocations()
 bool portPresent(int n, const QSet<QString>& listed)
 {
     const QString envName = QStringLiteral("COM") + QString::number(n);
-    const QString path = ComDevicePath(n);
+    const QString path = QString::fromStdString(ComDevicePath(n));
     if (qEnvironmentVariableIsSet(envName.toLatin1().constData()))
         return QFileInfo::exists(path);
     if (listed.contains(path))

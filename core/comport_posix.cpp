@@ -8,13 +8,11 @@
 // programs, except root). The registry and flock also hold for root.
 #include "comport.h"
 
-#include <QFile>
-#include <QtGlobal>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -71,7 +69,7 @@ constexpr unsigned long kTcsets2 = _IOW('T', 0x2B, char[44]);
 
 struct ComPort {
     int fd = -1;
-    QString path;
+    std::string path;
     dev_t key = 0;           // registry key (device number)
     bool keyed = false;
     bool pty = false;        // a pseudo-terminal's slave side
@@ -275,13 +273,13 @@ int ClampBaud(int baud) { return std::clamp(baud, 110, 256000); }
 int ClampDataBits(int bits) { return std::clamp(bits, 4, 8); }
 int ClampQueue(int size) { return std::clamp(size, 1000, 1000000); }
 
-QString ComDevicePath(int portNumber)
+std::string ComDevicePath(int portNumber)
 {
-    const QByteArray name = "COM" + QByteArray::number(portNumber);
-    const QByteArray env = qgetenv(name.constData());
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+    const std::string name = "COM" + std::to_string(portNumber);
+    const char* env = std::getenv(name.c_str());
+    if (env && *env)
+        return env;
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
 ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
@@ -291,15 +289,14 @@ ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int st
                          inQueue, outQueue, dtrEnable, rtsEnable);
 }
 
-ComHandle OpenComDevice(const QString& path, int baud, int dataBits, int parity, int stop,
+ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
 {
-    if (path.isEmpty())
+    if (path.empty())
         return nullptr;
     auto* p = new ComPort;
     p->path = path;
-    const QByteArray native = QFile::encodeName(path);
-    p->fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    p->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (p->fd < 0) {
         delete p;
         return nullptr;

@@ -1,5 +1,6 @@
 // Modbus RTU master (see modbusbox.h for the contract).
 #include "modbusbox.h"
+#include "modbusframe.h"
 
 #include <QTime>
 
@@ -68,34 +69,25 @@ modbusbox::~modbusbox() = default;
 
 // ---------------------------------------------------------------- helpers
 
+// Frames and checksum: the plain C++ unit modbusframe.
 uint16_t modbusbox::Crc16(const uint8_t* bytes, uint16_t length)
 {
-    uint16_t crc = 0xFFFF;
-    for (uint16_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
+    return ::Crc16(bytes, length);
 }
 
 void modbusbox::PutWordBE(uint8_t* p, uint16_t v)
 {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
+    ::PutWordBE(p, v);
 }
 
 uint16_t modbusbox::GetWordBE(const uint8_t* p)
 {
-    return uint16_t((p[0] << 8) | p[1]);
+    return ::GetWordBE(p);
 }
 
 void modbusbox::PutLongBE(uint8_t* p, uint32_t v)
 {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
+    ::PutLongBE(p, v);
 }
 
 QString modbusbox::HexDump(const uint8_t* bytes, int length)
@@ -137,43 +129,24 @@ QString modbusbox::ErrorText(int code, uint8_t function)
     return prefix + QLatin1Char(' ') + text;
 }
 
-static QByteArray withCrc(QByteArray frame)
+static QByteArray toBytes(const std::vector<uint8_t>& frame)
 {
-    const uint16_t crc = modbusbox::Crc16(reinterpret_cast<const uint8_t*>(frame.constData()),
-                                          uint16_t(frame.size()));
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
-    return frame;
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
 }
 
 QByteArray modbusbox::ReadRequest(uint8_t address, uint16_t start, uint16_t count)
 {
-    uint8_t f[6] = { address, 3 };
-    PutWordBE(f + 2, start);
-    PutWordBE(f + 4, count);
-    return withCrc(QByteArray(reinterpret_cast<const char*>(f), 6));
+    return toBytes(ModbusReadRequest(address, start, count));
 }
 
 QByteArray modbusbox::WriteRequest(uint8_t address, uint16_t start, const uint16_t* values, uint16_t count)
 {
-    QByteArray f(7 + 2 * int(count), '\0');
-    auto* p = reinterpret_cast<uint8_t*>(f.data());
-    p[0] = address;
-    p[1] = 16;
-    PutWordBE(p + 2, start);
-    PutWordBE(p + 4, count);
-    p[6] = uint8_t(2 * count);
-    for (int i = 0; i < count; ++i)
-        PutWordBE(p + 7 + 2 * i, values[i]);
-    return withCrc(f);
+    return toBytes(ModbusWriteRequest(address, start, values, count));
 }
 
 QByteArray modbusbox::RecordRequest(uint8_t address, uint32_t recordAddress, uint16_t count)
 {
-    uint8_t f[10] = { address, 20, 7, 4 };
-    PutLongBE(f + 4, recordAddress);
-    PutWordBE(f + 8, count);
-    return withCrc(QByteArray(reinterpret_cast<const char*>(f), 10));
+    return toBytes(ModbusRecordRequest(address, recordAddress, count));
 }
 
 std::chrono::nanoseconds modbusbox::RtsHold(int dataBits, int parity, int stopBits, int length)

@@ -189,6 +189,7 @@ public:
     static QString ErrorText(int code, uint8_t function);
     static QString CodeText(int code);    // the bare text of a code ("" when unknown)
     // CRC-16/MODBUS (init 0xFFFF, reflected 0xA001, no final XOR); sent low byte first.
+    // These and the request frames come from the plain C++ unit modbusframe.h.
     static uint16_t Crc16(const uint8_t* bytes, uint16_t length);
     static void PutWordBE(uint8_t* p, uint16_t v);
     static uint16_t GetWordBE(const uint8_t* p);

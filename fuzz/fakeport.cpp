@@ -35,9 +35,9 @@ void FakePortFeed(const uint8_t* data, size_t size, std::atomic<bool>* stopWhenU
     g_failAt = failAt;
 }
 
-QString ComDevicePath(int portNumber)
+std::string ComDevicePath(int portNumber)
 {
-    return QStringLiteral("fake:%1").arg(portNumber);
+    return "fake:" + std::to_string(portNumber);
 }
 
 ComHandle OpenComPort(int, int, int, int, int, int, int, uint8_t, uint8_t)
@@ -45,7 +45,7 @@ ComHandle OpenComPort(int, int, int, int, int, int, int, uint8_t, uint8_t)
     return &g_port;
 }
 
-ComHandle OpenComDevice(const QString&, int, int, int, int, int, int, uint8_t, uint8_t)
+ComHandle OpenComDevice(const std::string&, int, int, int, int, int, int, uint8_t, uint8_t)
 {
     return &g_port;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are
+# missing; packages named as arguments too.
 set -euo pipefail
-pkgs=(cmake g++ ninja-build pkg-config
+pkgs=("$@" cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-serialbus-dev
       libqt6sql6-sqlite qt6-translations-l10n
       xvfb xauth socat poppler-utils mbpoll fonts-dejavu-core

@@ -40,7 +40,7 @@ struct PortGuard {
 
 ComHandle openPty(const sim::PtyPair& pty, int baud = 19200, int bits = 8, int parity = 0, int stop = 0)
 {
-    return OpenComDevice(pty.slavePath(), baud, bits, parity, stop, 64000, 64000, 1, 0);
+    return OpenComDevice(pty.slavePath().toStdString(), baud, bits, parity, stop, 64000, 64000, 1, 0);
 }
 
 struct Chunk {
@@ -130,7 +130,7 @@ private slots:
         QFETCH(int, wantQueue);
         sim::PtyPair pty;
         QVERIFY(pty.open());
-        ComHandle h = OpenComDevice(pty.slavePath(), baud, 8, parity, stop, queue, queue, 1, 0);
+        ComHandle h = OpenComDevice(pty.slavePath().toStdString(), baud, 8, parity, stop, queue, queue, 1, 0);
         PortGuard guard { h };
         QVERIFY(h);
         ComInfo info;
@@ -188,7 +188,7 @@ private slots:
         const int before = openFdCount();
         // Second open by path, and through the symbolic link: refused, nothing left open.
         QVERIFY(!openPty(pty));
-        QVERIFY(!OpenComDevice(pty.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0));
+        QVERIFY(!OpenComDevice(pty.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0));
         QCOMPARE(openFdCount(), before);
         // Another process (root included) cannot take it either: a fresh
         // program (this one, started with kOpenPortArg), so that nothing of
@@ -223,8 +223,8 @@ private slots:
     void missingDevice()
     {
         const int before = openFdCount();
-        QVERIFY(!OpenComDevice(QStringLiteral("/nonexistent/ttyX"), 19200, 8, 0, 0, 64000, 64000, 1, 0));
-        QVERIFY(!OpenComDevice(QStringLiteral("/dev/null"), 19200, 8, 0, 0, 64000, 64000, 1, 0));
+        QVERIFY(!OpenComDevice("/nonexistent/ttyX", 19200, 8, 0, 0, 64000, 64000, 1, 0));
+        QVERIFY(!OpenComDevice("/dev/null", 19200, 8, 0, 0, 64000, 64000, 1, 0));
         QCOMPARE(openFdCount(), before);
         QVERIFY(!ReadCom(nullptr, nullptr, 0, nullptr));
         QVERIFY(!WriteCom(nullptr, "x", 1, nullptr));
@@ -235,19 +235,19 @@ private slots:
     void devicePath()
     {
         qunsetenv("COM12");
-        QCOMPARE(ComDevicePath(12), QStringLiteral("/dev/ttyS11"));
-        QCOMPARE(ComDevicePath(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(ComDevicePath(12), std::string("/dev/ttyS11"));
+        QCOMPARE(ComDevicePath(1), std::string("/dev/ttyS0"));
         sim::PtyPair pty;
         QVERIFY(pty.open());
         qputenv("COM12", pty.slavePath().toLocal8Bit());
-        QCOMPARE(ComDevicePath(12), pty.slavePath());
+        QCOMPARE(ComDevicePath(12), pty.slavePath().toStdString());
         ComHandle h = OpenComPort(12, 19200, 8, 0, 0, 64000, 64000, 1, 0);
         PortGuard guard { h };
         qunsetenv("COM12");
         QVERIFY(h);
         ComInfo info;
         QVERIFY(GetComInfo(h, &info));
-        QCOMPARE(info.path, pty.slavePath());
+        QCOMPARE(info.path, pty.slavePath().toStdString());
     }
 
     // Read and write time-outs are kept apart; lines, purge and drain work on a pty.
@@ -429,7 +429,7 @@ int main(int argc, char** argv)
 {
     // Child mode of exclusiveOpen: try to open the port; exit 0 when refused.
     if (argc == 3 && std::strcmp(argv[1], kOpenPortArg) == 0) {
-        ComHandle h = OpenComDevice(QString::fromLocal8Bit(argv[2]), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        ComHandle h = OpenComDevice(argv[2], 19200, 8, 0, 0, 64000, 64000, 1, 0);
         const bool opened = h != nullptr;
         CloseComPort(h);
         return opened ? 1 : 0;

@@ -59,7 +59,7 @@ struct Rig {
     {
         if (!pty.open() || !slave.start(pty.masterFd()))
             return false;
-        box->handle = OpenComDevice(pty.slavePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        box->handle = OpenComDevice(pty.slavePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
         return box->handle != nullptr;
     }
     ~Rig()

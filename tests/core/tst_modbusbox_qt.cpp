@@ -87,7 +87,7 @@ private slots:
         box.baud = 19200;
         box.replyTimeout = 1000;
         box.byteTimeout = 100;
-        box.handle = OpenComDevice(masterSide.slavePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        box.handle = OpenComDevice(masterSide.slavePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
         QVERIFY(box.handle);
 
         // The master blocks its thread; the server needs this thread's event loop.

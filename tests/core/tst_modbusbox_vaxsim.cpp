@@ -17,7 +17,7 @@ class TstModbusBoxVaxsim : public QObject {
         box.replyTimeout = 300;
         box.byteTimeout = 50;
         box.retries = 2;
-        box.handle = OpenComDevice(c.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        box.handle = OpenComDevice(c.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     }
 
 private slots:

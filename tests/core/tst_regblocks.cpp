@@ -59,7 +59,7 @@ void TstRegblocks::init()
     m_sim = std::make_unique<sim::ComplexSim>();
     QVERIFY(m_sim->start());
     m_link = std::make_unique<modbusbox>();
-    m_link->handle = OpenComDevice(m_sim->devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+    m_link->handle = OpenComDevice(m_sim->devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     QVERIFY(m_link->handle);
     m_link->baud = 19200;
     m_link->replyTimeout = 150;

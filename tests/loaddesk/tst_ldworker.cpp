@@ -33,7 +33,7 @@ struct WorkerRig {
     explicit WorkerRig(const sim::PostSim::Config& c = {}) : sim(c)
     {
         sim.start();
-        link.handle = OpenComDevice(sim.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        link.handle = OpenComDevice(sim.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
         link.baud = 19200;
         link.replyTimeout = 500;
         link.byteTimeout = 50;

@@ -480,7 +480,7 @@ void TstArhEngine::linkReadsAgainstSimulator()
     sim::ComplexSim s;
     QVERIFY(s.start());
     modbusbox link;
-    link.handle = OpenComDevice(s.devicePath(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+    link.handle = OpenComDevice(s.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     QVERIFY(link.handle);
     link.baud = 19200;
     link.replyTimeout = 300;

@@ -17,7 +17,7 @@ struct Master {
     modbusbox link{LinkOptions{false, true, true, false}};
     explicit Master(const QString& dev)
     {
-        link.handle = OpenComDevice(dev, 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        link.handle = OpenComDevice(dev.toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
         link.baud = 19200;
         link.replyTimeout = 500;
         link.byteTimeout = 50;

@@ -1,0 +1,299 @@
+// Serial-port primitives over the Win32 communications interface.
+//
+// Every time-out keeps the meaning the system gives it: the values go to
+// SetCommTimeouts unchanged and ReadFile/WriteFile end when the driver says so.
+// The port is opened without sharing, so the system refuses a second open. A
+// device that is shared all the same (Wine serves COM ports from Unix devices
+// and shares them) is guarded by a named mutex per device as well, so that a
+// port in use yields null there too.
+#include "comport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+struct ComPort {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE guard = nullptr;        // named mutex that marks the device as in use
+    std::string path;
+    int inQueue = 0, outQueue = 0; // clamped queue sizes given to SetupComm
+};
+
+namespace {
+
+constexpr auto kCancelSlice = std::chrono::milliseconds(50);
+
+// Name of the mutex that stands for a device: "\\.\com1" and "\\.\COM1" are one port.
+std::string guardName(const std::string& path)
+{
+    std::string key = path;
+    if (key.rfind("\\\\.\\", 0) == 0)
+        key.erase(0, 4);
+    for (char& c : key) {
+        if (c == '\\')
+            c = '/';                 // a backslash would name a kernel namespace
+        else
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return "VaxoSuite.ComPort." + key;
+}
+
+void releasePort(ComPort* p)
+{
+    if (!p)
+        return;
+    if (p->file != INVALID_HANDLE_VALUE)
+        CloseHandle(p->file);
+    if (p->guard)
+        CloseHandle(p->guard);
+    delete p;
+}
+
+bool readState(ComHandle h, DCB* dcb)
+{
+    std::memset(dcb, 0, sizeof *dcb);
+    dcb->DCBlength = sizeof *dcb;
+    return GetCommState(h->file, dcb) != 0;
+}
+
+} // namespace
+
+int ClampBaud(int baud) { return std::clamp(baud, 110, 256000); }
+int ClampDataBits(int bits) { return std::clamp(bits, 4, 8); }
+int ClampQueue(int size) { return std::clamp(size, 1000, 1000000); }
+
+std::string ComDevicePath(int portNumber)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "\\\\.\\COM%d", portNumber);
+    return name;
+}
+
+ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
+                      int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
+{
+    return OpenComDevice(ComDevicePath(portNumber), baud, dataBits, parity, stop,
+                         inQueue, outQueue, dtrEnable, rtsEnable);
+}
+
+ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
+                        int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
+{
+    if (path.empty())
+        return nullptr;
+    // Reading and writing, no sharing, an existing device, no overlapped I/O.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    auto* p = new ComPort;
+    p->file = file;
+    p->path = path;
+    SetLastError(0);
+    p->guard = CreateMutexA(nullptr, FALSE, guardName(path).c_str());
+    if (!p->guard || GetLastError() == ERROR_ALREADY_EXISTS) {
+        releasePort(p);             // in use by another handle, here or in another program
+        return nullptr;
+    }
+
+    // Change only these members of the port's state; the rest stays as it was.
+    DCB dcb;
+    if (!readState(p, &dcb)) {
+        releasePort(p);
+        return nullptr;
+    }
+    dcb.BaudRate = DWORD(ClampBaud(baud));
+    dcb.ByteSize = BYTE(ClampDataBits(dataBits));
+    dcb.Parity = parity == 1 ? EVENPARITY : parity == 2 ? ODDPARITY : NOPARITY;
+    dcb.StopBits = stop == 1 ? ONE5STOPBITS : stop == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.fDtrControl = dtrEnable == 1 ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = rtsEnable == 1 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    if (!SetCommState(p->file, &dcb)) {
+        releasePort(p);
+        return nullptr;
+    }
+    p->inQueue = ClampQueue(inQueue);
+    p->outQueue = ClampQueue(outQueue);
+    if (!SetupComm(p->file, DWORD(p->inQueue), DWORD(p->outQueue))) {
+        releasePort(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void CloseComPort(ComHandle h)
+{
+    releasePort(h);
+}
+
+bool SetBaudRate(ComHandle h, int baud)
+{
+    DCB dcb;
+    if (!h || !readState(h, &dcb))
+        return false;
+    dcb.BaudRate = DWORD(ClampBaud(baud));
+    return SetCommState(h->file, &dcb) != 0;
+}
+
+bool SetReadTimeouts(ComHandle h, uint32_t interval, uint32_t multiplier, uint32_t constant)
+{
+    COMMTIMEOUTS t {};
+    if (!h || !GetCommTimeouts(h->file, &t))
+        return false;
+    t.ReadIntervalTimeout = interval;
+    t.ReadTotalTimeoutMultiplier = multiplier;
+    t.ReadTotalTimeoutConstant = constant;
+    return SetCommTimeouts(h->file, &t) != 0;
+}
+
+bool SetWriteTimeouts(ComHandle h, uint32_t multiplier, uint32_t constant)
+{
+    COMMTIMEOUTS t {};
+    if (!h || !GetCommTimeouts(h->file, &t))
+        return false;
+    t.WriteTotalTimeoutMultiplier = multiplier;
+    t.WriteTotalTimeoutConstant = constant;
+    return SetCommTimeouts(h->file, &t) != 0;
+}
+
+bool ClearComError(ComHandle h)
+{
+    DWORD errors = 0;
+    COMSTAT status {};
+    return h && ClearCommError(h->file, &errors, &status) != 0;
+}
+
+bool GetComInfo(ComHandle h, ComInfo* info)
+{
+    DCB dcb;
+    COMMTIMEOUTS t {};
+    if (!h || !info || !readState(h, &dcb) || !GetCommTimeouts(h->file, &t))
+        return false;
+    info->path = h->path;
+    info->baud = int(dcb.BaudRate);
+    info->dataBits = dcb.ByteSize;
+    info->parity = dcb.Parity == EVENPARITY ? 1 : dcb.Parity == ODDPARITY ? 2 : 0;
+    info->stop = dcb.StopBits == ONE5STOPBITS ? 1 : dcb.StopBits == TWOSTOPBITS ? 2 : 0;
+    info->inQueue = h->inQueue;
+    info->outQueue = h->outQueue;
+    info->readInterval = t.ReadIntervalTimeout;
+    info->readMultiplier = t.ReadTotalTimeoutMultiplier;
+    info->readConstant = t.ReadTotalTimeoutConstant;
+    info->writeMultiplier = t.WriteTotalTimeoutMultiplier;
+    info->writeConstant = t.WriteTotalTimeoutConstant;
+    return true;
+}
+
+int ComInQueue(ComHandle h)
+{
+    DWORD errors = 0;
+    COMSTAT status {};
+    if (!h || !ClearCommError(h->file, &errors, &status))
+        return -1;
+    return int(status.cbInQue);
+}
+
+bool ReadCom(ComHandle h, void* buf, uint32_t n, uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!h || (!buf && n > 0))
+        return false;
+    DWORD got = 0;
+    const BOOL ok = ReadFile(h->file, buf, n, &got, nullptr);
+    if (done)
+        *done = got;
+    return ok != 0;
+}
+
+bool ReadComCancellable(ComHandle h, void* buf, uint32_t n, uint32_t* done,
+                        const std::atomic<bool>* cancel)
+{
+    if (!cancel)
+        return ReadCom(h, buf, n, done);
+    if (done)
+        *done = 0;
+    if (!h || (!buf && n > 0))
+        return false;
+    if (cancel->load())
+        return true;
+    // The read itself is the system's; a watcher cancels it (CancelSynchronousIo)
+    // once the flag is raised, looking at the flag every slice.
+    const HANDLE self = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+    if (!self)
+        return ReadCom(h, buf, n, done);
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread watcher;
+    try {
+        watcher = std::thread([&] {
+            std::unique_lock<std::mutex> lock(m);
+            while (!finished) {
+                // Under the lock: the reader is still in ReadFile, or waits for
+                // the lock before it does anything else.
+                if (cancel->load())
+                    CancelSynchronousIo(self);
+                cv.wait_for(lock, kCancelSlice);
+            }
+        });
+    } catch (...) {
+        CloseHandle(self);
+        return ReadCom(h, buf, n, done);
+    }
+    DWORD got = 0;
+    const BOOL ok = ReadFile(h->file, buf, n, &got, nullptr);
+    const DWORD error = ok ? 0 : GetLastError();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+    }
+    cv.notify_one();
+    watcher.join();
+    CloseHandle(self);
+    if (done)
+        *done = got;
+    if (!ok && error == ERROR_OPERATION_ABORTED && cancel->load())
+        return true;
+    return ok != 0;
+}
+
+bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done)
+{
+    if (done)
+        *done = 0;
+    if (!h || (!buf && n > 0))
+        return false;
+    DWORD put = 0;
+    const BOOL ok = WriteFile(h->file, buf, n, &put, nullptr);
+    if (done)
+        *done = put;
+    return ok != 0;
+}
+
+bool PurgeCom(ComHandle h)
+{
+    return h && PurgeComm(h->file, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0;
+}
+
+bool SetRts(ComHandle h, bool on)
+{
+    return h && EscapeCommFunction(h->file, on ? SETRTS : CLRRTS) != 0;
+}
+
+bool SetDtr(ComHandle h, bool on)
+{
+    return h && EscapeCommFunction(h->file, on ? SETDTR : CLRDTR) != 0;
+}
+
+bool DrainCom(ComHandle h)
+{
+    return h && FlushFileBuffers(h->file) != 0;
+}
