@@ -136,6 +136,10 @@ ViewContext ArchiveCommands::viewContext()
     ViewContext ctx;
     ctx.programDir = m_main.programDir();
     ctx.serialText = m_main.identTexts().fileSerial();
+    if (m_main.identified()) {
+        ctx.identSerial = m_main.identTexts().serialText;
+        ctx.identProgram = m_main.identTexts().programName;
+    }
     ctx.flagLocatorFile = &m_flagLocator;
     ctx.paramLocatorFile = &m_paramLocator;
     ctx.chooseLocator = [this](const QString& title, const QString& dir, const QString& filterName) {

@@ -4,7 +4,9 @@
 #include "cp1251.h"
 #include "dtfun.h"
 #include "inifile.h"
+#include "prnhdm.h"
 #include "question.h"
+#include "reportpreview.h"
 #include "suplfunc.h"
 #include "svcoptions.h"
 
@@ -100,7 +102,6 @@ TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(own
     buttons->addStretch();
     BitBtn3 = new QPushButton(QStringLiteral("Печать"), Panel1);
     BitBtn3->setObjectName("BitBtn3");
-    BitBtn3->setEnabled(false);   // printing is not built yet
     BitBtn2 = new QPushButton(QStringLiteral("Сохранить в файле"), Panel1);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn1 = new QPushButton(QStringLiteral("Выход"), Panel1);
@@ -111,6 +112,7 @@ TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(own
     lay->addLayout(buttons);
     connect(BitBtn1, &QPushButton::clicked, this, &TArchiveView::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TArchiveView::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TArchiveView::BitBtn3Click);
 }
 
 void TArchiveView::setData(QByteArray* records, DatHeader* header, uint8_t timesAdjusted)
@@ -158,9 +160,11 @@ void TArchiveView::fillRows(int timeColumn, int badColumn, const QString& badTex
 {
     const ArchiveInfo* info = ArchiveByNumber(archive());
     const int n = recordCount();
+    m_badRows.fill(false, n);
     for (int i = 0; i < n; ++i) {
         uint8_t* r = record(i);
         const bool bad = badColumn >= 0 && !SkipRecordCrc && !RecordCrcOk(r, info->recordSize);
+        m_badRows[i] = bad;   // the printout marks the same rows
         // Every record gets the summer hour once, a bad one too (not shown):
         // an export file then holds all its times adjusted, as its reader
         // takes them.
@@ -345,6 +349,47 @@ void TArchiveView::BitBtn2Click()
     ShowMsg(QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
 }
 
+ReportDocument TArchiveView::printout() const
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive());
+    if (!info || !m_records)
+        return ReportDocument();
+    PrintSource src;
+    src.serialText = m_ctx.identSerial;
+    src.programText = m_ctx.identProgram;
+    if (m_ctx.flagLocatorFile)
+        src.flagLocatorFile = *m_ctx.flagLocatorFile;
+    if (m_ctx.paramLocatorFile)
+        src.paramLocatorFile = *m_ctx.paramLocatorFile;
+    TFormPrnHDM form(src);
+    form.Build(info->number, m_records->left(qsizetype(recordCount()) * info->recordSize), m_badRows);
+    return form.document();
+}
+
+void TArchiveView::BitBtn3Click()
+{
+    if (!m_records || !m_header || !ArchiveByNumber(archive()))
+        return;
+    ReportDocument doc;
+    {
+        WaitCursor wc;
+        doc = printout();
+    }
+    // The preview prints (a machine without a printer writes a PDF file) and
+    // saves the pages as PDF.
+    ReportPreview preview(doc, this);
+    preview.setSaveTarget(m_ctx.programDir + QStringLiteral("REPORT"), doc.title + QStringLiteral(".pdf"));
+    preview.setErrorReporter([](const QString& a, const QString& b) {
+        MsgKind = 1;
+        ShowMsg(a, b);
+    });
+    preview.exec();
+    if (preview.printFailed()) {
+        MsgKind = 1;
+        ShowMsg(QStringLiteral("Ошибка печати данных"), QString());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hourly and daily
 
@@ -424,29 +469,33 @@ void TFormAla::FormShow()
     m_ini = nullptr;
 }
 
+QString AlaFlagName(uint32_t flag, uint16_t type, const IniFile* ini)
+{
+    if (flag == 0 && type == 0)
+        return QStringLiteral("Включение питания");
+    const uint8_t b[4] = {uint8_t(flag), uint8_t(flag >> 8), uint8_t(flag >> 16), uint8_t(flag >> 24)};
+    if (int8_t(b[0]) > 'Z' || flag == 0)
+        return QString();
+    const QString key = readCp1251Field(b, 2);
+    return ini ? ini->readString(QStringLiteral("Локаторы признаков"), key, key) : key;
+}
+
+QString AlaTypeText(uint32_t flag, uint16_t type)
+{
+    if (flag == 0 && type == 0)
+        return QStringLiteral(" ");
+    switch (type) {
+    case 8: return QStringLiteral("Снят");
+    case 9: return QStringLiteral("Установлен");
+    case 11: return QStringLiteral("Подтвержден");
+    default: return QString::number(type);   // a type without a text of its own shows its number
+    }
+}
+
 void TFormAla::ShowFlagCells(uint32_t flag, uint16_t type, int row)
 {
-    QString name;
-    const uint8_t b[4] = {uint8_t(flag), uint8_t(flag >> 8), uint8_t(flag >> 16), uint8_t(flag >> 24)};
-    if (int8_t(b[0]) <= 'Z' && flag != 0) {
-        const QString key = readCp1251Field(b, 2);
-        name = m_ini ? m_ini->readString(QStringLiteral("Локаторы признаков"), key, key) : key;
-    }
-    if (flag == 0 && type == 0)
-        name = QStringLiteral("Включение питания");
-    setCell(row, 2, leftPadded(name, 70));
-    QString t;
-    if (flag == 0 && type == 0)
-        t = QStringLiteral(" ");
-    else if (type == 8)
-        t = QStringLiteral("Снят");
-    else if (type == 9)
-        t = QStringLiteral("Установлен");
-    else if (type == 11)
-        t = QStringLiteral("Подтвержден");
-    else
-        t = QString::number(type);   // a type without a text of its own shows its number
-    setCell(row, 3, leftPadded(t, 14));
+    setCell(row, 2, leftPadded(AlaFlagName(flag, type, m_ini), 70));
+    setCell(row, 3, leftPadded(AlaTypeText(flag, type), 14));
 }
 
 void TFormAud::FormShow()
@@ -468,48 +517,57 @@ void TFormAud::FormShow()
     m_ini = nullptr;
 }
 
-void TFormAud::ShowParamCells(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type, int row)
+QString AudParamName(uint32_t param, const IniFile* ini)
 {
+    if (param == 0)
+        return QStringLiteral("Время выключения и включения питания");
     const uint8_t b[4] = {uint8_t(param), uint8_t(param >> 8), uint8_t(param >> 16), uint8_t(param >> 24)};
     const QString own = readCp1251Field(b, 4);
-    QString name;
-    if (param != 0)
-        name = m_ini ? m_ini->readString(QStringLiteral("Локаторы параметров"), own.toUpper(), own) : own;
-    else
-        name = QStringLiteral("Время выключения и включения питания");
-    if (param == 0 && newVal == 0 && oldVal == 0 && type == 0) {
+    return ini ? ini->readString(QStringLiteral("Локаторы параметров"), own.toUpper(), own) : own;
+}
+
+bool AudPowerOn(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type)
+{
+    return param == 0 && newVal == 0 && oldVal == 0 && type == 0;
+}
+
+QString AudValueText(uint16_t type, uint32_t v)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+        return QString::number(int32_t(v));
+    case 4: {
+        float f;
+        std::memcpy(&f, &v, 4);
+        return FloatBitsToText(f);
+    }
+    case 10:
+        if (v == 0)
+            return QStringLiteral("   00.00.00  00:00:00");
+        return ViewTimeText(uint32_t(ShownSeconds(v)));
+    case 12:
+        return v ? QStringLiteral("Установлен") : QStringLiteral("Снят");
+    default:
+        return QString();
+    }
+}
+
+void TFormAud::ShowParamCells(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type, int row)
+{
+    if (AudPowerOn(param, newVal, oldVal, type)) {
         setCell(row, 2, leftPadded(QStringLiteral("Включение питания"), 60));
         setCell(row, 3, QString());
         setCell(row, 4, QString());
         return;
     }
-    setCell(row, 2, leftPadded(name, 60));
-    auto value = [type](uint32_t v) -> QString {
-        switch (type) {
-        case 1:
-        case 2:
-        case 3:
-        case 5:
-        case 6:
-        case 7:
-            return QString::number(int32_t(v));
-        case 4: {
-            float f;
-            std::memcpy(&f, &v, 4);
-            return FloatBitsToText(f);
-        }
-        case 10:
-            if (v == 0)
-                return QStringLiteral("   00.00.00  00:00:00");
-            return ViewTimeText(uint32_t(ShownSeconds(v)));
-        case 12:
-            return v ? QStringLiteral("Установлен") : QStringLiteral("Снят");
-        default:
-            return QString();
-        }
-    };
-    setCell(row, 3, value(oldVal));
-    setCell(row, 4, value(newVal));
+    setCell(row, 2, leftPadded(AudParamName(param, m_ini), 60));
+    setCell(row, 3, AudValueText(type, oldVal));
+    setCell(row, 4, AudValueText(type, newVal));
 }
 
 // ---------------------------------------------------------------------------
@@ -571,14 +629,17 @@ void TFormTags::FormShow()
     });
 }
 
+QString TagKeyText(const uint8_t key[4])
+{
+    const uint32_t k = GetU32LE(key);
+    // The whole key: a time whose first byte is 0 is still a time.
+    return k != 0 ? DateTimeToText(SecondsToDateTime(k)) : QStringLiteral("0");
+}
+
 void TFormTags::ShowTagCells(const QString& plate, const uint8_t key[4], int row)
 {
     setCell(row, 1, Centered(plate, 28));
-    const uint32_t k = GetU32LE(key);
-    QString text = QStringLiteral("0");
-    if (k != 0)   // the whole key: a time whose first byte is 0 is still a time
-        text = DateTimeToText(SecondsToDateTime(k));
-    setCell(row, 2, Centered(text, 28));
+    setCell(row, 2, Centered(TagKeyText(key), 28));
 }
 
 TArchiveView* CreateArchiveView(int number, QWidget* owner, const ViewContext& ctx)

@@ -1,8 +1,8 @@
 #pragma once
 // Archive views of the service program: one modal window per archive kind
-// showing the records in a grid, with "Сохранить в файле" (the common save to
-// an export file) and "Выход". Printing is not built yet: "Печать" stays
-// disabled.
+// showing the records in a grid, with "Печать" (the records as a paged
+// table in the print preview, prnhdm.h), "Сохранить в файле" (the common save
+// to an export file) and "Выход".
 //
 // A view is given the opener's records (whole records of the kind; the view
 // is sized by them), the header and TimesAdjusted. Unless TimesAdjusted is set
@@ -16,8 +16,10 @@
 //   TFormArhivSess  sessions
 //   TFormTags       tags (never tested against their CRC)
 #include "archrec.h"
+#include "reportdoc.h"
 
 #include <QDialog>
+#include <QVector>
 #include <QString>
 #include <functional>
 
@@ -42,12 +44,29 @@ struct ViewContext {
     QString* paramLocatorFile = nullptr;
     // Open dialog for a description file (title, folder, filter name); "" = cancelled.
     std::function<QString(const QString&, const QString&, const QString&)> chooseLocator;
+    // The identified controller's serial-number text and program name, for
+    // the first line of a printout (both empty: no controller).
+    QString identSerial;
+    QString identProgram;
 };
 
 // "   dd.mm.yyyy  hh:mm:ss" of controller seconds taken as they are.
 QString ViewTimeText(uint32_t seconds);
 // (width - length) / 2 blanks (none when not positive) and the text.
 QString Centered(const QString& text, int width);
+
+// Texts of the diagnostics and interventions views (and their printouts).
+// Flag name of a diagnostics record ("Включение питания" for flag and type 0).
+QString AlaFlagName(uint32_t flag, uint16_t type, const IniFile* flagLocators);
+QString AlaTypeText(uint32_t flag, uint16_t type);
+// Parameter name of an intervention record (parameter field 0: the power record).
+QString AudParamName(uint32_t param, const IniFile* paramLocators);
+// Parameter, values and type all 0: the record of a power-on.
+bool AudPowerOn(uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t type);
+// A value by the parameter type; empty for a type without a form of its own.
+QString AudValueText(uint16_t type, uint32_t value);
+// The key of a tag record as a date-time, or "0".
+QString TagKeyText(const uint8_t key[4]);
 
 class TArchiveView : public QDialog {
     Q_OBJECT
@@ -68,10 +87,16 @@ public:
     QTableWidget* StringGrid1 = nullptr;
     QPushButton* BitBtn1 = nullptr;   // "Выход"
     QPushButton* BitBtn2 = nullptr;   // "Сохранить в файле"
-    QPushButton* BitBtn3 = nullptr;   // "Печать" (not built: disabled)
+    QPushButton* BitBtn3 = nullptr;   // "Печать"
 
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtn3Click();
+    // Rows shown as failing their CRC test (one flag per record).
+    const QVector<bool>& badRows() const { return m_badRows; }
+    // The printout of the records as shown (prnhdm.h); empty document for an
+    // unknown kind.
+    ReportDocument printout() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -98,6 +123,7 @@ protected:
     QByteArray* m_records = nullptr;
     DatHeader* m_header = nullptr;
     uint8_t m_timesAdjusted = 0;
+    QVector<bool> m_badRows;
 
 private:
     QString defaultFileName() const;
