@@ -1,0 +1,36 @@
+#pragma once
+// The configurator as its main() builds it, offscreen, for the configurator's
+// fuzz targets: every box is answered at once, no port is reachable, and the
+// program's settings file lies in the target's temporary folder.
+#include "fuzzutil.h"
+#include "msgservice.h"
+#include "progparams.h"
+#include "treadportform.h"
+#include "workflows.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+inline conf::TReadPortForm* ConfProgram()
+{
+    static conf::TReadPortForm* window = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (int n = 1; n <= 16; ++n)
+            qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-fuzz-port");
+        static int argc = 1;
+        static char name[] = "VaxoConf";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("VaxoConf"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
+        MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
+        conf::SetSettingsFilePath(tempPath(QStringLiteral("mc_odor_cnf.ini")));
+        conf::InstallWorkflows();
+        auto* w = new conf::TReadPortForm;
+        conf::CreateProgramForms(*w);
+        return w;
+    }();
+    // Boxes shown are recorded: forget them, so that memory does not grow.
+    MessageService::clearHistory();
+    return window;
+}
