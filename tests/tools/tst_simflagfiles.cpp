@@ -7,7 +7,9 @@
 #include "../service/consolefixture.h"
 
 #include "flagfiles.h"
+#include "ident.h"
 #include "inifile.h"
+#include "nametext.h"
 #include "postsim.h"
 #include "sitprz.h"
 #include "vaxsim.h"
@@ -21,6 +23,9 @@
 namespace {
 
 const QDateTime kWhen(QDate(2025, 3, 7), QTime(8, 5, 9));
+
+// 64 Cyrillic letters: 128 bytes in UTF-8.
+const QString kCyr64 = QStringLiteral("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
 
 QStringList iniNames(const QString& dir)
 {
@@ -169,6 +174,41 @@ private slots:
             QVERIFY(iniNames(d.filePath("INI")).first().contains(" ! " + serial + " ! "));
     }
 
+    // Identification texts of 64 Cyrillic characters: the files are named
+    // within 255 bytes, with the texts cut as the programs cut them, and the
+    // service program's search finds them.
+    void longCyrillicTextsNameFilesThatFit()
+    {
+        QTemporaryDir d;
+        sim::ComplexSim vax;
+        vax.setSerial(toCp1251(kCyr64));
+        vax.setProgramName(toCp1251(kCyr64));
+        vax.setBuild(toCp1251(kCyr64));
+        // The post's texts: the same letters backwards.
+        QString back = kCyr64;
+        std::reverse(back.begin(), back.end());
+        sim::PostSim::Config c;
+        c.serial = c.program = c.build = toCp1251(back);
+        sim::PostSim post(c);
+        const sim::FlagFileResult a = sim::writeMissingFlagFiles(d.path(), vax.flagFiles(kWhen));
+        const sim::FlagFileResult b = sim::writeMissingFlagFiles(d.path(), post.flagFiles(kWhen));
+        QVERIFY2(a.ok && b.ok, qPrintable(a.error + b.error));
+        QCOMPARE(a.written.size() + b.written.size(), 5);
+        for (const QString& n : iniNames(d.path()))
+            QVERIFY2(utf8Size(n) <= kFileNameMaxBytes, qPrintable(n));
+        QCOMPARE(iniNames(d.path()).filter(" ! " + kCyr64.left(15) + " ! " + kCyr64.left(28) + " ! ").size(), 3);
+        QCOMPARE(iniNames(d.path()).filter(" ! " + back.left(28) + " ! " + back.left(28) + " ! ").size(), 2);
+        svc::IdentTexts t;
+        t.serial = t.programName = t.build = kCyr64;
+        t.serialText = svc::cutSerialText(kCyr64);
+        const FlagFileSearch found = findFlagFiles(d.path(), t.fileSerial(), t.fileBuild());
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(found.found(FlagFileKind(k)));
+        // Written once: found again by the simulators' own look-up.
+        QVERIFY(sim::writeMissingFlagFiles(d.path(), vax.flagFiles(kWhen)).written.isEmpty());
+        QVERIFY(sim::writeMissingFlagFiles(d.path(), post.flagFiles(kWhen)).written.isEmpty());
+    }
+
     // The service program's files: found by its search, every flag of the
     // diagnostics archive and every parameter of the intervention archive
     // has its text, and each flag has a class on one of five buttons.
@@ -279,8 +319,15 @@ private slots:
     // VAXOL22 on a simulator whose files are in place: nothing is asked, the
     // five state buttons come up, and a flag raised on the controller shows
     // with its class and its text.
+    void vaxol22StartsWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("text");   // serial, program name and build; empty: the defaults
+        QTest::newRow("default texts") << QString();
+        QTest::newRow("64 Cyrillic characters") << kCyr64;
+    }
     void vaxol22StartsWithoutAsking()
     {
+        QFETCH(QString, text);
         QStringList asked;
         ScopedResponder resp([&](const MsgRequest& r) {
             asked << r.text;
@@ -288,6 +335,11 @@ private slots:
         });
         ConsoleRig rig;
         QVERIFY(rig.startSim());
+        if (!text.isEmpty()) {
+            rig.sim.setSerial(toCp1251(text));
+            rig.sim.setProgramName(toCp1251(text));
+            rig.sim.setBuild(toCp1251(text));
+        }
         QVERIFY(sim::writeMissingFlagFiles(rig.iniDir(), rig.sim.flagFiles(QDateTime::currentDateTime())).ok);
         rig.installDriver();
         QVERIFY(rig.startConnected());

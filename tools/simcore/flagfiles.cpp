@@ -1,5 +1,7 @@
 #include "flagfiles.h"
 
+#include "nametext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -32,7 +34,8 @@ bool isPlainNameText(const QString& text)
 
 QString FlagFileSet::fileName(const File& f) const
 {
-    return f.kind + " ! " + serial + " ! " + program + " ! " + build + " ! [" + stamp + "].ini";
+    return f.kind + " ! " + fileNameText(serial) + " ! " + fileNameText(program) + " ! " + fileNameText(build)
+           + " ! [" + stamp + "].ini";
 }
 
 namespace {
@@ -91,7 +94,8 @@ FlagFileResult writeMissingFlagFiles(const QString& dirPath, const FlagFileSet& 
         QString there;
         for (const QString& n : names) {
             const QString m = matchable(n);
-            if (holdsWord(m, f.kind) && holdsWord(m, set.serial) && holdsWord(m, set.build))
+            if (holdsWord(m, f.kind) && holdsWord(m, fileNameText(set.serial))
+                && holdsWord(m, fileNameText(set.build)))
                 there = dir.filePath(n);
         }
         if (!there.isEmpty()) {

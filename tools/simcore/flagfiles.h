@@ -4,9 +4,11 @@
 // "Локаторы параметров", "Распределение признаков"), written in Windows-1251
 // and named as the program names a file it imports:
 //   kind " ! " serial " ! " program " ! " build " ! [" stamp "].ini"
-// A program takes a file for a controller when its name holds the kind, the
-// controller's serial text and its build number, so a simulator that writes
-// its files this way is identified without the program asking for them.
+// with each text cut to the byte bound of a text in a file name, as the
+// programs cut them (fileNameText). A program takes a file for a controller
+// when its name holds the kind, the controller's serial text and its build
+// number, so a simulator that writes its files this way is identified without
+// the program asking for them.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,9 +49,10 @@ struct FlagFileResult {
 
 // Writes into `dir` (made when missing) every file of the set whose kind has
 // no file of this controller there yet: a "*.ini" whose name holds the kind,
-// the serial text and the build as whole words (bounded by the name's ends or
-// by characters other than letters and digits). Files already there are left
-// as they are. Refuses a set whose texts are not plain (isPlainNameText).
+// the serial text and the build (cut as in the name) as whole words (bounded
+// by the name's ends or by characters other than letters and digits). Files
+// already there are left as they are. Refuses a set whose texts are not plain
+// (isPlainNameText).
 FlagFileResult writeMissingFlagFiles(const QString& dir, const FlagFileSet& set);
 
 } // namespace sim
