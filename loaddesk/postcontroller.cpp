@@ -6,6 +6,7 @@
 #include "ldlinkoptions.h"
 #include "ldtables.h"
 #include "modbusbox.h"
+#include "nametext.h"
 #include "suplfunc.h"
 
 #include <QDir>
@@ -478,15 +479,19 @@ void PostController::identifyFiles()
     const QString program = readCp1251Field(id + 64, 64);
     const QString build = readCp1251Field(id + 128, 64);
     const QDateTime now = QDateTime::currentDateTime();
-    m_namePart = safeFilePart(serial) + QStringLiteral(" ! ") + safeFilePart(program) + QStringLiteral(" ! ")
-                 + safeFilePart(build) + QStringLiteral(" ! [")
-                 + now.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss")) + QStringLiteral("].ini");
+    // A controller text stands in a file name made safe and cut to its byte
+    // bound, alike where a name is made and where one is looked for: the name
+    // fits the file system, and the file is found again.
+    auto part = [](const QString& text) { return fileNameText(safeFilePart(text)); };
+    m_namePart = part(serial) + QStringLiteral(" ! ") + part(program) + QStringLiteral(" ! ") + part(build)
+                 + QStringLiteral(" ! [") + now.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"))
+                 + QStringLiteral("].ini");
 
     m_s.locatorFile.clear();
     m_s.distributionFile.clear();
     QDir iniDir(m_env.iniDir);
     const QStringList files = iniDir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
-    const QString serialPart = safeFilePart(serial), buildPart = safeFilePart(build);
+    const QString serialPart = part(serial), buildPart = part(build);
     for (const QString& f : files) {
         const bool belongs = f.contains(buildPart) && f.contains(serialPart);
         if (f.contains(QStringLiteral("Локаторы признаков"))) {

@@ -367,9 +367,19 @@ private slots:
 
     // LoadDesk on two simulated posts whose files are in place: no post asks
     // for a file, both poll, and an alarm flag of post 1 shows on post 1 only.
+    void loadDeskStartsWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("text");   // post 1's serial, program and build; empty: the defaults
+        QTest::newRow("default texts") << QString();
+        QTest::newRow("64 Cyrillic characters") << kCyr64;
+    }
     void loadDeskStartsWithoutAsking()
     {
-        ldtest::DeskRig rig;
+        QFETCH(QString, text);
+        sim::PostSim::Config c1;
+        if (!text.isEmpty())
+            c1.serial = c1.program = c1.build = toCp1251(text);
+        ldtest::DeskRig rig(c1);
         const QString ini = rig.dir.filePath("INI");
         for (int p = 1; p <= 2; ++p)
             QVERIFY(sim::writeMissingFlagFiles(ini, rig.sim(p).flagFiles(QDateTime::currentDateTime())).ok);
