@@ -101,6 +101,30 @@ std::vector<std::string> GroupDef::verifyNames() const
     return verifyOrder.empty() ? validationNames() : verifyOrder;
 }
 
+std::vector<WriteCommand> GroupDef::writeCommands() const
+{
+    if (commands.empty())
+        return {WriteCommand{validationNames(), verifyNames()}};
+    std::vector<WriteCommand> out = commands;
+    for (WriteCommand& c : out) {
+        if (c.verifyOrder.empty())
+            c.verifyOrder = c.validateOrder;
+    }
+    return out;
+}
+
+std::string PendingKey(const GroupDef& def, std::size_t k)
+{
+    return k == 0 ? def.id : def.id + "#" + std::to_string(k + 1);
+}
+
+bool AcceptMissingAlways(const BaseElementItem& /*item*/, const SentValue& /*sent*/) { return true; }
+
+bool AcceptMissingIfLoadedFromFile(const BaseElementItem& item, const SentValue& /*sent*/)
+{
+    return item.LoadedFromFile();
+}
+
 GroupDef NewGroupDef(const std::string& letters, const std::string& fieldLetters)
 {
     GroupDef def;
@@ -166,27 +190,6 @@ std::int32_t CheckedIntValue(const std::string& name)
         return -1;
     }
     return i->value;
-}
-
-bool CheckedFloatValue(const std::string& name, double& value)
-{
-    PtrElementItem item = GetAllParams().Find(name);
-    if (!item) {
-        accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
-        value = -1.0;
-        return true;
-    }
-    auto* f = dynamic_cast<ItemFloat*>(item);
-    if (!f) {
-        accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
-                       + QStringLiteral(" не является классом ItemFloat !"));
-        value = -1.0;
-        return true;
-    }
-    if (f->IsEmpty())
-        return false;
-    value = f->value;
-    return true;
 }
 
 int InputNumberBound()
@@ -271,6 +274,75 @@ int VerifySent(const SentValue& sent)
 
 // ---- the four roles ------------------------------------------------------------------
 
+namespace {
+
+// Step V of the range check: the value looked up by name again, as the
+// class of its item (ItemFloat for a real).
+enum class Fetched { Value, NoValue, AccessFailed };
+
+Fetched fetchForCheck(const std::string& name, bool isFloat, double& v)
+{
+    PtrElementItem item = GetAllParams().Find(name);
+    if (!item) {
+        accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+        return Fetched::AccessFailed;
+    }
+    if (isFloat) {
+        auto* f = dynamic_cast<ItemFloat*>(item);
+        if (!f) {
+            accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
+                           + QStringLiteral(" не является классом ItemFloat !"));
+            return Fetched::AccessFailed;
+        }
+        if (f->IsEmpty())
+            return Fetched::NoValue;
+        v = f->value;
+        return Fetched::Value;
+    }
+    auto* i = dynamic_cast<ItemInt*>(item);
+    if (!i) {
+        accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
+                       + QStringLiteral(" не является классом ItemInt !"));
+        return Fetched::AccessFailed;
+    }
+    if (i->value == ItemNoValue)
+        return Fetched::NoValue;
+    v = double(i->value);
+    return Fetched::Value;
+}
+
+QString rangeTextOf(const GroupParam& p, double lo, double hi)
+{
+    return p.rangeTextFn ? p.rangeTextFn(lo, hi) : p.rangeText;
+}
+
+// A validation failure of one parameter: in its own error box, or on the
+// form's error label (after focusing its control when `focus`).
+void reportInvalid(const GroupParam* p, const QString& text, const std::string& name, bool focus)
+{
+    if (p && p->ownErrorBox) {
+        ShowErrorDialog(text);
+        return;
+    }
+    if (focus)
+        FocusParamControl(name);
+    ShowWriteError(text);
+}
+
+// The write-missing text of a parameter, with the controller's own error
+// line when the parameter quotes one and the reply has it.
+QString writeMissingText(const GroupParam& p)
+{
+    if (p.writeMissingQuote.isEmpty())
+        return p.writeMissingText;
+    const QString line = ReplyLineText(p.writeMissingQuote);
+    if (line.isEmpty())
+        return p.writeMissingText;
+    return p.writeMissingText + QStringLiteral(" Получена ошибка: \"") + line + QStringLiteral("\".");
+}
+
+} // namespace
+
 bool ReadGroup(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     if (!fromDevice && !def.fileReadRetries)
@@ -299,6 +371,8 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
         if (r == 0) {
             if (UserCancelled)
                 ShowCancelMessage();
+            else if (def.readFailDirect)
+                ShowErrorDialog(def.readFailText);
             else
                 LastTryMessageDlg(def.readFailText);
             return false;
@@ -337,9 +411,16 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
             break;
         case LoadOp::Load:
             if (!item->LoadFromText(source)) {
-                if (!p.parseText.isEmpty())
-                    LastTryMessageDlg(p.parseText);
-                return false;
+                // A value may stand in for the missing field (an annotation
+                // line of the reply): the item takes it as the controller's.
+                auto* i = dynamic_cast<ItemInt*>(item);
+                const std::optional<std::int32_t> stand = p.missingOnRead ? p.missingOnRead(source) : std::nullopt;
+                if (!i || !stand) {
+                    if (!p.parseText.isEmpty())
+                        LastTryMessageDlg(p.parseText);
+                    return false;
+                }
+                i->TakeControllerValue(*stand);
             }
             if (p.afterLoad)
                 p.afterLoad(*item, fromDevice);
@@ -351,92 +432,116 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
 
 bool ValidateGroup(const GroupDef& def)
 {
-    PendingWrite& pending = GroupWriteCommands()[def.id];
-    pending.clear();
+    const std::vector<WriteCommand> commands = def.writeCommands();
+    for (std::size_t k = 0; k < commands.size(); ++k)
+        GroupWriteCommands()[PendingKey(def, k)].clear();
     if (def.beforeValidate)
         def.beforeValidate();
     AllParamsClass& params = GetAllParams();
-    for (const std::string& name : def.validationNames()) {
-        const GroupParam* p = def.param(name);
-        PtrElementItem item = params.Find(name);
-        if (!item) {
-            ShowWriteError(p ? p->inputText : QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
-            return false;
-        }
-        const std::size_t before = pending.command.size();
-        if (!item->CollectForWrite(pending.command)) {
-            ShowWriteError(p ? p->inputText : QString());
-            return false;
-        }
-        RecordSent(pending, *item, before);
-        if (!p)
-            continue;
-        if (p->hasRange) {
-            const double lo = p->loFn ? p->loFn() : p->lo;
-            const double hi = p->hiFn ? p->hiFn() : p->hi;
-            bool bad = false;
-            if (item->Kind() == KindFloat) {
-                double v = 0.0;
-                if (CheckedFloatValue(name, v))
-                    bad = v < lo || v > hi;
-            } else {
-                const std::int32_t v = CheckedIntValue(name);
-                bad = v != ItemNoValue && (double(v) < lo || double(v) > hi);
-            }
-            if (bad) {
-                FocusParamControl(name);
-                ShowWriteError(p->rangeText);
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        PendingWrite& pending = GroupWriteCommands()[PendingKey(def, k)];
+        for (const std::string& name : commands[k].validateOrder) {
+            const GroupParam* p = def.param(name);
+            PtrElementItem item = params.Find(name);
+            if (!item) {
+                if (!p) {
+                    ShowWriteError(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+                    return false;
+                }
+                // An item that cannot be reached fails as a value outside its
+                // bounds would (never as a value that passes).
+                accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+                if (p->hasRange) {
+                    const double lo = p->loFn ? p->loFn() : p->lo;
+                    const double hi = p->hiFn ? p->hiFn() : p->hi;
+                    reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
+                } else {
+                    reportInvalid(p, p->inputText, name, false);
+                }
                 return false;
             }
+            const std::size_t before = pending.command.size();
+            if (!item->CollectForWrite(pending.command)) {
+                reportInvalid(p, p ? p->inputText : QString(), name, false);
+                return false;
+            }
+            RecordSent(pending, *item, before);
+            if (!p)
+                continue;
+            if (p->hasRange) {
+                const double lo = p->loFn ? p->loFn() : p->lo;
+                const double hi = p->hiFn ? p->hiFn() : p->hi;
+                double v = 0.0;
+                const Fetched f = fetchForCheck(name, item->Kind() == KindFloat, v);
+                // An access failure fails the check: no stand-in value may
+                // slip through a range that holds it.
+                if (f == Fetched::AccessFailed || (f == Fetched::Value && (v < lo || v > hi))) {
+                    reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
+                    return false;
+                }
+            }
+            if (p->afterCheck)
+                p->afterCheck(*item, pending.command, before);
         }
-        if (p->afterCheck)
-            p->afterCheck(*item, pending.command, before);
-    }
-    if (!pending.command.empty()) {
-        pending.command = def.writePrefix + pending.command + "\r";
-        pending.echoKey = params.LastKey;
+        if (!pending.command.empty()) {
+            pending.command = def.writePrefix + pending.command + "\r";
+            pending.echoKey = params.LastKey;
+        }
     }
     return true;
 }
 
 bool WriteGroup(const GroupDef& def, ExchangeLog* form)
 {
-    PendingWrite& pending = GroupWriteCommands()[def.id];
-    if (pending.command.empty())
-        return true;
-    SetSendBuffer(bytes(pending.command));
-    const uint8_t r = Exchange(form, bytes(pending.echoKey), bytes(def.writeMarker), false);
+    const std::vector<WriteCommand> commands = def.writeCommands();
     const bool mayReadBack = def.ending != WriteEnding::NoReadBack;
-    if (r == 0) {
-        if (UserCancelled) {
-            ShowCancelMessage();
+    bool sentAny = false;
+    bool mismatch = false;
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+        PendingWrite& pending = GroupWriteCommands()[PendingKey(def, k)];
+        if (pending.command.empty())
+            continue;
+        sentAny = true;
+        SetSendBuffer(bytes(pending.command));
+        const uint8_t r = Exchange(form, bytes(pending.echoKey), bytes(def.writeMarker), false);
+        if (r == 0) {
+            if (UserCancelled) {
+                ShowCancelMessage();
+                return false;
+            }
+            ShowErrorDialog(def.writeFailText);
+            if (mayReadBack && !SettingsFromFile)
+                readBack(def, form);
             return false;
         }
-        ShowErrorDialog(def.writeFailText);
-        if (mayReadBack && !SettingsFromFile)
-            readBack(def, form);
-        return false;
-    }
-    // Verify exactly what this command sent, in the verify order.
-    bool mismatch = false;
-    for (const std::string& name : def.verifyNames()) {
-        for (const SentValue& s : pending.sent) {
-            if (s.name != name)
-                continue;
-            const int v = VerifySent(s);
-            const GroupParam* p = def.param(name);
-            if (v == 1) {
-                mismatch = true;
-                if (p && !p->writeMissingText.isEmpty())
-                    ShowErrorDialog(p->writeMissingText);
-            } else if (v == 2) {
-                mismatch = true;
-                if (p && !p->writeDiffersText.isEmpty())
-                    ShowErrorDialog(p->writeDiffersText);
+        // Verify exactly what this command sent, in its verify order.
+        for (const std::string& name : commands[k].verifyOrder) {
+            for (const SentValue& s : pending.sent) {
+                if (s.name != name)
+                    continue;
+                const int v = VerifySent(s);
+                const GroupParam* p = def.param(name);
+                if (v == 1) {
+                    PtrElementItem item = GetAllParams().Find(name);
+                    if (p && p->missingOnWrite && item && p->missingOnWrite(*item, s))
+                        break;   // accepted: no message, no mismatch
+                    mismatch = true;
+                    if (p) {
+                        const QString text = writeMissingText(*p);
+                        if (!text.isEmpty())
+                            ShowErrorDialog(text);
+                    }
+                } else if (v == 2) {
+                    mismatch = true;
+                    if (p && !p->writeDiffersText.isEmpty())
+                        ShowErrorDialog(p->writeDiffersText);
+                }
+                break;
             }
-            break;
         }
     }
+    if (!sentAny)
+        return true;
     switch (def.ending) {
     case WriteEnding::ReturnReadBack:
         if (mismatch && !SettingsFromFile)

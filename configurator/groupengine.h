@@ -4,11 +4,10 @@
 // writer), driven by a description of the group as data.
 //
 // A group (or one command part of a group, or one instance of a repeated
-// group: one def per instance, ids "MF1".."MF6", made by one function of
-// the instance index) is a GroupDef: its read command and marker, its write prefix, its
+// group) is a GroupDef: its read command and marker, its write prefix, its
 // parameters in the reader's order (each loaded, disabled or hidden), the
-// validation and verify orders, ranges, texts and the ending its writer takes
-// after a write. Small hooks cover what a group does beyond the pattern (the
+// validation and verify orders (of each write command, when it writes more
+// than one), ranges, texts and the ending its writer takes after a write. Small hooks cover what a group does beyond the pattern (the
 // decimals taken from a reply, a bound that another group keeps). The
 // descriptions live in the group table (grouptable.h), one per id.
 //
@@ -17,11 +16,17 @@
 //
 //   wrapper  ReadGroup(def, form, fromDevice, text)
 //              from a file text: one reader call (LastTry untouched, unless
-//              the group definition retries file reads too); from the controller: up to
-//              three passes, LastTry set on the third, stop when cancelled.
+//              the def retries file reads too); from the controller: up to
+//              three passes, LastTry set on the third (unless the def leaves
+//              it alone), stop when cancelled.
 //   reader   ReadGroupOnce(def, form, fromDevice, text)
-//   validator ValidateGroup(def)  builds the group definition's pending write
-//   writer   WriteGroup(def, form) sends it and verifies the echo.
+//   validator ValidateGroup(def)  builds the def's pending write command(s);
+//              a value is checked against bounds read at that moment, and a
+//              parameter that cannot be reached fails its check.
+//   writer   WriteGroup(def, form) sends them and verifies the echo, then
+//              ends as the def says (WriteEnding).
+// Groups with instances (MF, MC, MH) have one def per instance, and the
+// named roles take the 0-based index (DEFINE_INDEXED_GROUP_ROLES).
 //
 // Pending writes (GroupWriteCommands) keep, besides the request and its echo
 // key, the parameters and the values that went into the request. The writer
@@ -35,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,13 +116,45 @@ struct GroupParam {
     double hi = 0.0;
     std::function<double()> loFn;
     std::function<double()> hiFn;
+    // Builds the range text at the moment of the check from the bounds then
+    // in force (instead of rangeText): "[0-%d]" of a live upper bound.
+    std::function<QString(double lo, double hi)> rangeTextFn;
+    // The validator shows this parameter's input and range texts in an error
+    // box of its own (whatever TypeMes says), leaves the form's error label
+    // alone and moves no focus.
+    bool ownErrorBox = false;
+    // The write-missing text quotes the controller's own error line: the
+    // reply's line that begins with this key (Windows-1251 text of the
+    // controller), appended as ' Получена ошибка: "<line>".' when the reply
+    // has one.
+    QString writeMissingQuote;
     // Runs right after the item has loaded its value (fromDevice: from the
     // controller's reply; otherwise from a configuration file's text): a group
     // that takes an item's decimals from the reply, or empties a value.
     std::function<void(BaseElementItem& item, bool fromDevice)> afterLoad;
+    // A field missing from a read (an item without an enable box, which would
+    // fail the read): the value that stands in for it (an annotation line of
+    // the reply), which the item takes as the controller's value; nullopt
+    // fails the read with the parse text. `text` is the reader's text.
+    std::function<std::optional<std::int32_t>(const std::string& text)> missingOnRead;
+    // A field missing from the write reply: true accepts it without a message
+    // or a mismatch (AcceptMissingAlways, AcceptMissingIfLoadedFromFile).
+    std::function<bool(const BaseElementItem& item, const SentValue& sent)> missingOnWrite;
     // Runs once the item has passed its checks in the validator, with the
     // command being built and its length before the item was collected.
     std::function<void(BaseElementItem& item, std::string& command, std::size_t before)> afterCheck;
+};
+
+// missingOnWrite: a missing field is always accepted, or only for an item
+// whose value came from a configuration file.
+bool AcceptMissingAlways(const BaseElementItem& item, const SentValue& sent);
+bool AcceptMissingIfLoadedFromFile(const BaseElementItem& item, const SentValue& sent);
+
+// One write command of a def: the parameters its validator collects into it,
+// in order, and the order its writer verifies them in (empty: the same).
+struct WriteCommand {
+    std::vector<std::string> validateOrder;
+    std::vector<std::string> verifyOrder;
 };
 
 struct GroupDef {
@@ -127,10 +165,19 @@ struct GroupDef {
     std::string writePrefix;    // three backslashes + "C."; empty: no validator and writer of its own
     std::string writeMarker;    // "\r\n\r\nC"
     QString readFailText;
+    // The reader shows its read-failure text directly, on every pass, instead
+    // of through LastTryMessageDlg.
+    bool readFailDirect = false;
     QString writeFailText;
     std::vector<GroupParam> params;           // the reader's order
     std::vector<std::string> validateOrder;  // empty: every loaded parameter
     std::vector<std::string> verifyOrder;    // empty: the validation order
+    // Two (or more) write commands built by the one validator and sent by the
+    // one writer, each with its own pending write (PendingKey): the writer
+    // sends the next command also after a mismatch in one before, verifies
+    // each, then ends once (one read-back). Empty: one command over
+    // validateOrder and verifyOrder.
+    std::vector<WriteCommand> commands;
     WriteEnding ending = WriteEnding::TrueAfterReadBack;
     std::string readBackId;     // def whose wrapper reads back; empty: itself
     bool wrapperSetsLastTry = true;   // a wrapper that leaves LastTry alone shows its texts on every pass
@@ -144,7 +191,13 @@ struct GroupDef {
     const GroupParam* param(const std::string& name) const;
     std::vector<std::string> validationNames() const;
     std::vector<std::string> verifyNames() const;
+    // The write commands: `commands`, or the one over the orders above.
+    std::vector<WriteCommand> writeCommands() const;
 };
+
+// The key of a def's k-th write command in GroupWriteCommands: the id for the
+// first, id + "#2" for the second.
+std::string PendingKey(const GroupDef& def, std::size_t k = 0);
 
 // A description with the commands every group has as a rule: id = the group
 // letters, read command letters + "." + field letters, read and write marker
@@ -248,10 +301,9 @@ void ClearFamilies();
 // runs, else "Отмена чтения пользователем!"); returns 0.
 int ShowCancelMessage();
 // Value of a registered integer parameter for a check; an unknown name or an
-// item of another class shows the access-error box and gives -1.
+// item of another class shows the access-error box and gives -1 (the
+// assignment checks then skip the row).
 std::int32_t CheckedIntValue(const std::string& name);
-// The same for a real parameter: false when it has no value.
-bool CheckedFloatValue(const std::string& name, double& value);
 
 // Records the value an item has just appended to `command` (its length was
 // `before` when CollectForWrite was called).

@@ -236,6 +236,13 @@ std::string ItemInt::FileLine()
 
 bool ItemInt::IsEmpty() { return value == ItemNoValue; }
 
+void ItemInt::TakeControllerValue(std::int32_t v)
+{
+    value = v;
+    confirmed = v;
+    FinishLoad(true);
+}
+
 void ItemInt::ConfirmValue() { confirmed = value; }
 bool ItemInt::HasConfirmedValue() const { return confirmed != ItemNoValue; }
 void ItemInt::ForgetConfirmedValue() { confirmed = ItemNoValue; }

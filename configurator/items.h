@@ -178,6 +178,10 @@ public:
 
     // The controller's value, ItemNoValue when unknown.
     std::int32_t ConfirmedValue() const { return confirmed; }
+    // A value that stands for the controller's own (an annotation line of a
+    // reply in place of the field): the value and the confirmed value, shown,
+    // the enable box ticked, as a loaded value would be.
+    void TakeControllerValue(std::int32_t v);
 
     std::int32_t value = ItemNoValue;   // collected value; ItemNoValue = none
     std::int32_t offset = 0;            // value = item index + offset

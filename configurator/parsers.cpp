@@ -1,6 +1,7 @@
 #include "parsers.h"
 
 #include "allparams.h"
+#include "cp1251.h"
 #include "regsinfoform.h"
 
 #include <QCoreApplication>
@@ -310,8 +311,23 @@ std::string GetReplyLine(const std::string& key)
     if (p < 0)
         return std::string();
     const std::string_view r = replyView();
-    const std::size_t end = r.find("\r\n", static_cast<std::size_t>(p));
+    const std::size_t end = r.find_first_of("\r\n\x1b", static_cast<std::size_t>(p));
     return std::string(r.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
+}
+
+QString ReplyLineText(const QString& key)
+{
+    const std::string line = GetReplyLine(toCp1251(key).toStdString());
+    const QString decoded = fromCp1251(QByteArray::fromStdString(line));
+    QString out;
+    out.reserve(decoded.size());
+    for (const QChar c : decoded) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            continue;
+        out.append(c);
+    }
+    return out;
 }
 
 bool ScanInt(const char* text, int& out)
@@ -415,7 +431,7 @@ void FocusFormControl(QWidget* control)
 
 void FocusParamControl(const std::string& name)
 {
-    PtrElementItem item = GetAllParams()[name];
+    PtrElementItem item = GetAllParams().Find(name);
     if (!item)
         return;
     FocusFormControl(item->GetControl());

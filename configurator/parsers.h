@@ -77,9 +77,14 @@ bool ReplyContains(const std::string& key, const std::string& text = std::string
 // absent or the reply has no CR LF.
 int FindInReply(const std::string& key);
 
-// The reply from the key up to (not including) the next CR LF or the end;
-// empty when the key is absent. Shows nothing.
+// The reply from the key up to (not including) the next CR, LF or ESC, or
+// the end; empty when the key is absent. Shows nothing. (A line that is not
+// ended by CR LF stops at the ESC of the reply's end marker.)
 std::string GetReplyLine(const std::string& key);
+// The same line as text for a message: the key given as text (encoded in
+// Windows-1251 for the search), the line decoded from Windows-1251 with its
+// control characters dropped. It is plain text: nothing in it is a format.
+QString ReplyLineText(const QString& key);
 
 // A decimal integer at the start of a C string, read by the rules above
 // (white space, an optional sign, digits). False when none is there, and for

@@ -248,6 +248,12 @@ void TstConfItems::letterAndText()
     setReply("no line break V: 1");
     QVERIFY(!ReplyContains("V:"));
     QCOMPARE(GetReplyLine("V:"), std::string());
+    // A last line without CR LF ends at the ESC of the end marker, and the
+    // text for a message is decoded and free of control characters.
+    setReply("\\\\\\\\\\X\r\nV: 13\x1b[?25h");
+    QCOMPARE(GetReplyLine("V:"), std::string("V: 13"));
+    setReply("\\\\\\\\\\X\r\n\xc2\xe0\xe6\xed\xee: 1\a" "4\rmore");
+    QCOMPARE(ReplyLineText(QStringLiteral("Важно:")), QStringLiteral("Важно: 14"));
 }
 
 void TstConfItems::textToNumber_data()

@@ -1,0 +1,679 @@
+// The settings-group engine's features for the groups beyond C and MX, each
+// through a small group of this test over registered parameters: the
+// read-failure text on every pass, the controller's own line quoted in a
+// write-missing text, validator texts in an error box of their own, ranges
+// and texts from live bounds, an access failure that fails the check, roles
+// with an instance index, two write commands per instance, missing fields
+// accepted by the reader and by the writer, the hooks and the writer's
+// endings.
+#include "flowrig.h"
+
+#include "cp1251.h"
+
+using namespace conf;
+using namespace flow;
+
+namespace {
+
+// Short time-outs: an unanswered attempt costs 100 ms, a broken reply 50 ms
+// after its last byte, a failure no pause.
+void quick()
+{
+    ExchangeTiming.firstByteMs = 100;
+    ExchangeTiming.gapMs = 50;
+    ExchangeTiming.failPauseMs = 0;
+}
+
+GroupParam param(const char* name, const char* tag)
+{
+    const QString t = QString::fromLatin1(tag);
+    GroupParam p;
+    p.name = name;
+    p.parseText = t + QStringLiteral(" parse");
+    p.inputText = t + QStringLiteral(" input");
+    p.rangeText = t + QStringLiteral(" range");
+    p.writeMissingText = t + QStringLiteral(" missing");
+    p.writeDiffersText = t + QStringLiteral(" differs");
+    return p;
+}
+
+GroupParam ranged(const char* name, const char* tag, double lo, double hi)
+{
+    GroupParam p = param(name, tag);
+    p.hasRange = true;
+    p.lo = lo;
+    p.hi = hi;
+    return p;
+}
+
+// Group MP's second command part as the rig knows it (six edits with
+// enable boxes).
+GroupDef mpPart2()
+{
+    GroupDef d = NewGroupDef("MP", "RHLTJV");
+    d.id = "T_MP2";
+    d.partialOk = true;
+    d.writePrefix = std::string(WritePrefix) + "MP";
+    d.readFailText = QStringLiteral("read failed");
+    d.writeFailText = QStringLiteral("write failed");
+    d.params = {param("MPR", "R"), param("MPH", "H"), param("MPL", "L"),
+                param("MPT", "T"), param("MPJ", "J"), param("MPV", "V")};
+    return d;
+}
+
+void setText(const char* name, const QString& text)
+{
+    QLineEdit* e = FindEditByName(name);
+    QVERIFY2(e, name);
+    e->setText(text);
+}
+
+void tick(const char* name, bool on = true)
+{
+    QCheckBox* b = Check((QByteArray(name) + "EnableCheckBox").constData());
+    QVERIFY2(b, name);
+    b->setChecked(on);
+}
+
+QByteArray cp(const QString& s) { return toCp1251(s); }
+
+} // namespace
+
+// An indexed group of the rig: two instances over lines 1 and 2 of the
+// flow-meter items, read with "MF<n>.AP", written with "MF<n>.".
+namespace conf {
+
+const GroupSpec& TXGroupSpec()
+{
+    static const GroupSpec spec = [] {
+        GroupSpec g("TX", {"TX1", "TX2"});
+        for (int n = 1; n <= 2; ++n) {
+            const std::string d = std::to_string(n);
+            GroupDef def = NewGroupDef("MF" + d, "AP");
+            def.id = "TX" + d;
+            def.marker = "\r\n\r\nMF";
+            def.writeMarker = def.marker;
+            def.readFailText = QStringLiteral("line %1 read failed").arg(n);
+            def.writeFailText = QStringLiteral("line %1 write failed").arg(n);
+            def.ending = WriteEnding::ReturnReadBack;
+            GroupParam a = ranged(("MFA" + d).c_str(), "A", 0, 253);
+            a.rangeText = QStringLiteral("address of line %1").arg(n);
+            def.params = {a, param(("MFP" + d).c_str(), "P")};
+            g.defs.push_back(def);
+        }
+        return g;
+    }();
+    return spec;
+}
+
+DEFINE_INDEXED_GROUP_ROLES(TX, TXGroupSpec)
+
+} // namespace conf
+
+class TstGroupEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Program();
+        InstallEscHook();
+        LiveControls({"MPR", "MPH", "MPL", "MPT", "MPJ", "MPV", "MPD", "MPU", "SIT", "SIS", "PML", "MCP1", "MCE1",
+                      "MCX1", "MCS1", "MCN1", "MCZ1", "MFA1", "MFP1", "MFA2", "MFP2", "PDD", "PDF", "PDG", "COD",
+                      "PMH", "PQP", "PQZ", "SSH", "SSL"});
+    }
+
+    void readFailureOnEveryPass_data();
+    void readFailureOnEveryPass();
+    void quotedControllerLine_data();
+    void quotedControllerLine();
+    void ownErrorBox_data();
+    void ownErrorBox();
+    void liveBoundsAndTexts();
+    void accessFailureFailsTheCheck();
+    void indexedRoles();
+    void twoCommandsPerInstance();
+    void missingFieldStandsInOnRead();
+    void hooks();
+    void endings_data();
+    void endings();
+    void partialReplyLoaded();
+};
+
+// MP part 2: its wrapper leaves LastTry alone and its reader shows the
+// read-failure text directly, so a controller that never answers shows it
+// on each of the three passes; the other parts show it once, on the third.
+void TstGroupEngine::readFailureOnEveryPass_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<int>("lastTryBefore");
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<int>("lastTryAfter");
+    QTest::newRow("gated, third pass") << false << 0 << 1 << 1;
+    QTest::newRow("direct, every pass") << true << 0 << 3 << 0;
+    QTest::newRow("direct, LastTry kept set") << true << 1 << 3 << 1;
+}
+
+void TstGroupEngine::readFailureOnEveryPass()
+{
+    QFETCH(bool, direct);
+    QFETCH(int, lastTryBefore);
+    QFETCH(int, texts);
+    QFETCH(int, lastTryAfter);
+    Rig rig;
+    quick();
+    GroupDef d = mpPart2();
+    d.readFailDirect = direct;
+    d.wrapperSetsLastTry = !direct;
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    QVERIFY(OpenDeviceLink(Program()));
+    LastTry = (unsigned char)lastTryBefore;
+    MessageService::clearHistory();
+    QVERIFY(!ReadGroup(d, Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(rig.sim.requestCount(), 9);   // three passes of three attempts
+    QCOMPARE(Texts(), QStringList(texts, QStringLiteral("read failed")));
+    QCOMPARE(int(LastTry), lastTryAfter);
+}
+
+// The write-missing text of a parameter that quotes the controller's line:
+// the line from the key to its end (CR, LF or the ESC of the end marker),
+// decoded, without control characters, verbatim; without the line the text
+// stands alone.
+void TstGroupEngine::quotedControllerLine_data()
+{
+    QTest::addColumn<QByteArray>("tail");   // reply bytes after the group line
+    QTest::addColumn<QString>("text");
+    const QString base = QStringLiteral("H missing");
+    QTest::newRow("line") << cp(QStringLiteral("Аварийное давление превышает предел\r\n")) << base
+        + QStringLiteral(" Получена ошибка: \"Аварийное давление превышает предел\".");
+    QTest::newRow("last line, no CR LF") << cp(QStringLiteral("Аварийное давление 5")) << base
+        + QStringLiteral(" Получена ошибка: \"Аварийное давление 5\".");
+    QTest::newRow("formats verbatim") << cp(QStringLiteral("Аварийное давление %s %n %1 %%\r\n")) << base
+        + QStringLiteral(" Получена ошибка: \"Аварийное давление %s %n %1 %%\".");
+    QTest::newRow("control characters dropped") << cp(QStringLiteral("Аварийное давление\a 6\t7\r\n")) << base
+        + QStringLiteral(" Получена ошибка: \"Аварийное давление 67\".");
+    QTest::newRow("no such line") << QByteArray("X=1\r\n") << base;
+}
+
+void TstGroupEngine::quotedControllerLine()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, text);
+    Rig rig;
+    GroupDef d = mpPart2();
+    d.validateOrder = {"MPH"};
+    d.params[1].writeMissingQuote = QStringLiteral("Аварийное давление");
+    SettingsFromFile = 1;   // no read-back
+    tick("MPH");
+    setText("MPH", QStringLiteral("500"));
+    QVERIFY(ValidateGroup(d));
+    QCOMPARE(GroupWriteCommands()["T_MP2"].command, std::string("\\\\\\MPH=500\r"));
+    rig.sim.setReplyHook([tail](const QByteArray& line) -> std::optional<QByteArray> {
+        return line + "\r\n\x1b[?25l\r\n\r\nMP\r\n" + tail + "\x1b[?25h";
+    });
+    QVERIFY(OpenDeviceLink(Program()));
+    MessageService::clearHistory();
+    QVERIFY(WriteGroup(d, Program()));
+    ClosePort();
+    QCOMPARE(Texts(), QStringList {text});
+}
+
+// Five SI parameters show their input and range texts in an error box of
+// their own, whatever TypeMes says, and neither touch the error label nor
+// move the focus; the others go to the label (the range text after the
+// focus).
+void TstGroupEngine::ownErrorBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ownBox");
+    QTest::newRow("own box, range") << "SIT" << "19" << "T range" << true;
+    QTest::newRow("own box, input") << "SIT" << "" << "T input" << true;
+    QTest::newRow("label, range") << "SIS" << "99" << "S range" << false;
+    QTest::newRow("label, input") << "SIS" << "x" << "S input" << false;
+}
+
+void TstGroupEngine::ownErrorBox()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(bool, ownBox);
+    Rig rig;
+    GroupDef d = NewGroupDef("SI", "ST");
+    d.id = "T_SI";
+    GroupParam t = ranged("SIT", "T", 20, 1000);
+    t.ownErrorBox = true;
+    d.params = {ranged("SIS", "S", 100, 90000), t};
+    d.validateOrder = {name.toStdString()};
+    tick(name.toLatin1().constData());
+    setText(name.toLatin1().constData(), entry);
+    TypeMes = 0;
+    RegsInfoForm->ErrorLabel->setText(QStringLiteral("before"));
+    RegsInfoForm->ErrorLabel->setVisible(false);
+    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+    RegsInfoForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(RegsInfoForm));
+    RegsInfoForm->CancelBitBtn->setFocus();
+    MessageService::clearHistory();
+    QVERIFY(!ValidateGroup(d));
+    if (ownBox) {
+        QCOMPARE(Texts(), QStringList {text});
+        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("before"));
+        QVERIFY(!RegsInfoForm->ErrorLabel->isVisibleTo(RegsInfoForm));
+        QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
+        QCOMPARE(RegsInfoForm->focusWidget(), RegsInfoForm->CancelBitBtn);
+    } else {
+        QVERIFY(Texts().isEmpty());
+        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
+        const bool focused = text.endsWith(QStringLiteral("range"));
+        QCOMPARE(RegsInfoForm->focusWidget() == FindEditByName(name.toStdString()), focused);
+    }
+    RegsInfoForm->hide();
+    tick(name.toLatin1().constData(), false);
+}
+
+// Bounds read at the moment of the check, and range texts built from them:
+// the working levels against the tube's upper bound, the portion against
+// the resolution its decimals give.
+void TstGroupEngine::liveBoundsAndTexts()
+{
+    Rig rig;
+    int tubeUpper = 1500;
+    GroupDef d = NewGroupDef("PM", "L");
+    d.id = "T_PM";
+    GroupParam l = ranged("PML", "L", 0, 0);
+    l.hiFn = [&tubeUpper] { return double(tubeUpper); };
+    l.rangeTextFn = [](double lo, double hi) {
+        return QStringLiteral("level [%1-%2] mm").arg(int(lo)).arg(int(hi));
+    };
+    d.params = {l};
+    setText("PML", QStringLiteral("1500"));
+    QVERIFY(ValidateGroup(d));
+    setText("PML", QStringLiteral("1501"));
+    QVERIFY(!ValidateGroup(d));
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! level [0-1500] mm"));
+    tubeUpper = 1600;
+    QVERIFY(ValidateGroup(d));
+    QCOMPARE(GroupWriteCommands()["T_PM"].command, std::string("\\\\\\PM.L=1501\r"));
+
+    // A lower bound from the item's own resolution.
+    GroupDef c = NewGroupDef("MC", "P");
+    c.id = "T_MC";
+    auto* mcp = Item<ItemFloat>("MCP1");
+    GroupParam p = ranged("MCP1", "P", 0, 3000);
+    p.loFn = [mcp] { return std::max(mcp->Resolution(), 0.0001); };
+    p.rangeTextFn = [](double lo, double hi) {
+        return QStringLiteral("portion [%1-%2]").arg(QString::number(lo, 'g', 6)).arg(hi);
+    };
+    c.params = {p};
+    struct Case {
+        int decimals;
+        const char* entry;
+        bool ok;
+        const char* text;
+    };
+    for (const Case& k : {Case{6, "0.0001", true, ""}, Case{6, "0.00009", false, "portion [0.0001-3000]"},
+                          Case{3, "0.0005", false, "portion [0.001-3000]"}, Case{3, "0.002", true, ""},
+                          Case{0, "1", true, ""}, Case{0, "0.5", false, "portion [1-3000]"}}) {
+        mcp->SetDecimals(k.decimals);
+        setText("MCP1", QString::fromLatin1(k.entry));
+        QCOMPARE(ValidateGroup(c), k.ok);
+        if (!k.ok)
+            QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + k.text);
+    }
+    mcp->SetDecimals(6);
+}
+
+// Step V of the check: a parameter that cannot be reached fails the
+// validation with its value-error text after the access box, also when the
+// -1 of the old rule would lie inside its range.
+void TstGroupEngine::accessFailureFailsTheCheck()
+{
+    Rig rig;
+    GroupDef d = NewGroupDef("SI", "L");
+    d.id = "T_SIL";
+    d.params = {ranged("NOSUCH", "L", -1.20001, 1.20001)};
+    MessageService::clearHistory();
+    QVERIFY(!ValidateGroup(d));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
+    QCOMPARE(MessageService::history().front().title, QStringLiteral("Ошибка доступа к элементу по имени"));
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! L range"));
+    QVERIFY(GroupWriteCommands()["T_SIL"].command.empty());
+}
+
+// Roles with an instance index over one description per instance: the
+// index picks the read command, the items, the pending write and the texts.
+void TstGroupEngine::indexedRoles()
+{
+    Rig rig;
+    rig.sim.setValue(QStringLiteral("MF2"), u'A', QStringLiteral("17"));
+    rig.sim.setValue(QStringLiteral("MF2"), u'P', QStringLiteral("5"));
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadTXGroup(Program(), 1, true, std::string()));
+    QCOMPARE(Item<ItemInt>("MFA2")->value, 17);
+    QCOMPARE(&TXGroupDef(1), &TXGroupSpec().Def("TX2"));
+    GroupWriteCommands()["TX1"].command = "untouched";
+    setText("MFA2", QStringLiteral("254"));
+    MessageService::clearHistory();
+    QVERIFY(!ValidateTXGroup(Program(), 1));
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! address of line 2"));
+    setText("MFA2", QStringLiteral("18"));
+    QVERIFY(ValidateTXGroup(Program(), 1));
+    QCOMPARE(GroupWriteCommands()["TX2"].command, std::string("\\\\\\MF2.A=18P=5\r"));
+    QCOMPARE(GroupWriteCommands()["TX1"].command, std::string("untouched"));
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteTXGroup(Program(), 1));
+    ClosePort();
+    QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "MF2.A=18P=5"});
+    QVERIFY(Texts().isEmpty());
+    GroupWriteCommands()["TX1"].clear();
+}
+
+// One validator builds two write commands for a meter and one writer sends
+// both: the second also after a mismatch in the first, each verified in its
+// own order, then one read-back. A portion equal to its lower bound goes
+// out with one more digit; a missing Z echo is accepted always, a missing E
+// echo only for a value loaded from a file.
+void TstGroupEngine::twoCommandsPerInstance()
+{
+    Rig rig;
+    GroupDef d = NewGroupDef("MC1", "EPXSNZ");
+    d.id = "T_MC1";
+    d.marker = "\r\n\r\nMC";
+    d.writePrefix = std::string(WritePrefix) + "MC.C=1";
+    d.writeMarker = "\r\nMC";
+    d.readFailText = QStringLiteral("read failed");
+    d.writeFailText = QStringLiteral("write failed");
+    d.ending = WriteEnding::ReturnReadBack;
+    GroupParam e = param("MCE1", "E");
+    e.missingOnWrite = AcceptMissingIfLoadedFromFile;
+    GroupParam p = ranged("MCP1", "P", 0, 3000);
+    p.loFn = [] { return 0.0001; };
+    p.afterCheck = [](BaseElementItem& item, std::string& command, std::size_t before) {
+        if (command.size() > before && static_cast<ItemFloat&>(item).value == 0.0001)
+            command += "1";
+    };
+    GroupParam z = param("MCZ1", "Z");
+    z.missingOnWrite = AcceptMissingAlways;
+    d.params = {e, p, param("MCX1", "X"), param("MCS1", "S"), param("MCN1", "N"), z};
+    d.commands = {WriteCommand{{"MCE1", "MCP1", "MCX1"}, {}}, WriteCommand{{"MCS1", "MCN1", "MCZ1"}, {"MCN1", "MCZ1", "MCS1"}}};
+
+    rig.sim.setValue(QStringLiteral("MC1"), u'E', QStringLiteral("1"));
+    rig.sim.setValue(QStringLiteral("MC1"), u'P', QStringLiteral("0.000100"));
+    rig.sim.setValue(QStringLiteral("MC1"), u'X', QStringLiteral("2.50"));
+    rig.sim.setValue(QStringLiteral("MC1"), u'S', QStringLiteral("40"));
+    rig.sim.setValue(QStringLiteral("MC1"), u'N', QStringLiteral("3"));
+    rig.sim.setValue(QStringLiteral("MC1"), u'Z', QStringLiteral("1"));
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    SetWriteAllMode();
+    QVERIFY(ValidateGroup(d));
+    // E and Z are written only when changed.
+    QCOMPARE(GroupWriteCommands()["T_MC1"].command, std::string("\\\\\\MC.C=1P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands()["T_MC1"].echoKey, std::string("X="));
+    QCOMPARE(GroupWriteCommands()["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3\r"));
+    QCOMPARE(GroupWriteCommands()["T_MC1#2"].echoKey, std::string("N="));
+
+    // The controller drops X from the first echo: its text, then the second
+    // command all the same, then one read-back.
+    rig.sim.omitField(QStringLiteral("MC"), u'X');
+    MessageService::clearHistory();
+    int before = rig.sim.requestCount();
+    SettingsFromFile = 0;
+    QVERIFY(WriteGroup(d, Program()));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=1P=0.00010001X=2.500",
+                                                       kWrite + "MC.C=1S=40N=3", kRead + "MC1.EPXSNZ"}));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("X missing")});
+    rig.sim.omitField(QStringLiteral("MC"), u'X', false);
+
+    // E and Z changed: both written; the echo lacks both. Z passes always;
+    // E passes only for a value that came from a file.
+    Check("MCE1CheckBox")->setChecked(false);
+    ClickRadio("MCZ1RadioGroup", 0);
+    QVERIFY(ValidateGroup(d));
+    QCOMPARE(GroupWriteCommands()["T_MC1"].command, std::string("\\\\\\MC.C=1E=0P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands()["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3Z=0\r"));
+    rig.sim.omitField(QStringLiteral("MC"), u'E');
+    rig.sim.omitField(QStringLiteral("MC"), u'Z');
+    MessageService::clearHistory();
+    QVERIFY(WriteGroup(d, Program()));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("E missing")});
+    // The same from a file: nothing to say.
+    const std::string file = "\\\\\\MCE1=1\r\n\\\\\\MCP1=0.5\r\n\\\\\\MCX1=2.50\r\n\\\\\\MCS1=40\r\n\\\\\\MCN1=3\r\n"
+                             "\\\\\\MCZ1=1\r\n";
+    QVERIFY(ReadGroup(d, Program(), false, file));
+    SettingsFromFile = 1;
+    Check("MCE1CheckBox")->setChecked(false);
+    QVERIFY(ValidateGroup(d));
+    MessageService::clearHistory();
+    before = rig.sim.requestCount();
+    QVERIFY(WriteGroup(d, Program()));
+    QVERIFY(Texts().isEmpty());
+    QCOMPARE(WritesOf(rig.requests(before)).size(), 2);
+
+    // A failed first exchange: its text, no second command.
+    SettingsFromFile = 0;
+    quick();
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    MessageService::clearHistory();
+    before = rig.sim.requestCount();
+    QVERIFY(!WriteGroup(d, Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before).count(kWrite + "MC.C=1E=0P=0.5000000X=2.500"), 3);
+    QVERIFY(!WritesOf(rig.requests(before)).contains(kWrite + "MC.C=1S=40N=3Z=1"));
+    QCOMPARE(Texts().first(), QStringLiteral("write failed"));
+    SettingsFromFile = 0;
+}
+
+// A reader that lets an annotation line stand in for a missing field: the
+// item takes the value as the controller's; only its own item, and only in
+// a controller's reply.
+void TstGroupEngine::missingFieldStandsInOnRead()
+{
+    Rig rig;
+    GroupDef d = NewGroupDef("PD", "DFG");
+    d.id = "T_PD";
+    d.readFailText = QStringLiteral("read failed");
+    GroupParam dd = param("PDD", "D");
+    dd.missingOnRead = [](const std::string& text) -> std::optional<std::int32_t> {
+        if (ReplyContains(toCp1251(QStringLiteral("#Дозатор: Выход отключен")).toStdString(), text))
+            return -1;
+        return std::nullopt;
+    };
+    d.params = {dd, param("PDF", "F"), param("PDG", "G")};
+    rig.sim.omitField(QStringLiteral("PD"), u'D');
+    rig.sim.setExtraLines(QStringLiteral("PD"), {QStringLiteral("#Дозатор: Выход отключен")});
+    rig.sim.setValue(QStringLiteral("PD"), u'F', QStringLiteral("2"));
+    rig.sim.setValue(QStringLiteral("PD"), u'G', QStringLiteral("3"));
+    QVERIFY(OpenDeviceLink(Program()));
+    MessageService::clearHistory();
+    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    auto* pdd = Item<ItemInt>("PDD");
+    QCOMPARE(pdd->value, -1);
+    QCOMPARE(pdd->ConfirmedValue(), -1);
+    QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);   // "Отключен"
+    QCOMPARE(Item<ItemInt>("PDF")->value, 2);
+    // Written unchanged: -1 counts as the controller's value.
+    SetWriteChangesMode();
+    QVERIFY(ValidateGroup(d));
+    QVERIFY(GroupWriteCommands()["T_PD"].command.empty());
+    SetWriteAllMode();
+
+    // The annotation stands in for D only.
+    rig.sim.omitField(QStringLiteral("PD"), u'D', false);
+    rig.sim.omitField(QStringLiteral("PD"), u'F');
+    quick();
+    MessageService::clearHistory();
+    QVERIFY(!ReadGroup(d, Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(Texts(), QStringList {QStringLiteral("F parse")});
+    // A file must hold the value itself.
+    LastTry = 1;
+    MessageService::clearHistory();
+    QVERIFY(!ReadGroup(d, Program(), false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("D parse")});
+}
+
+// The hooks the groups use: a value taken after its load (the decimals of
+// the reply; an empty value), a step after an accepted value (a bound kept
+// for another group), and a step before the validator collects (protocol
+// keys put back).
+void TstGroupEngine::hooks()
+{
+    Rig rig;
+    GroupDef d = NewGroupDef("CO", "D");
+    d.id = "T_CO";
+    GroupParam dd = param("COD", "D");
+    dd.afterLoad = [](BaseElementItem& item, bool fromDevice) {
+        if (fromDevice && LastFloatDecimals >= 0) {
+            static_cast<ItemFloat&>(item).SetDecimals(LastFloatDecimals);
+            item.ShowValue();
+        }
+    };
+    d.params = {dd};
+    rig.sim.setValue(QStringLiteral("CO"), u'D', QStringLiteral("805.125"));
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    ClosePort();
+    auto* cod = Item<ItemFloat>("COD");
+    QCOMPARE(cod->decimals, 3);
+    QCOMPARE(FindEditByName("COD")->text(), QStringLiteral("805.125"));
+    QVERIFY(ReadGroup(d, Program(), false, "\\\\\\COD=3.5\r\n"));   // a file keeps the decimals
+    QCOMPARE(cod->decimals, 3);
+    QCOMPARE(FindEditByName("COD")->text(), QStringLiteral("3.500"));
+    cod->SetDecimals(2);
+
+    // After the check: the accepted value is kept; a value refused by the
+    // range is not.
+    int kept = 2500;
+    GroupDef g = NewGroupDef("PM", "H");
+    g.id = "T_PMH";
+    GroupParam h = ranged("PMH", "H", 200, 2500);
+    h.afterCheck = [&kept](BaseElementItem& item, std::string&, std::size_t) {
+        kept = static_cast<ItemInt&>(item).value;
+    };
+    int before = 0;
+    g.beforeValidate = [&before, &kept] { before = kept; };
+    g.params = {h};
+    setText("PMH", QStringLiteral("1800"));
+    QVERIFY(ValidateGroup(g));
+    QCOMPARE(kept, 1800);
+    QCOMPARE(before, 2500);
+    setText("PMH", QStringLiteral("2600"));
+    QVERIFY(!ValidateGroup(g));
+    QCOMPARE(kept, 1800);
+
+    // Before the validator collects: protocol keys put back.
+    GroupDef q = NewGroupDef("PQ", "PZ");
+    q.id = "T_PQ2";
+    q.params = {param("PQP", "P"), param("PQZ", "Z")};
+    q.beforeValidate = [] {
+        GetAllParams().Find("PQP")->SetProtocolKey(SavedItems[0].protocolKey);
+        GetAllParams().Find("PQZ")->SetProtocolKey(SavedItems[1].protocolKey);
+    };
+    GetAllParams().Find("PQP")->SetProtocolKey("changed");
+    Item<ItemIntCombobox>("PQP")->ComboBox()->setCurrentIndex(2);
+    Item<ItemIntCombobox>("PQZ")->ComboBox()->setCurrentIndex(6);
+    tick("PQP");
+    tick("PQZ");
+    QStringList protocol;
+    WriteProtocol = &protocol;
+    QVERIFY(ValidateGroup(q));
+    WriteProtocol = nullptr;
+    QCOMPARE(protocol, (QStringList {QStringLiteral("\\\\\\\\\\PQP=2"), QStringLiteral("\\\\\\\\\\PQZ=6")}));
+    QCOMPARE(GroupWriteCommands()["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
+}
+
+// The writer's endings after a write: whether it reads back (after a
+// mismatch, after every write, also for file settings, never) and what it
+// returns when the read-back fails.
+void TstGroupEngine::endings_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("mismatch");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<bool>("result");   // with a read-back that fails
+    using E = WriteEnding;
+    QTest::newRow("A, mismatch") << int(E::ReturnReadBack) << true << false << true << false;
+    QTest::newRow("A, none") << int(E::ReturnReadBack) << false << false << false << true;
+    QTest::newRow("B, mismatch") << int(E::TrueAfterReadBack) << true << false << true << true;
+    QTest::newRow("B, mismatch, file") << int(E::TrueAfterReadBack) << true << true << false << true;
+    QTest::newRow("C, none") << int(E::AlwaysReadBack) << false << false << true << true;
+    QTest::newRow("C, file") << int(E::AlwaysReadBack) << false << true << false << true;
+    QTest::newRow("MU, none, file") << int(E::AlwaysReadBackReturn) << false << true << true << false;
+    QTest::newRow("PM1, mismatch") << int(E::NoReadBack) << true << false << false << true;
+}
+
+void TstGroupEngine::endings()
+{
+    QFETCH(int, ending);
+    QFETCH(bool, mismatch);
+    QFETCH(bool, fromFile);
+    QFETCH(bool, readBack);
+    QFETCH(bool, result);
+    Rig rig;
+    quick();
+    GroupDef d = NewGroupDef("SS", "HL");
+    d.id = "T_SS";
+    d.ending = WriteEnding(ending);
+    d.readFailText = QStringLiteral("read failed");
+    d.writeFailText = QStringLiteral("write failed");
+    d.params = {param("SSH", "H"), param("SSL", "L")};
+    d.validateOrder = {"SSH"};
+    tick("SSH");
+    setText("SSH", QStringLiteral("300"));
+    QVERIFY(ValidateGroup(d));
+    if (mismatch)
+        rig.sim.rejectWrites(QStringLiteral("SS"), u'H');
+    // The read-back gets no usable answer.
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line.startsWith(kRead))
+            return QByteArray("?");
+        return std::nullopt;
+    });
+    SettingsFromFile = fromFile ? 1 : 0;
+    QVERIFY(OpenDeviceLink(Program()));
+    LastTry = 0;
+    MessageService::clearHistory();
+    QCOMPARE(WriteGroup(d, Program()), result);
+    ClosePort();
+    QCOMPARE(rig.requests().contains(kRead + "SS.HL"), readBack);
+    QCOMPARE(Texts().contains(QStringLiteral("H differs")), mismatch);
+    SettingsFromFile = 0;
+}
+
+// A reader that takes a partial marker and loads its parameters from that
+// reply like from any other (group PQ), against one that leaves them
+// without values.
+void TstGroupEngine::partialReplyLoaded()
+{
+    Rig rig;
+    GroupDef d = NewGroupDef("PQ", "PZ");
+    d.id = "T_PQP";
+    d.partialOk = true;
+    d.params = {param("PQP", "P"), param("PQZ", "Z")};
+    rig.sim.setValue(QStringLiteral("PQ"), u'P', QStringLiteral("4"));
+    rig.sim.setValue(QStringLiteral("PQ"), u'Z', QStringLiteral("5"));
+    confsim::Faults partial;
+    partial.markerOverride = QStringLiteral("P");
+    rig.sim.setFaults(partial);
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    QVERIFY(Item<ItemInt>("PQP")->IsEmpty());
+    d.partialClearsParams = false;
+    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(Item<ItemInt>("PQP")->value, 4);
+    QCOMPARE(Item<ItemInt>("PQZ")->value, 5);
+    QVERIFY(Check("PQZEnableCheckBox")->isChecked());
+}
+
+QTEST_MAIN(TstGroupEngine)
+#include "tst_groupengine.moc"
