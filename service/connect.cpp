@@ -1,5 +1,6 @@
 #include "connect.h"
 
+#include "console.h"
 #include "modbusbox.h"
 #include "question.h"
 #include "settingsrec.h"
@@ -70,7 +71,7 @@ TFormConnect::TFormConnect(ConnectSettings& settings, modbusbox* link, ComHandle
 
 QString TFormConnect::portText(const ConnectSettings& s)
 {
-    return QString(" COM%1,   %2 бит/с").arg(s.portNumber()).arg(s.baud());
+    return PortText(s);
 }
 
 void TFormConnect::FormShow()
@@ -125,32 +126,11 @@ void TFormConnect::BitBtn1Click()
         return;
     }
     m_settings.setSlaveAddress(uint8_t(address));
-    m_settings.setReopen(0);
-    m_settings.setOpenTimeoutMs(1000);
-    m_settings.setDataBits(8);
-    m_settings.setParity(0);
-    m_settings.setStopBits(0);
-    ComHandle h = OpenComPort(m_settings.portNumber(), m_settings.baud(), 8, 0, 0, 64000, 64000, 1, 0);
-    if (!h) {
+    if (!OpenLinkPort(m_settings, m_link, m_port)) {
         MsgKind = 1;
         // "СОМ" in Cyrillic letters, as the program has always shown it.
         ShowMsg(QString("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.portNumber()), QString());
         return;
-    }
-    m_port = h;
-    if (m_link) {
-        m_link->portNumber = m_settings.portNumber();
-        m_link->reopen = m_settings.reopen() != 0;
-        m_link->openTimeout = m_settings.openTimeoutMs();
-        m_link->dataBits = m_settings.dataBits();
-        m_link->parity = m_settings.parity();
-        m_link->stopBits = m_settings.stopBits();
-        m_link->handle = h;
-        m_link->slaveAddress = m_settings.slaveAddress();
-        m_link->baud = uint32_t(m_settings.baud());
-        m_link->byteTimeout = uint32_t(m_settings.byteTimeoutMs());
-        m_link->replyTimeout = uint32_t(m_settings.replyTimeoutS()) * 1000u;
-        m_link->retries = m_settings.attempts();
     }
     m_connectOk = true;
     accept();

@@ -2,6 +2,8 @@
 // Identification of the controller: the three texts of block 10 (serial
 // number, program name, build number, 64-byte fields) and the three times of
 // block 11; the identification window "Идентификация контроллера".
+#include "identtexts.h"
+
 #include <QDialog>
 #include <QString>
 #include <cstdint>
@@ -9,39 +11,6 @@
 class QLabel;
 
 namespace svc {
-
-struct IdentTexts {
-    QString serial;        // as read, up to its first zero byte within its field
-    QString programName;
-    QString build;
-    QString serialText;    // serial cut at its first CR (first character kept), at most 15 characters
-    // Forms fit to name a table or a file (see sanitizeFileText); empty when
-    // unusable.
-    QString safeSerial() const;
-    QString safeProgram() const;
-    QString safeBuild() const;
-    // Suffix of the archive tables: safe serial text, " ! ", safe program
-    // name; empty when either of the two is unusable.
-    QString tableSuffix() const;
-    // The safe forms cut to the byte bound of a text in a file name
-    // (fileNameText); empty when unusable.
-    QString fileSerial() const;
-    QString fileProgram() const;
-    QString fileBuild() const;
-    bool usableForFiles() const;   // all three file forms
-};
-
-// Texts of the 192 bytes of block 10 (fields at 0, 64 and 128).
-IdentTexts parseIdentTexts(const uint8_t* block10, size_t size);
-// The serial text rule: cut at the first CR found after the first character,
-// then at most 15 characters.
-QString cutSerialText(const QString& serial);
-// Writes the cut serial text back into the 64-byte serial field (zero-filled).
-void writeSerialField(uint8_t* block10, const QString& serialText);
-// The identification line of status panel 2 (without the heater part).
-QString identLine(const IdentTexts& t, uint32_t programVersionTime);
-// Controller seconds shown as UTC date-time text (no summer hour).
-QString utcTimeText(uint32_t seconds);
 
 class TFormIdent : public QDialog {
     Q_OBJECT

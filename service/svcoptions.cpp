@@ -1,22 +1,10 @@
 #include "svcoptions.h"
 
+#include "about.h"
+#include "firm.h"
+#include "sitprz.h"
+
 namespace svc {
-
-LinkOptions ConsoleLinkOptions()
-{
-    LinkOptions o;
-    o.perAttemptWriteTimeouts = true;
-    o.strictReplyHeader = false;
-    o.pauseAfterAttempt = false;
-    o.exchangeLog = true;
-    return o;
-}
-
-const FloatFormat& ValueFormat()
-{
-    static const FloatFormat f{{{0.0001, -1}, {0.001, 5}, {0.01, 4}, {100, 3}, {1000, 2}}, 1};
-    return f;
-}
 
 AboutOptions AboutBoxOptions(const QString& version, int year)
 {

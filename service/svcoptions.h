@@ -2,14 +2,16 @@
 // What the service console asks of the shared link and boxes: its link
 // options, its format of real values, and the texts and layouts of the about
 // box, the requisites dialog and the state-flag window.
-#include "about.h"
-#include "firm.h"
+// The box options are declared only: whoever shows a box includes its header.
 #include "modbusbox.h"
-#include "sitprz.h"
 #include "suplfunc.h"
 
 #include <QChar>
 #include <QString>
+
+struct AboutOptions;
+struct FirmOptions;
+struct SitPrzOptions;
 
 namespace svc {
 

@@ -3,14 +3,10 @@
 #include "about.h"
 #include "arhcommands.h"
 #include "connect.h"
-#include "cp1251.h"
 #include "firm.h"
-#include "inifile.h"
-#include "modbusbox.h"
 #include "msgservice.h"
 #include "question.h"
 #include "sitprz.h"
-#include "suplfunc.h"
 #include "svcoptions.h"
 #include "timecorr.h"
 
@@ -20,30 +16,24 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTextBlock>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace svc {
 
 namespace {
-
-const char* const kFolders[] = {"CONFIG", "HOURDATA", "DAYDATA", "ALADATA", "AUDDATA",
-                                "REPORT", "DB",       "SESSDATA", "TAGSDATA", "INI"};
 
 // Commands that need an identified controller.
 const char* const kControllerCommands[] = {"N23", "N2",  "N5",  "N12", "N14", "N16", "N17", "N32", "N36",
@@ -53,30 +43,10 @@ const char* const kControllerCommands[] = {"N23", "N2",  "N5",  "N12", "N14", "N
 // that builds it says so.
 const char* const kBuiltHere[] = {"N23", "N1", "N27", "ThreadOff1", "Nconnect", "N37", "Nexit"};
 
-const QString kNotConnected = QStringLiteral(" Связь с контроллером не установлена");
-const QString kConnected = QStringLiteral(" Связь с контроллером установлена");
-
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-uint32_t imageU32(int offset)
-{
-    const QByteArray b = Image().read(offset, 4);
-    if (b.size() < 4)
-        return 0;
-    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16
-           | uint32_t(uint8_t(b[3])) << 24;
-}
-
-void setImageU32(int offset, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    Image().write(offset, b, 4);
-}
-
-int blockOffset(int block) { return RegBlockTable[block].offset; }
 
 bool isControllerCommand(const QString& objectName)
 {
@@ -84,13 +54,6 @@ bool isControllerCommand(const QString& objectName)
         if (objectName == QLatin1String(n))
             return true;
     return false;
-}
-
-// The three times of block 11 in the data image.
-void readVersionTimes(uint32_t times[3])
-{
-    for (int i = 0; i < 3; ++i)
-        times[i] = imageU32(blockOffset(BlockVersion) + 4 * i);
 }
 
 } // namespace
@@ -104,8 +67,10 @@ TFormMain::TFormMain(QWidget* parent, const QString& programDir) : QMainWindow(p
     dir = QDir::fromNativeSeparators(dir);
     if (!dir.endsWith('/'))
         dir += '/';
-    m_programDir = dir;
     buildUi();
+    m_console = std::make_unique<ConsoleController>(dir, static_cast<ConsoleUi&>(*this));
+    connect(m_console.get(), &ConsoleController::controllerIdentified, this, &TFormMain::controllerIdentified);
+    connect(m_console.get(), &ConsoleController::statusUpdated, this, &TFormMain::statusUpdated);
     FormCreate();
     new ArchiveCommands(*this);
 }
@@ -148,7 +113,7 @@ void TFormMain::buildUi()
     f9.setBold(true);
     f9.setPointSize(12);
     Panel9->setFont(f9);
-    setModePanel(QStringLiteral("НАСТРОЙКА"), "green", "white");
+    setModeText(QStringLiteral("НАСТРОЙКА"), "green", "white");
     p2->addWidget(Panel9);
     Panel2->hide();
     top->addWidget(Panel2);
@@ -349,33 +314,8 @@ void TFormMain::buildMenus()
 
 void TFormMain::FormCreate()
 {
-    SetDecimalSeparator('.');
-    // A new window starts with polling allowed and no command running.
-    PollOff.store(0);
-    UiBusy.store(0);
-    m_link = std::make_unique<modbusbox>(ConsoleLinkOptions());
-    QPointer<TFormMain> self(this);
-    m_link->logSink = [self](const QString& line) {
-        // Called on whichever thread runs the exchange: the pane is written on
-        // the GUI thread only.
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self, line] {
-                if (self)
-                    self->appendLog(line);
-            }, Qt::QueuedConnection);
-    };
-    m_link->attemptHook = [] { QCoreApplication::processEvents(); };
-    BlockEnvironment().link = m_link.get();
-    BlockEnvironment().askRetry = [](const QString& line1, const QString& line2) {
-        return AskMsg(7, line1, line2);
-    };
-
-    QDir base(m_programDir);
-    for (const char* f : kFolders)
-        base.mkpath(QString::fromLatin1(f));
-    m_arh.load(iniDir() + "rd_arh.ini");
-    m_contractHour = m_arh.contractHour();
-    m_connect.load(iniDir() + "connect.ini");
+    // The controller has made the folders, read the settings records and made
+    // the link.
     pnmodem->hide();
     for (QAction* a : m_topActions)
         a->setVisible(false);
@@ -391,7 +331,7 @@ void TFormMain::showEvent(QShowEvent* e)
 void TFormMain::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        m_rawCopy = false;   // FormActivate
+        m_console->setRawCopy(false);   // FormActivate
     QMainWindow::changeEvent(e);
 }
 
@@ -418,40 +358,7 @@ void TFormMain::FormClose()
     m_closed = true;
     WaitCursor wc;
     TimerStart->stop();
-    stopStatusThread();
-    BlockEnvironment().link = nullptr;
-    if (m_link)
-        m_link->handle = nullptr;
-    if (m_port) {
-        CloseComPort(m_port);
-        m_port = nullptr;
-    }
-    m_link.reset();
-    Image().clear();
-    SaveSettings();
-}
-
-void TFormMain::SaveSettings()
-{
-    m_connect.save(iniDir() + "connect.ini");
-    m_arh.save(iniDir() + "rd_arh.ini");
-}
-
-void TFormMain::stopStatusThread()
-{
-    if (!m_thread)
-        return;
-    TmyThread* t = m_thread;
-    m_thread = nullptr;
-    // The GUI runs no exchange meanwhile: the abort cuts short the status read
-    // the thread may be in (a silent controller would hold it for attempts x
-    // reply time-out), so that "Выход" and "Связь" never wait for it.
-    if (m_link)
-        m_link->abortFlag.store(true);
-    t->stopAndJoin();
-    if (m_link)
-        m_link->abortFlag.store(false);
-    delete t;
+    m_console->close();
 }
 
 // ---------------------------------------------------------------------------
@@ -469,12 +376,12 @@ void TFormMain::setCommandAvailable(const QString& objectName, bool available)
     else
         m_available.remove(objectName);
     if (QAction* a = menuAction(objectName))
-        a->setEnabled(available && (!isControllerCommand(objectName) || m_identified));
+        a->setEnabled(available && (!isControllerCommand(objectName) || m_menusIdentified));
 }
 
 void TFormMain::ShowMenus(bool identified)
 {
-    m_identified = identified;
+    m_menusIdentified = identified;
     for (QAction* a : m_topActions)
         a->setVisible(true);
     for (QAction* a : findChildren<QAction*>()) {
@@ -508,20 +415,11 @@ void TFormMain::setStatusColour(StatusColour c)
         l->setStyleSheet(QString::fromLatin1(css));
 }
 
-StatusSink TFormMain::statusSink()
+void TFormMain::setStatusPanel(int panel, const QString& text, bool repaintNow)
 {
-    QPointer<TFormMain> self(this);
-    return [self](int panel, const QString& text) {
-        if (!self)
-            return;
-        self->setStatusPanel(panel, text);
-        self->StatusBar1->repaint();
-    };
-}
-
-bool TFormMain::exchangeLogOn() const
-{
-    return m_link && m_link->ExchangeLogOn.load();
+    setStatusPanel(panel, text);
+    if (repaintNow)
+        StatusBar1->repaint();
 }
 
 void TFormMain::TimerMessageTimer()
@@ -552,14 +450,13 @@ void TFormMain::N1Click()
     QAction* a = menuAction("N1");
     a->setChecked(!a->isChecked());
     const bool on = a->isChecked();
-    if (m_link)
-        m_link->ExchangeLogOn.store(on);
+    m_console->setExchangeLog(on);
     Memo1->setVisible(on);
 }
 
 void TFormMain::ThreadOff1Click()
 {
-    PollOff.store(PollOff.load() == 0 ? 1 : 0);
+    m_console->togglePolling();
 }
 
 void TFormMain::NconnectClick()
@@ -577,7 +474,7 @@ void TFormMain::NexitClick()
 
 void TFormMain::N27Click()
 {
-    TFormFirm f(RequisitesOptions(m_programDir), this);
+    TFormFirm f(RequisitesOptions(programDir()), this);
     f.exec();
 }
 
@@ -587,39 +484,12 @@ void TFormMain::NaboutClick()
     a.exec();
 }
 
-bool TFormMain::readBlock(uint8_t block, int first, int count, bool raw)
-{
-    BlockRequest req;
-    req.block = block;
-    req.first = first;
-    req.count = uint8_t(count);
-    req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
-    return ReadBlock(req, statusSink());
-}
-
 void TFormMain::N23Click()
 {
-    if (!m_link)
+    IdentTexts texts;
+    uint32_t times[3] = {0, 0, 0};
+    if (!m_console->identify(texts, times))
         return;
-    bool ok;
-    {
-        WaitCursor wc;
-        m_rawCopy = true;
-        {
-            UiBusyGuard busy;
-            ok = readBlock(BlockIdent, 0, 48, true);
-        }
-        m_rawCopy = false;
-        if (!ok)
-            return;
-        UiBusyGuard busy;
-        readBlock(BlockVersion, 0, 3);
-    }
-    const QByteArray b10 = Image().block(BlockIdent);
-    const IdentTexts texts =
-        parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
-    uint32_t times[3];
-    readVersionTimes(times);
     TFormIdent f(texts, times, this);
     f.exec();
 }
@@ -633,207 +503,47 @@ void TFormMain::setArchiveStateViewer(ArchiveStateViewer v)
 
 bool TFormMain::archiveStateCommand(int block, int kind)
 {
-    if (!m_link)
-        return false;
-    bool ok;
-    {
-        WaitCursor wc;
-        UiBusyGuard busy;
-        ok = readBlock(uint8_t(block), 0, 7);
-    }
-    if (!ok)
+    QByteArray state;
+    if (!m_console->readArchiveState(block, state))
         return false;   // the retry question has been answered already
     if (m_archiveStateViewer)
-        m_archiveStateViewer(kind, Image().read(blockOffset(block), 14));
+        m_archiveStateViewer(kind, state);
     return true;
 }
 
 // ---------------------------------------------------------------------------
-// Start sequence
+// Start sequence and what the controller shows
 
 void TFormMain::TimerStartTimer()
 {
-    // 1. At most one status thread: a repeated start stops the running one.
-    stopStatusThread();
-    // 2.
-    m_stateButtonCount = 0;
     TimerStart->stop();
+    m_console->startSequence();
+}
+
+void TFormMain::hideMenus()
+{
     for (QAction* a : m_topActions)
         a->setVisible(false);
-    m_identified = false;
-    if (!m_link)
-        return;
-    // 3.
-    setStatusPanel(0, TFormConnect::portText(m_connect));
-    setStatusPanel(1, QString());
-    // 4.
-    bool connected;
-    {
-        TFormConnect dlg(m_connect, m_link.get(), m_port, [this](const QString& t) { setStatusPanel(0, t); }, this);
-        dlg.exec();
-        connected = dlg.ConnectOk();
-    }
-    if (m_closed)
-        return;
-    if (!connected) {
-        startFailed();
-        return;
-    }
-    // 5. Let the line settle after opening.
-    QThread::msleep(300);
-    // 6.
-    bool ok;
-    {
-        WaitCursor wc;
-        m_rawCopy = true;
-        ok = readBlock(BlockIdent, 0, 48, true);
-        m_rawCopy = false;
-        if (ok)
-            ok = readBlock(BlockVersion, 0, 3);
-    }
-    if (m_closed)
-        return;
-    if (!ok) {
-        startFailed();
-        return;
-    }
-    // 7.
-    {
-        std::lock_guard<std::mutex> lock(Image().mutex());
-        uint8_t* b10 = Image().blockData(BlockIdent);
-        m_ident = parseIdentTexts(b10, 192);
-        writeSerialField(b10, m_ident.serialText);
-    }
-    readVersionTimes(m_versionTimes);
-    setStatusColour(StatusColour::Green);
-    setStatusPanel(1, kConnected);
-    // 8.
-    QString line = identLine(m_ident, m_versionTimes[0]);
-    // 9. Controller texts name tables and files only in their safe form; the
-    // table suffix is made of the serial text and the program name alone (no
-    // suffix: no archive is stored, see the archive commands).
-    m_tableSuffix = m_ident.tableSuffix();
-    const bool usable = m_ident.usableForFiles();
-    emit controllerIdentified();
-    // 10.-11.
-    m_flagLocatorFile.clear();
-    m_paramLocatorFile.clear();
-    m_flagDistributionFile.clear();
-    m_distributionFound = false;
-    if (usable) {
-        const QDateTime now = QDateTime::currentDateTime();
-        const FlagFileSearch found = findFlagFiles(iniDir(), m_ident.fileSerial(), m_ident.fileBuild());
-        m_flagLocatorFile = found.path[0];
-        m_paramLocatorFile = found.path[1];
-        m_flagDistributionFile = found.path[2];
-        m_distributionFound = found.found(FlagFileKind::Distribution);
-        for (int k = 0; k < 3 && !m_closed; ++k) {
-            if (found.path[k].isEmpty())
-                importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.fileSerial(),
-                                                           m_ident.fileProgram(), m_ident.fileBuild(), now));
-        }
-    } else {
-        MsgKind = 1;
-        ShowMsg(QStringLiteral("Идентификационные данные контроллера"),
-                     QStringLiteral("непригодны для имени файла"));
-    }
-    if (m_closed)
-        return;
-    // 12.
-    if (m_distributionFound)
-        makeStateButtons();
-    else
-        for (int i = 0; i < kMaxStateButtons; ++i) {
-            m_buttons[size_t(i)]->hide();
-            m_buttonLabels[size_t(i)]->hide();
-        }
-    // 13.
-    bool modeOk;
-    {
-        WaitCursor wc;
-        modeOk = readBlock(BlockMode, 0, 5);
-    }
-    if (m_closed)
-        return;
-    if (modeOk) {
-        const int mo = blockOffset(BlockMode);
-        if (imageU32(mo + 4) == 0)
-            setModePanel(QStringLiteral("Автомат"), "green", "white");
-        Panel2->show();
-        line += imageU32(mo + 16) != 0 ? QStringLiteral(" / Подогрев вкл.") : QStringLiteral(" / Подогрев выкл.");
-    }
-    setStatusPanel(2, line);
-    // 14.
-    bool statusOk;
-    {
-        WaitCursor wc;
-        statusOk = readBlock(BlockStatus, 0, 9);
-    }
-    if (m_closed)
-        return;
-    if (!statusOk) {
-        ShowMenus(false);
-        return;
-    }
-    // The block reads clear panels 1 and 2 when they succeed: the link state
-    // and the identification line stay on show until the first status message.
-    setStatusPanel(1, kConnected);
-    setStatusPanel(2, line);
-    copyStatusFromImage();
-    CheckClock();
-    if (m_closed)
-        return;
-    if (m_distributionFound) {
-        ShowStatusButtons();
-        Panel4->show();
-    }
-    ShowMenus(true);
-    startStatusThread();
 }
 
-void TFormMain::startFailed()
+bool TFormMain::runConnectDialog(ConnectSettings& settings, modbusbox* link, ComHandle& port)
 {
-    setStatusColour(StatusColour::Red);
-    setStatusPanel(1, kNotConnected);
-    ShowMenus(false);
+    TFormConnect dlg(settings, link, port, [this](const QString& t) { setStatusPanel(0, t); }, this);
+    dlg.exec();
+    return dlg.ConnectOk();
 }
 
-void TFormMain::startStatusThread()
+bool TFormMain::confirmClockCorrection(const QString& controllerText, const QString& pcText)
 {
-    stopStatusThread();
-    auto* t = new TmyThread(m_link.get());
-    // A message still queued from a thread that has been replaced would read
-    // the new thread's buffer before its first poll: only the running
-    // thread's messages count.
-    const quint64 generation = ++m_threadGeneration;
-    connect(t, &TmyThread::statusMessage, this, [this, generation](int wparam) {
-        if (generation == m_threadGeneration && m_thread)
-            StatusMessage(wparam);
-    }, Qt::QueuedConnection);
-    m_thread = t;
-    t->start(QThread::LowPriority);
+    TFormTimeCorr dlg(controllerText, pcText, this);
+    return dlg.exec() == QDialog::Accepted;
 }
 
-void TFormMain::copyStatusFromImage()
+bool TFormMain::confirmImport(const QString& text)
 {
-    const int so = blockOffset(BlockStatus);
-    for (int i = 0; i < 9; ++i)
-        m_statusCopy[size_t(i)] = imageU32(so + 4 * i);
-}
-
-void TFormMain::importMissing(int kind, const QString& importedName)
-{
-    static const char* const missing[3] = {"Отсутствует файл локаторов признаков ",
-                                           "Отсутствует файл локаторов параметров ",
-                                           "Отсутствует файл распределения признаков "};
-    static const char* const titles[3] = {"Выберите файл локаторов признаков", "Выберите файл локаторов параметров",
-                                          "Выберите ini-файл распределения признаков"};
-    static const char* const filters[3] = {"Локаторы признаков (Lokatoryi_priznakov*.ini)",
-                                           "Локаторы параметров (Lokatoryi_parametrov*.ini)",
-                                           " Распределение признаков (Raspredelenie_priznakov*.ini)"};
     MsgRequest req;
     req.source = "QMessageBox";
-    req.text = QString::fromUtf8(missing[kind]);
+    req.text = text;
     req.icon = MsgIcon::None;
     req.buttons = QMessageBox::Yes;
     // Only "Yes" imports: Esc or closing the box skips the import (a single
@@ -849,67 +559,33 @@ void TFormMain::importMissing(int kind, const QString& importedName)
         return box.clickedButton() == box.button(QMessageBox::Yes) ? int(QMessageBox::Yes)
                                                                    : int(QMessageBox::Cancel);
     });
-    if (answer != QMessageBox::Yes) {
-        if (kind == 2)
-            Panel4->hide();
-        return;
-    }
-    QString filter = QString::fromUtf8(filters[kind]);
-    filter += QStringLiteral(";;Все файлы (*)");
-    const QString chosen = m_fileChooser ? m_fileChooser(QString::fromUtf8(titles[kind]), iniDir(), filter)
-                                         : QString();
-    if (chosen.isEmpty()) {
-        if (kind == 2)
-            Panel4->hide();
-        return;
-    }
-    const QString target = iniDir() + importedName;
-    auto report = [this](bool ok, const QString& target, int error) {
-        MsgKind = 6;
-        if (ok)
-            ShowMsg(QStringLiteral("Файл успешно скопирован "), QDir::toNativeSeparators(target));
-        else
-            ShowMsg(QStringLiteral("Не удалось скопировать Файл "), QString("Copy error %1").arg(error));
-    };
-    auto copyTo = [](const QString& from, const QString& to, int* error) {
-        if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) {
-            *error = 0;
-            return true;
-        }
-        QFile::remove(to);
-        QFile src(from);
-        const bool ok = src.copy(to);
-        *error = ok ? 0 : int(src.error());
-        return ok;
-    };
-    int error = 0;
-    if (kind == 0) {
-        m_flagLocatorFile = target;
-        bool ok;
-        if (QFileInfo(chosen).fileName().contains(QStringLiteral(".ini"), Qt::CaseInsensitive)) {
-            ok = copyTo(chosen, target, &error);
-        } else {
-            ok = convertFlagLocatorSource(chosen, target);
-            error = ok ? 0 : 1;
-        }
-        report(ok, target, error);
-    } else if (kind == 1) {
-        m_paramLocatorFile = chosen;
-        report(copyTo(chosen, target, &error), target, error);
-    } else {
-        m_flagDistributionFile = chosen;
-        m_distributionFound = true;
-        const bool ok = copyTo(chosen, target, &error);
-        if (!ok)
-            Panel4->hide();
-        report(ok, target, error);
+    return answer == QMessageBox::Yes;
+}
+
+QString TFormMain::chooseFile(const QString& title, const QString& dir, const QString& filter)
+{
+    return m_fileChooser ? m_fileChooser(title, dir, filter) : QString();
+}
+
+bool TFormMain::message(int kind, const QString& line1, const QString& line2)
+{
+    return AskMsg(kind, line1, line2);
+}
+
+void TFormMain::setBusyCursor(bool busy)
+{
+    if (busy) {
+        ++m_busyCursors;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_busyCursors > 0) {
+        --m_busyCursors;
+        QApplication::restoreOverrideCursor();
     }
 }
 
-void TFormMain::makeStateButtons()
+void TFormMain::makeStateButtons(const QStringList& names)
 {
-    const FlagDistribution d = readFlagDistribution(m_flagDistributionFile);
-    const int n = int(d.buttonNames.size());
+    const int n = int(std::min<qsizetype>(names.size(), kMaxStateButtons));
     for (int i = 0; i < kMaxStateButtons; ++i) {
         QLabel* b = m_buttons[size_t(i)];
         QLabel* l = m_buttonLabels[size_t(i)];
@@ -920,21 +596,26 @@ void TFormMain::makeStateButtons()
         }
         const int left = i * 150 + 10;
         b->setGeometry(left, 17, 125, 25);
-        setButtonClass(b, 0);
+        setStateButtonClass(i + 1, 0);
         b->setEnabled(true);
         b->show();
-        l->setText(d.buttonNames.at(i));
+        l->setText(names.at(i));
         l->adjustSize();
         l->setGeometry(left + 125 / 2 - l->width() / 2 - 5, 2, l->width(), 15);
         l->show();
     }
-    m_stateButtonCount = n;
+    m_stateButtonCountShown = n;
     Panel4->setFixedWidth(n > 0 ? (n - 1) * 150 + 10 + 140 : 150);
     Panel4->show();
-    m_workLevelShown = d.workLevelShown;
-    m_storageLevelShown = d.storageLevelShown;
-    m_storagePressureShown = d.storagePressureShown;
-    m_normUnitText = d.normUnitText;
+}
+
+void TFormMain::clearStateButtons()
+{
+    for (int i = 0; i < kMaxStateButtons; ++i) {
+        m_buttons[size_t(i)]->hide();
+        m_buttonLabels[size_t(i)]->hide();
+    }
+    m_stateButtonCountShown = 0;
 }
 
 QLabel* TFormMain::stateButton(int n) const
@@ -942,8 +623,11 @@ QLabel* TFormMain::stateButton(int n) const
     return (n >= 1 && n <= kMaxStateButtons) ? m_buttons[size_t(n - 1)] : nullptr;
 }
 
-void TFormMain::setButtonClass(QLabel* b, int cls)
+void TFormMain::setStateButtonClass(int button, int cls)
 {
+    if (button < 1 || button > kMaxStateButtons)
+        return;
+    QLabel* b = m_buttons[size_t(button - 1)];
     const char* text;
     const char* bg;
     const char* fg;
@@ -959,122 +643,48 @@ void TFormMain::setButtonClass(QLabel* b, int cls)
     b->setStyleSheet(QString("QLabel { background-color: %1; color: %2; border: 1px solid gray; }").arg(bg, fg));
 }
 
-void TFormMain::setModePanel(const QString& text, const QString& bg, const QString& fg)
+void TFormMain::setStateButtonsShown(bool shown)
+{
+    Panel4->setVisible(shown);
+}
+
+void TFormMain::setModeText(const QString& text, const QString& bg, const QString& fg)
 {
     Panel9->setText(text);
     Panel9->setProperty("bg", bg);
     Panel9->setStyleSheet(QString("QLabel { background-color: %1; color: %2; }").arg(bg, fg));
 }
 
-void TFormMain::ShowStatusButtons()
+void TFormMain::setModeShown(bool shown)
 {
-    IniFile dist(m_flagDistributionFile);
-    for (int i = 1; i <= m_stateButtonCount; ++i) {
-        const int cls = buttonClass(dist, i, m_statusCopy);
-        if (i == 1) {
-            // Operating mode from group C (word 8), once per display.
-            const uint32_t c = m_statusCopy[8];
-            if (c == 0) {
-                setModePanel(QStringLiteral("Работа АВТОМАТ"), "green", "white");
-            } else {
-                if (c & (1u << 4))
-                    setModePanel(QStringLiteral("ОБСЛУЖИВАНИЕ"), "blue", "white");
-                if ((c & (1u << 5)) && !(c & (1u << 4)))
-                    setModePanel(QStringLiteral("Работа ПОЛУАВТОМАТ"), "yellow", "black");
-                if (c & (1u << 6))
-                    setModePanel(QStringLiteral("КАПЕЛЬНИЦА"), "yellow", "black");
-            }
-        }
-        setButtonClass(m_buttons[size_t(i - 1)], cls);
-    }
+    Panel2->setVisible(shown);
 }
 
-void TFormMain::StatusMessage(int wparam)
+void TFormMain::setClockWarning(bool shown)
 {
-    if (m_closed)
-        return;
-    const int64_t pc = pcStandardSeconds();
-    if (m_thread) {
-        if (wparam != 0) {
-            setStatusPanel(1, QString());
-            setStatusPanel(2, QStringLiteral("НЕТ СВЯЗИ"));
-        } else {
-            m_statusCopy = m_thread->statusBuffer();
-            if (m_distributionFound)
-                ShowStatusButtons();
-            setStatusPanel(2, QStringLiteral("Есть связь"));
-        }
-        Panel3->setVisible(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
-    }
-    if (m_distributionFound)
-        Panel4->show();
-    emit statusUpdated(wparam);
+    if (shown)
+        Label2->setStyleSheet("color: blue;");
+    Panel3->setVisible(shown);
 }
 
 void TFormMain::buttonClick(int tag)
 {
-    for (int i = 0; i < m_stateButtonCount; ++i)
+    for (int i = 0; i < m_stateButtonCountShown; ++i)
         m_buttons[size_t(i)]->setEnabled(false);
     {
         const QChar letter = (tag >= 0 && tag < 5) ? QChar(kFlagGroupLetters[tag]) : QChar();
-        TFormSitPrz f(FlagWindowOptions(letter), m_statusCopy, m_flagDistributionFile, m_flagLocatorFile, this);
+        TFormSitPrz f(FlagWindowOptions(letter), statusCopy(), flagDistributionFile(), flagLocatorFile(), this);
         if (tag >= 5)
             f.setButtonNumber(tag + 1);
         f.exec();
     }
-    for (int i = 0; i < m_stateButtonCount; ++i)
+    for (int i = 0; i < m_stateButtonCountShown; ++i)
         m_buttons[size_t(i)]->setEnabled(true);
-}
-
-// ---------------------------------------------------------------------------
-// Clock
-
-void TFormMain::CheckClock()
-{
-    copyStatusFromImage();
-    const uint32_t clock = m_statusCopy[6];
-    const QString ctlText = controllerClockText(clock);
-    const QString pcText = pcClockText();
-    if (!clockNeedsCorrection(pcStandardSeconds(), int64_t(clock)))
-        return;
-    int result;
-    {
-        TFormTimeCorr dlg(ctlText, pcText, this);
-        result = dlg.exec();
-    }
-    if (result != QDialog::Accepted) {
-        Panel3->hide();
-        return;
-    }
-    while (!m_closed) {
-        setImageU32(blockOffset(BlockClock), uint32_t(pcStandardSeconds()));
-        bool ok;
-        {
-            WaitCursor wc;
-            ok = WriteBlock(BlockClock, 0, 1, statusSink());
-        }
-        if (ok) {
-            Panel3->hide();
-            // The status words in hand carry the corrected clock from now on.
-            m_statusCopy[6] = imageU32(blockOffset(BlockClock));
-            return;
-        }
-        MsgKind = 7;
-        ShowMsg(QString("Не выполнена запись в контроллер %1.").arg(m_link ? m_link->slaveAddress : 0),
-                     QStringLiteral("\"  \"."));
-        if (!AnswerYes) {
-            Label2->setStyleSheet("color: blue;");
-            Panel3->show();
-            return;
-        }
-    }
 }
 
 void TFormMain::Panel3Click()
 {
-    UiBusyGuard busy;
-    if (readBlock(BlockStatus, 0, 9))
-        CheckClock();
+    m_console->clockWarningClicked();
 }
 
 bool TFormMain::eventFilter(QObject* o, QEvent* e)
@@ -1084,7 +694,7 @@ bool TFormMain::eventFilter(QObject* o, QEvent* e)
             QTimer::singleShot(0, this, &TFormMain::Panel3Click);
             return true;
         }
-        for (int i = 0; i < m_stateButtonCount; ++i) {
+        for (int i = 0; i < m_stateButtonCountShown; ++i) {
             if (o == m_buttons[size_t(i)] && m_buttons[size_t(i)]->isEnabled()) {
                 QTimer::singleShot(0, this, [this, i] { buttonClick(i); });
                 return true;

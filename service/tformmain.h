@@ -1,11 +1,13 @@
 #pragma once
 // Main window of the service program VAXOL22.
 //
-// The window owns the program-wide state of a session with one controller:
-// the Modbus link (`link()`), the open COM port, the status poll thread, the
-// settings records "connect.ini" and "rd_arh.ini", and the identification
-// found by the start sequence. The start sequence runs from the one-shot
-// timer TimerStart 100 ms after the window starts and again from "Связь".
+// The window shows a session with one controller and commands it; the
+// session itself (link, COM port, status thread, settings records, start
+// sequence, status handling, clock check) is the widget-free
+// ConsoleController, for which the window is the ConsoleUi: it shows the
+// texts and colours the controller gives and answers its questions with its
+// dialogs. The start sequence runs from the one-shot timer TimerStart 100 ms
+// after the window starts and again from "Связь".
 //
 // Hooks for further commands (e.g. the archives):
 //  - every menu item is reachable by its objectName: `menuAction("N12")`;
@@ -18,13 +20,13 @@
 //  - `programDir()` is the folder below which the program keeps its folders.
 // The constructor ends by creating the archive commands (ArchiveCommands).
 #include "comport.h"
+#include "console.h"
 #include "ident.h"
 #include "locthread.h"
 #include "regblocks.h"
 #include "settingsrec.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QSet>
 #include <array>
 #include <functional>
@@ -41,7 +43,7 @@ class modbusbox;
 
 namespace svc {
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private ConsoleUi {
     Q_OBJECT
 public:
     // programDir: the folder of the program file (empty: the application's
@@ -50,36 +52,39 @@ public:
     ~TFormMain() override;
 
     static constexpr const char* kProgramVersion = "2.9.2.1";
-    static constexpr int kMaxStateButtons = 10;
+    static constexpr int kMaxStateButtons = ConsoleController::kMaxStateButtons;
 
-    // ---- program-wide state -------------------------------------------
-    modbusbox* link() const { return m_link.get(); }           // null after close
-    ComHandle portHandle() const { return m_port; }
-    TmyThread* statusThread() const { return m_thread; }
-    QString programDir() const { return m_programDir; }         // ends in '/'
-    QString iniDir() const { return m_programDir + "INI/"; }
-    ConnectSettings& connectSettings() { return m_connect; }
-    ArhSettings& arhSettings() { return m_arh; }
-    int contractHour() const { return m_contractHour; }
-    void setContractHour(int h) { m_contractHour = h; }
+    ConsoleController& console() { return *m_console; }
+    const ConsoleController& console() const { return *m_console; }
+
+    // ---- program-wide state (the controller's) ---------------------------
+    modbusbox* link() const { return m_console->link(); }      // null after close
+    ComHandle portHandle() const { return m_console->portHandle(); }
+    TmyThread* statusThread() const { return m_console->statusThread(); }
+    QString programDir() const { return m_console->programDir(); }   // ends in '/'
+    QString iniDir() const { return m_console->iniDir(); }
+    ConnectSettings& connectSettings() { return m_console->connectSettings(); }
+    ArhSettings& arhSettings() { return m_console->arhSettings(); }
+    int contractHour() const { return m_console->contractHour(); }
+    void setContractHour(int h) { m_console->setContractHour(h); }
     int programYear() const { return m_programYear; }
-    const std::array<uint32_t, 9>& statusCopy() const { return m_statusCopy; }
-    bool rawCopy() const { return m_rawCopy; }
-    bool exchangeLogOn() const;
+    const std::array<uint32_t, 9>& statusCopy() const { return m_console->statusCopy(); }
+    bool rawCopy() const { return m_console->rawCopy(); }
+    bool exchangeLogOn() const { return m_console->exchangeLogOn(); }
 
     // Identification found by the last start sequence.
-    bool identified() const { return m_identified; }
-    const IdentTexts& identTexts() const { return m_ident; }
-    QString tableSuffix() const { return m_tableSuffix; }    // safe serial " ! " safe program; empty: none
-    QString flagLocatorFile() const { return m_flagLocatorFile; }
-    QString paramLocatorFile() const { return m_paramLocatorFile; }
-    QString flagDistributionFile() const { return m_flagDistributionFile; }
-    bool distributionFound() const { return m_distributionFound; }
-    int stateButtonCount() const { return m_stateButtonCount; }
-    bool workLevelShown() const { return m_workLevelShown; }
-    bool storageLevelShown() const { return m_storageLevelShown; }
-    bool storagePressureShown() const { return m_storagePressureShown; }
-    QString normUnitText() const { return m_normUnitText; }
+    bool identified() const { return m_console->identified(); }
+    const IdentTexts& identTexts() const { return m_console->identTexts(); }
+    QString tableSuffix() const { return m_console->tableSuffix(); }   // safe serial " ! " safe program; empty: none
+    QString flagLocatorFile() const { return m_console->flagLocatorFile(); }
+    QString paramLocatorFile() const { return m_console->paramLocatorFile(); }
+    QString flagDistributionFile() const { return m_console->flagDistributionFile(); }
+    bool distributionFound() const { return m_console->distributionFound(); }
+    int stateButtonCount() const { return m_console->stateButtonCount(); }
+    bool workLevelShown() const { return m_console->workLevelShown(); }
+    bool storageLevelShown() const { return m_console->storageLevelShown(); }
+    bool storagePressureShown() const { return m_console->storagePressureShown(); }
+    QString normUnitText() const { return m_console->normUnitText(); }
 
     // ---- menus and status bar -----------------------------------------
     QAction* menuAction(const QString& objectName) const;
@@ -88,10 +93,10 @@ public:
     void ShowMenus(bool identified);
     QString statusPanel(int i) const;
     void setStatusPanel(int i, const QString& text);
-    enum class StatusColour { Default, Red, Green };
-    void setStatusColour(StatusColour c);
+    using StatusColour = svc::StatusColour;
+    void setStatusColour(StatusColour c) override;
     StatusColour statusColour() const { return m_statusColour; }
-    StatusSink statusSink();
+    StatusSink statusSink() { return m_console->statusSink(); }
     QTimer* timerMessage() const { return TimerMessage; }
 
     // Archive-state commands ("Состояние часового архива" and its siblings):
@@ -110,11 +115,11 @@ public:
 
     // ---- operations (menu handlers and the start sequence) ------------
     void TimerStartTimer();
-    void CheckClock();
-    void ShowStatusButtons();
-    void StatusMessage(int wparam);
+    void CheckClock() { m_console->checkClock(); }
+    void ShowStatusButtons() { m_console->showStatusButtons(); }
+    void StatusMessage(int wparam) { m_console->statusMessage(wparam); }
     // Stops and joins the status thread (if any) and frees it.
-    void stopStatusThread();
+    void stopStatusThread() { m_console->stopStatusThread(); }
     // The state-button panels (1..count).
     QLabel* stateButton(int n) const;
 
@@ -128,7 +133,7 @@ public slots:
     void NaboutClick();      // "О программе"
     void Panel3Click();
     void TimerMessageTimer();
-    void appendLog(const QString& line);
+    void appendLog(const QString& line) override;
 
 signals:
     void controllerIdentified();
@@ -141,47 +146,38 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // ConsoleUi
+    void setStatusPanel(int panel, const QString& text, bool repaintNow) override;
+    void hideMenus() override;
+    void showMenus(bool identified) override { ShowMenus(identified); }
+    void setModeText(const QString& text, const QString& background, const QString& foreground) override;
+    void setModeShown(bool shown) override;
+    void setClockWarning(bool shown) override;
+    void makeStateButtons(const QStringList& names) override;
+    void clearStateButtons() override;
+    void setStateButtonClass(int button, int cls) override;
+    void setStateButtonsShown(bool shown) override;
+    void setBusyCursor(bool busy) override;
+    bool runConnectDialog(ConnectSettings& settings, modbusbox* link, ComHandle& port) override;
+    bool confirmClockCorrection(const QString& controllerText, const QString& pcText) override;
+    bool confirmImport(const QString& text) override;
+    QString chooseFile(const QString& title, const QString& dir, const QString& filter) override;
+    bool message(int kind, const QString& line1, const QString& line2) override;
+
     void buildUi();
     void buildMenus();
     void FormCreate();
     void FormClose();
-    void SaveSettings();
     void buttonClick(int tag);
-    void importMissing(int kind, const QString& importSuffix);
-    void makeStateButtons();
-    void setButtonClass(QLabel* b, int cls);
-    void setModePanel(const QString& text, const QString& bg, const QString& fg);
-    bool readBlock(uint8_t block, int first, int count, bool raw = false);
-    void startStatusThread();
-    // The start sequence ends without a link: red " Связь с контроллером не
-    // установлена", controller commands disabled.
-    void startFailed();
-    void copyStatusFromImage();
     QAction* addItem(QMenu* menu, const char* name, const QString& text);
 
-    std::unique_ptr<modbusbox> m_link;
-    ComHandle m_port = nullptr;
-    QPointer<TmyThread> m_thread;
-    quint64 m_threadGeneration = 0;   // counts the status threads started
-    QString m_programDir;
-    ConnectSettings m_connect;
-    ArhSettings m_arh;
-    int m_contractHour = 9;
+    std::unique_ptr<ConsoleController> m_console;
     int m_programYear = 0;
-    bool m_rawCopy = false;
     bool m_closed = false;
-    std::array<uint32_t, 9> m_statusCopy{};
+    int m_busyCursors = 0;
+    bool m_menusIdentified = false;   // controller commands enabled
+    int m_stateButtonCountShown = 0;
     StatusColour m_statusColour = StatusColour::Default;
-
-    bool m_identified = false;
-    IdentTexts m_ident;
-    uint32_t m_versionTimes[3] = {0, 0, 0};
-    QString m_tableSuffix;
-    QString m_flagLocatorFile, m_paramLocatorFile, m_flagDistributionFile;
-    bool m_distributionFound = false;
-    int m_stateButtonCount = 0;
-    bool m_workLevelShown = true, m_storageLevelShown = true, m_storagePressureShown = true;
-    QString m_normUnitText;
     FileChooser m_fileChooser;
     ArchiveStateViewer m_archiveStateViewer;
     QSet<QString> m_available;

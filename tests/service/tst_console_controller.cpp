@@ -1,0 +1,246 @@
+// The service console's controller without any window: a recording stand-in
+// for the window shows and answers, the simulated controller answers the
+// link. Runs under a QCoreApplication, so nothing here may need a widget.
+#include "console.h"
+#include "locthread.h"
+#include "modbusbox.h"
+#include "clockcheck.h"
+#include "vaxsim.h"
+
+#include "cp1251.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace svc;
+
+namespace {
+
+struct FakeUi : ConsoleUi {
+    QStringList calls;                 // what the controller did, in order
+    QString panels[4];
+    StatusColour colour = StatusColour::Default;
+    bool menusShown = false, menusIdentified = false;
+    QString mode;
+    bool modeShown = false, clockWarning = false, buttonsShown = false;
+    QStringList buttonNames;
+    QMap<int, int> classes;
+    int busy = 0;
+    bool connectOk = true;
+    bool clockYes = true;
+    int clockAsked = 0;
+    QString clockControllerText;
+    QStringList messages;              // "kind|line1|line2"
+    bool retryYes = false;
+
+    void setStatusPanel(int p, const QString& t, bool) override { panels[p] = t; }
+    void setStatusColour(StatusColour c) override { colour = c; }
+    void hideMenus() override
+    {
+        calls << "hideMenus";
+        menusShown = false;
+    }
+    void showMenus(bool identified) override
+    {
+        calls << QString("showMenus(%1)").arg(identified);
+        menusShown = true;
+        menusIdentified = identified;
+    }
+    void setModeText(const QString& t, const QString&, const QString&) override { mode = t; }
+    void setModeShown(bool s) override { modeShown = s; }
+    void setClockWarning(bool s) override { clockWarning = s; }
+    void makeStateButtons(const QStringList& names) override
+    {
+        buttonNames = names;
+        buttonsShown = true;
+    }
+    void clearStateButtons() override { buttonNames.clear(); }
+    void setStateButtonClass(int b, int c) override { classes[b] = c; }
+    void setStateButtonsShown(bool s) override { buttonsShown = s; }
+    void setBusyCursor(bool b) override { busy += b ? 1 : -1; }
+    void appendLog(const QString&) override {}
+    bool runConnectDialog(ConnectSettings& s, modbusbox* link, ComHandle& port) override
+    {
+        calls << "connect";
+        if (!connectOk)
+            return false;
+        if (port) {   // as the dialog does: the old port goes first
+            link->handle = nullptr;
+            CloseComPort(port);
+            port = nullptr;
+        }
+        s.setSlaveAddress(1);
+        return OpenLinkPort(s, link, port);
+    }
+    bool confirmClockCorrection(const QString& ctl, const QString&) override
+    {
+        ++clockAsked;
+        clockControllerText = ctl;
+        return clockYes;
+    }
+    bool confirmImport(const QString& t) override
+    {
+        calls << "import " + t.trimmed();
+        return false;
+    }
+    QString chooseFile(const QString&, const QString&, const QString&) override { return QString(); }
+    bool message(int kind, const QString& a, const QString& b) override
+    {
+        messages << QString("%1|%2|%3").arg(kind).arg(a, b);
+        return kind == 7 && retryYes;
+    }
+};
+
+void writeCp1251(const QString& path, const QString& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(toCp1251(text));
+}
+
+struct Rig {
+    QTemporaryDir dir;
+    sim::ComplexSim sim;
+    FakeUi ui;
+    std::unique_ptr<ConsoleController> c;
+
+    bool up(bool flagFiles = true)
+    {
+        if (!dir.isValid() || !sim.start())
+            return false;
+        qputenv("COM1", sim.devicePath().toLocal8Bit());
+        InitDataImage();
+        UiBusy.store(0);
+        PollOff.store(0);
+        const QString ini = dir.path() + "/INI/";
+        QDir().mkpath(ini);
+        if (flagFiles) {
+            const QString tail = " ! 10457 ! VAXO-K22 ! 5.1 ! [2024_01_01_00_00_00].ini";
+            writeCp1251(ini + "Локаторы признаков" + tail, "[Локаторы признаков]\r\nAA = Нет связи\r\n");
+            writeCp1251(ini + "Локаторы параметров" + tail, "[Локаторы параметров]\r\nNORM = Норма\r\n");
+            writeCp1251(ini + "Распределение признаков" + tail,
+                        "[Button1]\r\nname = Связь\r\nAA = 3\r\n[Button2]\r\nname = Уровни\r\nAB = 2\r\n"
+                        "[Button3]\r\nname=\r\n");
+        }
+        c = std::make_unique<ConsoleController>(dir.path() + "/", ui);
+        return true;
+    }
+    ~Rig()
+    {
+        c.reset();
+        setPcClock({});
+        sim.stop();
+    }
+};
+
+} // namespace
+
+class TstConsoleController : public QObject {
+    Q_OBJECT
+private slots:
+    // The start sequence hides the menus, connects, and returns at once: the
+    // settling pause is no sleep, so no request has been sent yet. From the
+    // event loop it then identifies, builds the buttons, shows the menus and
+    // starts the one status thread, whose messages drive the display.
+    void startSequenceWithoutWindow()
+    {
+        Rig rig;
+        QVERIFY(rig.up());
+        rig.sim.setFlag('A', 0, true);   // AA: class 3 on button 1
+        rig.c->startSequence();
+        QCOMPARE(rig.ui.calls.mid(0, 2), QStringList({"hideMenus", "connect"}));
+        QVERIFY(rig.c->startRunning());
+        QCOMPARE(rig.sim.slave().requestCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        QVERIFY(!rig.c->startRunning());
+        QCOMPARE(rig.ui.calls.last(), QString("showMenus(1)"));
+        QVERIFY(rig.c->identified());
+        QCOMPARE(rig.c->tableSuffix(), QString("10457 ! VAXO-K22"));
+        QCOMPARE(rig.ui.colour, StatusColour::Green);
+        QCOMPARE(rig.ui.panels[1], QString(" Связь с контроллером установлена"));
+        QCOMPARE(rig.ui.buttonNames, QStringList({"Связь", "Уровни"}));
+        QCOMPARE(rig.c->stateButtonCount(), 2);
+        QCOMPARE(rig.ui.classes.value(1), 3);
+        QCOMPARE(rig.ui.classes.value(2), 0);
+        QVERIFY(rig.ui.modeShown);
+        QCOMPARE(rig.ui.mode, QString("Работа АВТОМАТ"));
+        QCOMPARE(rig.ui.busy, 0);
+        QCOMPARE(rig.ui.clockAsked, 0);
+
+        // The poll: the display follows the controller.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.ui.panels[2], QString("Есть связь"), 5000);
+        rig.sim.setFlag('A', 0, false);
+        rig.sim.setFlag('A', 1, true);   // AB: class 2 on button 2
+        rig.sim.setOperatingMode(sim::ComplexSim::Mode::Drip);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.ui.classes.value(2), 2, 5000);
+        QCOMPARE(rig.ui.classes.value(1), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.ui.mode, QString("КАПЕЛЬНИЦА"), 5000);
+
+        // A second start replaces the thread; close frees everything once.
+        rig.c->startSequence();
+        QVERIFY(rig.c->statusThread() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        QCOMPARE(rig.ui.calls.count("showMenus(1)"), qsizetype(2));
+        rig.c->close();
+        QVERIFY(rig.c->statusThread() == nullptr);
+        QVERIFY(rig.c->link() == nullptr);
+        QVERIFY(QFile::exists(rig.dir.path() + "/INI/connect.ini"));
+        QVERIFY(QFile::exists(rig.dir.path() + "/INI/rd_arh.ini"));
+    }
+
+    // Closed during the settling pause: the rest of the sequence never runs.
+    void closeDuringThePause()
+    {
+        Rig rig;
+        QVERIFY(rig.up());
+        rig.c->startSequence();
+        QVERIFY(rig.c->startRunning());
+        rig.c->close();
+        QTest::qWait(2 * ConsoleController::kSettleMs);
+        QCOMPARE(rig.sim.slave().requestCount(), 0);
+        QVERIFY(rig.c->statusThread() == nullptr);
+        QVERIFY(!rig.ui.menusShown);
+    }
+
+    // A controller that does not answer: the retry question comes through the
+    // window's message(), "Нет" ends the start in red without a thread.
+    void silentControllerEndsTheStart()
+    {
+        Rig rig;
+        QVERIFY(rig.up());
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        rig.c->connectSettings().setReplyTimeoutS(1);
+        rig.c->startSequence();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.ui.menusShown, 20000);
+        QVERIFY(!rig.ui.menusIdentified);
+        QCOMPARE(rig.ui.colour, StatusColour::Red);
+        QCOMPARE(rig.ui.panels[1], QString(" Связь с контроллером не установлена"));
+        QVERIFY(rig.c->statusThread() == nullptr);
+        QCOMPARE(rig.ui.messages.value(0), QString("7|Не выполнено чтение данных контроллера 1.|"));
+        QCOMPARE(rig.ui.busy, 0);
+    }
+
+    // The clock 2 minutes behind: the correction is asked with the
+    // controller's time; "Да" writes the PC time and hides the warning.
+    void clockCorrection()
+    {
+        Rig rig;
+        QVERIFY(rig.up());
+        rig.sim.setClockOffset(-120);
+        rig.ui.clockWarning = true;
+        rig.c->startSequence();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        QCOMPARE(rig.ui.clockAsked, 1);
+        QVERIFY(!rig.ui.clockWarning);
+        QVERIFY(std::abs(rig.sim.clockOffset()) <= 2);
+        QCOMPARE(rig.ui.clockControllerText.size(), QString("dd.mm.yyyy hh:mm:ss").size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConsoleController)
+#include "tst_console_controller.moc"
