@@ -5,10 +5,12 @@
 #include "fuzzutil.h"
 #include "msgservice.h"
 #include "progparams.h"
+#include "regsinfoform.h"
 #include "treadportform.h"
 #include "workflows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 inline conf::TReadPortForm* ConfProgram()
@@ -26,8 +28,20 @@ inline conf::TReadPortForm* ConfProgram()
         MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
         conf::SetSettingsFilePath(tempPath(QStringLiteral("mc_odor_cnf.ini")));
         conf::InstallWorkflows();
+        // The program makes its folders "Config" and "Protocol" beside the
+        // program file: the ones made here are removed again (they stay
+        // empty), and protocols would go to the temporary folder.
+        const QDir programDir(QCoreApplication::applicationDirPath());
+        QStringList made;
+        for (const QString& name : {QStringLiteral("Config"), QStringLiteral("Protocol")})
+            if (!programDir.exists(name))
+                made << name;
         auto* w = new conf::TReadPortForm;
         conf::CreateProgramForms(*w);
+        for (const QString& name : made)
+            programDir.rmdir(name);
+        check(conf::RegsInfoForm != nullptr);
+        conf::RegsInfoForm->ProtocolDir = tempPath(QString()) + QLatin1Char('/');
         return w;
     }();
     // Boxes shown are recorded: forget them, so that memory does not grow.
