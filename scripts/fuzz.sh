@@ -51,9 +51,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp}
 export QT_QPA_PLATFORM=offscreen
-# The targets' temporary files go below the build folder and are removed
-# after the run.
-tmp=$(mktemp -d "$ROOT/$BUILD/tmp.XXXXXX")
+# The targets' temporary files go to a folder of this run (in memory where
+# the system has /dev/shm: saving INI files syncs them), removed at the end.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  tmp=$(mktemp -d /dev/shm/vaxfuzz.XXXXXX)
+else
+  tmp=$(mktemp -d "$ROOT/$BUILD/tmp.XXXXXX")
+fi
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 
