@@ -363,6 +363,17 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     return runView(archive, records, header, 0);
 }
 
+bool ArchiveCommands::ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
+                                 const PackedTime& start, const PackedTime& end)
+{
+    m_state = st;
+    m_sel = sel;
+    m_lastStored = lastStored;
+    m_momDataCall = false;
+    ArchiveToTable = 1;
+    return ReadArchiveFlow(archive, start, end, true);
+}
+
 void ArchiveCommands::FileReadClick(int archive)
 {
     const ArchiveInfo* info = ArchiveByNumber(archive);

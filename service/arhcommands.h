@@ -41,6 +41,11 @@ public:
     // period's rows from the table or the records read, then the view (not in
     // report mode). False after a file or database failure.
     bool ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode);
+    // The flow in report mode for the daily and monthly reports: reads the
+    // selection of ring `st` into the archive's table (records newer than
+    // lastStored) and fills the report table with the period's rows.
+    bool ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
+                    const PackedTime& start, const PackedTime& end);
 
     // Opened on first use, in the program's "DB" folder.
     ArchiveDb* database();

@@ -48,6 +48,8 @@ public:
     bool isOpen() const;
     QString lastError() const { return m_error; }
     QString filePath() const { return m_path; }
+    // The Qt SQL connection of this database (same thread only).
+    QString connectionName() const { return m_conn; }
 
     // "HourTable ! " + suffix etc.; empty for an unknown archive.
     static QString tableName(int archive, const QString& suffix);

@@ -6,6 +6,7 @@
 #include "firm.h"
 #include "msgservice.h"
 #include "question.h"
+#include "repcommands.h"
 #include "sitprz.h"
 #include "svcoptions.h"
 #include "timecorr.h"
@@ -73,6 +74,7 @@ TFormMain::TFormMain(QWidget* parent, const QString& programDir) : QMainWindow(p
     connect(m_console.get(), &ConsoleController::statusUpdated, this, &TFormMain::statusUpdated);
     FormCreate();
     new ArchiveCommands(*this);
+    new ReportCommands(*this);
 }
 
 TFormMain::~TFormMain()

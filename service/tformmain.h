@@ -18,7 +18,8 @@
 //  - the status bar takes texts through `statusSink()` (panels 1..3) and
 //    `setStatusPanel()`; commands raise UiBusy with a UiBusyGuard;
 //  - `programDir()` is the folder below which the program keeps its folders.
-// The constructor ends by creating the archive commands (ArchiveCommands).
+// The constructor ends by creating the archive commands (ArchiveCommands)
+// and the report commands (ReportCommands).
 #include "comport.h"
 #include "console.h"
 #include "ident.h"

@@ -397,12 +397,21 @@ quint8 ComplexSim::writeHolding(quint16 start, const QVector<quint16>& values)
 quint8 ComplexSim::readRecords(quint32 wordAddress, quint16 count, QByteArray& out)
 {
     std::lock_guard lock(m_mutex);
-    for (const RecordRing& r : m_rings) {
+    for (int a = 0; a < ArchiveCount; ++a) {
+        const RecordRing& r = m_rings[a];
         if (wordAddress < r.state().base || wordAddress >= r.state().base + RingBaseStep)
             continue;
+        if (m_unreadable[a])
+            return ExDeviceFailure;
         return r.readWords(wordAddress, count, out) ? ExOk : ExIllegalAddress;
     }
     return ExIllegalAddress;
+}
+
+void ComplexSim::setArchiveUnreadable(Archive a, bool unreadable)
+{
+    std::lock_guard lock(m_mutex);
+    m_unreadable[int(a)] = unreadable;
 }
 
 // ---------------------------------------------------------------------------

@@ -151,6 +151,8 @@ public:
     // Appends n generated records following the newest one's time.
     void appendGenerated(Archive a, int n);
     QByteArray record(Archive a, int index) const;   // as delivered; empty if out of range
+    // Record reads of the archive answer exception 4 (its state still reads).
+    void setArchiveUnreadable(Archive a, bool unreadable);
 
     // Record builders (CRC appended); the same as the free functions of recordring.h.
     static QByteArray makeHourRecord(quint32 time, float vgas, float vodor);
@@ -175,6 +177,7 @@ private:
     quint32 periodOf(Archive a, int serial) const;
 
     RecordRing m_rings[ArchiveCount];
+    bool m_unreadable[ArchiveCount] = {};
     qint64 m_clockOffset = 0;
     PtyPair m_pty;
     ModbusSlave m_slave;

@@ -1,0 +1,32 @@
+#pragma once
+// The report tables of the daily and monthly reports, in the archive
+// database: "RepTab" (measured data), "RepTabAla" (diagnostics), "RepTabAud"
+// (interventions), filled by the period reads of the archive flows.
+//
+// A report empties them when it starts, so that a part whose archive could
+// not be read prints "ДАННЫХ НЕТ" rather than the rows of an earlier report.
+// A row whose record failed its CRC test (a table column "CrcOk" holding 0,
+// when the table has it) is read as such.
+#include "qreports.h"
+
+#include <QString>
+#include <QVector>
+
+namespace svc {
+
+class ArchiveDb;
+
+// Name of the column that keeps each row's CRC verdict (1 held, 0 failed).
+inline constexpr const char* kCrcVerdictColumn = "CrcOk";
+
+// Drops "RepTab", "TableP", "RepTabAla" and "RepTabAud" (a missing table
+// reads as empty). False on a database error.
+bool ClearReportTables(ArchiveDb& db);
+
+// The rows of a report table in the order they were stored; a missing table
+// gives none. False on a database error.
+bool ReadHdRows(ArchiveDb& db, QVector<HdRow>& rows);
+bool ReadAlaRows(ArchiveDb& db, QVector<TQRARow>& rows);
+bool ReadAudRows(ArchiveDb& db, QVector<AudRow>& rows);
+
+} // namespace svc
