@@ -151,6 +151,7 @@ void TmyThread::sendReport(uint8_t command, int result, quint64 seq)
     m_report.command = command;
     m_report.result = result;
     m_report.seq = seq;
+    m_report.tagPurpose = m_purpose;
     {
         std::lock_guard<std::mutex> l(m_tagMutex);
         m_report.tagTime = m_tagTime;
@@ -173,13 +174,30 @@ void TmyThread::run()
         closeThreadDb(m_dbFile);
 }
 
+void TmyThread::setLinkParams(const LinkParams& p)
+{
+    std::lock_guard<std::mutex> l(m_mutex);
+    m_newParams = p;
+}
+
 void TmyThread::Step()
 {
     Request r;
+    std::optional<LinkParams> params;
     {
         std::lock_guard<std::mutex> l(m_mutex);
         if (m_request.pending)
             r = m_request;
+        params.swap(m_newParams);
+    }
+    if (params && m_link) {
+        // Between two steps no exchange runs: the next one uses them.
+        m_link->slaveAddress = params->slaveAddress;
+        m_link->baud = params->baud;
+        m_link->byteTimeout = params->byteTimeout;
+        m_link->replyTimeout = params->replyTimeout;
+        m_link->retries = params->retries;
+        m_link->pause = params->pause;
     }
     if (r.pending) {
         if (r.command > 9) {                // nothing to do, nothing to report
@@ -188,6 +206,7 @@ void TmyThread::Step()
         }
         if (r.data.delayMs > 0 && !interruptibleSleep(r.data.delayMs))
             return;                         // stopped while waiting
+        m_purpose = r.data.tagPurpose;
         const int result = runCommand(r.command, r.data);
         if (m_stop)
             return;
@@ -368,6 +387,8 @@ int TmyThread::cmdReadRun(const CommandData& data)
     m_out.runStart = QDateTime();
     m_out.runEnd = QDateTime();
     m_out.runStartFound = false;
+    m_out.runEndFound = true;
+    m_out.runNotEnded = false;
     m_out.runMass = 0;
     m_out.runVolume = 0;
     QDateTime sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
@@ -375,8 +396,16 @@ int TmyThread::cmdReadRun(const CommandData& data)
     if (!ReadBlock(BlkSessState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkSessState));
-    if (st.count == 0 || st.recordSize != 16 || st.newest >= st.count)
-        return ResFailed;                   // no run has been booked
+    if (st.count == 0) {                    // no run has been booked
+        if (data.closeOpenRun) {
+            m_out.runEndFound = false;
+            return ResDone;
+        }
+        m_out.runNotEnded = true;
+        return ResFailed;
+    }
+    if (st.recordSize != 16 || st.newest >= st.count)
+        return ResFailed;
     auto readSess = [&](uint32_t pos, Sess& out) -> bool {
         QByteArray rec;
         if (!ReadRecords(BlkSessRecords, pos, st.step(), rec))
@@ -387,8 +416,28 @@ int TmyThread::cmdReadRun(const CommandData& data)
     Sess end{};
     if (!readSess(st.position(st.newest), end))
         return failCode();
-    if (end.ev != 512)
-        return ResFailed;                   // the newest record does not close a run
+    // An end record older than the run's start (after a controller restart
+    // with an older archive) belongs to an earlier run.
+    auto older = [&](const Sess& r) {
+        return (data.runNotBefore != 0 && r.time < data.runNotBefore)
+               || (sessionStart.isValid() && shownDateTime(r.time) < sessionStart);
+    };
+    if (end.ev != 512 || older(end)) {
+        if (!data.closeOpenRun) {
+            m_out.runNotEnded = true;       // not a link failure: the end is still to come
+            return ResFailed;
+        }
+        // The session ends and the archive holds no end of this run (the
+        // controller was restarted during it): the run is closed with what the
+        // archive holds. A start record of this run that is the newest record
+        // is both its start and its end; anything older holds nothing of it.
+        m_out.runEndFound = false;
+        if (end.ev == 768 && !older(end)) {
+            m_out.runStart = m_out.runEnd = shownDateTime(end.time);
+            m_out.runStartFound = true;
+        }
+        return ResDone;
+    }
     const QDateTime endTime = shownDateTime(end.time);
     float startM = 0, startV = 0;
     QDateTime startTime;
@@ -534,6 +583,7 @@ int TmyThread::ReadDiagArchive()
         ranges.push_back({0, newest});
     };
     err.clear();
+    std::vector<DiagRow> first;             // records of the check request after the stored one
     const std::optional<int> last = lastDiagRingIndex(db, kind, &err);
     if (!err.isEmpty()) {
         m_out.dbError = err;
@@ -543,12 +593,15 @@ int TmyThread::ReadDiagArchive()
         wholeRing();
     } else {
         const int idx = *last;
-        // Is the record stored last still in the ring? If it was overwritten,
-        // every record of the ring is newer than it.
+        // Is the record stored last still in the ring? The first request
+        // starts with it, so the check costs no request of its own; if it was
+        // overwritten, every record of the ring is newer than it.
         bool overwritten = idx < 0 || idx >= count;
         if (!overwritten) {
-            QByteArray rec;
-            if (!readRecords(idx, 1, rec)) {
+            const int runEnd = idx <= newest ? newest : count - 1;
+            const int n = std::min(20, runEnd - idx + 1);
+            QByteArray recs;
+            if (!readRecords(idx, n, recs)) {
                 m_out.diagFailed = true;
                 return failCode();
             }
@@ -556,23 +609,28 @@ int TmyThread::ReadDiagArchive()
             q.prepare(QStringLiteral("SELECT \"DateTime\", \"Prizn\", \"Type\" FROM %1 ORDER BY rowid DESC LIMIT 1")
                           .arg(quoteIdent(tableName(kind))));
             if (q.exec() && q.next()) {
-                const DiagRow now = decode(rec, idx);
+                const DiagRow now = decode(recs.left(12), idx);
                 overwritten = dateTimeToSql(now.dateTime) != q.value(0).toString()
                               || now.prizn != q.value(1).toInt() || now.type != q.value(2).toInt();
             }
+            if (!overwritten) {
+                for (int k = 1; k < n; ++k)
+                    first.push_back(decode(recs.mid(k * 12, 12), idx + k));
+                const int next = idx + n;           // first record not yet read
+                if (idx > newest) {
+                    if (next <= count - 1)
+                        ranges.push_back({next, count - 1});
+                    ranges.push_back({0, newest});
+                } else if (next <= newest) {
+                    ranges.push_back({next, newest});
+                }
+            }
         }
-        if (overwritten) {
+        if (overwritten)
             wholeRing();
-        } else if (idx > newest) {
-            if (idx + 1 <= count - 1)
-                ranges.push_back({idx + 1, count - 1});
-            ranges.push_back({0, newest});
-        } else if (idx < newest) {
-            ranges.push_back({idx + 1, newest});
-        }
     }
 
-    std::vector<DiagRow> rows;
+    std::vector<DiagRow> rows = std::move(first);
     for (const auto& [from, to] : ranges) {
         int i = from;
         while (i <= to && !m_out.diagFailed) {

@@ -39,7 +39,24 @@ enum PostCommand : uint8_t {
     CmdStatus = 99,
 };
 
-enum PostResult { ResDone = 0, ResFailed = 1, ResUnavailable = 2 };
+// ResNotEnded (command 4 only): the link works, but the session archive holds
+// no end of this run yet (its newest record is no run end, or an end older
+// than the run's start).
+enum PostResult { ResDone = 0, ResFailed = 1, ResUnavailable = 2, ResNotEnded = 3 };
+
+// What a tag-archive entry is for; its read-back is handled by it.
+enum class TagPurpose : uint8_t { SessionStart = 0, SessionEnd = 1, Correction = 2 };
+
+// Link parameters the window may change while the worker runs; the worker
+// takes them over between two steps.
+struct LinkParams {
+    uint8_t slaveAddress = 1;
+    uint32_t baud = 19200;
+    uint32_t byteTimeout = 200;     // ms
+    uint32_t replyTimeout = 2000;   // ms
+    uint8_t retries = 2;
+    int32_t pause = 10;             // ms
+}; 
 
 // Data that travel with a command.
 struct CommandData {
@@ -48,6 +65,13 @@ struct CommandData {
     std::optional<float> rateTimes1000;      // command 5: value put into block 0, element 0
     QDateTime sessionStart;                  // command 4: the session's start (tag time) when known
     int delayMs = 0;                         // the worker waits this long before the command
+    // Command 4: an end record older than this (controller seconds; 0: no
+    // bound) belongs to an earlier run.
+    quint32 runNotBefore = 0;
+    // Command 4: the session ends; a run whose end the archive does not hold is
+    // closed with what it holds (the newest record as its end).
+    bool closeOpenRun = false;
+    TagPurpose tagPurpose = TagPurpose::SessionStart;   // commands 8 and 9
 };
 
 // What one step produced. Valid in the window's handler only.
@@ -59,6 +83,9 @@ struct WorkerReport {
     float runVolume = 0, runMass = 0;        // command 4
     QDateTime runStart, runEnd;              // command 4 (runStart invalid: no start found)
     bool runStartFound = false;
+    bool runEndFound = true;                 // false: closed without an end record
+    bool runNotEnded = false;                // result 1 of command 4: the link works, no end yet
+    TagPurpose tagPurpose = TagPurpose::SessionStart;   // commands 8 and 9: as queued
     QDateTime tagTime;                       // command 9
     quint32 tagSeconds = 0;                  // command 9: the record's controller seconds
     bool plateFound = false;                 // command 9
@@ -109,6 +136,9 @@ public:
     // requestStop(), then joins; false when the thread did not end in time.
     bool stopAndJoin(unsigned long ms);
 
+    // Link parameters taken over before the next step (any thread).
+    void setLinkParams(const LinkParams& p);
+
     // Worker's own fields (reset at construction).
     QDateTime tagTime() const;
 
@@ -157,6 +187,7 @@ private:
     bool m_reportWaiting = false;
     std::atomic<bool> m_stop{false};
     std::atomic<uint8_t> m_current{0};
+    std::optional<LinkParams> m_newParams;   // under m_mutex
 
     // Worker-thread state. m_out holds the results of the step under way;
     // the report is a copy of it.
@@ -165,6 +196,7 @@ private:
     QByteArray m_plate;            // plate text of the session being started
     QByteArray m_writeBuffer = QByteArray(128, '\0');
     QDateTime m_tagTime;           // time of the tag record read last
+    TagPurpose m_purpose = TagPurpose::SessionStart;   // of the command under way
     mutable std::mutex m_tagMutex;
 };
 

@@ -9,9 +9,11 @@
 #include "nametext.h"
 #include "suplfunc.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
@@ -89,6 +91,7 @@ void PostController::start(const Environment& env)
 {
     m_env = env;
     m_closing = false;
+    m_started = true;
     m_s.linkLost = true;
     m_tmrStart->start();
 }
@@ -137,8 +140,10 @@ void PostController::tmrStartTimer()
     w->setLink(m_link.get());
     w->setImage(&m_image);
     w->setDatabaseFile(m_env.dbFile);
-    connect(w, &TmyThread::reported, this, [this, w](int result) { onReport(w, result); },
-            Qt::QueuedConnection);
+    connect(w, &TmyThread::reported, this, [this, wp = QPointer<TmyThread>(w)](int result) {
+        if (wp)
+            onReport(wp, result);
+    }, Qt::QueuedConnection);
     w->queueCommand(CmdIdent);
     log(QStringLiteral("Идентификация контроллера"));
     w->start(QThread::LowPriority);
@@ -186,7 +191,48 @@ bool PostController::Connect(int address)
     return true;
 }
 
+LinkParams PostController::linkParams() const
+{
+    LinkParams p;
+    p.slaveAddress = m_settings.slaveAddress;
+    p.baud = m_settings.baud;
+    p.byteTimeout = m_settings.byteTimeout;
+    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs) : m_settings.replyTimeout * 1000;
+    p.retries = m_settings.retries;
+    p.pause = int32_t(m_settings.pause);
+    return p;
+}
+
+void PostController::settingsChanged(const PostSettings& before)
+{
+    if (m_settings.port != before.port) {
+        // Stop and join the worker, close the port, and connect anew on the
+        // new port (the old one is free again for a later switch back).
+        if (m_s.worker) {
+            stopPost();
+            m_s.worker->deleteLater();
+            m_s.worker = nullptr;
+            m_s.linkLost = true;
+            showNoLink();
+        }
+        if (m_started && !m_closing && !m_tmrStart->isActive())
+            m_tmrStart->start();
+        return;
+    }
+    if (m_s.worker)
+        m_s.worker->setLinkParams(linkParams());
+}
+
 // ---- helpers -------------------------------------------------------------------
+
+void PostController::showNoLink()
+{
+    show(PostShown::NoLink);
+    // While the link is down the lamps show no state.
+    lamp(PostLamp::Mode, LampColour::Silver);
+    lamp(PostLamp::Odor, LampColour::Silver);
+    lamp(PostLamp::Ready, LampColour::Silver);
+}
 
 QSqlDatabase PostController::db()
 {
@@ -261,6 +307,29 @@ void PostController::clearPending()
         m_s.worker->clearPending(*m_s.handlingSeq);
 }
 
+void PostController::queueRunRead(int delayMs, bool closeOpenRun)
+{
+    CommandData d;
+    d.sessionStart = m_s.tagTime;
+    d.runNotBefore = m_runNotBefore;
+    d.delayMs = delayMs;
+    d.closeOpenRun = closeOpenRun;
+    m_runWaitTried = QDateTime::currentMSecsSinceEpoch();
+    queue(CmdReadRun, d);
+}
+
+// A correction waits until no command is under way: it is started from a
+// status poll (polls run only then) that queued nothing itself.
+void PostController::startBacklog()
+{
+    if (m_backlog.empty() || !m_s.worker || m_s.worker->pending())
+        return;
+    CommandData d = m_backlog.front();
+    m_backlog.pop_front();
+    m_s.correctionMark = true;
+    queue(CmdWriteTag, d);
+}
+
 // ---- reports -------------------------------------------------------------------
 
 void PostController::onReport(TmyThread* w, int result)
@@ -280,7 +349,7 @@ void PostController::onReport(TmyThread* w, int result)
 
     if (r.command == CmdStatus) {
         if (result != ResDone) {
-            show(PostShown::NoLink);
+            showNoLink();
             m_s.linkLost = true;
             if (!m_s.pollFailLogged) {
                 m_s.pollFailLogged = true;
@@ -289,6 +358,26 @@ void PostController::onReport(TmyThread* w, int result)
             return;
         }
         handleStatus(r);
+        if (m_s.worker && !m_s.worker->pending()) {
+            if (!m_backlog.empty()) {
+                startBacklog();
+            } else if (m_runWait && QDateTime::currentMSecsSinceEpoch() - m_runWaitTried >= 1000) {
+                queueRunRead(0);            // the run's end may be booked by now
+            }
+        }
+        return;
+    }
+    if (r.command == CmdReadRun && result == ResFailed && r.runNotEnded) {
+        // The link works; the controller has not booked the run's end (yet).
+        // The post polls on and tries again between the polls.
+        m_s.linkLost = false;
+        m_s.failLogged[CmdReadRun] = false;
+        if (!m_runWaitLogged) {
+            m_runWaitLogged = true;
+            log(QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено"));
+        }
+        m_runWait = true;
+        clearPending();
         return;
     }
     // Result 2 of the tag read-back means its archive is not available: the
@@ -359,10 +448,7 @@ void PostController::onReport(TmyThread* w, int result)
         log(QStringLiteral("Чтение архива сессий контроллера"));
         // The controller books the run's end a moment after the stop: the
         // worker waits 300 ms before it reads the session archive.
-        CommandData d;
-        d.sessionStart = m_s.tagTime;
-        d.delayMs = 300;
-        queue(CmdReadRun, d);
+        queueRunRead(300);
         break;
     }
     case CmdReadDiag: {
@@ -389,13 +475,16 @@ void PostController::onReport(TmyThread* w, int result)
         }
         break;
     }
-    case CmdWriteTag:
-        if (m_s.endEntryQueued || m_s.correctionMark)
+    case CmdWriteTag: {
+        if (r.tagPurpose != TagPurpose::SessionStart)
             log(QStringLiteral("Данные записаны в архив тегов"));
         else
             log(QStringLiteral("Госномер записан в архив"));
-        queue(CmdReadTag);
+        CommandData d;
+        d.tagPurpose = r.tagPurpose;         // the read-back is handled by what the entry was for
+        queue(CmdReadTag, d);
         break;
+    }
     case CmdReadTag:
         handleTagRead(r);
         break;
@@ -407,7 +496,7 @@ void PostController::onReport(TmyThread* w, int result)
 
 void PostController::handleFailure(const WorkerReport& r)
 {
-    show(PostShown::NoLink);
+    showNoLink();
     if (r.command == CmdIdent)
         emit messageShown(QStringLiteral("Нет связи с контроллером"));
     // The command stays pending: it is repeated.
@@ -642,6 +731,20 @@ void PostController::handleStatus(const WorkerReport& r)
     }
     const bool ready = w8 & (1u << 22);
     const bool idle = w8 & (1u << 4);
+    if (idle)
+        m_lastIdleClock = m_s.status[6];
+    if (idle && m_unauthorised) {
+        // A run the controller made without readiness has ended: the post is
+        // idle again (the log keeps the message).
+        m_unauthorised = false;
+        m_s.once.unauthorisedLogged = false;
+        emit messageShown(QString());
+        if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested) {
+            enable(PostControl::Rec, true);
+            enable(PostControl::Plate, true);
+            enable(PostControl::Stop, false);
+        }
+    }
     if (ready) {
         lamp(PostLamp::Ready, LampColour::BrightGreen);
         if (!m_s.once.readyLogged) {
@@ -650,7 +753,9 @@ void PostController::handleStatus(const WorkerReport& r)
         }
         if (m_s.sessionOpen) {
             if (!m_s.odorStarted) {
-                if (!m_s.endRequested) {
+                // No new run while the end of the last one is still awaited.
+                if (!m_s.endRequested && !m_runWait) {
+                    m_runNotBefore = m_lastIdleClock;
                     queue(CmdStart);
                     m_s.odorStarted = true;
                     log(QStringLiteral("Запуск одоризации"));
@@ -660,9 +765,7 @@ void PostController::handleStatus(const WorkerReport& r)
                 m_s.runPhase = 0;
                 log(QStringLiteral("Одорирование завершено"));
                 log(QStringLiteral("Чтение архива сессий контроллера"));
-                CommandData d;
-                d.sessionStart = m_s.tagTime;
-                queue(CmdReadRun, d);
+                queueRunRead(0);
             }
         } else if (!m_s.once.platePromptShown && !m_s.sessionRequested) {
             m_s.once.platePromptShown = true;
@@ -723,6 +826,7 @@ void PostController::handleStatus(const WorkerReport& r)
     }
     lamp(PostLamp::Odor, LampColour::Red);
     lamp(PostLamp::Ready, LampColour::Silver);
+    m_unauthorised = true;
     emit messageShown(QStringLiteral("Несанкционированное одорирование"));
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
@@ -753,17 +857,24 @@ void PostController::handleRunRead(const WorkerReport& r)
         log(QStringLiteral("Архив сессий недоступен"));
         return;
     }
+    m_runWait = false;
+    m_runWaitLogged = false;
     QSqlDatabase d = db();
     QString err;
     bool alreadyBooked = false;
+    // A run closed at the session's end without an end record: its end is
+    // the newest record of the run, else the time it was closed.
+    const QDateTime runEnd = r.runEnd.isValid() ? r.runEnd : localNow();
+    if (!r.runEndFound)
+        log(QStringLiteral("Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
     if (tableExists(d, runTableKind(m_post))) {
         const auto last = lastRow(d, runTableKind(m_post));
         if (last) {
-            alreadyBooked = last->dTimeE.isValid() && last->dTimeE == r.runEnd;
+            alreadyBooked = last->dTimeE.isValid() && last->dTimeE == runEnd;
             QVariantMap cols;
             if (r.runStartFound)
                 cols[QStringLiteral("DTimeB")] = r.runStart;
-            cols[QStringLiteral("DTimeE")] = r.runEnd;
+            cols[QStringLiteral("DTimeE")] = runEnd;
             cols[QStringLiteral("Norma")] = double(m_s.rate);
             cols[QStringLiteral("MOdor")] = double(r.runMass);
             cols[QStringLiteral("Vgas")] = double(r.runVolume);
@@ -773,7 +884,7 @@ void PostController::handleRunRead(const WorkerReport& r)
                 logDbError(err);
         }
     }
-    if (!r.runStartFound)
+    if (!r.runStartFound && r.runEndFound)
         log(QStringLiteral("Начало налива в архиве сессий не найдено: налив записан без количеств"));
     if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
         const auto last = lastRow(d, sessionTableKind(m_post));
@@ -798,14 +909,17 @@ void PostController::handleRunRead(const WorkerReport& r)
 
 void PostController::handleTagRead(const WorkerReport& r)
 {
-    m_s.tagTime = r.tagTime;
     QSqlDatabase d = db();
     QString err;
-    if (m_s.endEntryQueued || m_s.correctionMark) {
-        if (m_s.correctionMark) {
-            clearPending();
-            return;
-        }
+    if (r.tagPurpose == TagPurpose::Correction) {
+        // Only this post's mark, and only at its own read-back; the session
+        // under way keeps its start time.
+        m_s.correctionMark = false;
+        clearPending();
+        return;
+    }
+    m_s.tagTime = r.tagTime;
+    if (r.tagPurpose == TagPurpose::SessionEnd) {
         if (tableExists(d, sessionTableKind(m_post))) {
             const auto last = lastRow(d, sessionTableKind(m_post));
             if (last)
@@ -883,6 +997,7 @@ void PostController::startSession()
         const QByteArray text = cp1251Field(m_s.sessionPlate, 64);
         buf.replace(4, 64, text);
         d.writeBuffer = buf;
+        d.tagPurpose = TagPurpose::SessionStart;
         queue(CmdWriteTag, d);
         return;
     }
@@ -944,6 +1059,7 @@ void PostController::finishSessionRow(bool runWay)
     buf.replace(4, 64, cp1251Field(endText, 64));
     CommandData cd;
     cd.writeBuffer = buf;
+    cd.tagPurpose = TagPurpose::SessionEnd;
     queue(CmdWriteTag, cd);
     QVariantMap cols;
     cols[QStringLiteral("DTimeE")] = localNow();
@@ -977,6 +1093,13 @@ void PostController::endSession()
         queue(CmdStop);
         return;
     }
+    if (m_runWait) {
+        // The run's end never came (the controller was restarted during it):
+        // the run is closed with what the archive holds, then the session.
+        m_runWait = false;
+        queueRunRead(0, true);
+        return;
+    }
     log(QStringLiteral("Сеcсия завершена"));
     m_s.sessionOpen = false;
     enable(PostControl::Stop, false);
@@ -992,6 +1115,60 @@ void PostController::endSession()
     } else {
         m_s.endRequested = false;
     }
+}
+
+bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
+{
+    const auto mass = parseNumber(massText);
+    if (!mass) {
+        if (error)
+            *error = QStringLiteral("'%1' не является числом").arg(massText.trimmed());
+        return false;
+    }
+    QSqlDatabase d = db();
+    QString err;
+    const int kind = sessionTableKind(m_post);
+    std::optional<PostRow> row;
+    if (tableExists(d, kind))
+        for (const PostRow& r : allRows(d, kind))
+            if (r.index == index)
+                row = r;                         // the last of that number
+    if (!row) {
+        if (error)
+            *error = QStringLiteral("Сессия %1 не найдена").arg(index);
+        return false;
+    }
+    const double stored = row->num(row->mgas);
+    QString text;                                // the entry's text after the key
+    QVariantMap cols;
+    if (plate != row->gosNumb) {
+        cols[QStringLiteral("GosNumb")] = plate;
+        text = plate;
+        if (std::fabs(*mass - stored) > 0.001)
+            text += QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
+        cols[QStringLiteral("Mgas")] = *mass;
+    } else if (std::fabs(*mass - stored) > 0.00001) {
+        cols[QStringLiteral("Mgas")] = *mass;
+        text = QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
+    } else {
+        return true;                             // nothing changed, nothing sent
+    }
+    if (!updateRow(d, kind, row->rowid, cols, &err)) {
+        logDbError(err);
+        if (error)
+            *error = err;
+        return false;
+    }
+    // The key and what fits of the text: 26 bytes go to the controller.
+    QByteArray buf(128, '\0');
+    DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()),
+                      row->dTimeB.isValid() ? controllerSeconds(row->dTimeB) : 0);
+    buf.replace(4, 22, cp1251Field(text, 22));
+    CommandData cd;
+    cd.writeBuffer = buf;
+    cd.tagPurpose = TagPurpose::Correction;
+    m_backlog.push_back(cd);
+    return true;
 }
 
 bool PostController::writeRate(const QString& text)

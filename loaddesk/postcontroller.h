@@ -114,6 +114,19 @@ public:
     // The answer to importAsked: yes, and the file chosen (empty: none).
     void answerImport(ImportKind kind, bool yes, const QString& chosenFile);
 
+    // The link settings were edited (before: as they were): a new port
+    // reconnects the post; the other link values go to the running worker,
+    // which uses them from its next exchange on.
+    void settingsChanged(const PostSettings& before);
+
+    // A correction of a finished session (the row whose Index is given): a
+    // new plate and a new LPG mass (text). The row is rewritten at once; the
+    // tag entry goes to the controller after the command under way and its
+    // chain. False with *error when the mass is not a number or the row is
+    // not found (then nothing changes).
+    bool correctSession(int index, const QString& plate, const QString& massText, QString* error = nullptr);
+    int correctionsWaiting() const { return int(m_backlog.size()); }
+
     // Severity of the last status words by the distribution file (0..3).
     int severity();
 
@@ -153,6 +166,10 @@ private:
 
     void queue(uint8_t command, const CommandData& data = {});
     void clearPending();
+    void queueRunRead(int delayMs, bool closeOpenRun = false);
+    void startBacklog();
+    void showNoLink();
+    LinkParams linkParams() const;
 
     void show(PostShown what) { emit shown(what); }
     void lamp(PostLamp l, LampColour c) { emit lampShown(l, c); }
@@ -174,7 +191,19 @@ private:
     std::unique_ptr<modbusbox> m_link;
     QTimer* m_tmrStart = nullptr;
     bool m_closing = false;
+    bool m_started = false;
     QString m_plateText, m_massText;
+
+    // Controller clock of the last poll that found the controller idle, and
+    // the bound it gave the run under way (an older end is not its end).
+    quint32 m_lastIdleClock = 0, m_runNotBefore = 0;
+    // The end of the run is not in the session archive yet: the read is tried
+    // again between status polls.
+    bool m_runWait = false;
+    bool m_runWaitLogged = false;
+    qint64 m_runWaitTried = 0;              // ms since epoch of the last try
+    bool m_unauthorised = false;            // a run without readiness goes on
+    std::deque<CommandData> m_backlog;      // corrections still to write
 
     // Identification: the name part of new files and the questions still to ask.
     QString m_namePart;

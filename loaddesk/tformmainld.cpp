@@ -8,7 +8,9 @@
 #include "ldtables.h"
 #include "msgservice.h"
 #include "sitprz.h"
+#include "tformconnpar.h"
 #include "tformgosno.h"
+#include "tformsession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,7 +152,7 @@ void TFormMain::FormCreate()
     auto* nConfig = new QAction(QStringLiteral("Конфигурация"), this);
     nConfig->setObjectName(QStringLiteral("nConfig"));
     nConfig->setShortcut(Qt::Key_Escape);
-    nConfig->setEnabled(false);          // the link dialog is not part of this build
+    connect(nConfig, &QAction::triggered, this, [this] { nConfigClick(); });
     auto* n1 = new QAction(QStringLiteral("Реквизиты"), this);
     n1->setObjectName(QStringLiteral("N1"));
     n1->setShortcut(Qt::Key_F2);
@@ -269,7 +271,8 @@ void TFormMain::buildPost(int p, QWidget* parent)
 
     u.btReport = new QPushButton(QStringLiteral("ОТЧЕТЫ"), u.box);
     name(u.btReport, "btReport");
-    u.btReport->setEnabled(false);        // the session browser is not part of this build
+    u.btReport->setEnabled(false);
+    connect(u.btReport, &QPushButton::clicked, this, [this, p] { btReportClick(p); });
     g->addWidget(u.btReport, r++, 0, 1, 3);
 
     u.memo = new QPlainTextEdit(u.box);
@@ -301,7 +304,7 @@ void TFormMain::wirePost(int p)
         case PostControl::Rec: pu.btRec->setEnabled(on); break;
         case PostControl::Stop: pu.btStop->setEnabled(on); break;
         case PostControl::WriteRate: pu.btStepOd_Write->setEnabled(on); break;
-        case PostControl::Report: break;              // the session browser is not part of this build
+        case PostControl::Report: pu.btReport->setEnabled(on); break;
         case PostControl::Rate: pu.eNorma->setEnabled(on); break;
         case PostControl::Plate: pu.eGosNumber->setEnabled(on); break;
         }
@@ -498,7 +501,16 @@ void TFormMain::askImport(int p, ImportKind kind, const QString& text)
     req.text = text;
     req.icon = MsgIcon::None;
     req.buttons = QMessageBox::Yes;
-    const bool yes = MessageService::ask(this, req) == QMessageBox::Yes;
+    // Only "Да" goes on: the window's close box (or Esc) answers no.
+    const bool yes = MessageService::run(req, [&] {
+        QMessageBox box(QMessageBox::NoIcon, req.title, req.text, QMessageBox::Yes, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* no = box.addButton(QMessageBox::Cancel);
+        no->hide();
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? int(QMessageBox::Yes) : int(QMessageBox::Cancel);
+    }) == QMessageBox::Yes;
     QString chosen;
     if (yes) {
         const QString importFilter = QStringLiteral("Импорт(*.*) (*)");
@@ -519,6 +531,54 @@ void TFormMain::askImport(int p, ImportKind kind, const QString& text)
     if (m_closing)
         return;
     controller(p).answerImport(kind, yes, chosen);
+}
+
+// ---- link dialog and session browser ---------------------------------------------
+
+void TFormMain::nConfigClick()
+{
+    const PostSettings before1 = postSettings(1), before2 = postSettings(2);
+    {
+        TFormConn_Par dlg(postSettings(1), postSettings(2), this);
+        MsgRequest req;
+        req.source = QStringLiteral("TFormConn_Par");
+        req.title = dlg.windowTitle();
+        m_connDialog = &dlg;
+        MessageService::run(req, [&] { return dlg.exec(); });
+        m_connDialog = nullptr;
+    }
+    // Whatever way the dialog closed, the settings file is rewritten.
+    SaveIni();
+    for (int p = 1; p <= 2; ++p)
+        setPanel(p == 1 ? 0 : 2, QStringLiteral(" COM%1,   %2 Бод").arg(postSettings(p).port).arg(postSettings(p).baud));
+    controller(1).settingsChanged(before1);
+    controller(2).settingsChanged(before2);
+}
+
+void TFormMain::btReportClick(int p)
+{
+    QSqlDatabase d = threadDb(m_dbFile);
+    if (!d.isOpen() || !tableExists(d, runTableKind(p)))
+        return;                                   // no run yet: nothing to report
+    QString err;
+    ensureTable(d, diagTableKind(p), &err);
+    if (!tableExists(d, sessionTableKind(p))) {
+        LogPost(p, QStringLiteral("Отсутствует архив сессий"));
+        return;
+    }
+    TFormSession dlg(controller(p), m_dbFile, [this, p](const PostRow& row) { sessionReport(p, row); }, this);
+    const QRect g = geometry();
+    dlg.move(g.left() + 3 + (p == 2 ? ui(2).box->x() : 0), g.top() + (g.height() - dlg.height()) / 2);
+    MsgRequest req;
+    req.source = QStringLiteral("TFormSession");
+    req.title = dlg.windowTitle();
+    m_sessionDialog = &dlg;
+    MessageService::run(req, [&] { return dlg.exec(); });
+    m_sessionDialog = nullptr;
+}
+
+void TFormMain::sessionReport(int, const PostRow&)
+{
 }
 
 // ---- operator actions ------------------------------------------------------------

@@ -92,6 +92,17 @@ public:
     void btStop1Click() { btStopClick(1); }
     void btStop2Click() { btStopClick(2); }
 
+    // "Конфигурация": the link dialog; then a post whose port changed
+    // reconnects, the other link values go live between two exchanges.
+    void nConfigClick();
+    // "ОТЧЕТЫ": the session browser of the post.
+    void btReportClick(int p);
+    // The session and diagnostics reports of a session row, previewed.
+    void sessionReport(int p, const ld::PostRow& row);
+    // The dialogs while they are open (tests drive them).
+    class TFormConn_Par* connDialog() const { return m_connDialog; }
+    class TFormSession* sessionDialog() const { return m_sessionDialog; }
+
     // Stops a post's worker cooperatively and closes its port.
     void stopPost(int p) { controller(p).stopPost(); }
 
@@ -125,6 +136,8 @@ private:
     bool m_iniUnreadable = false;   // a value in the INI file did not convert
     int m_lastClientHeight = 0;
     QString m_reportTitle1, m_reportTitle2;
+    class TFormConn_Par* m_connDialog = nullptr;
+    class TFormSession* m_sessionDialog = nullptr;
 };
 
 } // namespace ld

@@ -30,11 +30,14 @@ struct DeskRig {
     int replyTimeoutMs = 300;
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
-    QList<MsgRequest> asked;   // every box and question, answered "No"
+    QList<MsgRequest> asked;   // every box and question, answered "No" (or by onAsk)
+    std::function<int(const MsgRequest&)> onAsk;   // answers instead, when set
     ScopedResponder responder{[this](const MsgRequest& r) {
         asked << r;
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
             warnings << r.text;
+        if (onAsk)
+            return onAsk(r);
         return int(QMessageBox::No);
     }};
 
@@ -57,6 +60,22 @@ struct DeskRig {
             s->stop();
     }
     sim::PostSim& sim(int p) { return *sims[p - 1]; }
+    // Moves both posts to the given port numbers (the link dialog lists COM1..COM32).
+    void usePorts(int port1, int port2)
+    {
+        ports[0] = port1;
+        ports[1] = port2;
+        for (int i = 0; i < 2; ++i)
+            qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
+        writeIni();
+    }
+    bool logContains(int p, const QString& part) const
+    {
+        for (const QString& l : w->logLines(p))
+            if (l.contains(part))
+                return true;
+        return false;
+    }
     QString iniPath() const { return dir.filePath(QStringLiteral("INI/LoadDesk.ini")); }
     void writeIni()
     {

@@ -87,6 +87,8 @@ private slots:
     void diagnosticsRequestsOfTwenty();
     void tagEntryRoundTrip();
     void linkServesNextWorker();
+    void diagnosticsTopUpInFirstRequest();
+    void runEndOlderThanItsStart();
 };
 
 void TstLdWorker::registerMap()
@@ -296,6 +298,84 @@ void TstLdWorker::linkServesNextWorker()
     rig.worker.requestStop();                // a late request to the old worker
     QVERIFY(!rig.link.abortFlag.load());
     QVERIFY(next.stopAndJoin(5000));
+}
+
+// The record stored last is read again as the first of the first request
+// (its check costs no request of its own); a ring gone round exactly once
+// since is found by that check and copied whole.
+void TstLdWorker::diagnosticsTopUpInFirstRequest()
+{
+    sim::PostSim::Config c;
+    c.capacity[sim::PostSim::Diagnostics] = 10;
+    WorkerRig rig(c);
+    quint32 flag = 1;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            rig.sim.addDiag(flag++, 9);
+    };
+    auto requests = [&] {
+        QList<QPair<quint32, int>> out;
+        for (const auto& r : rig.sim.slave().requestLog())
+            if (r.function == 20)
+                out << qMakePair(r.address, int(r.count));
+        rig.sim.slave().clearRequestLog();
+        return out;
+    };
+    add(5);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    requests();
+    add(3);
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 8);
+    const quint32 base = 0x40000;
+    QCOMPARE(requests(), (QList<QPair<quint32, int>>{{base + 4 * 6, 4 * 6}}));   // records 4..7
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);                                 // nothing new
+    QCOMPARE(requests(), (QList<QPair<quint32, int>>{{base + 7 * 6, 6}}));
+    QCOMPARE(rig.diagRows(), 8);
+    add(10);                                       // round once: index 7 holds a newer record
+    QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
+    QCOMPARE(rig.diagRows(), 18);
+}
+
+// After a controller restart with an older archive the newest end record is
+// an hour older than the run: it never ends that run. Closing the session,
+// the run is closed with what the archive holds.
+void TstLdWorker::runEndOlderThanItsStart()
+{
+    WorkerRig rig;
+    rig.sim.setSessionRing({{T - 3700, 1, 1, 768}, {T - 3600, 2, 2, 512}}, 1);
+    ld::CommandData d;
+    d.runNotBefore = T;
+    ld::WorkerReport r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, 1);
+    QVERIFY(r.runNotEnded);
+    d.runNotBefore = 0;
+    d.sessionStart = ld::shownDateTime(T - 60);         // the session's start bounds it too
+    QVERIFY(rig.run(ld::CmdReadRun, d).runNotEnded);
+    d.closeOpenRun = true;
+    r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, 0);
+    QVERIFY(!r.runEndFound);
+    QVERIFY(!r.runEnd.isValid());
+    QCOMPARE(r.runMass, 0.0f);
+    // A start as the newest record (restart during the run): start and end.
+    rig.sim.setSessionRing({{T - 3600, 2, 2, 512}, {T + 10, 5, 3, 768}}, 1);
+    r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, 0);
+    QVERIFY(!r.runEndFound && r.runStartFound);
+    QCOMPARE(r.runStart, ld::shownDateTime(T + 10));
+    QCOMPARE(r.runEnd, r.runStart);
+    d.closeOpenRun = false;
+    r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, 1);
+    QVERIFY(r.runNotEnded);
+    // A link failure is no "not ended".
+    auto f = rig.sim.slave().faults();
+    f.silent = true;
+    rig.sim.slave().setFaults(f);
+    r = rig.run(ld::CmdReadRun, d);
+    QCOMPARE(r.result, 1);
+    QVERIFY(!r.runNotEnded);
 }
 
 QTEST_MAIN(TstLdWorker)

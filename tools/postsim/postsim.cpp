@@ -333,6 +333,25 @@ bool PostSim::finishRun(float addV, float addM)
     m_map->refreshLocked();
     return ok;
 }
+void PostSim::restart(bool olderArchive)
+{
+    auto l = m_map->lock();
+    m_map->advanceLocked();
+    m_map->isRunning = false;
+    m_map->rings[Diagnostics].append(encode(DiagRec{m_map->clockNow(), 0, 0}));
+    if (olderArchive) {
+        const quint32 t = m_map->clockNow() - 3600;
+        Ring& r = m_map->rings[Sessions];
+        const size_t cap = r.cells.size();
+        r.cells.assign(cap, QByteArray());
+        r.filled = 0;
+        r.newest = -1;
+        r.append(encode(SessRec{t - 120, m_map->vgas / 2, m_map->modor / 2, 768}));
+        r.append(encode(SessRec{t, m_map->vgas / 2 + 1, m_map->modor / 2 + 0.05f, 512}));
+    }
+    m_map->refreshLocked();
+}
+
 void PostSim::setStatusWord(int word, quint32 value)
 {
     if (word < 0 || word > 8 || word == 6 || word == 8)

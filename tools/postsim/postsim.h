@@ -86,6 +86,11 @@ public:
     // Ends the running run: adds the amounts to the totals and books event 512.
     // False when no run goes on.
     bool finishRun(float addVgas = 0, float addModor = 0);
+    // A power cycle of the controller: a run under way is lost (its end is
+    // never booked), readiness and totals stay, a power-on diagnostic record
+    // (flag 0, type 0) is booked. With olderArchive the session archive is
+    // replaced by an older one: a single run that ended an hour ago.
+    void restart(bool olderArchive = false);
     void setStatusWord(int word, quint32 value);   // words 0..5, 7 (6 and 8 are computed)
     // Grow the totals by the elapsed time or not (tests that need exact amounts).
     void setTotalsGrow(bool on);

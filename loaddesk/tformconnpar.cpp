@@ -1,0 +1,161 @@
+#include "tformconnpar.h"
+
+#include "question.h"
+#include "suplfunc.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace ld {
+
+TFormConn_Par::TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* parent)
+    : QDialog(parent), m_p1(post1), m_p2(post2)
+{
+    setObjectName(QStringLiteral("FormConn_Par"));
+    setWindowTitle(QStringLiteral("Параметры связи с контроллерами"));
+    auto* top = new QVBoxLayout(this);
+    auto* cols = new QHBoxLayout;
+    top->addLayout(cols);
+    // Digits, Backspace, "%" and "'" pass; every other character is dropped.
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9%']*")), this);
+    auto column = [&](int n, QComboBox*& port, QComboBox*& addr, QComboBox*& baud, QLineEdit*& wait,
+                      QLineEdit*& next, QLineEdit*& rpt, QLineEdit*& pause) {
+        const QString d = QString::number(n);
+        auto* box = new QGroupBox(n == 1 ? QStringLiteral("Наливной пост №1") : QStringLiteral("Наливной пост №2"), this);
+        auto* g = new QGridLayout(box);
+        int r = 0;
+        auto combo = [&](QComboBox*& c, const char* base, const QString& label) {
+            c = new QComboBox(box);
+            c->setObjectName(QLatin1String(base) + d);
+            g->addWidget(new QLabel(label, box), r, 0);
+            g->addWidget(c, r++, 1, 1, 2);
+        };
+        combo(port, "cbPort", QStringLiteral("Порт подключения"));
+        for (int i = 1; i <= 32; ++i)
+            port->addItem(QStringLiteral("COM%1").arg(i));
+        combo(addr, "cbAddr", QStringLiteral("Адрес устройства %1").arg(n));
+        for (int i = 1; i <= 247; ++i)
+            addr->addItem(QString::number(i));
+        combo(baud, "cbBoud", QStringLiteral("Скорость обмена"));
+        auto edit = [&](QLineEdit*& e, const char* base, const QString& label, int maxLen, const QString& unit) {
+            e = new QLineEdit(box);
+            e->setObjectName(QLatin1String(base) + d);
+            e->setMaxLength(maxLen);
+            e->setValidator(digits);
+            g->addWidget(new QLabel(label, box), r, 0);
+            g->addWidget(e, r, 1);
+            g->addWidget(new QLabel(unit, box), r++, 2);
+        };
+        edit(wait, "eTimeWait", QStringLiteral("Время ожидания первого\nбайта ответа (1...120)"), 3, QStringLiteral("c"));
+        edit(next, "eTimeNext", QStringLiteral("Время ожидания следующих\nбайтов ответа (55...5000)"), 4,
+             QStringLiteral("мс"));
+        edit(rpt, "eRpt", QStringLiteral("Количество попыток обмена"), 4, QString());
+        edit(pause, "ePause", QStringLiteral("Пауза между запросами\n (10...10000)"), 5, QStringLiteral("мс"));
+        cols->addWidget(box);
+    };
+    column(1, cbPort1, cbAddr1, cbBoud1, eTimeWait1, eTimeNext1, eRpt1, ePause1);
+    column(2, cbPort2, cbAddr2, cbBoud2, eTimeWait2, eTimeNext2, eRpt2, ePause2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtn1 = new QPushButton(QStringLiteral("Принять"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("Отменить"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    top->addLayout(buttons);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        if (BitBtn1Click())
+            accept();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    FormShow();
+}
+
+void TFormConn_Par::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    cbPort1->setFocus();
+}
+
+void TFormConn_Par::FormShow()
+{
+    auto fill = [](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
+                   QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
+        port->setCurrentIndex(int(s.getPort()) - 1);        // -1 (none) outside 1..32
+        addr->setCurrentIndex(int(s.getSlaveAddress()) - 1);
+        wait->setText(QString::number(s.getReplyTimeout()));
+        next->setText(QString::number(s.getByteTimeout()));
+        pause->setText(QString::number(s.getPause()));
+        rpt->setText(QString::number(s.getRetries()));
+        baud->clear();
+        for (int b : BaudTable)
+            baud->addItem(QString::number(b));
+        baud->setCurrentIndex(BaudIndex(int(s.getBaud())));  // none when not in the table
+    };
+    fill(m_p1, cbPort1, cbAddr1, cbBoud1, eTimeWait1, eTimeNext1, eRpt1, ePause1);
+    fill(m_p2, cbPort2, cbAddr2, cbBoud2, eTimeWait2, eTimeNext2, eRpt2, ePause2);
+}
+
+bool TFormConn_Par::BitBtn1Click()
+{
+    for (QComboBox* c : {cbPort1, cbPort2, cbAddr1, cbAddr2, cbBoud1, cbBoud2})
+        if (c->currentIndex() < 0) {
+            ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
+            return false;
+        }
+    for (QLineEdit* e : {eTimeWait1, eTimeWait2, eTimeNext1, eTimeNext2, ePause1, ePause2, eRpt1, eRpt2})
+        if (e->text().isEmpty()) {
+            ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
+            return false;
+        }
+    auto num = [](QLineEdit* e) {
+        bool ok = false;
+        const int v = e->text().toInt(&ok);
+        return ok ? v : 0;                       // a text that does not convert counts as 0
+    };
+    const int wait1 = num(eTimeWait1), wait2 = num(eTimeWait2), next1 = num(eTimeNext1), next2 = num(eTimeNext2);
+    const int rpt1 = num(eRpt1), rpt2 = num(eRpt2), pause1 = num(ePause1), pause2 = num(ePause2);
+    struct Check {
+        int value, lo, hi;
+        const char* name;
+    };
+    const Check checks[] = {
+        {wait1, 1, 120, "Время ожидания первого байта ответа"},
+        {next1, 55, 5000, "Время ожидания следующих байтов ответа"},
+        {wait2, 1, 120, "Время ожидания первого байта ответа"},
+        {next2, 55, 5000, "Время ожидания следующих байтов ответа"},
+        {rpt1, 1, 50, "Число попыток обмена"},
+        {rpt2, 1, 50, "Число попыток обмена"},
+        {pause1, 10, 10000, "Пауза между запросами"},
+        {pause2, 10, 10000, "Пауза между запросами"},
+    };
+    for (const Check& c : checks)
+        if (c.value < c.lo || c.value > c.hi) {
+            ShowMsg(2, QString::fromUtf8(c.name), QStringLiteral("Параметр вне допустимого диапазона"));
+            return false;
+        }
+    auto store = [](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, int wait, int next,
+                    int pause, int rpt) {
+        s.setSlaveAddress(uint8_t(addr->currentIndex() + 1));
+        s.setPort(uint8_t(port->currentIndex() + 1));
+        s.setBaud(uint32_t(BaudAt(baud->currentIndex())));
+        s.setReplyTimeout(uint32_t(wait));
+        s.setByteTimeout(uint32_t(next));
+        s.setPause(uint32_t(pause));
+        s.setRetries(uint8_t(rpt));
+    };
+    store(m_p1, cbPort1, cbAddr1, cbBoud1, wait1, next1, pause1, rpt1);
+    store(m_p2, cbPort2, cbAddr2, cbBoud2, wait2, next2, pause2, rpt2);
+    return true;
+}
+
+} // namespace ld

@@ -1,0 +1,42 @@
+#pragma once
+// "Параметры связи с контроллерами": the link parameters of both loading
+// posts side by side. Works on the two posts' settings through their getters
+// and setters; "Принять" stores them when every check passes.
+#include "ldsettings.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace ld {
+
+class TFormConn_Par : public QDialog {
+    Q_OBJECT
+public:
+    TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* parent = nullptr);
+
+    QComboBox *cbPort1 = nullptr, *cbPort2 = nullptr;
+    QComboBox *cbAddr1 = nullptr, *cbAddr2 = nullptr;
+    QComboBox *cbBoud1 = nullptr, *cbBoud2 = nullptr;
+    QLineEdit *eTimeWait1 = nullptr, *eTimeWait2 = nullptr;
+    QLineEdit *eTimeNext1 = nullptr, *eTimeNext2 = nullptr;
+    QLineEdit *eRpt1 = nullptr, *eRpt2 = nullptr;
+    QLineEdit *ePause1 = nullptr, *ePause2 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+
+    // Fills the controls from the settings (as when the dialog is shown).
+    void FormShow();
+    // "Принять": false (and the message shown) when a check fails.
+    bool BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    PostSettings& m_p1;
+    PostSettings& m_p2;
+};
+
+} // namespace ld

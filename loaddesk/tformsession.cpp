@@ -1,0 +1,187 @@
+#include "tformsession.h"
+
+#include "dtfun.h"
+#include "msgservice.h"
+#include "postcontroller.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ld {
+
+namespace {
+int g_selected = -1;
+const QDateTime kEpoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+int TFormSession::selectedSession() { return g_selected; }
+
+TFormSession::TFormSession(PostController& post, const QString& dbFile,
+                           std::function<void(const PostRow&)> reportFn, QWidget* parent)
+    : QDialog(parent), m_post(post), m_dbFile(dbFile), m_reportFn(std::move(reportFn))
+{
+    setObjectName(QStringLiteral("FormSession"));
+    setWindowTitle(QStringLiteral("Отчет"));
+    auto* top = new QVBoxLayout(this);
+    auto* g = new QGridLayout;
+    top->addLayout(g);
+    g->addWidget(new QLabel(QStringLiteral("Дата / Время  окончания  сессии :"), this), 0, 0);
+    lblDateTime = new QLabel(this);
+    lblDateTime->setObjectName(QStringLiteral("lblDateTime"));
+    lblDateTime->setTextFormat(Qt::PlainText);
+    g->addWidget(lblDateTime, 0, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("ГОСНОМЕР"), this), 1, 0);
+    eGosNumber = new QLineEdit(this);
+    eGosNumber->setObjectName(QStringLiteral("eGosNumber"));
+    eGosNumber->setMaxLength(20);               // what the session table keeps
+    g->addWidget(eGosNumber, 1, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("МАССА СУГ"), this), 2, 0);
+    eMassa = new QLineEdit(this);
+    eMassa->setObjectName(QStringLiteral("eMassa"));
+    eMassa->setMaxLength(20);
+    g->addWidget(eMassa, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("т"), this), 2, 2);
+
+    auto* buttons = new QHBoxLayout;
+    btChange = new QPushButton(QStringLiteral("Изменить"), this);
+    btChange->setObjectName(QStringLiteral("btChange"));
+    btChange->setEnabled(false);
+    btRep = new QPushButton(QStringLiteral("Отчет"), this);
+    btRep->setObjectName(QStringLiteral("btRep"));
+    buttons->addWidget(btChange);
+    buttons->addWidget(btRep);
+    buttons->addStretch();
+    buttons->addWidget(new QLabel(QStringLiteral("Выбрать сессию для отчета"), this));
+    btSession = new QPushButton(QStringLiteral("Сессия"), this);
+    btSession->setObjectName(QStringLiteral("btSession"));
+    buttons->addWidget(btSession);
+    top->addLayout(buttons);
+
+    DBGrid = new QTableWidget(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setColumnCount(4);
+    DBGrid->setHorizontalHeaderLabels({QStringLiteral("N"), QStringLiteral("Время окончания налива"),
+                                       QStringLiteral("Госномер"), QStringLiteral("Масса СУГ")});
+    DBGrid->setColumnHidden(0, true);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->verticalHeader()->hide();
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    DBGrid->setColumnWidth(1, 170);
+    DBGrid->setColumnWidth(2, 140);
+    DBGrid->hide();
+    DBGrid->installEventFilter(this);
+    top->addWidget(DBGrid, 1);
+
+    connect(btSession, &QPushButton::clicked, this, &TFormSession::btSessionClick);
+    connect(btChange, &QPushButton::clicked, this, &TFormSession::btChangeClick);
+    connect(btRep, &QPushButton::clicked, this, &TFormSession::btRepClick);
+    connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { DBGridDblClick(); });
+    resize(560, 420);
+    FormShow();
+}
+
+void TFormSession::FormShow()
+{
+    m_rows.clear();
+    QSqlDatabase db = threadDb(m_dbFile);
+    const int kind = sessionTableKind(m_post.post());
+    if (db.isOpen() && tableExists(db, kind))
+        for (PostRow& r : allRows(db, kind))
+            if (r.dTimeE.isValid() && r.dTimeE > kEpoch)     // the sessions that have ended
+                m_rows.push_back(std::move(r));
+    DBGrid->setRowCount(int(m_rows.size()));
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        const PostRow& r = m_rows[size_t(i)];
+        DBGrid->setItem(i, 0, new QTableWidgetItem(QString::number(r.index)));
+        DBGrid->setItem(i, 1, new QTableWidgetItem(DateTimeToText(r.dTimeE)));
+        DBGrid->setItem(i, 2, new QTableWidgetItem(r.gosNumb));
+        DBGrid->setItem(i, 3, new QTableWidgetItem(r.mgas.isNull() ? QString() : QString::number(r.num(r.mgas))));
+    }
+    if (!m_rows.empty()) {
+        showRow(int(m_rows.size()) - 1);
+        DBGrid->selectRow(m_current);
+    }
+    btChange->setEnabled(false);
+}
+
+void TFormSession::showRow(int row)
+{
+    m_current = row;
+    const PostRow& r = m_rows[size_t(row)];
+    lblDateTime->setText(DateTimeToText(r.dTimeE));
+    eGosNumber->setText(r.gosNumb);
+    eMassa->setText(r.mgas.isNull() ? QString() : QString::number(r.num(r.mgas)));
+}
+
+void TFormSession::btSessionClick()
+{
+    DBGrid->show();
+    DBGrid->setFocus();
+}
+
+void TFormSession::DBGridDblClick()
+{
+    const int row = DBGrid->currentRow();
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    g_selected = m_rows[size_t(row)].index;
+    showRow(row);
+    btChange->setEnabled(true);
+    btRep->setFocus();
+}
+
+void TFormSession::btChangeClick()
+{
+    if (m_current < 0)
+        return;
+    QString error;
+    if (!m_post.correctSession(g_selected, eGosNumber->text(), eMassa->text(), &error)) {
+        MsgRequest req;
+        req.source = QStringLiteral("QMessageBox");
+        req.title = QStringLiteral("Отчет");
+        req.text = error;
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
+        return;
+    }
+    accept();
+}
+
+void TFormSession::btRepClick()
+{
+    if (m_current < 0 || !m_reportFn)
+        return;
+    m_reportFn(m_rows[size_t(m_current)]);
+}
+
+void TFormSession::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TFormSession::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == DBGrid && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            DBGridDblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+} // namespace ld

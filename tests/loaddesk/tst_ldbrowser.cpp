@@ -1,0 +1,228 @@
+// The session browser: finished sessions only, corrections of plate and LPG
+// mass in the table and in the controller's tag archive, and corrections
+// that arrive while a session is open or ends.
+#include "ldlinkoptions.h"
+#include "ldrig.h"
+#include "tformsession.h"
+
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace ldtest;
+
+class TstLdBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void finishedOnlyAndMassCorrection();
+    void plateAndMassBounded();
+    void correctionDuringEndChain();
+    void reportsButton();
+};
+
+namespace {
+
+void runIdleSession(DeskRig& rig, int p, const QString& plate, const QString& mass)
+{
+    const int started = rig.logCount(p, QStringLiteral("Запуск сессии"));
+    const int done = rig.logCount(p, QStringLiteral("Формирование отчета завершено"));
+    rig.edit("eGosNumber", p)->setText(plate);
+    rig.button("btRec", p)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(p, QStringLiteral("Запуск сессии")) == started + 1, 10000);
+    rig.edit("eMassa", p)->setText(mass);
+    rig.button("btStop", p)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(p, QStringLiteral("Формирование отчета завершено")) == done + 1, 15000);
+}
+
+// Opens the browser of post p and lets `act` work on it.
+void browse(DeskRig& rig, int p, const std::function<void(ld::TFormSession*)>& act)
+{
+    bool opened = false;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormSession")) {
+            opened = true;
+            ld::TFormSession* d = rig.w->sessionDialog();
+            act(d);
+            return d->result();
+        }
+        return int(QMessageBox::No);
+    };
+    rig.button("btReport", p)->click();
+    rig.onAsk = nullptr;
+    QVERIFY(opened);
+}
+
+void pick(ld::TFormSession* d, int row)
+{
+    d->btSessionClick();
+    d->DBGrid->setCurrentCell(row, 1);
+    d->DBGridDblClick();
+}
+
+} // namespace
+
+void TstLdBrowser::finishedOnlyAndMassCorrection()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    // One run so that the run table exists ("ОТЧЕТЫ" needs it).
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("A111AA"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    rig.sim(1).setReadiness(false);
+    QVERIFY(rig.sim(1).finishRun());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.5"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    // A second session stays open: not listed.
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("B222BB"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("7"));
+    const int tagsBefore = int(rig.sim(1).tagRecords().size());
+
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        QCOMPARE(int(d->sessions().size()), 1);
+        QCOMPARE(d->eGosNumber->text(), QStringLiteral("A111AA"));
+        QCOMPARE(d->eMassa->text(), QStringLiteral("12.5"));
+        QVERIFY(!d->btChange->isEnabled());
+        pick(d, 0);
+        QVERIFY(d->btChange->isEnabled());
+        d->eMassa->setText(QStringLiteral("12.8"));
+        d->btChange->click();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 1, 10000);
+    const auto tags = rig.sim(1).tagRecords();
+    QCOMPARE(tags.back().key, tags[0].time);            // the corrected session's start
+    QCOMPARE(QString::fromLatin1(tags.back().text), ";" + FloatToText(12.8f, ld::MassFormat()));
+    {
+        QSqlDatabase db = rig.db();
+        const auto rows = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(int(rows.size()), 2);
+        QVERIFY(qAbs(rows[0].mgas.toDouble() - 12.8) < 1e-9);
+        QCOMPARE(rows[0].gosNumb, QStringLiteral("A111AA"));
+        QVERIFY(!rows[1].dTimeE.isValid());              // the open session goes on
+    }
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("7"));   // left alone
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).correctionMark, 5000);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    // The open session ends with its own mass, its diagnostics and its report.
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Формирование отчета завершено") == 2, 15000);
+    QCOMPARE(rig.logCount(1, "Диагностика прочитана"), 2);
+    QSqlDatabase db = rig.db();
+    const auto rows = ld::allRows(db, ld::TblSessMain1);
+    QVERIFY(rows[1].dTimeE.isValid());
+    QCOMPARE(rows[1].mgas.toDouble(), 7.0);
+    QCOMPARE(rows[1].dTimeB, ld::shownDateTime(rig.sim(1).tagRecords()[size_t(tagsBefore - 1)].time));
+}
+
+// A plate and a mass together longer than the entry: only what is sent is
+// copied (22 characters after the key); the browser's plate field holds what
+// the table keeps (20 characters).
+void TstLdBrowser::plateAndMassBounded()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    {
+        QSqlDatabase db = rig.db();
+        QVERIFY(ld::ensureTable(db, ld::TblSession2));
+    }
+    runIdleSession(rig, 2, QStringLiteral("C333CC"), QStringLiteral("10"));
+    const int tagsBefore = int(rig.sim(2).tagRecords().size());
+    browse(rig, 2, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        QCOMPARE(d->eGosNumber->maxLength(), 20);
+        d->eGosNumber->setText(QStringLiteral("X123456789012345678901234"));
+        QCOMPARE(d->eGosNumber->text().size(), 20);
+        d->eMassa->setText(QStringLiteral("10.75"));
+        d->btChange->click();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(2).tagRecords().size()), tagsBefore + 1, 10000);
+    const QString sent = QStringLiteral("X1234567890123456789;") + FloatToText(10.75f, ld::MassFormat());
+    QCOMPARE(QString::fromLatin1(rig.sim(2).tagRecords().back().text), sent.left(22));
+    QSqlDatabase db = rig.db();
+    QCOMPARE(ld::allRows(db, ld::TblSessMain2)[0].gosNumb, QStringLiteral("X1234567890123456789"));
+    // A mass that is not a number: an error box, nothing changed or sent.
+    browse(rig, 2, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eMassa->setText(QStringLiteral("abc"));
+        rig.onAsk = [](const MsgRequest&) { return int(QMessageBox::Ok); };
+        d->btChange->click();
+        QVERIFY(d->isVisible() || d->result() == 0);
+        d->reject();
+    });
+    QVERIFY(rig.asked.last().text.contains(QStringLiteral("abc")));
+    QTest::qWait(300);
+    QCOMPARE(int(rig.sim(2).tagRecords().size()), tagsBefore + 1);
+}
+
+// A correction given while a session's end chain runs waits behind it: the
+// session ends with its diagnostics, the correction follows, and the next
+// session starts and stays open (not taken for an end).
+void TstLdBrowser::correctionDuringEndChain()
+{
+    DeskRig rig;
+    rig.sim(1).addDiag(0x4141, 9);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    runIdleSession(rig, 1, QStringLiteral("D444DD"), QStringLiteral("5"));
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("E555EE"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("6"));
+    rig.button("btStop", 1)->click();                   // the end chain: 8, 9, 7
+    QVERIFY(rig.w->controller(1).correctSession(0, QStringLiteral("D444DX"), QStringLiteral("5")));
+    QCOMPARE(rig.w->controller(1).correctionsWaiting(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Формирование отчета завершено") == 2, 15000);
+    QCOMPARE(rig.logCount(1, "Диагностика прочитана"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), 5, 10000);
+    const auto tags = rig.sim(1).tagRecords();
+    QCOMPARE(QString::fromLatin1(tags[3].text).left(1), QStringLiteral(";"));   // the end entry first
+    QCOMPARE(tags[4].text, QByteArray("D444DX"));                             // then the correction
+    QCOMPARE(tags[4].key, tags[0].time);
+    // The next session starts and stays open.
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("F666FF"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 3, 10000);
+    QTest::qWait(500);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QSqlDatabase db = rig.db();
+    const auto rows = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(rows.size()), 3);
+    QCOMPARE(rows[0].gosNumb, QStringLiteral("D444DX"));
+    QVERIFY(rows[1].dTimeE.isValid());
+    QCOMPARE(rows[1].mgas.toDouble(), 6.0);
+    QVERIFY(!rows[2].dTimeE.isValid());
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QString());   // cleared by the new start only
+}
+
+// "ОТЧЕТЫ": nothing before the first run table; the browser otherwise.
+void TstLdBrowser::reportsButton()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btReport", 1)->isEnabled(), 15000);
+    rig.asked.clear();
+    rig.button("btReport", 1)->click();
+    QVERIFY(rig.asked.isEmpty());
+    {
+        QSqlDatabase db = rig.db();
+        QVERIFY(ld::ensureTable(db, ld::TblSession1));
+        QVERIFY(ld::tableExists(db, ld::TblSessMain1));
+    }
+    browse(rig, 1, [](ld::TFormSession* d) {
+        QCOMPARE(int(d->sessions().size()), 0);
+        QVERIFY(!d->btChange->isEnabled());
+        d->reject();
+    });
+    QSqlDatabase db = rig.db();
+    QVERIFY(ld::tableExists(db, ld::TblAla1));
+}
+
+QTEST_MAIN(TstLdBrowser)
+#include "tst_ldbrowser.moc"

@@ -1,0 +1,197 @@
+// Where a post used to stick, against the simulated controller: a controller
+// restarted during a run (keeping or replacing its archive), a run of the
+// controller's own, the plate prompt left open, lamps while the link is down,
+// the start-up question closed with the close box.
+#include "ldrig.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ldtest;
+
+class TstLdFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void restartMidRun_data();
+    void restartMidRun();
+    void ownRunWithoutReadiness();
+    void platePromptKeepsPolling();
+    void lampsWithoutLink();
+    void startupQuestionCloseBox();
+};
+
+void TstLdFaults::restartMidRun_data()
+{
+    QTest::addColumn<bool>("olderArchive");
+    QTest::newRow("archive kept") << false;
+    QTest::newRow("older archive") << true;
+}
+
+// The controller restarts while it odorizes: no end of the run ever comes.
+// The post polls on (link shown as it is, readiness followed, no new run),
+// and when the session ends the open run is closed with what the archive
+// holds; no run row stays open and none ends before it starts.
+void TstLdFaults::restartMidRun()
+{
+    QFETCH(bool, olderArchive);
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("R777RR"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    s.restart(olderArchive);
+    const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
+    // Polls go on between the tries; the link is shown as it is.
+    const int handled = rig.w->post(1).reportsHandled;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).reportsHandled > handled + 20, 5000);
+    QCOMPARE(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Норма"));
+    QVERIFY(!rig.w->post(1).linkLost);
+    QVERIFY(!rig.logHas(1, "Не удалось прочитать данные из контроллера"));
+    QCOMPARE(rig.logCount(1, waitText), 1);
+    s.setReadiness(false);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"), 5000);
+    s.setReadiness(true);
+    QTest::qWait(500);
+    QCOMPARE(s.startWrites(), 1);                      // no new run over the open one
+    QVERIFY(!s.running());
+    // The operator ends the session.
+    rig.edit("eMassa", 1)->setText(QStringLiteral("3"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(1, "Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
+    QVERIFY2(runs[0].dTimeE >= runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
+    QCOMPARE(runs[0].mOdor.toDouble(), 0.0);
+    if (!olderArchive) {
+        const auto recs = s.sessionRecords();
+        QCOMPARE(int(recs.size()), 1);                 // the start, never an end
+        QCOMPARE(runs[0].dTimeB, ld::shownDateTime(recs[0].time));
+    }
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 1);
+    QVERIFY(ses[0].dTimeE.isValid());
+    QCOMPARE(ses[0].mgas.toDouble(), 3.0);
+    // The post serves the next vehicle.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QVERIFY(s.finishRun(2.0f, 0.1f));
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, qPrintable(rig.w->logLines(1).mid(rig.w->logLines(1).size() - 9).join("|").remove(QRegularExpression("14.12.2026 "))), 10000);
+    QSqlDatabase db2 = rig.db();
+    const auto runs2 = ld::allRows(db2, ld::TblSession1);
+    QCOMPARE(int(runs2.size()), 2);
+    QVERIFY(runs2[1].dTimeE >= runs2[1].dTimeB);
+    QVERIFY(runs2[1].vgas.toDouble() >= 2.0);
+}
+
+// The controller runs by itself without readiness and without a session:
+// "Несанкционированное одорирование" while it runs, the post idle again when
+// it has stopped (the log keeps the message); a second such run is told again.
+void TstLdFaults::ownRunWithoutReadiness()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    for (int run = 1; run <= 2; ++run) {
+        rig.sim(1).beginRun();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Несанкционированное одорирование"), 5000);
+        QVERIFY(!rig.button("btRec", 1)->isEnabled());
+        QVERIFY(rig.sim(1).finishRun());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+        QVERIFY(!rig.button("btStop", 1)->isEnabled());
+        QVERIFY(rig.edit("eGosNumber", 1)->isEnabled());
+        QCOMPARE(rig.w->statusPanelText(1), QString());
+        QCOMPARE(rig.logCount(1, "Несанкционированное одорирование"), run);
+    }
+    QCOMPARE(rig.sim(1).stopWrites(), 0);
+}
+
+// While the plate prompt is open (modal), the post polls on: a short run of
+// the controller's own is seen beginning and ending.
+void TstLdFaults::platePromptKeepsPolling()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    bool seen = false;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormGosNo1") && m.text.startsWith(QStringLiteral("Введите госномер и"))) {
+            // The prompt is up: the modal loop runs meanwhile.
+            rig.sim(1).beginRun();
+            seen = QTest::qWaitFor([&] { return rig.w->post(1).runPhase == 1; }, 5000);
+            rig.sim(1).finishRun();
+            seen = seen && QTest::qWaitFor([&] { return rig.w->post(1).runPhase == 0; }, 5000);
+        }
+        return int(QMessageBox::No);
+    };
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(QStringLiteral("Введите госномер и нажмите Начать сессию")), 5000);
+    QVERIFY(seen);
+    QVERIFY(rig.logHas(1, "Одорирование начато"));
+}
+
+// With the link down the lamps show no state.
+void TstLdFaults::lampsWithoutLink()
+{
+    DeskRig rig;
+    rig.sim(1).setReadiness(true);
+    rig.sim(1).setSemiAuto(true);
+    rig.start();
+    auto colour = [&](const char* name) { return rig.find<QLabel>(name)->property("bgColor").value<QColor>(); };
+    QTRY_COMPARE_WITH_TIMEOUT(colour("pCW1"), QColor(0, 255, 0), 15000);
+    QCOMPARE(colour("pRegim1"), QColor(0, 255, 0));
+    QCOMPARE(colour("pOdor1"), QColor(255, 255, 0));
+    auto f = rig.sim(1).slave().faults();
+    f.silent = true;
+    rig.sim(1).slave().setFaults(f);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Нет связи"), 5000);
+    for (const char* l : {"pCW1", "pRegim1", "pOdor1"})
+        QCOMPARE(colour(l), QColor(192, 192, 192));
+    rig.sim(1).slave().clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(colour("pCW1"), QColor(0, 255, 0), 5000);
+}
+
+// "Отсутствует файл ..." closed with the window's close box: no file dialog,
+// nothing imported; only "Да" goes on.
+void TstLdFaults::startupQuestionCloseBox()
+{
+    DeskRig rig;
+    int chosen = 0;
+    rig.chooser = [&](const QString&, const QString&, const QString&) {
+        ++chosen;
+        return QString();
+    };
+    MessageService::clearResponder();                  // the real boxes
+    int closed = 0;
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++closed;
+            box->close();                              // the close box
+        }
+    });
+    closer.start();
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(closed >= 4, 20000);      // two questions per post
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 5000);
+    QCOMPARE(chosen, 0);
+    QVERIFY(!rig.logHas(1, "Отсутствует файл локаторов признаков"));
+    QVERIFY(rig.w->post(1).locatorFile.isEmpty());
+    closer.stop();
+}
+
+QTEST_MAIN(TstLdFaults)
+#include "tst_ldfaults.moc"

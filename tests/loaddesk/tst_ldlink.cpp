@@ -1,0 +1,216 @@
+// The link-parameter dialog: its checks, and what a change does to a post
+// that runs (a new address between two exchanges, a new port reconnects and
+// switching back works), the settings file rewritten on every close.
+#include "inifile.h"
+#include "ldrig.h"
+#include "tformconnpar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+using namespace ldtest;
+
+namespace {
+// The rig's settings are faster than the dialog accepts: in range.
+void inRange(ld::TFormConn_Par* d)
+{
+    for (QLineEdit* e : {d->ePause1, d->ePause2})
+        e->setText(QStringLiteral("10"));
+    for (QLineEdit* e : {d->eTimeNext1, d->eTimeNext2})
+        e->setText(QStringLiteral("60"));
+}
+} // namespace
+
+class TstLdLink : public QObject {
+    Q_OBJECT
+private slots:
+    void checks_data();
+    void checks();
+    void baudNotInTable();
+    void newAddressGoesLive();
+    void newPortAndBack();
+};
+
+// One table: the edits' texts for post 1 and post 2 (wait, next, retries,
+// pause), and the message expected (empty: accepted).
+void TstLdLink::checks_data()
+{
+    QTest::addColumn<QStringList>("p1");
+    QTest::addColumn<QStringList>("p2");
+    QTest::addColumn<QString>("line1");
+    QTest::addColumn<QString>("line2");
+    const QString range = QStringLiteral("Параметр вне допустимого диапазона");
+    const QStringList ok = {"2", "200", "2", "10"};
+    auto with = [&](int i, const QString& v) { QStringList l = ok; l[i] = v; return l; };
+    QTest::newRow("valid") << ok << ok << QString() << QString();
+    QTest::newRow("lowest") << QStringList{"1", "55", "1", "10"} << ok << QString() << QString();
+    QTest::newRow("highest") << QStringList{"120", "5000", "50", "10000"} << ok << QString() << QString();
+    QTest::newRow("reply 0") << with(0, "0") << ok << "Время ожидания первого байта ответа" << range;
+    QTest::newRow("reply 121") << with(0, "121") << ok << "Время ожидания первого байта ответа" << range;
+    QTest::newRow("next 54") << with(1, "54") << ok << "Время ожидания следующих байтов ответа" << range;
+    QTest::newRow("next 5001") << ok << with(1, "5001") << "Время ожидания следующих байтов ответа" << range;
+    QTest::newRow("retries 0") << with(2, "0") << ok << "Число попыток обмена" << range;
+    QTest::newRow("retries 51") << ok << with(2, "51") << "Число попыток обмена" << range;
+    QTest::newRow("pause 9") << with(3, "9") << ok << "Пауза между запросами" << range;
+    QTest::newRow("pause 10001") << ok << with(3, "10001") << "Пауза между запросами" << range;
+    QTest::newRow("not a number counts as 0") << with(3, "%'") << ok << "Пауза между запросами" << range;
+    // Both posts fail: only the first in the order (post 2's next-byte
+    // time-out comes before post 1's retries).
+    QTest::newRow("first failure only") << with(2, "0") << with(1, "1") << "Время ожидания следующих байтов ответа"
+                                        << range;
+    // An empty edit is told first, before any range.
+    QTest::newRow("empty before range") << with(0, "999") << with(3, "") << "Введены не все параметры" << QString();
+}
+
+void TstLdLink::checks()
+{
+    QFETCH(QStringList, p1);
+    QFETCH(QStringList, p2);
+    QFETCH(QString, line1);
+    QFETCH(QString, line2);
+    QList<MsgRequest> asked;
+    ScopedResponder r([&](const MsgRequest& m) {
+        asked << m;
+        return int(QMessageBox::Ok);
+    });
+    ld::PostSettings s1 = ld::PostSettings::defaults(1), s2 = ld::PostSettings::defaults(2);
+    ld::TFormConn_Par dlg(s1, s2);
+    QCOMPARE(dlg.cbPort2->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(dlg.cbBoud1->currentText(), QStringLiteral("19200"));
+    QCOMPARE(dlg.eTimeWait1->text(), QStringLiteral("2"));
+    auto fill = [](const QStringList& v, QLineEdit* w, QLineEdit* n, QLineEdit* r, QLineEdit* p) {
+        w->setText(v[0]);
+        n->setText(v[1]);
+        r->setText(v[2]);
+        p->setText(v[3]);
+    };
+    fill(p1, dlg.eTimeWait1, dlg.eTimeNext1, dlg.eRpt1, dlg.ePause1);
+    fill(p2, dlg.eTimeWait2, dlg.eTimeNext2, dlg.eRpt2, dlg.ePause2);
+    dlg.cbAddr2->setCurrentIndex(4);
+    const bool accepted = dlg.BitBtn1Click();
+    if (line1.isEmpty()) {
+        QVERIFY(accepted);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(s1.replyTimeout, p1[0].toUInt());
+        QCOMPARE(s1.byteTimeout, p1[1].toUInt());
+        QCOMPARE(int(s1.retries), p1[2].toInt());
+        QCOMPARE(s1.pause, p1[3].toUInt());
+        QCOMPARE(int(s2.slaveAddress), 5);
+        return;
+    }
+    QVERIFY(!accepted);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].source, QStringLiteral("TFormQues"));
+    QCOMPARE(asked[0].text, line1);
+    QCOMPARE(asked[0].lines.value(0), line2);
+    QCOMPARE(s1.replyTimeout, 2u);                 // nothing stored
+    QCOMPARE(int(s2.slaveAddress), 1);
+}
+
+void TstLdLink::baudNotInTable()
+{
+    QList<MsgRequest> asked;
+    ScopedResponder r([&](const MsgRequest& m) {
+        asked << m;
+        return int(QMessageBox::Ok);
+    });
+    ld::PostSettings s1 = ld::PostSettings::defaults(1), s2 = ld::PostSettings::defaults(2);
+    s2.baud = 4800;
+    ld::TFormConn_Par dlg(s1, s2);
+    QCOMPARE(dlg.cbBoud2->currentIndex(), -1);
+    QVERIFY(!dlg.BitBtn1Click());
+    QCOMPARE(asked.value(0).text, QStringLiteral("Введены не все параметры"));
+    dlg.cbBoud2->setCurrentIndex(9);
+    QVERIFY(dlg.BitBtn1Click());
+    QCOMPARE(s2.baud, 115200u);
+}
+
+// The controller of post 1 moves to address 7: the post loses its link; the
+// dialog sets address 7 and the same worker talks to it from its next
+// exchange on. The settings file is rewritten when the dialog closes.
+void TstLdLink::newAddressGoesLive()
+{
+    DeskRig rig;
+    rig.usePorts(11, 12);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    ld::TmyThread* worker = rig.w->post(1).worker;
+    rig.sim(1).slave().setSlaveAddress(7);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormConn_Par")) {
+            ld::TFormConn_Par* d = rig.w->connDialog();
+            inRange(d);
+            d->cbAddr1->setCurrentIndex(6);
+            d->eTimeNext1->setText(QStringLiteral("60"));
+            d->BitBtn1->click();
+            return d->result();
+        }
+        return int(QMessageBox::No);
+    };
+    rig.w->nConfigClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).linkLost, 5000);
+    QCOMPARE(rig.w->post(1).worker, worker);           // no reconnection
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM11,   19200 Бод"));
+    IniFile ini(rig.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QString()), QStringLiteral("7"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ByteTimeout_msec"), QString()),
+             QStringLiteral("60"));
+    // "Отменить" stores nothing but still rewrites the file.
+    QFile::remove(rig.iniPath());
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormConn_Par")) {
+            rig.w->connDialog()->cbAddr1->setCurrentIndex(0);
+            rig.w->connDialog()->BitBtn2->click();
+            return rig.w->connDialog()->result();
+        }
+        return int(QMessageBox::No);
+    };
+    rig.w->nConfigClick();
+    QCOMPARE(int(rig.w->postSettings(1).slaveAddress), 7);
+    QVERIFY(QFile::exists(rig.iniPath()));
+}
+
+// Post 1 moves to another port (another simulated controller) and back: each
+// change stops and joins the worker, closes the port and connects anew.
+void TstLdLink::newPortAndBack()
+{
+    DeskRig rig;
+    rig.usePorts(13, 14);
+    sim::PostSim::Config c3;
+    c3.serial = "PS-0003";
+    sim::PostSim third(c3);
+    QVERIFY(third.start());
+    qputenv("COM15", third.devicePath().toLocal8Bit());
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    auto movePort = [&](int port) {
+        rig.onAsk = [&, port](const MsgRequest& m) {
+            if (m.source == QLatin1String("TFormConn_Par")) {
+                inRange(rig.w->connDialog());
+                rig.w->connDialog()->cbPort1->setCurrentIndex(port - 1);
+                rig.w->connDialog()->BitBtn1->click();
+                return rig.w->connDialog()->result();
+            }
+            return int(QMessageBox::No);
+        };
+        rig.w->nConfigClick();
+    };
+    movePort(15);
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM15,   19200 Бод"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Зав.№:   PS-0003"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Норма"), 5000);
+    const int before = rig.sim(1).slave().requestCount();
+    movePort(13);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Зав.№:   PS-0001") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).slave().requestCount() > before + 5, 5000);
+    const int thirdCount = third.slave().requestCount();
+    QTest::qWait(300);
+    QCOMPARE(third.slave().requestCount(), thirdCount);   // the other port is left alone
+    rig.w.reset();
+    third.stop();
+}
+
+QTEST_MAIN(TstLdLink)
+#include "tst_ldlink.moc"
