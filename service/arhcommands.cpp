@@ -150,12 +150,15 @@ ViewContext ArchiveCommands::viewContext()
     return ctx;
 }
 
-bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted)
+bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
+                              const QVector<bool>* storedBad)
 {
     std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, viewContext()));
     if (!view)
         return false;
     view->setData(&records, &header, timesAdjusted);
+    if (storedBad)
+        view->setStoredVerdicts(*storedBad);
     emit viewOpened(view.get());
     view->exec();
     QCoreApplication::processEvents();
@@ -321,12 +324,15 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
 
     SkipRecordCrc = 0;
     QByteArray records;
+    // Period reads: the rows' stored verdicts mark the records rebuilt from
+    // the table (their checksums are not tested again).
+    QVector<bool> storedBad;
     if (ArchiveToTable) {
         SkipRecordCrc = 1;
         ArchiveDb* db = database();
         const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
         WaitCursor wc;
-        if (!db || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records)) {
+        if (!db || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
             dbError();
             return false;
         }
@@ -334,7 +340,7 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
             msg(6, QStringLiteral("Ошибка открытия файла"));
             return false;
         }
-        if (!db->fillReportTables(archive, records, start, end)) {
+        if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
             dbError();
             return false;
         }
@@ -360,7 +366,8 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
         header.setPeriodSeconds(GetU32LE(p), GetU32LE(p + qsizetype(count - 1) * info->recordSize));
     }
-    return runView(archive, records, header, 0);
+    storedBad.resize(count);
+    return runView(archive, records, header, 0, ArchiveToTable ? &storedBad : nullptr);
 }
 
 bool ArchiveCommands::ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,

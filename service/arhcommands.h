@@ -67,7 +67,8 @@ signals:
 
 private:
     ViewContext viewContext();
-    bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted);
+    bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
+                 const QVector<bool>* storedBad = nullptr);
     void dbError();
 
     TFormMain& m_main;

@@ -105,7 +105,11 @@ TopUp CountNewerRecords(const ArchiveState& st, int archive, uint32_t lastStored
             break;
         }
         const uint32_t t = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
-        if (t > lastStoredSeconds)
+        // A record whose checksum fails may carry any time: it counts as newer,
+        // so that the count never falls short (reading more costs nothing, the
+        // download appends only what the table lacks).
+        const bool crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
+        if (!crcOk || t > lastStoredSeconds)
             lo = m + 1;
         else
             hi = m;
@@ -135,6 +139,14 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
         res.error = job.db ? job.db->lastError() : QString();
         return res;
     }
+    // Records already stored with a failed checksum: each is stored once.
+    QVector<QByteArray> storedBad;
+    if (job.toTable && !job.db->badRecords(job.archive, job.table, storedBad)) {
+        job.db->rollback();
+        res.dbError = true;
+        res.error = job.db->lastError();
+        return res;
+    }
 
     const int total = std::max(0, job.selection.count);
     for (const PlannedRequest& req : plan) {
@@ -161,14 +173,29 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
                     broken = true;
                     break;
                 }
-            } else if (crcOk && GetU32LE(r) > job.lastStored) {
-                if (!job.db->append(r)) {
-                    res.dbError = true;
-                    res.error = job.db->lastError();
-                    broken = true;
-                    break;
+            } else {
+                // A record whose checksum held is new when it is newer than the
+                // table's newest such row. One that failed carries a time that
+                // cannot be trusted: it is stored, marked, unless the table
+                // holds it already.
+                bool store = crcOk && GetU32LE(r) > job.lastStored;
+                if (!crcOk) {
+                    const QByteArray kept = NormalizedRecord(job.archive, rec);
+                    store = !storedBad.contains(kept);
+                    if (store)
+                        storedBad.append(kept);
                 }
-                ++res.appended;
+                if (store) {
+                    if (!job.db->append(r, crcOk)) {
+                        res.dbError = true;
+                        res.error = job.db->lastError();
+                        broken = true;
+                        break;
+                    }
+                    ++res.appended;
+                    if (!crcOk)
+                        ++res.appendedBad;
+                }
             }
         }
         if (broken)

@@ -81,8 +81,9 @@ struct TopUp {
 // Counts the records whose controller seconds exceed lastStoredSeconds, from
 // the ring's newest record back, across the wrap. Ring records are in time
 // order, so the count is found by bisection (the hourly and daily archives
-// first try the position their period predicts). No record is read when the
-// newest record (the state's last time) is not newer. A failed read leaves the
+// first try the position their period predicts). A record whose checksum
+// fails counts as newer, whatever its time. No record is read when the newest
+// record (the state's last time) is not newer. A failed read leaves the
 // smallest count known to cover every newer record.
 TopUp CountNewerRecords(const ArchiveState& st, int archive, uint32_t lastStoredSeconds, RecordReader& reader);
 
@@ -102,6 +103,7 @@ struct DownloadJob {
 struct DownloadResult {
     int read = 0;            // records read (appended, skipped or written)
     int appended = 0;        // table mode: rows appended
+    int appendedBad = 0;     // of them: records whose checksum failed
     int requests = 0;
     bool readFailed = false; // a record read failed (what was read before stays)
     bool stopped = false;    // StopRead ended it
@@ -112,9 +114,10 @@ struct DownloadResult {
 
 // Runs the download. Table mode appends inside one transaction committed at
 // the end, also after Esc or a failed read, and rolled back on a database
-// error. Tag records are put in reading order first. Records with a bad CRC are
-// not appended to a table (their time cannot be trusted); raw mode writes every
-// record unchanged.
+// error. Tag records are put in reading order first. A record whose checksum
+// held is appended when it is newer than job.lastStored; one whose checksum
+// failed (its time cannot be trusted) is appended with the failed verdict
+// unless the table already holds it. Raw mode writes every record unchanged.
 DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader);
 
 } // namespace svc

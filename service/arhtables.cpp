@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QStringList>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -58,10 +59,13 @@ float toFloat(const QVariant& v)
 
 uint32_t toU32(const QVariant& v) { return uint32_t(v.toLongLong()); }
 
+// Columns of a row: date-time, "Seconds", the values, "CrcOk".
+int columnCount(int archive) { return 3 + int(valueColumns(archive).size()); }
+
 // "(?,?,...)": one row of an archive's columns for INSERT ... VALUES.
 QString rowPlaceholders(int archive)
 {
-    const int n = 2 + int(valueColumns(archive).size());
+    const int n = columnCount(archive);
     QStringList marks;
     for (int i = 0; i < n; ++i)
         marks << QStringLiteral("?");
@@ -123,6 +127,43 @@ QString PackedTimeText(const PackedTime& p)
 {
     return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", 2000 + p.year, p.month, p.day, p.hour, p.minute,
                              p.second);
+}
+
+QByteArray NormalizedRecord(int archive, const QByteArray& record)
+{
+    QByteArray r = record;
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info || r.size() < info->recordSize)
+        return r;
+    auto* p = reinterpret_cast<uint8_t*>(r.data());
+    auto nanToQuiet = [p](int offset) {
+        float f;
+        std::memcpy(&f, p + offset, 4);
+        if (std::isnan(f)) {
+            f = std::numeric_limits<float>::quiet_NaN();
+            std::memcpy(p + offset, &f, 4);
+        }
+    };
+    switch (archive) {
+    case ArchHour:
+    case ArchDay:
+    case ArchSess:
+        nanToQuiet(4);
+        nanToQuiet(8);
+        break;
+    case ArchTag: {
+        bool end = false;
+        for (int i = 0; i < TagRecord::GosNumbSize; ++i) {
+            end = end || p[8 + i] == 0;
+            if (end)
+                p[8 + i] = 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return r;
 }
 
 ArchiveDb::ArchiveDb(const QString& dbFolder)
@@ -236,8 +277,8 @@ bool ArchiveDb::createOf(int archive, const QString& table, bool index)
                       .arg(QuoteIdent(table), QuoteIdent(dateColumn(archive)));
     for (const Column& c : cols)
         sql += QStringLiteral(", %1 %2").arg(QuoteIdent(QString::fromLatin1(c.name)), QString::fromLatin1(c.type));
-    sql += QLatin1Char(')');
-    if (!execText(sql))
+    sql += QStringLiteral(", %1 INTEGER NOT NULL DEFAULT 1)").arg(QuoteIdent(QString::fromLatin1(kCrcOkColumn)));
+    if (!execText(sql) || !ensureVerdictColumn(table))
         return false;
     if (index) {
         if (!execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"Seconds\")")
@@ -258,17 +299,44 @@ bool ArchiveDb::createTable(int archive, const QString& table)
     return createOf(archive, table, true);
 }
 
+bool ArchiveDb::ensureVerdictColumn(const QString& table)
+{
+    if (m_verdictChecked.contains(table))
+        return true;
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(table)))) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    bool exists = false, has = false;
+    while (q.next()) {
+        exists = true;
+        has = has || q.value(1).toString() == QLatin1String(kCrcOkColumn);
+    }
+    q.finish();
+    if (!exists)
+        return true;   // no such table (yet): nothing to add
+    // Rows stored before the column existed were stored only when their
+    // checksum held.
+    if (!has && !execText(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER NOT NULL DEFAULT 1")
+                              .arg(QuoteIdent(table), QuoteIdent(QString::fromLatin1(kCrcOkColumn)))))
+        return false;
+    m_verdictChecked << table;
+    return true;
+}
+
 std::optional<uint32_t> ArchiveDb::lastSeconds(const QString& table, bool* error)
 {
     if (error)
         *error = false;
-    if (!open()) {
+    if (!open() || !ensureVerdictColumn(table)) {
         if (error)
             *error = true;
         return std::nullopt;
     }
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
-    q.prepare(QStringLiteral("SELECT MAX(\"Seconds\") FROM %1").arg(QuoteIdent(table)));
+    q.prepare(QStringLiteral("SELECT MAX(\"Seconds\") FROM %1 WHERE %2 <> 0")
+                  .arg(QuoteIdent(table), QuoteIdent(QString::fromLatin1(kCrcOkColumn))));
     if (!exec(q)) {
         if (error)
             *error = true;
@@ -277,6 +345,18 @@ std::optional<uint32_t> ArchiveDb::lastSeconds(const QString& table, bool* error
     if (!q.next() || q.value(0).isNull())
         return std::nullopt;
     return toU32(q.value(0));
+}
+
+int ArchiveDb::badRowCount(const QString& table)
+{
+    if (!open() || !ensureVerdictColumn(table))
+        return -1;
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 0")
+                  .arg(QuoteIdent(table), QuoteIdent(QString::fromLatin1(kCrcOkColumn))));
+    if (!exec(q) || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
 int ArchiveDb::rowCount(const QString& table)
@@ -290,8 +370,9 @@ int ArchiveDb::rowCount(const QString& table)
     return q.value(0).toInt();
 }
 
-bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base)
+bool ArchiveDb::bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base, bool crcOk)
 {
+    q.bindValue(base + columnCount(archive) - 1, crcOk ? 1 : 0);
     int pos = base;
     // Positional binding: cheaper than addBindValue, which names every value.
     auto bind = [&q, &pos](const QVariant& v) { q.bindValue(pos++, v); };
@@ -351,6 +432,7 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
     m_insert.reset();
     m_batch.reset();
     m_pending.clear();
+    m_pendingOk.clear();
     if (!open() || !createOf(archive, table, true))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
@@ -358,7 +440,7 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
         m_error = db.lastError().text();
         return false;
     }
-    const int n = 2 + int(valueColumns(archive).size());
+    const int n = columnCount(archive);
     const QString row = rowPlaceholders(archive);
     QStringList rows;
     for (int i = 0; i < kBatchRows; ++i)
@@ -378,19 +460,21 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
     return true;
 }
 
-bool ArchiveDb::append(const uint8_t* record)
+bool ArchiveDb::append(const uint8_t* record, bool crcOk)
 {
     if (!m_insert)
         return false;
     const ArchiveInfo* info = ArchiveByNumber(m_appendArchive);
     m_pending.append(reinterpret_cast<const char*>(record), info->recordSize);
+    m_pendingOk.append(crcOk);
     if (m_pending.size() < qsizetype(kBatchRows) * info->recordSize)
         return true;
     // Rows go in groups: one statement per group.
     const auto* p = reinterpret_cast<const uint8_t*>(m_pending.constData());
     for (int i = 0; i < kBatchRows; ++i)
-        bindRecord(*m_batch, m_appendArchive, p + qsizetype(i) * info->recordSize, i * m_columns);
+        bindRecord(*m_batch, m_appendArchive, p + qsizetype(i) * info->recordSize, i * m_columns, m_pendingOk[i]);
     m_pending.clear();
+    m_pendingOk.clear();
     return exec(*m_batch);
 }
 
@@ -402,11 +486,12 @@ bool ArchiveDb::flushPending()
     const auto* p = reinterpret_cast<const uint8_t*>(m_pending.constData());
     const int n = int(m_pending.size() / info->recordSize);
     for (int i = 0; i < n; ++i) {
-        bindRecord(*m_insert, m_appendArchive, p + qsizetype(i) * info->recordSize, 0);
+        bindRecord(*m_insert, m_appendArchive, p + qsizetype(i) * info->recordSize, 0, m_pendingOk.value(i, true));
         if (!exec(*m_insert))
             return false;
     }
     m_pending.clear();
+    m_pendingOk.clear();
     return true;
 }
 
@@ -433,17 +518,90 @@ void ArchiveDb::rollback()
     m_insert.reset();
     m_batch.reset();
     m_pending.clear();
+    m_pendingOk.clear();
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
     if (db.isValid())
         db.rollback();
 }
 
+namespace {
+
+// The record of the archive's kind that a row (SELECT *) stands for: time =
+// controller seconds, then the values in record order.
+bool rowRecord(int archive, const QSqlQuery& q, uint8_t* r)
+{
+    std::memset(r, 0, 64);
+    const uint32_t t = toU32(q.value(1));
+    switch (archive) {
+    case ArchHour:
+    case ArchDay: {
+        HourRecord h;
+        h.time = t;
+        h.Vgas = toFloat(q.value(2));
+        h.Vodor = toFloat(q.value(3));
+        h.CRC = uint16_t(q.value(4).toUInt());
+        h.toBytes(r);
+        break;
+    }
+    case ArchAla: {
+        AlaRecord a;
+        a.time = t;
+        a.Prizn = toU32(q.value(2));
+        a.Type = uint16_t(q.value(3).toUInt());
+        a.CRC = uint16_t(q.value(4).toString().toUInt());
+        a.toBytes(r);
+        break;
+    }
+    case ArchAud: {
+        AudRecord a;
+        a.time = t;
+        a.Param = toU32(q.value(2));
+        a.NewVal = toU32(q.value(3));
+        a.OldVal = toU32(q.value(4));
+        a.ParType = uint16_t(q.value(5).toUInt());
+        a.CRC = uint16_t(q.value(6).toString().toUInt());
+        a.toBytes(r);
+        break;
+    }
+    case ArchSess: {
+        SessRecord s;
+        s.time = t;
+        s.Vgas = toFloat(q.value(2));
+        s.Modor = toFloat(q.value(3));
+        s.EvType = uint16_t(q.value(4).toUInt());
+        s.CRC = uint16_t(q.value(5).toUInt());
+        s.toBytes(r);
+        break;
+    }
+    case ArchTag: {
+        TagRecord g;
+        g.time = t;
+        const QByteArray key = q.value(2).toByteArray();
+        const QByteArray plate = q.value(3).toByteArray();
+        // The key is its 4 bytes; the plate at most 22 bytes, the rest zero.
+        std::memcpy(g.Key.data(), key.constData(), size_t(std::min<qsizetype>(key.size(), TagRecord::KeySize)));
+        std::memcpy(g.GosNumb.data(), plate.constData(),
+                    size_t(std::min<qsizetype>(plate.size(), TagRecord::GosNumbSize)));
+        g.CRC = uint16_t(q.value(4).toUInt());
+        g.toBytes(r);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ArchiveDb::selectPeriod(int archive, const QString& table, const QString& start, const QString& end,
-                             QByteArray& records)
+                             QByteArray& records, QVector<bool>* bad)
 {
     records.clear();
+    if (bad)
+        bad->clear();
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    if (!info || !open())
+    if (!info || !open() || !ensureVerdictColumn(table))
         return false;
     const QString dc = QuoteIdent(dateColumn(archive));
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
@@ -454,73 +612,64 @@ bool ArchiveDb::selectPeriod(int archive, const QString& table, const QString& s
     q.addBindValue(end);
     if (!exec(q))
         return false;
+    const int verdict = columnCount(archive) - 1;
     uint8_t r[64];
     while (q.next()) {
-        std::memset(r, 0, sizeof r);
-        const uint32_t t = toU32(q.value(1));
-        switch (archive) {
-        case ArchHour:
-        case ArchDay: {
-            HourRecord h;
-            h.time = t;
-            h.Vgas = toFloat(q.value(2));
-            h.Vodor = toFloat(q.value(3));
-            h.CRC = uint16_t(q.value(4).toUInt());
-            h.toBytes(r);
-            break;
-        }
-        case ArchAla: {
-            AlaRecord a;
-            a.time = t;
-            a.Prizn = toU32(q.value(2));
-            a.Type = uint16_t(q.value(3).toUInt());
-            a.CRC = uint16_t(q.value(4).toString().toUInt());
-            a.toBytes(r);
-            break;
-        }
-        case ArchAud: {
-            AudRecord a;
-            a.time = t;
-            a.Param = toU32(q.value(2));
-            a.NewVal = toU32(q.value(3));
-            a.OldVal = toU32(q.value(4));
-            a.ParType = uint16_t(q.value(5).toUInt());
-            a.CRC = uint16_t(q.value(6).toString().toUInt());
-            a.toBytes(r);
-            break;
-        }
-        case ArchSess: {
-            SessRecord s;
-            s.time = t;
-            s.Vgas = toFloat(q.value(2));
-            s.Modor = toFloat(q.value(3));
-            s.EvType = uint16_t(q.value(4).toUInt());
-            s.CRC = uint16_t(q.value(5).toUInt());
-            s.toBytes(r);
-            break;
-        }
-        case ArchTag: {
-            TagRecord g;
-            g.time = t;
-            const QByteArray key = q.value(2).toByteArray();
-            const QByteArray plate = q.value(3).toByteArray();
-            // The key is its 4 bytes; the plate at most 22 bytes, the rest zero.
-            std::memcpy(g.Key.data(), key.constData(), size_t(std::min<qsizetype>(key.size(), TagRecord::KeySize)));
-            std::memcpy(g.GosNumb.data(), plate.constData(),
-                        size_t(std::min<qsizetype>(plate.size(), TagRecord::GosNumbSize)));
-            g.CRC = uint16_t(q.value(4).toUInt());
-            g.toBytes(r);
-            break;
-        }
-        default:
+        if (!rowRecord(archive, q, r))
             return false;
-        }
         records.append(reinterpret_cast<const char*>(r), info->recordSize);
+        if (bad)
+            bad->append(q.value(verdict).toInt() == 0);
     }
     return true;
 }
 
-bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which)
+bool ArchiveDb::badRecords(int archive, const QString& table, QVector<QByteArray>& out)
+{
+    out.clear();
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!info || !open() || !ensureVerdictColumn(table))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = 0")
+                  .arg(QuoteIdent(table), QuoteIdent(QString::fromLatin1(kCrcOkColumn))));
+    if (!exec(q))
+        return false;
+    uint8_t r[64];
+    while (q.next()) {
+        if (!rowRecord(archive, q, r))
+            return false;
+        out.append(QByteArray(reinterpret_cast<const char*>(r), info->recordSize));
+    }
+    return true;
+}
+
+bool ArchiveDb::sumPeriod(const QString& table, const QString& start, const QString& end, PeriodSums& sums)
+{
+    sums = PeriodSums();
+    if (!open() || !ensureVerdictColumn(table))
+        return false;
+    const QString ok = QuoteIdent(QString::fromLatin1(kCrcOkColumn));
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT TOTAL(CASE WHEN %3 <> 0 THEN \"Vgas\" END), "
+                             "TOTAL(CASE WHEN %3 <> 0 THEN \"Vodor\" END), "
+                             "COUNT(CASE WHEN %3 <> 0 THEN 1 END), COUNT(CASE WHEN %3 = 0 THEN 1 END) "
+                             "FROM %1 WHERE %2 >= ? AND %2 < ?")
+                  .arg(QuoteIdent(table), QuoteIdent(dateColumn(ArchHour)), ok));
+    q.addBindValue(start);
+    q.addBindValue(end);
+    if (!exec(q) || !q.next())
+        return false;
+    sums.gas = q.value(0).toDouble();
+    sums.odorant = q.value(1).toDouble();
+    sums.rows = q.value(2).toInt();
+    sums.badRows = q.value(3).toInt();
+    return true;
+}
+
+bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which,
+                              const QVector<bool>* bad)
 {
     const ArchiveInfo* info = ArchiveByNumber(archive);
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
@@ -530,7 +679,7 @@ bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArra
     }
     const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
     for (int i : which) {
-        bindRecord(q, archive, p + qsizetype(i) * info->recordSize, 0);
+        bindRecord(q, archive, p + qsizetype(i) * info->recordSize, 0, !(bad && bad->value(i, false)));
         if (!exec(q))
             return false;
     }
@@ -538,7 +687,7 @@ bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArra
 }
 
 bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const PackedTime& start,
-                                 const PackedTime& end)
+                                 const PackedTime& end, const QVector<bool>* bad)
 {
     const QString rep = reportTable(archive);
     const ArchiveInfo* info = ArchiveByNumber(archive);
@@ -568,7 +717,7 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
             return fail();
     }
     if (hourDay) {
-        if (!insertRecords(archive, QStringLiteral("TableP"), records, all))
+        if (!insertRecords(archive, QStringLiteral("TableP"), records, all, bad))
             return fail();
         // RepTab: the last row of each window [t, t + step] of the period.
         const qint64 step = archive == ArchHour ? 3600 : 86400;
@@ -589,9 +738,9 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
             if (!w.isValid() || picked.size() > 100000)
                 break;
         }
-        if (!insertRecords(archive, rep, records, picked))
+        if (!insertRecords(archive, rep, records, picked, bad))
             return fail();
-    } else if (!insertRecords(archive, rep, records, all)) {
+    } else if (!insertRecords(archive, rep, records, all, bad)) {
         return fail();
     }
     if (!db.commit()) {

@@ -14,6 +14,15 @@
 // hour exactly once. Tag keys are stored as their 4 exact bytes and plates as
 // their bytes up to the first zero (at most 22), both as BLOBs.
 //
+// The last column, "CrcOk", keeps each row's CRC verdict (1: the record's
+// checksum held when it was read, 0: it failed). A record that fails is stored
+// too, as it came, so that nothing read vanishes; views and reports mark such
+// a row, sums leave it out, and the newest stored time of a top-up counts only
+// rows whose checksum held (a damaged time may lie anywhere). A table made
+// before the column existed gets it when it is next used, every older row
+// counting as held (only such records were stored then). The report tables
+// carry the column too.
+//
 // Identifiers are quoted, every value is bound. One ArchiveDb (one Qt SQL
 // connection) belongs to the thread that opened it.
 #include "archrec.h"
@@ -35,6 +44,11 @@ QString QuoteIdent(const QString& name);
 QString ShownTimeText(uint32_t controllerSeconds);
 // "yyyy-MM-dd hh:mm:ss" of a PackedTime (year 2000 + stored year).
 QString PackedTimeText(const PackedTime& p);
+// The record as a row keeps it and gives it back: a float that is not a
+// number becomes the quiet NaN, a tag plate is zero after its first zero.
+QByteArray NormalizedRecord(int archive, const QByteArray& record);
+// Name of the column that keeps each row's CRC verdict.
+inline constexpr const char* kCrcOkColumn = "CrcOk";
 
 class ArchiveDb {
 public:
@@ -59,9 +73,11 @@ public:
     bool tableExists(const QString& table);
     // CreateTable: drops nothing; creates the table (and its index) when missing.
     bool createTable(int archive, const QString& table);
-    // Controller seconds of the newest row (largest "Seconds"); nullopt when
-    // the table is empty or on an error (see lastError()).
+    // Controller seconds of the newest row whose checksum held (largest
+    // "Seconds"); nullopt when there is none or on an error (see lastError()).
     std::optional<uint32_t> lastSeconds(const QString& table, bool* error = nullptr);
+    // Rows whose checksum failed.
+    int badRowCount(const QString& table);
     int rowCount(const QString& table);
 
     // Appending: begin, append records (as the controller delivered them, tag
@@ -69,16 +85,33 @@ public:
     // groups, so an append's database error may surface at a later append or
     // at the commit (either way the transaction is then rolled back).
     bool beginAppend(int archive, const QString& table);
-    bool append(const uint8_t* record);
+    bool append(const uint8_t* record, bool crcOk = true);
     bool commit();
     void rollback();
     bool appending() const { return m_insert != nullptr; }
 
     // Rows whose date-time lies in [start, end] (both "yyyy-MM-dd hh:mm:ss"),
     // ordered by date-time then controller seconds, rebuilt as records of the
-    // archive's kind (time = controller seconds). False on a database error.
+    // archive's kind (time = controller seconds). `bad`, when given, receives
+    // one entry per record: true where the row's checksum failed. False on a
+    // database error.
     bool selectPeriod(int archive, const QString& table, const QString& start, const QString& end,
-                      QByteArray& records);
+                      QByteArray& records, QVector<bool>* bad = nullptr);
+
+    // The records of the rows whose checksum failed, as a row keeps them
+    // (see NormalizedRecord): a download stores each such record once.
+    bool badRecords(int archive, const QString& table, QVector<QByteArray>& records);
+
+    // Sums of the hourly or daily table over the rows whose date-time lies in
+    // [start, end) ("yyyy-MM-dd hh:mm:ss", bound as values): gas and odorant
+    // over the rows whose checksum held, and how many rows were left out.
+    struct PeriodSums {
+        double gas = 0;
+        double odorant = 0;
+        int rows = 0;      // rows summed
+        int badRows = 0;   // rows left out: checksum failed
+    };
+    bool sumPeriod(const QString& table, const QString& start, const QString& end, PeriodSums& sums);
 
     // Report tables filled by a period read of the hourly/daily (RepTab and
     // TableP), diagnostics (RepTabAla) or interventions (RepTabAud) archive;
@@ -86,16 +119,21 @@ public:
     // RepTab holds, for each window [t, t + step] (step one hour or one day)
     // from the period's start while the window's end is not after the period's
     // end, the last row of the window.
+    // `bad` (one entry per record, as selectPeriod gives it) keeps the
+    // verdicts; without it every row counts as held.
     bool fillReportTables(int archive, const QByteArray& records, const PackedTime& start,
-                          const PackedTime& end);
+                          const PackedTime& end, const QVector<bool>* bad = nullptr);
     static QString reportTable(int archive);   // "RepTabAla" etc.; empty for none
 
 private:
     bool exec(QSqlQuery& q);
     bool execText(const QString& sql);
     bool createOf(int archive, const QString& table, bool index);
-    bool insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which);
-    bool bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base);
+    bool insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which,
+                       const QVector<bool>* bad);
+    bool bindRecord(QSqlQuery& q, int archive, const uint8_t* r, int base, bool crcOk);
+    // Adds "CrcOk" to a table made without it (once per table and connection).
+    bool ensureVerdictColumn(const QString& table);
     bool flushPending();
     static constexpr int kBatchRows = 32;
 
@@ -106,7 +144,9 @@ private:
     std::unique_ptr<QSqlQuery> m_insert;   // one row
     std::unique_ptr<QSqlQuery> m_batch;    // kBatchRows rows
     QByteArray m_pending;                  // records not yet inserted
+    QVector<bool> m_pendingOk;             // their verdicts
     int m_columns = 0;
+    QStringList m_verdictChecked;          // tables known to have "CrcOk"
 };
 
 } // namespace svc

@@ -122,6 +122,12 @@ void TArchiveView::setData(QByteArray* records, DatHeader* header, uint8_t times
     m_timesAdjusted = timesAdjusted;
 }
 
+void TArchiveView::setStoredVerdicts(const QVector<bool>& bad)
+{
+    m_storedBad = bad;
+    m_hasStoredVerdicts = true;
+}
+
 int TArchiveView::archive() const
 {
     const ArchiveInfo* a = m_header ? ArchiveByKindCode(m_header->kindCode) : nullptr;
@@ -163,7 +169,9 @@ void TArchiveView::fillRows(int timeColumn, int badColumn, const QString& badTex
     m_badRows.fill(false, n);
     for (int i = 0; i < n; ++i) {
         uint8_t* r = record(i);
-        const bool bad = badColumn >= 0 && !SkipRecordCrc && !RecordCrcOk(r, info->recordSize);
+        const bool bad = badColumn >= 0
+                         && (m_hasStoredVerdicts ? m_storedBad.value(i, false)
+                                                 : !SkipRecordCrc && !RecordCrcOk(r, info->recordSize));
         m_badRows[i] = bad;   // the printout marks the same rows
         // Every record gets the summer hour once, a bad one too (not shown):
         // an export file then holds all its times adjusted, as its reader

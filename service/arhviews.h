@@ -78,6 +78,10 @@ public:
     TArchiveView(QWidget* owner, const ViewContext& ctx);
     // The opener's records (changed in place), header and TimesAdjusted.
     void setData(QByteArray* records, DatHeader* header, uint8_t timesAdjusted);
+    // Records rebuilt from table rows: the rows' checksum verdicts (true =
+    // failed), used instead of a test of the rebuilt record; such a record is
+    // marked as a failing one is.
+    void setStoredVerdicts(const QVector<bool>& bad);
 
     int recordCount() const;
     QString cell(int row, int col) const;
@@ -124,6 +128,8 @@ protected:
     DatHeader* m_header = nullptr;
     uint8_t m_timesAdjusted = 0;
     QVector<bool> m_badRows;
+    QVector<bool> m_storedBad;
+    bool m_hasStoredVerdicts = false;
 
 private:
     QString defaultFileName() const;

@@ -155,6 +155,8 @@ private slots:
     void periodReadsTopUpWithoutDuplicates();
     void periodReadForEveryArchive_data();
     void periodReadForEveryArchive();
+    void periodReadKeepsBadRecord_data();
+    void periodReadKeepsBadRecord();
     void momentaryDataTopUpAsksNothing();
     void escStopsSlowDownload();
     void saveThenOpenFromFile();
@@ -278,6 +280,85 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     QCOMPARE(rig.recordReads() - before, 1);
     QCOMPARE(cmd->database()->rowCount(table), 35);
     QCOMPARE(rig.rows, 30);   // the period starts at the ring's oldest record
+}
+
+void TstArhCommands::periodReadKeepsBadRecord_data()
+{
+    QTest::addColumn<bool>("yearsAhead");
+    QTest::newRow("value damaged") << false;
+    QTest::newRow("time years ahead") << true;
+}
+
+// A record whose checksum fails, in the middle of the hourly ring: a period
+// read stores all 50 records, the view marks the damaged one "Ош. КС" in its
+// place (a damaged time years ahead puts it outside the period), and later
+// top-ups go on and never store it twice.
+void TstArhCommands::periodReadKeepsBadRecord()
+{
+    QFETCH(bool, yearsAhead);
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    const uint32_t newest = utc(2024, 2, 20, 23);
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Hourly, 50, 49, newest, 60);
+        if (yearsAhead) {
+            QByteArray r = rig.sim.record(sim::Archive::Hourly, 24);
+            const uint32_t t = sim::recordTime(r) + 10u * 365 * 86400;
+            for (int i = 0; i < 4; ++i)
+                r[i] = char(t >> (8 * i));
+            rig.sim.setRecord(sim::Archive::Hourly, 24, r);
+        } else {
+            QCOMPARE(rig.sim.damageRecord(sim::Archive::Hourly, 25), 24);
+        }
+    }));
+    rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
+    QVector<bool> marked;
+    QStringList before, at, after;
+    rig.onView = [&](TArchiveView* v) {
+        marked = v->badRows();
+        before = at = after = QStringList();
+        for (int c = 0; c < v->StringGrid1->columnCount(); ++c) {
+            before << v->cell(23, c);
+            at << v->cell(24, c);
+            after << v->cell(25, c);
+        }
+        v->grab().save("period-view-bad-record.png");
+    };
+    ArchiveCommands* cmd = rig.commands();
+    const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
+    rig.w->menuAction("N12")->trigger();
+    QCOMPARE(rig.views, 1);
+    QCOMPARE(cmd->lastDownload().appended, 50);
+    QCOMPARE(cmd->database()->rowCount(table), 50);
+    QCOMPARE(cmd->database()->badRowCount(table), 1);
+    const uint32_t t23 = newest - 26 * 3600, t25 = newest - 24 * 3600;
+    if (yearsAhead) {
+        QCOMPARE(rig.rows, 49);
+        QCOMPARE(marked.count(true), qsizetype(0));
+        QCOMPARE(before[1], ViewTimeText(t23));
+        QCOMPARE(at[1], ViewTimeText(t25));   // the damaged record lies years ahead
+    } else {
+        QCOMPARE(rig.rows, 50);
+        QCOMPARE(marked.count(true), qsizetype(1));
+        QVERIFY(marked[24]);
+        QCOMPARE(before[1], ViewTimeText(t23));
+        QCOMPARE(at[1], QString());
+        QCOMPARE(at[5], QString("Ош. КС"));
+        QCOMPARE(after[1], ViewTimeText(t25));
+    }
+
+    // Three more hours: three rows, the damaged record not again.
+    for (int h = 1; h <= 3; ++h)
+        rig.sim.appendRecord(sim::Archive::Hourly, sim::makeHourRecord(newest + uint32_t(h) * 3600, 5, 0.1f));
+    rig.w->menuAction("N12")->trigger();
+    QCOMPARE(rig.views, 2);
+    QCOMPARE(cmd->lastDownload().appended, 3);
+    QCOMPARE(cmd->database()->rowCount(table), 53);
+    QCOMPARE(cmd->database()->badRowCount(table), 1);
+    QCOMPARE(rig.lastRow[1], ViewTimeText(newest + 3 * 3600));
+    rig.w->menuAction("N12")->trigger();
+    QCOMPARE(cmd->lastDownload().appended, 0);
+    QCOMPARE(cmd->database()->rowCount(table), 53);
 }
 
 void TstArhCommands::periodReadForEveryArchive_data()

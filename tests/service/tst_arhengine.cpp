@@ -12,6 +12,8 @@
 #include "regblocks.h"
 #include "vaxsim.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -118,6 +120,13 @@ private slots:
     void reportTablesWindows();
     void quotedNamesAndBoundValues();
     void linkReadsAgainstSimulator();
+    void badRecordInTheMiddle();
+    void badRecordYearsAhead_data();
+    void badRecordYearsAhead();
+    void badTimeAmongNewRecords();
+    void tableWithoutVerdictColumn();
+    void sumsLeaveOutBadRows();
+    void reportTablesKeepVerdicts();
 };
 
 void TstArhEngine::plans_data()
@@ -518,6 +527,275 @@ void TstArhEngine::linkReadsAgainstSimulator()
     BlockEnvironment() = BlockEnv{};
     CloseComPort(link.handle);
     link.handle = nullptr;
+}
+
+namespace {
+
+// The record with one value byte changed: its time and checksum stay, the
+// checksum fails.
+QByteArray damaged(QByteArray r)
+{
+    r[5] = char(r[5] ^ 0x21);
+    return r;
+}
+
+// The record with another time and its old checksum (a damaged time).
+QByteArray withTime(QByteArray r, uint32_t t)
+{
+    for (int i = 0; i < 4; ++i)
+        r[i] = char(t >> (8 * i));
+    return r;
+}
+
+// Top-up count and download of a ring into a table, as the archive command
+// runs them.
+DownloadResult topUp(RingReader& r, ArchiveDb& db, const QString& table, int archive = ArchHour)
+{
+    DownloadJob job;
+    job.archive = archive;
+    job.state = r.state();
+    job.toTable = true;
+    job.db = &db;
+    job.table = table;
+    bool err = false;
+    const std::optional<uint32_t> last = db.lastSeconds(table, &err);
+    if (!last) {
+        job.selection = ReadSelection::wholeRing(job.state);
+    } else {
+        job.lastStored = *last;
+        job.selection = ReadSelection::lastN(CountNewerRecords(job.state, archive, *last, r).count);
+    }
+    return DownloadRecords(job, r);
+}
+
+} // namespace
+
+// A record whose checksum fails in the middle of a period is stored, marked,
+// and given back with its verdict; later top-ups neither stop at it nor store
+// it again.
+void TstArhEngine::badRecordInTheMiddle()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchHour, "10457 ! VAXO-K22");
+    RingReader r(14);
+    QVector<QByteArray> recs = hourly(utc(2024, 2, 10, 0), 50);
+    recs[25] = damaged(recs[25]);
+    r.ring.fill(recs, 49, 80);
+    DownloadResult res = topUp(r, db, table);
+    QCOMPARE(res.appended, 50);
+    QCOMPARE(res.appendedBad, 1);
+    QCOMPARE(db.rowCount(table), 50);
+    QCOMPARE(db.badRowCount(table), 1);
+    QCOMPARE(db.lastSeconds(table), std::optional<uint32_t>(sim::recordTime(recs[49])));
+
+    QByteArray out;
+    QVector<bool> bad;
+    QVERIFY(db.selectPeriod(ArchHour, table, "2024-02-10 00:00:00", "2024-02-12 23:00:00", out, &bad));
+    QCOMPARE(int(out.size()), 50 * 14);
+    QCOMPARE(bad.size(), qsizetype(50));
+    for (int i = 0; i < 50; ++i) {
+        QCOMPARE(bad[i], i == 25);
+        QCOMPARE(out.mid(i * 14, 14), recs[i]);   // stored as it came
+    }
+
+    // Five more hours, one of them damaged: five rows, no second copy of the
+    // old bad record, whatever the count read.
+    QVector<QByteArray> more = hourly(sim::recordTime(recs[49]) + 3600, 5);
+    more[2] = damaged(more[2]);
+    for (const QByteArray& m : more)
+        r.ring.append(m);
+    res = topUp(r, db, table);
+    QCOMPARE(res.appended, 5);
+    QCOMPARE(res.appendedBad, 1);
+    QCOMPARE(db.rowCount(table), 55);
+    QCOMPARE(db.badRowCount(table), 2);
+    // The whole ring again: nothing is new.
+    DownloadJob again = tableJob(ArchHour, r, db, table);
+    again.lastStored = *db.lastSeconds(table);
+    res = DownloadRecords(again, r);
+    QCOMPARE(res.read, 55);
+    QCOMPARE(res.appended, 0);
+    QCOMPARE(db.rowCount(table), 55);
+}
+
+void TstArhEngine::badRecordYearsAhead_data()
+{
+    QTest::addColumn<int>("archive");
+    QTest::addColumn<int>("where");   // ring position counted back from the newest
+    QTest::newRow("hourly, in the middle") << int(ArchHour) << 12;
+    QTest::newRow("hourly, newest") << int(ArchHour) << 0;
+    QTest::newRow("sessions, in the middle") << int(ArchSess) << 7;
+    QTest::newRow("tags, newest") << int(ArchTag) << 0;
+}
+
+// A damaged time years ahead neither stops later top-ups (the newest stored
+// time counts only rows whose checksum held) nor makes the record stored twice.
+void TstArhEngine::badRecordYearsAhead()
+{
+    QFETCH(int, archive);
+    QFETCH(int, where);
+    const int size = Archives[archive].recordSize;
+    auto make = [archive](uint32_t t, int i) {
+        switch (archive) {
+        case ArchSess: return sim::makeSessRecord(t, float(i), float(i) / 10, 512);
+        case ArchTag: return sim::makeTagRecord(t, QByteArray::number(1000 + i), "A" + QByteArray::number(i));
+        default: return sim::makeHourRecord(t, float(i), float(i) / 10);
+        }
+    };
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(archive, "s ! p");
+    RingReader r(size);
+    const uint32_t t0 = utc(2024, 4, 2, 3);
+    QVector<QByteArray> recs;
+    for (int i = 0; i < 30; ++i)
+        recs << make(t0 + uint32_t(i) * 3600, i);
+    const uint32_t future = t0 + 10u * 365 * 86400;
+    recs[29 - where] = withTime(recs[29 - where], future);
+    r.ring.fill(recs, 29, 60);
+    DownloadResult res = topUp(r, db, table, archive);
+    QCOMPARE(res.appended, 30);
+    QCOMPARE(res.appendedBad, 1);
+    const uint32_t newestGood = sim::recordTime(recs[where == 0 ? 28 : 29]);
+    QCOMPARE(db.lastSeconds(table), std::optional<uint32_t>(newestGood));
+
+    for (int round = 0; round < 3; ++round) {
+        // Nothing new yet: nothing stored.
+        res = topUp(r, db, table, archive);
+        QCOMPARE(res.appended, 0);
+        QCOMPARE(db.rowCount(table), 30 + 4 * round);
+        // Four new records come and all four are stored.
+        const uint32_t after = t0 + uint32_t(30 + 4 * round) * 3600;
+        for (int i = 0; i < 4; ++i)
+            r.ring.append(make(after + uint32_t(i) * 3600, 100 + i));
+        res = topUp(r, db, table, archive);
+        QCOMPARE(res.appended, 4);
+        QCOMPARE(res.appendedBad, 0);
+        QCOMPARE(db.lastSeconds(table), std::optional<uint32_t>(after + 3 * 3600));
+    }
+    QCOMPARE(db.badRowCount(table), 1);
+}
+
+// A damaged time of 0 among the new records of an event archive: the count
+// does not stop at it, so none of the new records is lost.
+void TstArhEngine::badTimeAmongNewRecords()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchSess, "s ! p");
+    RingReader r(16);
+    const uint32_t t0 = utc(2024, 5, 6, 7);
+    QVector<QByteArray> recs;
+    for (int i = 0; i < 40; ++i)
+        recs << sim::makeSessRecord(t0 + uint32_t(i) * 600, float(i), 1, 512);
+    r.ring.fill(recs, 39, 80);
+    QCOMPARE(topUp(r, db, table, ArchSess).appended, 40);
+    for (int i = 0; i < 20; ++i) {
+        QByteArray m = sim::makeSessRecord(t0 + uint32_t(40 + i) * 600, float(i), 2, 768);
+        if (i == 4)
+            m = withTime(m, 0);   // 15 places before the newest, where the count looks
+        r.ring.append(m);
+    }
+    const DownloadResult res = topUp(r, db, table, ArchSess);
+    QCOMPARE(res.appended, 20);
+    QCOMPARE(res.appendedBad, 1);
+    QCOMPARE(db.rowCount(table), 60);
+}
+
+// A table made before the verdict column existed gets it, its rows counting
+// as held; new rows keep their verdicts.
+void TstArhEngine::tableWithoutVerdictColumn()
+{
+    QTemporaryDir dir;
+    const QString table = ArchiveDb::tableName(ArchHour, "old ! VAXO");
+    const uint32_t t0 = utc(2024, 1, 1, 0);
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "old");
+        QDir().mkpath(dir.path() + "/DB");
+        d.setDatabaseName(dir.path() + "/DB/archives.sqlite");
+        QVERIFY(d.open());
+        QSqlQuery q(d);
+        QVERIFY(q.exec(QString("CREATE TABLE %1 (\"DateTime\" TEXT, \"Seconds\" INTEGER, \"Vgas\" REAL, "
+                               "\"Vodor\" REAL, \"CRC\" INTEGER)").arg(QuoteIdent(table))));
+        QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, ?, 1.0, 2.0, 0)").arg(QuoteIdent(table))));
+        q.addBindValue(ShownTimeText(t0));
+        q.addBindValue(qlonglong(t0));
+        QVERIFY(q.exec());
+        d.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+    ArchiveDb db(dir.path() + "/DB");
+    QCOMPARE(db.lastSeconds(table), std::optional<uint32_t>(t0));
+    QCOMPARE(db.badRowCount(table), 0);
+    QVERIFY(db.beginAppend(ArchHour, table));
+    const QByteArray bad = damaged(sim::makeHourRecord(t0 + 3600, 5, 6));
+    const QByteArray good = sim::makeHourRecord(t0 + 7200, 7, 8);
+    QVERIFY(db.append(reinterpret_cast<const uint8_t*>(bad.constData()), false));
+    QVERIFY(db.append(reinterpret_cast<const uint8_t*>(good.constData()), true));
+    QVERIFY(db.commit());
+    QCOMPARE(db.rowCount(table), 3);
+    QCOMPARE(db.badRowCount(table), 1);
+    QCOMPARE(db.lastSeconds(table), std::optional<uint32_t>(t0 + 7200));
+}
+
+// Sums over [start, end): bound values in an order that sorts, across a
+// month's end; rows whose checksum failed are left out and counted.
+void TstArhEngine::sumsLeaveOutBadRows()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    const QString table = ArchiveDb::tableName(ArchHour, "s ! p");
+    QVERIFY(db.beginAppend(ArchHour, table));
+    // 30.01 06:00 .. 01.02 12:00, one row an hour: gas 10 + i, odorant i / 10.
+    const uint32_t t0 = utc(2024, 1, 30, 6);
+    for (int i = 0; i < 55; ++i) {
+        QByteArray rec = sim::makeHourRecord(t0 + uint32_t(i) * 3600, 10.0f + float(i), float(i) / 10);
+        const bool bad = i == 40;   // 31.01 22:00
+        if (bad)
+            rec = damaged(rec);
+        QVERIFY(db.append(reinterpret_cast<const uint8_t*>(rec.constData()), !bad));
+    }
+    QVERIFY(db.commit());
+    ArchiveDb::PeriodSums s;
+    // Contract day from 31.01 09:00 to 01.02 09:00: rows i = 27 .. 50.
+    QVERIFY(db.sumPeriod(table, "2024-01-31 09:00:00", "2024-02-01 09:00:00", s));
+    QCOMPARE(s.rows, 23);
+    QCOMPARE(s.badRows, 1);
+    double gas = 0, odor = 0;
+    for (int i = 27; i <= 50; ++i)
+        if (i != 40) {
+            gas += 10.0 + i;
+            odor += double(float(i) / 10);
+        }
+    QCOMPARE(s.gas, gas);
+    QVERIFY(std::abs(s.odorant - odor) < 1e-9);
+    QVERIFY(db.sumPeriod(table, "2024-03-01 00:00:00", "2024-03-02 00:00:00", s));
+    QCOMPARE(s.rows, 0);
+    QCOMPARE(s.gas, 0.0);
+}
+
+// The report tables carry each row's verdict.
+void TstArhEngine::reportTablesKeepVerdicts()
+{
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    QVERIFY(db.open());
+    QByteArray recs;
+    for (int i = 0; i < 4; ++i)
+        recs += sim::makeHourRecord(utc(2005, 3, 10, 9) + uint32_t(i) * 3600, float(i), 1);
+    const QVector<bool> bad{false, true, false, false};
+    QVERIFY(db.fillReportTables(ArchHour, recs, PackedTime{5, 3, 10, 9, 0, 0}, PackedTime{5, 3, 10, 12, 0, 0}, &bad));
+    QCOMPARE(db.badRowCount("TableP"), 1);
+    QCOMPARE(db.badRowCount("RepTab"), 1);
+    QByteArray rep;
+    QVector<bool> repBad;
+    QVERIFY(db.selectPeriod(ArchHour, "RepTab", "2000-01-01 00:00:00", "2099-01-01 00:00:00", rep, &repBad));
+    QCOMPARE(repBad, QVector<bool>({true, false, false}));   // windows ending 10:00, 11:00, 12:00
+    const QVector<bool> alaBad{true};
+    QVERIFY(db.fillReportTables(ArchAla, QByteArray(sim::makeAlaRecord(utc(2005, 3, 10, 9), 1, 9)), PackedTime{},
+                                PackedTime{}, &alaBad));
+    QCOMPARE(db.badRowCount("RepTabAla"), 1);
 }
 
 QTEST_MAIN(TstArhEngine)

@@ -89,6 +89,14 @@ QByteArray RecordRing::record(int index) const
     return m_mem.mid(index * m_st.recordSize, m_st.recordSize);
 }
 
+bool RecordRing::replace(int index, const QByteArray& record)
+{
+    if (index < 0 || index >= m_st.number || record.size() != m_st.recordSize)
+        return false;
+    std::memcpy(m_mem.data() + index * m_st.recordSize, record.constData(), size_t(m_st.recordSize));
+    return true;
+}
+
 QVector<quint16> RecordRing::stateRegisters() const
 {
     return {quint16(m_st.base & 0xFFFF), quint16(m_st.base >> 16), m_st.recordSize, m_st.number, m_st.last,

@@ -37,6 +37,8 @@ public:
     // Appends after the newest record (grows while filling, then wraps).
     void append(const QByteArray& record);
     QByteArray record(int index) const;        // empty when out of range
+    // Puts bytes of the record size at an index in use; the state stays.
+    bool replace(int index, const QByteArray& record);
     const RingState& state() const { return m_st; }
     // The state block as seven register values (32-bit values low half first).
     QVector<quint16> stateRegisters() const;

@@ -47,8 +47,15 @@ int main(int argc, char** argv)
                                        "Write this controller's flag-description files into DIR (the program's INI "
                                        "folder), those not there yet, and exit.",
                                        "DIR");
+    const QCommandLineOption badRecord("bad-record",
+                                       "Damage one archive record so that its checksum fails: archive K (0 hourly, "
+                                       "1 daily, 2 diagnostics, 3 interventions, 4 sessions, 5 tags), N records "
+                                       "before the newest. May be given more than once.",
+                                       "K:N");
+    const QCommandLineOption stillCounters("still-counters", "Keep the gas and odorant counters still.");
     for (const auto& o : {link, address, serial, program, build, clockOffset, silent, late, gap, cut, badCrc,
-                          badCount, noise, exception, foreign, attempt, statusDelay, len255, verbose, flagFiles})
+                          badCount, noise, exception, foreign, attempt, statusDelay, len255, verbose, flagFiles,
+                          badRecord, stillCounters})
         p.addOption(o);
     p.process(app);
 
@@ -69,6 +76,18 @@ int main(int argc, char** argv)
     if (p.isSet(build))
         simulator.setBuild(sim::toCp1251(p.value(build)));
     simulator.setClockOffset(p.value(clockOffset).toLongLong());
+    simulator.setCountersRunning(!p.isSet(stillCounters));
+    for (const QString& v : p.values(badRecord)) {
+        const QStringList kn = v.split(':');
+        bool okK = false, okN = false;
+        const int k = kn.value(0).toInt(&okK);
+        const int n = kn.value(1).toInt(&okN);
+        if (kn.size() != 2 || !okK || !okN || k < 0 || k >= sim::ArchiveCount
+            || simulator.damageRecord(sim::Archive(k), n) < 0) {
+            err << "vaxsim: bad --bad-record " << v << "\n";
+            return 2;
+        }
+    }
 
     if (p.isSet(flagFiles)) {
         const sim::FlagFileResult r =

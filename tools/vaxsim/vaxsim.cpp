@@ -266,8 +266,46 @@ void ComplexSim::setOperatingMode(Mode m)
     setStatusWord(8, v);
 }
 
+void ComplexSim::setCountersRunning(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    refreshCounters();
+    m_countersRunning = on;
+    rebaseCounters();
+}
+
+void ComplexSim::rebaseCounters()
+{
+    for (int i = 0; i < 6; ++i)
+        m_counterBase[i] = regFloat(quint16(RegMomentary + 2 * kCounterElements[i]));
+    m_counterBaseTime = controllerTime();
+}
+
+void ComplexSim::refreshCounters()
+{
+    if (!m_countersRunning)
+        return;
+    const quint32 t = controllerTime();
+    const double dt = t >= m_counterBaseTime ? double(t - m_counterBaseTime) : 0.0;
+    const double gasRate = double(regFloat(RegMomentary)) / 3600.0;                     // nm3/s
+    const double odorRate = gasRate * double(regFloat(RegMomentary + 2)) / 1000.0;      // g/s
+    const bool newHour = t / 3600 != m_counterBaseTime / 3600;
+    for (int i = 0; i < 6; ++i) {
+        const bool odor = i >= 3;
+        const double rate = odor ? odorRate : gasRate;
+        double v = double(m_counterBase[i]) + rate * dt;
+        if (newHour && (i == 0 || i == 3))
+            v = rate * double(t % 3600);
+        setRegFloat(quint16(RegMomentary + 2 * kCounterElements[i]), float(v));
+    }
+}
+
 float ComplexSim::momentary(int element) const
 {
+    {
+        std::lock_guard lock(m_mutex);
+        const_cast<ComplexSim*>(this)->refreshCounters();
+    }
     if (element == 35) {
         const quint32 t = controllerTime();
         float f;
@@ -300,7 +338,10 @@ void ComplexSim::setMomentary(int element, float v)
 {
     if (element < 0 || element > 37)
         return;
+    std::lock_guard lock(m_mutex);
+    refreshCounters();
     setRegFloat(quint16(RegMomentary + 2 * element), v);
+    rebaseCounters();
 }
 
 float ComplexSim::setting(int element) const { return regFloat(quint16(RegSettings + 2 * element)); }
@@ -381,6 +422,7 @@ quint8 ComplexSim::readHolding(quint16 start, quint16 count, QVector<quint16>& o
 {
     std::lock_guard lock(m_mutex);
     setReg32(RegClock, controllerTime());
+    refreshCounters();
     return RegisterImage::readHolding(start, count, out);
 }
 
@@ -558,6 +600,26 @@ QByteArray ComplexSim::record(Archive a, int index) const
 {
     std::lock_guard lock(m_mutex);
     return m_rings[int(a)].record(index);
+}
+
+void ComplexSim::setRecord(Archive a, int index, const QByteArray& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_rings[int(a)].replace(index, bytes);
+}
+
+int ComplexSim::damageRecord(Archive a, int back)
+{
+    std::lock_guard lock(m_mutex);
+    RecordRing& r = m_rings[int(a)];
+    const RingState st = r.state();
+    if (st.number == 0 || back < 0 || back >= st.number)
+        return -1;
+    const int index = (int(st.last) - back + st.number) % st.number;
+    QByteArray rec = r.record(index);
+    rec[4] = char(quint8(rec[4]) ^ 0x5A);
+    r.replace(index, rec);
+    return index;
 }
 
 QByteArray ComplexSim::makeHourRecord(quint32 time, float vgas, float vodor)

@@ -114,6 +114,12 @@ public:
     void setOperatingMode(Mode m);
     float momentary(int element) const;        // block at 1000, element 0..37 as f32 (35 is the clock)
     void setMomentary(int element, float v);
+    // The gas and odorant counters (elements 2..4 and 8..10: since the start
+    // of the hour, the day, the month) rise with the flow of element 0 and the
+    // concentration of element 1 while they run (the default); the hour
+    // counters start again at every hour of the controller clock. Stopped, they
+    // keep the values last set or reached.
+    void setCountersRunning(bool on);
     float setting(int element) const;          // 1052: 0 norm, 1 density, 2 mercaptan
     void setSetting(int element, float v);
     quint32 modeElement(int element) const;    // 1100: raw 32-bit element 0..4
@@ -153,6 +159,13 @@ public:
     QByteArray record(Archive a, int index) const;   // as delivered; empty if out of range
     // Record reads of the archive answer exception 4 (its state still reads).
     void setArchiveUnreadable(Archive a, bool unreadable);
+    // Puts these bytes at ring index `index` as they stand (a damaged record
+    // keeps its place; the ring's state stays as it was).
+    void setRecord(Archive a, int index, const QByteArray& bytes);
+    // Damages the record `back` places before the newest (0: the newest): one
+    // byte of its values changes while its time and checksum stay, so its
+    // checksum fails. Returns its ring index, or -1 when there is none.
+    int damageRecord(Archive a, int back);
 
     // Record builders (CRC appended); the same as the free functions of recordring.h.
     static QByteArray makeHourRecord(quint32 time, float vgas, float vodor);
@@ -175,6 +188,15 @@ private:
     void publishRing(Archive a);           // state registers from the ring
     QByteArray generate(Archive a, quint32 time, int serial) const;
     quint32 periodOf(Archive a, int serial) const;
+
+    // Counters at the time they were last set or reached (elements 2, 3, 4,
+    // 8, 9, 10), and that controller time.
+    void rebaseCounters();
+    void refreshCounters();
+    static constexpr int kCounterElements[6] = {2, 3, 4, 8, 9, 10};
+    bool m_countersRunning = true;
+    float m_counterBase[6] = {};
+    quint32 m_counterBaseTime = 0;
 
     RecordRing m_rings[ArchiveCount];
     bool m_unreadable[ArchiveCount] = {};
