@@ -1,6 +1,6 @@
-// Group CH: heater parameters (switch-off and switch-on temperatures).
-// Not built yet: its rows and items only. Until it has roles its controls
-// stay disabled and the workflows skip its ids (see grouptable.h).
+#include "groupch.h"
+
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {
@@ -8,6 +8,43 @@ namespace conf {
 namespace {
 
 constexpr const char* kSheet = "4. Пар-ры подогревателя";
+
+GroupDef makeDef()
+{
+    GroupDef s = NewGroupDef("CH", "HL");
+    s.readFailText = QStringLiteral("Не удалось прочитать Параметры подогревателя!");
+    s.writeFailText = QStringLiteral("Не удалось записать Параметры подогревателя!");
+    s.ending = WriteEnding::TrueAfterReadBack;
+    // Each temperature is checked on its own: a switch-on temperature above
+    // the switch-off one is accepted.
+    s.params = {
+        Ranged(LoadedParam("CHH",
+                           "Не удалось распознать параметр \"Температура отключения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Ошибка при вводе параметра \"Температура отключения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Не удалось записать параметр \"Температура отключения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Не удалось изменить параметр \"Температура отключения\" в пункте "
+                           "\"Параметры подогревателя\"!"),
+               0, 60,
+               "Значение параметра \"Температура отключения\" в пункте \"Параметры подогревателя\" должно быть в "
+               "диапазоне [0-60] град.Цельсия!"),
+        Ranged(LoadedParam("CHL",
+                           "Не удалось распознать параметр \"Температура включения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Ошибка при вводе параметра \"Температура включения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Не удалось записать параметр \"Температура включения\" в пункте "
+                           "\"Параметры подогревателя\"!",
+                           "Не удалось изменить параметр \"Температура включения\" в пункте "
+                           "\"Параметры подогревателя\"!"),
+               0, 50,
+               "Значение параметра \"Температура включения\" в пункте \"Параметры подогревателя\" должно быть в "
+               "диапазоне [0-50] град.Цельсия!"),
+    };
+    return s;
+}
 
 } // namespace
 
@@ -19,9 +56,12 @@ const GroupSpec& CHGroupSpec()
             RealEdit("CHH", 0, "Температура отключения [0-60], C:").Col(0),
             RealEdit("CHL", 0, "Температура включения [0-50], C:").Col(0),
         });
+        g.defs.push_back(makeDef());
         return g;
     }();
     return spec;
 }
+
+DEFINE_GROUP_ROLES(CH, CHGroupSpec)
 
 } // namespace conf

@@ -1,6 +1,6 @@
-// Group CP: parameters of the semi-automatic mode (hourly flow, update period).
-// Not built yet: its rows and items only. Until it has roles its controls
-// stay disabled and the workflows skip its ids (see grouptable.h).
+#include "groupcp.h"
+
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {
@@ -8,6 +8,40 @@ namespace conf {
 namespace {
 
 constexpr const char* kSheet = "3. Пар-ры режима \"Полуавтомат\"";
+
+GroupDef makeDef()
+{
+    GroupDef s = NewGroupDef("CP", "FI");
+    s.readFailText = QStringLiteral("Не удалось прочитать параметры режима Полуавтомат!");
+    s.writeFailText = QStringLiteral("Не удалось записать параметры режима Полуавтомат!");
+    s.ending = WriteEnding::TrueAfterReadBack;
+    s.params = {
+        Ranged(LoadedParam("CPF",
+                           "Не удалось распознать параметр \"Часовой расход\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!",
+                           "Ошибка при вводе параметра \"Часовой расход\" в пункте \"Параметры режима Полуавтомат\"!",
+                           "Не удалось записать параметр \"Часовой расход\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!",
+                           "Не удалось изменить параметр \"Часовой расход\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!"),
+               1, 300000,
+               "Значение параметра \"Часовой расход\" в пункте \"Параметры режима Полуавтомат\" должно быть в "
+               "диапазоне [1-300000] м3/час!"),
+        Ranged(LoadedParam("CPI",
+                           "Не удалось распознать параметр \"Период обновления\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!",
+                           "Ошибка при вводе параметра \"Период обновления\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!",
+                           "Не удалось записать параметр \"Период обновления\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!",
+                           "Не удалось изменить параметр \"Период обновления\" в пункте "
+                           "\"Параметры режима Полуавтомат\"!"),
+               500, 600000,
+               "Значение параметра \"Период обновления\" в пункте \"Параметры режима Полуавтомат\" должно быть в "
+               "диапазоне [500-600000] мс!"),
+    };
+    return s;
+}
 
 } // namespace
 
@@ -19,9 +53,12 @@ const GroupSpec& CPGroupSpec()
             RealEdit("CPF", 0, "Часовой расход [1-300000], м3/ч:").Col(0),
             IntEdit("CPI", "Период обновления [500-600000], мс:").Col(0),
         });
+        g.defs.push_back(makeDef());
         return g;
     }();
     return spec;
 }
+
+DEFINE_GROUP_ROLES(CP, CPGroupSpec)
 
 } // namespace conf

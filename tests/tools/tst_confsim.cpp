@@ -77,7 +77,12 @@ void TstConfSim::replyForms_data()
     QTest::newRow("read sensor letter") << R5 + "MHT.TS" << framed(R5 + "MHT.TS", "MHT", {"T=1", "S=1"});
     QTest::newRow("read without point") << R5 + "MDE" << framed(R5 + "MDE", "MD", {"E=1"});
     QTest::newRow("summer rule") << R5 + "RS.MDTN" << framed(R5 + "RS.MDTN", "RS", {"M=3", "D=-0", "T=2", "N=3"});
-    QTest::newRow("write group") << W3 + "CO.D=1.250I=-3" << framed(W3 + "CO.D=1.250I=-3", "CO", {"D=1.250", "I=-3"});
+    QTest::newRow("write group") << W3 + "MM.D=1.250I=-3" << framed(W3 + "MM.D=1.250I=-3", "MM", {"D=1.250", "I=-3"});
+    // The odorization rates keep the controller's precision.
+    QTest::newRow("write fixed point") << W3 + "CO.D=1.250I=-3" << framed(W3 + "CO.D=1.250I=-3", "CO", {"D=1.25", "I=-3.0"});
+    // Settings groups answer in-range values nobody set; a partial answer for
+    // a group the controller lacks is tested below.
+    QTest::newRow("settings defaults") << R5 + "SS.HL" << framed(R5 + "SS.HL", "SS", {"H=2000", "L=200"});
     QTest::newRow("write clock") << W3 + "RT=12:3:4" << framed(W3 + "RT=12:3:4", "R", {"T=12:3:4"});
     QTest::newRow("write signed day") << W3 + "RW.M=10D=+2T=3N=2"
                                       << framed(W3 + "RW.M=10D=+2T=3N=2", "RW", {"M=10", "D=+2", "T=3", "N=2"});
@@ -105,6 +110,7 @@ void TstConfSim::replyForms()
 void TstConfSim::storeRejectClampOmit()
 {
     confsim::ConfSim sim;
+    sim.setValue("SC", u'D', "1");
     sim.setValue("SC", u'L', "7");
     sim.rejectWrites("SC", u'D');
     sim.clampWrites("SC", u'V', 0, 100);
@@ -114,6 +120,14 @@ void TstConfSim::storeRejectClampOmit()
     QCOMPARE(sim.value("SC", u'V'), QStringLiteral("100.0"));
     QCOMPARE(sim.value("SC", u'X'), QStringLiteral("3"));
     QCOMPARE(sim.buildReply(R5 + "SC.DVXL"), framed(R5 + "SC.DVXL", "SC", {"D=1", "V=100.0", "L=9"}));
+    // A refused write: not stored, the field left out, the controller's line
+    // instead; a partial answer: the group less its last letter, no fields.
+    sim.refuseWrites("MP", u'H', QStringLiteral("Аварийное давление вне диапазона"));
+    QCOMPARE(sim.buildReply(W3 + "MPL=5H=9"),
+             framed(W3 + "MPL=5H=9", "MP", {"L=5", toCp1251(QStringLiteral("Аварийное давление вне диапазона"))}));
+    QCOMPARE(sim.value("MP", u'H'), QStringLiteral("1000"));
+    sim.setPartialReply("ML");
+    QCOMPARE(sim.buildReply(R5 + "ML.PI"), framed(R5 + "ML.PI", "M", {}));
     // Garbage and many decimals are just values.
     sim.setValue("CO", u'D', "1.123456789012");
     sim.setValue("CO", u'I', "abc");

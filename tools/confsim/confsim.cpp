@@ -123,6 +123,21 @@ void ConfSim::clampWrites(const QString& group, QChar field, double lo, double h
     m_clamp[{group, field}] = {lo, hi};
 }
 
+void ConfSim::setPartialReply(const QString& group, bool partial)
+{
+    std::lock_guard lk(m_mutex);
+    if (partial)
+        m_partial.insert(group);
+    else
+        m_partial.erase(group);
+}
+
+void ConfSim::refuseWrites(const QString& group, QChar field, const QString& errorLine)
+{
+    std::lock_guard lk(m_mutex);
+    m_refuse[{group, field}] = errorLine;
+}
+
 void ConfSim::setExtraLines(const QString& group, const QStringList& lines)
 {
     std::lock_guard lk(m_mutex);
@@ -205,10 +220,48 @@ bool ConfSim::waitForAnswered(int n, int timeoutMs) const
     });
 }
 
+namespace {
+
+// Values of a freshly set-up controller for the settings groups whose ranges
+// the configurator checks, each inside its range: group, then field=value
+// pairs.
+const std::map<QString, std::map<QChar, QString>>& settingsDefaults()
+{
+    static const std::map<QString, std::map<QChar, QString>> table = [] {
+        const char* const rows[][2] = {
+            {"CO", "D=850.00 I=10.0 C=16.0"},
+            {"CH", "H=40 L=30"},
+            {"CP", "F=100 I=1000"},
+            {"SS", "H=2000 L=200"},
+            {"ML", "P=500 I=500 C=60 D=10 J=10 E=10 F=60 G=10 H=30"},
+            {"MP", "U=500 D=5.0 P=100 S=1000 Q=100 R=1000 H=1000 L=100 T=1000 J=10 V=1000"},
+            {"SF", "P=50 A=1000 S=5000 T=60 U=100 B=5 J=10 D=1"},
+            {"SI", "D=100 P=50 A=1000 S=5000 L=0.5 T=100 Z=1000 B=5 H=100 E=100 R=1.0 M=10 I=1 J=10"},
+            {"SC", "D=100 V=100 M=1000 X=0 L=100 I=60 K=10 O=10"},
+        };
+        std::map<QString, std::map<QChar, QString>> t;
+        for (const auto& row : rows) {
+            for (const QString& pair : QString::fromLatin1(row[1]).split(u' '))
+                t[QString::fromLatin1(row[0])][pair[0]] = pair.mid(2);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
 // Plausible values for fields nobody has set: the calendar rules of a typical
-// Russian installation, two decimals for the odorization rates, 1 elsewhere.
+// Russian installation, in-range values for the settings groups above, three
+// decimals for the pulse meters' rates, 1 elsewhere.
 QString ConfSim::defaultValue(const QString& group, QChar field) const
 {
+    const auto g = settingsDefaults().find(group);
+    if (g != settingsDefaults().end()) {
+        const auto f = g->second.find(field);
+        if (f != g->second.end())
+            return f->second;
+    }
     if (group == u"RS") {
         switch (field.unicode()) {
         case 'M': return QStringLiteral("3");
@@ -227,8 +280,6 @@ QString ConfSim::defaultValue(const QString& group, QChar field) const
     }
     if (group == u"R" && field == u'C')
         return QStringLiteral("10");
-    if (group == u"CO")
-        return QStringLiteral("1.00");
     if (group.startsWith(u"MC") && (field == u'P' || field == u'X'))
         return QStringLiteral("1.000");
     return QStringLiteral("1");
@@ -289,6 +340,17 @@ QString ConfSim::applyWrite(const QString& group, QChar field, const QString& va
             }
         }
     }
+    // The odorization rates are held in fixed point: a written value keeps
+    // the number of decimals the field has.
+    if (group == u"CO") {
+        bool ok = false;
+        const double v = stored.toDouble(&ok);
+        if (ok) {
+            const QString old = valueLocked(group, field);
+            const int dot = old.indexOf(u'.');
+            stored = QString::number(v, 'f', dot < 0 ? 0 : int(old.size()) - dot - 1);
+        }
+    }
     m_values[group][field] = stored;
     return stored;
 }
@@ -296,6 +358,8 @@ QString ConfSim::applyWrite(const QString& group, QChar field, const QString& va
 QByteArray ConfSim::readReply(const QString& requestText, const QString& group, const QString& fields)
 {
     QStringList lines;
+    if (m_partial.count(group))
+        return frame(requestText, group.left(group.size() - 1), lines, m_faults);
     for (QChar f : fields) {
         if (m_omit.count({group, f}))
             continue;
@@ -320,6 +384,12 @@ QByteArray ConfSim::writeReply(const QString& requestText, const QString& group,
         lines << QStringLiteral("P=") + stored;
     } else {
         for (const auto& [field, value] : splitPairs(body)) {
+            const auto refused = m_refuse.find({group, field});
+            if (refused != m_refuse.end()) {
+                if (!refused->second.isEmpty())
+                    lines << refused->second;
+                continue;
+            }
             const QString stored = applyWrite(group, field, value);
             if (!m_omit.count({group, field}))
                 lines << QString(field) + u'=' + stored;

@@ -15,8 +15,9 @@
 // "K=value" line (CR LF) per field, and finally ESC "[?25h".
 //
 // The value store is generic: any group (with its instance, as MF1 or MHT) and
-// any field letter; fields never set answer with a plausible default. Values
-// are texts, so a test can store garbage or many decimals as well.
+// any field letter; fields never set answer with a plausible default (values
+// the configurator accepts for the settings groups it checks). Values are
+// texts, so a test can store garbage or many decimals as well.
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -87,6 +88,14 @@ public:
     void rejectWrites(const QString& group, QChar field, bool reject = true);
     // Writes of this field are clamped to [lo, hi] (integers or reals).
     void clampWrites(const QString& group, QChar field, double lo, double hi);
+    // Reads of the group get the partial answer of a controller without it:
+    // the group line is the group name less its last letter, and no fields
+    // follow ("\r\n\r\nM" for ML).
+    void setPartialReply(const QString& group, bool partial = true);
+    // Writes of this field are refused: the value is not stored, the write
+    // reply leaves the field out and carries `errorLine` instead (the
+    // controller's own error line, e.g. "Аварийное давление ...").
+    void refuseWrites(const QString& group, QChar field, const QString& errorLine);
     // Extra text lines put into every reply of the group, after its fields
     // (e.g. "#Профиль: ..." for group P).
     void setExtraLines(const QString& group, const QStringList& lines);
@@ -144,6 +153,8 @@ private:
     std::set<std::pair<QString, QChar>> m_reject;
     std::map<std::pair<QString, QChar>, std::pair<double, double>> m_clamp;
     std::map<QString, QStringList> m_extra;
+    std::set<QString> m_partial;
+    std::map<std::pair<QString, QChar>, QString> m_refuse;
     QString m_version = QStringLiteral("2.1");
     QString m_number = QStringLiteral("0123");
     int m_maxInput = 15;

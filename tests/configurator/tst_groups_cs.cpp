@@ -1,0 +1,1018 @@
+// The settings groups of tabs C and S against the simulated controller: for
+// every group or command part the exact write request and echo key, each
+// bound and its neighbour outside with the exact text and focus, input
+// errors, the ending after a mismatch (also when the read-back fails) and
+// after a failed write; the readers' partial markers, missing fields and the
+// decimals of group CO; and the whole road over every built group in the
+// fixed orders, with a configuration file saved and loaded again.
+#include "flowrig.h"
+
+#include "configfile.h"
+#include "ident.h"
+#include "groupch.h"
+#include "groupco.h"
+#include "groupcp.h"
+#include "groupsc.h"
+#include "groupsf.h"
+#include "groupss.h"
+
+using namespace conf;
+
+using namespace flow;
+
+namespace {
+
+QLineEdit* EditOf(const QString& name)
+{
+    return RegsInfoForm->findChild<QLineEdit*>(name + QStringLiteral("Edit"));
+}
+
+QCheckBox* BoxOf(const QString& name)
+{
+    return RegsInfoForm->findChild<QCheckBox*>(name + QStringLiteral("EnableCheckBox"));
+}
+
+const Family& FamilyOf(const QString& id)
+{
+    const Family* f = FindFamily(id.toStdString());
+    if (!f)
+        qFatal("no family %s", qPrintable(id));
+    return *f;
+}
+
+bool ReadId(const QString& id)
+{
+    return FamilyOf(id).read(Program(), true, std::string());
+}
+
+// The read family that loads the parameters a write id sends.
+QString ReadIdOf(const QString& writeId)
+{
+    if (writeId == u"SC1" || writeId == u"SC2")
+        return QStringLiteral("SC");
+    if (writeId == u"SI1" || writeId == u"SI2")
+        return QStringLiteral("SI");
+    return writeId;
+}
+
+const PendingWrite& Pending(const QString& id) { return GroupWriteCommands()[id.toStdString()]; }
+
+// Request lines the controller got since `from`, as the engine's pending
+// command (without its CR).
+QByteArray Cmd(const QString& id)
+{
+    const std::string& c = Pending(id).command;
+    return QByteArray::fromStdString(c.empty() ? c : c.substr(0, c.size() - 1));
+}
+
+// Fast failures: an unanswered request ends after 100 ms, no pause after it.
+void FastFailures()
+{
+    ExchangeTiming.firstByteMs = 100;
+    ExchangeTiming.failPauseMs = 0;
+}
+
+const QString kNoText;
+
+} // namespace
+
+class TstGroupsCS : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Program();
+        InstallEscHook();
+        // The program as it starts: every group this build has takes part.
+        RegisterBuiltGroups();
+    }
+    void init()
+    {
+        // Clean enable boxes for every test.
+        RegsInfoForm->hide();
+    }
+
+    void bounds_data();
+    void bounds();
+    void writeRequests_data();
+    void writeRequests();
+    void endings_data();
+    void endings();
+    void failedWrite_data();
+    void failedWrite();
+    void coReadsBackAfterEveryWrite();
+    void coDecimalsFromReply_data();
+    void coDecimalsFromReply();
+    void missingFields_data();
+    void missingFields();
+    void partialMarkers();
+    void untouchedRealNotRewritten();
+    void secondPartVerifiesOnlyWhatItSent();
+    void readAllInFixedOrder();
+    void writeAllAndChangesInFixedOrder();
+    void configurationFileRoundTrip();
+};
+
+// ---- validation ------------------------------------------------------------------
+
+// Each bound and its neighbour outside. A row names the write id, the
+// parameter, the text typed into its edit, and the text the form then shows
+// after "Запись не выполнена! " (empty: the value passes). A value error
+// moves the focus to the parameter's edit; an input error leaves it.
+void TstGroupsCS::bounds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("focus");
+
+    auto pass = [](const char* id, const char* name, const char* typed) {
+        QTest::addRow("%s %s", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
+                                            << QString::fromUtf8(typed) << QString() << false;
+    };
+    auto range = [](const char* id, const char* name, const char* typed, const char* text) {
+        QTest::addRow("%s %s", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
+                                            << QString::fromUtf8(typed) << QString::fromUtf8(text) << true;
+    };
+    auto input = [](const char* id, const char* name, const char* typed, const char* text) {
+        QTest::addRow("%s '%s'", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
+                                              << QString::fromUtf8(typed) << QString::fromUtf8(text) << false;
+    };
+
+    // CO
+    const char* cod = "Значение плотности одоранта в пункте \"Параметры одорирования\" должно быть в диапазоне "
+                      "[500-1200] г/дм3!";
+    const char* coi = "Значение входной концентраци серы в пункте \"Параметры одорирования\" должно быть в диапазоне "
+                      "[0-50] мг/м3!";
+    const char* coc = "Значение выходной концентрации одоранта в пункте \"Параметры одорирования\" должно быть в "
+                      "диапазоне [1-99999] мг/м3!";
+    pass("CO", "COD", "500");
+    pass("CO", "COD", "1200");
+    range("CO", "COD", "499.99", cod);
+    range("CO", "COD", "1200.01", cod);
+    pass("CO", "COI", "0");
+    pass("CO", "COI", "50");
+    range("CO", "COI", "-0.1", coi);
+    range("CO", "COI", "50.1", coi);
+    pass("CO", "COC", "1");
+    pass("CO", "COC", "99999");
+    range("CO", "COC", "0", coc);
+    range("CO", "COC", "100000", coc);
+    input("CO", "COI", "", "Ошибка при вводе входной концентраци серы в пункте \"Параметры одорирования\"!");
+    input("CO", "COD", "1e", "Ошибка при вводе плотности одоранта в пункте \"Параметры одорирования\"!");
+    // CH
+    const char* chh = "Значение параметра \"Температура отключения\" в пункте \"Параметры подогревателя\" должно быть "
+                      "в диапазоне [0-60] град.Цельсия!";
+    const char* chl = "Значение параметра \"Температура включения\" в пункте \"Параметры подогревателя\" должно быть "
+                      "в диапазоне [0-50] град.Цельсия!";
+    pass("CH", "CHH", "60");
+    pass("CH", "CHH", "0");
+    range("CH", "CHH", "60.5", chh);
+    range("CH", "CHH", "-1", chh);
+    pass("CH", "CHL", "50");
+    pass("CH", "CHL", "0");
+    range("CH", "CHL", "50.5", chl);
+    range("CH", "CHL", "-1", chl);
+    input("CH", "CHL", "", "Ошибка при вводе параметра \"Температура включения\" в пункте \"Параметры подогревателя\"!");
+    // CP
+    const char* cpf = "Значение параметра \"Часовой расход\" в пункте \"Параметры режима Полуавтомат\" должно быть в "
+                      "диапазоне [1-300000] м3/час!";
+    const char* cpi = "Значение параметра \"Период обновления\" в пункте \"Параметры режима Полуавтомат\" должно быть "
+                      "в диапазоне [500-600000] мс!";
+    const char* cpiInput = "Ошибка при вводе параметра \"Период обновления\" в пункте \"Параметры режима Полуавтомат\"!";
+    pass("CP", "CPF", "1");
+    pass("CP", "CPF", "300000");
+    range("CP", "CPF", "0.9", cpf);
+    range("CP", "CPF", "300000.5", cpf);
+    pass("CP", "CPI", "500");
+    pass("CP", "CPI", "600000");
+    range("CP", "CPI", "499", cpi);
+    range("CP", "CPI", "600001", cpi);
+    input("CP", "CPI", "5e2", cpiInput);
+    input("CP", "CPI", "", cpiInput);
+    // SS
+    const char* ssh = "Значение верхнего уровня сигнализации в пункте \"Уровни сигнализации уровнемера\" должно быть в "
+                      "диапазоне [10-2500] мм!";
+    const char* ssl = "Значение нижнего уровня сигнализации в пункте \"Уровни сигнализации уровнемера\" должно быть в "
+                      "диапазоне [5-2495] мм!";
+    pass("SS", "SSH", "10");
+    pass("SS", "SSH", "2500");
+    range("SS", "SSH", "9", ssh);
+    range("SS", "SSH", "2501", ssh);
+    pass("SS", "SSL", "5");
+    pass("SS", "SSL", "2495");
+    range("SS", "SSL", "4", ssl);
+    range("SS", "SSL", "2496", ssl);
+    input("SS", "SSH", "",
+          "Ошибка при вводе верхнего уровня сигнализации в пункте \"Уровни сигнализации уровнемера\"!");
+    input("SS", "SSL", "12.5",
+          "Ошибка при вводе нижнего уровня сигнализации в пункте \"Уровни сигнализации уровнемера\"!");
+    // SF: part 1 texts end in " мс!", part 2 in " !"; SFS goes to 900000.
+    const struct {
+        const char* id;
+        const char* name;
+        const char* lo;
+        const char* below;
+        const char* hi;
+        const char* above;
+        const char* words;
+        const char* tail;
+    } sf[] = {
+        {"SF1", "SFP", "2", "1", "10000", "10001", "длительности импульса", "[2-10000] мс!"},
+        {"SF1", "SFA", "2", "1", "600000", "600001", "длительности паузы", "[2-600000] мс!"},
+        {"SF1", "SFS", "100", "99", "900000", "900001", "времени стабилизации уровня", "[100-900000] мс!"},
+        {"SF1", "SFT", "10", "9", "1200", "1201", "максимальной длительности", "[10-1200] мс!"},
+        {"SF2", "SFU", "1", "0", "2000", "2001", "максимального количества импульсов", "[1-2000] !"},
+        {"SF2", "SFB", "1", "0", "25", "26", "мощности залпа", "[1-25] !"},
+        {"SF2", "SFJ", "1", "0", "200", "201", "длины серии наполнения в РУ", "[1-200] !"},
+        {"SF2", "SFD", "0", "-1", "25", "26", "коэффициента декомпрессии", "[0-25] !"},
+    };
+    for (const auto& r : sf) {
+        const QByteArray text = QByteArray("Значение ") + r.words
+            + " в пункте \"Настройки узла наполнения мерной трубки\" должно быть в диапазоне " + r.tail;
+        pass(r.id, r.name, r.lo);
+        pass(r.id, r.name, r.hi);
+        range(r.id, r.name, r.below, text.constData());
+        range(r.id, r.name, r.above, text.constData());
+    }
+    pass("SF1", "SFS", "500000");
+    input("SF1", "SFP", "",
+          "Ошибка при вводе длительности импульса в пункте \"Настройки узла наполнения мерной трубки\"!");
+    input("SF2", "SFD", "x",
+          "Ошибка при вводе коэффициента декомпрессии в пункте \"Настройки узла наполнения мерной трубки\"!");
+    // SC
+    const struct {
+        const char* id;
+        const char* name;
+        const char* lo;
+        const char* below;
+        const char* hi;
+        const char* above;
+        const char* words;
+        const char* tail;
+    } sc[] = {
+        {"SC1", "SCD", "1", "0", "10000", "10001", "порога детектора протока", "[1-10000] !"},
+        {"SC1", "SCV", "1", "0", "10000", "10001", "начального объема детектора протока", "[1-10000] м3 !"},
+        {"SC1", "SCM", "0", "-1", "100000", "100001", "допустимой протечки", "[0-100000] мг/час !"},
+        {"SC1", "SCX", "-100000", "-100001", "100000", "100001", "выбега компенсации протечки",
+         "[-100000 - 100000] мг/час !"},
+        {"SC1", "SCL", "0", "-1", "7500", "7501", "минимальной дозы", "[0-7500] мг !"},
+        {"SC2", "SCI", "0", "-1", "86400", "86401", "Мах. интервала без контроля дозы", "[0-86400] мин !"},
+        {"SC2", "SCK", "1", "0", "10000", "10001", "максимального количества доз без контроля", "[1-10000] мин !"},
+        {"SC2", "SCO", "0", "-1", "50", "51", "допустимого отклонения часовых данных", "[0-50] % !"},
+    };
+    for (const auto& r : sc) {
+        const QByteArray text = QByteArray("Значение ") + r.words
+            + " в пункте \"Параметры контроля и калибровки\" должно быть в диапазоне " + r.tail;
+        pass(r.id, r.name, r.lo);
+        pass(r.id, r.name, r.hi);
+        range(r.id, r.name, r.below, text.constData());
+        range(r.id, r.name, r.above, text.constData());
+    }
+    input("SC1", "SCM", "1.5", "Ошибка при вводе допустимой протечки в пункте \"Параметры контроля и калибровки\"!");
+}
+
+void TstGroupsCS::bounds()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QFETCH(bool, focus);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(ReadIdOf(id)));
+    ClosePort();
+
+    RegsInfoForm->show();
+    RegsInfoForm->CfgPageControl->setCurrentIndex(4);   // another tab than the parameter's
+    RegsInfoForm->CancelBitBtn->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    RegsInfoForm->ErrorLabel->setVisible(false);
+    QLineEdit* edit = EditOf(name);
+    QVERIFY(edit);
+    QVERIFY(edit->isEnabled());
+    if (QCheckBox* box = BoxOf(name))
+        QVERIFY(box->isChecked());
+    edit->setText(typed);
+    SetWriteAllMode();
+    MessageService::clearHistory();
+    const bool ok = FamilyOf(id).validate();
+    QCOMPARE(ok, error.isEmpty());
+    if (ok) {
+        QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+        QVERIFY(QByteArray::fromStdString(Pending(id).command).contains(name.right(1).toLatin1() + '='));
+    } else {
+        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
+        QVERIFY(RegsInfoForm->ErrorLabel->isVisible());
+        QCOMPARE(Texts(), QStringList());   // TypeMes 0: the form's line only
+    }
+    if (focus) {
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    }
+    RegsInfoForm->hide();
+}
+
+// ---- write requests ----------------------------------------------------------------
+
+// After a read from the controller, "Записать изменения" with these changes
+// builds exactly this request and echo key; an unticked enable box keeps its
+// parameter out whatever its edit holds.
+void TstGroupsCS::writeRequests_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QStringList>("changes");   // "NAME=text", "NAME=off" (box unticked)
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("echo");
+
+    QTest::newRow("CO all") << "CO" << QStringList {"COD=900", "COI=12.3", "COC=20"}
+                            << QByteArray("\\\\\\CO.D=900.000I=12.30C=20.00") << QByteArray("C=");
+    QTest::newRow("CO one") << "CO" << QStringList {"COI=0"} << QByteArray("\\\\\\CO.I=0.00") << QByteArray("I=");
+    QTest::newRow("CH") << "CH" << QStringList {"CHH=55", "CHL=45"} << QByteArray("\\\\\\CH.H=55.0L=45.0")
+                        << QByteArray("L=");
+    QTest::newRow("CH comma") << "CH" << QStringList {"CHH=12,6"} << QByteArray("\\\\\\CH.H=12.6")
+                              << QByteArray("H=");
+    QTest::newRow("CP") << "CP" << QStringList {"CPF=250000", "CPI=700"} << QByteArray("\\\\\\CP.F=250000.0I=700")
+                        << QByteArray("I=");
+    QTest::newRow("SS") << "SS" << QStringList {"SSH=1200", "SSL=300"} << QByteArray("\\\\\\SS.H=1200L=300")
+                        << QByteArray("L=");
+    QTest::newRow("SS lower above upper") << "SS" << QStringList {"SSH=100", "SSL=2000"}
+                                          << QByteArray("\\\\\\SS.H=100L=2000") << QByteArray("L=");
+    QTest::newRow("SS unticked") << "SS" << QStringList {"SSH=1200", "SSL=off"} << QByteArray("\\\\\\SS.H=1200")
+                                 << QByteArray("H=");
+    QTest::newRow("SF1") << "SF1" << QStringList {"SFP=50", "SFA=1001", "SFS=500000", "SFT=61"}
+                         << QByteArray("\\\\\\SF.A=1001S=500000T=61") << QByteArray("T=");
+    QTest::newRow("SF1 only T") << "SF1" << QStringList {"SFT=100"} << QByteArray("\\\\\\SF.T=100")
+                                << QByteArray("T=");
+    QTest::newRow("SF2") << "SF2" << QStringList {"SFU=2000", "SFB=25", "SFJ=200", "SFD=0"}
+                         << QByteArray("\\\\\\SF.U=2000B=25J=200D=0") << QByteArray("D=");
+    QTest::newRow("SF2 unticked") << "SF2" << QStringList {"SFU=7", "SFB=off", "SFJ=off", "SFD=off"}
+                                  << QByteArray("\\\\\\SF.U=7") << QByteArray("U=");
+    QTest::newRow("SC1") << "SC1" << QStringList {"SCD=5", "SCX=-100000", "SCL=300"}
+                         << QByteArray("\\\\\\SC.D=5X=-100000L=300") << QByteArray("L=");
+    QTest::newRow("SC2") << "SC2" << QStringList {"SCI=86400", "SCK=off", "SCO=0"}
+                         << QByteArray("\\\\\\SC.I=86400O=0") << QByteArray("O=");
+    QTest::newRow("SC2 only I") << "SC2" << QStringList {"SCI=1"} << QByteArray("\\\\\\SC.I=1") << QByteArray("I=");
+}
+
+void TstGroupsCS::writeRequests()
+{
+    QFETCH(QString, id);
+    QFETCH(QStringList, changes);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, echo);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(ReadIdOf(id)));
+    for (const QString& c : changes) {
+        const QString name = c.section(u'=', 0, 0);
+        const QString value = c.section(u'=', 1);
+        if (value == u"off")
+            BoxOf(name)->setChecked(false);
+        else
+            EditOf(name)->setText(value);
+    }
+    auto* protocol = new QStringList;
+    WriteProtocol = protocol;
+    SetWriteChangesMode();
+    QVERIFY(FamilyOf(id).validate());
+    WriteProtocol = nullptr;
+    QCOMPARE(Cmd(id), request);
+    QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);
+    // One protocol line per value sent.
+    QCOMPARE(protocol->size(), request.count('='));
+    delete protocol;
+
+    // The controller takes it: verified without a word, nothing read back
+    // (except group CO, which always reads back).
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(FamilyOf(id).write(Program()));
+    ClosePort();
+    QList<QByteArray> expected {request};
+    if (id == u"CO")
+        expected << kRead + "CO.DIC";
+    QCOMPARE(rig.requests(before), expected);
+    QCOMPARE(Texts(), QStringList());
+
+    // Nothing changed since: nothing to send.
+    SetWriteChangesMode();
+    QVERIFY(FamilyOf(id).validate());
+    QCOMPARE(Cmd(id), QByteArray());
+    QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);   // kept
+}
+
+// ---- endings ---------------------------------------------------------------------
+
+// The controller keeps another value (or leaves the field out of its reply):
+// the parameter's text, then the read-back, whose failure says its text once
+// (third pass); the writer returns true all the same (endings B and C).
+void TstGroupsCS::endings_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("omit");   // the reply lacks the field instead
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("readBack");
+    QTest::addColumn<QString>("readFail");
+
+    const QByteArray co = kRead + "CO.DIC";
+    const QString coFail = QStringLiteral("Не удалось прочитать Параметры одорирования!");
+    QTest::newRow("CO differs") << "CO" << "COD" << "900" << false
+                                << "Не удалось изменить Плотность одоранта в пункте \"Параметры одорирования\"!" << co
+                                << coFail;
+    QTest::newRow("CO missing") << "CO" << "COC" << "20" << true
+                                << "Не удалось записать \"Выходная концентрация одоранта\" в пункте "
+                                   "\"Параметры одорирования\"!"
+                                << co << coFail;
+    QTest::newRow("CH differs") << "CH" << "CHH" << "55" << false
+                                << "Не удалось изменить параметр \"Температура отключения\" в пункте "
+                                   "\"Параметры подогревателя\"!"
+                                << kRead + "CH.HL" << "Не удалось прочитать Параметры подогревателя!";
+    QTest::newRow("CP missing") << "CP" << "CPF" << "200" << true
+                                << "Не удалось записать параметр \"Часовой расход\" в пункте "
+                                   "\"Параметры режима Полуавтомат\"!"
+                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!";
+    QTest::newRow("CP differs") << "CP" << "CPI" << "700" << false
+                                << "Не удалось изменить параметр \"Период обновления\" в пункте "
+                                   "\"Параметры режима Полуавтомат\"!"
+                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!";
+    QTest::newRow("SS differs") << "SS" << "SSL" << "300" << false
+                                << "Не удалось изменить Нижний уровень сигнализации в пункте "
+                                   "\"Уровни сигнализации уровнемера\"!"
+                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!";
+    QTest::newRow("SS missing") << "SS" << "SSH" << "1200" << true
+                                << "Не удалось записать Верхний уровень сигнализации в пункте "
+                                   "\"Уровни сигнализации уровнемера\"!"
+                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!";
+    const QString sfFail = QStringLiteral("Не удалось прочитать параметры настройки узла наполнения мерной трубки!");
+    QTest::newRow("SF1 differs") << "SF1" << "SFA" << "2000" << false
+                                 << "Не удалось изменить длительность паузы в пункте "
+                                    "\"Настройки узла наполнения мерной трубки\"!"
+                                 << kRead + "SF.PAST" << sfFail;
+    QTest::newRow("SF2 missing") << "SF2" << "SFJ" << "20" << true
+                                 << "Не удалось записать длину серии наполнения в РУ в пункте "
+                                    "\"Настройки узла наполнения мерной трубки\"!"
+                                 << kRead + "SF.UBJD" << sfFail;
+    const QString scFail = QStringLiteral("Не удалось прочитать параметры контроля и калибровки!");
+    QTest::newRow("SC1 differs") << "SC1" << "SCM" << "5000" << false
+                                 << "Не удалось изменить допустимую протечку в пункте "
+                                    "\"Параметры контроля и калибровки\"!"
+                                 << kRead + "SC.DVMXLIKO" << scFail;
+    QTest::newRow("SC2 missing") << "SC2" << "SCO" << "20" << true
+                                 << "Не удалось записать Допустимое отклонение часовых данных в пункте "
+                                    "\"Параметры контроля и калибровки\"!"
+                                 << kRead + "SC.DVMXLIKO" << scFail;
+}
+
+void TstGroupsCS::endings()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, omit);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, readBack);
+    QFETCH(QString, readFail);
+    Rig rig;
+    FastFailures();
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(ReadIdOf(id)));
+    EditOf(name)->setText(typed);
+    SetWriteChangesMode();
+    QVERIFY(FamilyOf(id).validate());
+    const QByteArray request = Cmd(id);
+    const QString group = id.left(2);
+    const QChar field = name.back();
+    if (omit)
+        rig.sim.refuseWrites(group, field, QString());
+    else
+        rig.sim.rejectWrites(group, field);
+
+    // 1. The read-back succeeds: the form shows the controller's value.
+    MessageService::clearHistory();
+    int before = rig.sim.requestCount();
+    QVERIFY(FamilyOf(id).write(Program()));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {request, readBack}));
+    QCOMPARE(Texts(), QStringList {text});
+    QCOMPARE(EditOf(name)->text(), rig.sim.value(group, field));
+
+    // 2. The read-back fails in all three passes: its text once, still true.
+    EditOf(name)->setText(typed);
+    QVERIFY(FamilyOf(id).validate());
+    QCOMPARE(Cmd(id), request);
+    before = rig.sim.requestCount();
+    // Every attempt of every pass gets a reply without the group's marker.
+    rig.sim.setReplyHook([readBack](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line == readBack)
+            return Frame(line, "ZZ", {});
+        return std::nullopt;
+    });
+    MessageService::clearHistory();
+    QVERIFY(FamilyOf(id).write(Program()));
+    ClosePort();
+    QList<QByteArray> expected {request};
+    for (int i = 0; i < 9; ++i)
+        expected << readBack;
+    QCOMPARE(rig.requests(before), expected);
+    QCOMPARE(Texts(), (QStringList {text, readFail}));
+}
+
+// A failed write exchange: the group's write-failure text, the read-back
+// (not for settings from a file), false. Esc instead: the cancel text, no
+// read-back.
+void TstGroupsCS::failedWrite_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("readBack");
+    QTest::newRow("CO") << "CO" << "COD" << "900" << "Не удалось записать Параметры одорирования!"
+                        << kRead + "CO.DIC";
+    QTest::newRow("CH") << "CH" << "CHL" << "20" << "Не удалось записать Параметры подогревателя!"
+                        << kRead + "CH.HL";
+    QTest::newRow("CP") << "CP" << "CPI" << "900" << "Не удалось записать параметры режима Полуавтомат!"
+                        << kRead + "CP.FI";
+    QTest::newRow("SS") << "SS" << "SSH" << "900" << "Не удалось записать Уровни сигнализации уровнемера!"
+                        << kRead + "SS.HL";
+    QTest::newRow("SF1") << "SF1" << "SFP" << "90" << "Не удалось записать параметры узла наполнения мерной трубки!"
+                         << kRead + "SF.PAST";
+    QTest::newRow("SF2") << "SF2" << "SFU" << "90"
+                         << "Не удалось записать параметры настройки узла наполнения мерной трубки!"
+                         << kRead + "SF.UBJD";
+    QTest::newRow("SC1") << "SC1" << "SCD" << "90" << "Не удалось записать параметры контроля и калибровки!"
+                         << kRead + "SC.DVMXLIKO";
+    QTest::newRow("SC2") << "SC2" << "SCK" << "90" << "Не удалось записать параметры контроля и калибровки!"
+                         << kRead + "SC.DVMXLIKO";
+}
+
+void TstGroupsCS::failedWrite()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, readBack);
+    Rig rig;
+    FastFailures();
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(ReadIdOf(id)));
+    EditOf(name)->setText(typed);
+    SetWriteChangesMode();
+    QVERIFY(FamilyOf(id).validate());
+    const QByteArray request = Cmd(id);
+
+    for (bool fromFile : {false, true}) {
+        SettingsFromFile = fromFile ? 1 : 0;
+        const int before = rig.sim.requestCount();
+        confsim::Faults f;
+        f.failRequests = {before + 1, before + 2, before + 3};
+        rig.sim.setFaults(f);
+        MessageService::clearHistory();
+        QVERIFY(!FamilyOf(id).write(Program()));
+        QList<QByteArray> expected {request, request, request};
+        if (!fromFile)
+            expected << readBack;
+        QCOMPARE(rig.requests(before), expected);
+        QCOMPARE(Texts(), QStringList {text});
+    }
+    SettingsFromFile = 0;
+
+    // Esc while the write reply is awaited.
+    confsim::Faults slow;
+    slow.firstByteDelayMs = 3000;
+    rig.sim.setFaults(slow);
+    ExchangeTiming.firstByteMs = 5000;
+    QWidget target;
+    target.show();
+    InstallEscHook();
+    ConfRig::escapeLater(target);
+    WriteInProgress = 1;
+    const int before = rig.sim.requestCount();
+    MessageService::clearHistory();
+    QVERIFY(!FamilyOf(id).write(Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before), QList<QByteArray> {request});
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Отмена записи пользователем!")});
+    WriteInProgress = 0;
+}
+
+// Group CO reads itself back after every successful write, mismatch or not,
+// and never when the settings came from a file.
+void TstGroupsCS::coReadsBackAfterEveryWrite()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadCOGroup(Program(), true, std::string()));
+    EditOf("COD")->setText(QStringLiteral("900"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateCOGroup());
+    int before = rig.sim.requestCount();
+    QVERIFY(WriteCOGroup(Program()));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000", kRead + "CO.DIC"}));
+
+    SettingsFromFile = 1;
+    SetWriteAllMode();
+    QVERIFY(ValidateCOGroup());
+    before = rig.sim.requestCount();
+    QVERIFY(WriteCOGroup(Program()));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000I=10.00C=16.00"}));
+    SettingsFromFile = 0;
+
+    // Nothing to write: nothing sent, nothing read.
+    SetWriteChangesMode();
+    QVERIFY(ValidateCOGroup());
+    before = rig.sim.requestCount();
+    QVERIFY(WriteCOGroup(Program()));
+    ClosePort();
+    QCOMPARE(rig.sim.requestCount(), before);
+}
+
+// ---- readers ---------------------------------------------------------------------
+
+// Group CO takes the decimals of every value from the controller's reply (no
+// point: none; more than eight: eight); a file read keeps them.
+void TstGroupsCS::coDecimalsFromReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("fileLine");
+    QTest::newRow("three") << "805.125" << 3 << "805.125" << QByteArray("D=805.1250") << QByteArray("\\\\\\COD=805.125");
+    QTest::newRow("no point") << "805" << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805");
+    QTest::newRow("point only") << "805." << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805");
+    QTest::newRow("twelve") << "805.123456789012" << 8 << "805.12345679" << QByteArray("D=805.123456789")
+                            << QByteArray("\\\\\\COD=805.12345679");
+}
+
+void TstGroupsCS::coDecimalsFromReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, fileLine);
+    Rig rig;
+    rig.sim.setValue("CO", u'D', reply);
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadCOGroup(Program(), true, std::string()));
+    ClosePort();
+    auto* cod = Item<ItemFloat>("COD");
+    QCOMPARE(cod->decimals, decimals);
+    QCOMPARE(EditOf("COD")->text(), shown);
+    QCOMPARE(QByteArray::fromStdString(cod->FileLine()), fileLine);
+    SetWriteAllMode();
+    QVERIFY(ValidateCOGroup());
+    QVERIFY(Cmd("CO").startsWith(kWrite + "CO." + sent + "I="));
+
+    // A file read keeps the decimals the controller gave.
+    QVERIFY(ReadCOGroup(Program(), false, "\\\\\\COD=1000.5\r\n\\\\\\COI=1\r\n\\\\\\COC=2\r\n"));
+    QCOMPARE(cod->decimals, decimals);
+    QCOMPARE(Item<ItemFloat>("COI")->decimals, 1);   // the simulator's "10.0"
+    QCOMPARE(EditOf("COD")->text(), QString::fromStdString(cod->FormatDisplay(1000.5)));
+    SettingsFromFile = 0;
+}
+
+// A field missing from the reply: an item without an enable box fails the read
+// with its parse text (said once, in the third pass; a file read fails at
+// once); an item with one is left empty with its box unticked.
+void TstGroupsCS::missingFields_data()
+{
+    QTest::addColumn<QString>("readId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parse");   // empty: cleared, the read succeeds
+    auto row = [](const char* id, const char* name, const char* parse) {
+        QTest::addRow("%s", name) << QString::fromLatin1(id) << QString::fromLatin1(name) << QString::fromUtf8(parse);
+    };
+    row("CO", "COD", "Не удалось распознать Плотность одоранта в пункте \"Параметры одорирования\"!");
+    row("CO", "COI", "Не удалось распознать параметр \"Входная концентраци серы\" в пункте \"Параметры одорирования\"!");
+    row("CO", "COC",
+        "Не удалось распознать параметр \"Выходная концентрация одоранта\" в пункте \"Параметры одорирования\"!");
+    row("CH", "CHH",
+        "Не удалось распознать параметр \"Температура отключения\" в пункте \"Параметры подогревателя\"!");
+    row("CH", "CHL", "Не удалось распознать параметр \"Температура включения\" в пункте \"Параметры подогревателя\"!");
+    row("CP", "CPF", "Не удалось распознать параметр \"Часовой расход\" в пункте \"Параметры режима Полуавтомат\"!");
+    row("CP", "CPI",
+        "Не удалось распознать параметр \"Период обновления\" в пункте \"Параметры режима Полуавтомат\"!");
+    const char* sfPoint = " в пункте \"Настройки узла наполнения мерной трубки\"!";
+    row("SF1", "SFP", (QByteArray("Не удалось распознать длительность импульса") + sfPoint).constData());
+    row("SF1", "SFA", (QByteArray("Не удалось распознать длительность паузы") + sfPoint).constData());
+    row("SF1", "SFS", (QByteArray("Не удалось распознать время стабилизации уровня") + sfPoint).constData());
+    row("SF1", "SFT", (QByteArray("Не удалось распознать время максимальную длительность") + sfPoint).constData());
+    row("SF2", "SFU", (QByteArray("Не удалось распознать максимальное количество импульсов") + sfPoint).constData());
+    row("SF2", "SFB", "");
+    row("SF2", "SFJ", "");
+    row("SF2", "SFD", "");
+    row("SS", "SSH", "");
+    row("SS", "SSL", "");
+    for (const char* n : {"SCD", "SCV", "SCM", "SCX", "SCL", "SCI", "SCK", "SCO"})
+        row("SC", n, "");
+}
+
+void TstGroupsCS::missingFields()
+{
+    QFETCH(QString, readId);
+    QFETCH(QString, name);
+    QFETCH(QString, parse);
+    Rig rig;
+    FastFailures();
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(readId));
+    const QString group = name.left(2);
+    rig.sim.omitField(group, name.back());
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QCOMPARE(ReadId(readId), parse.isEmpty());
+    ClosePort();
+    if (parse.isEmpty()) {
+        QCOMPARE(rig.sim.requestCount() - before, 1);
+        QCOMPARE(Texts(), QStringList());
+        QVERIFY(GetAllParams().Find(name.toStdString())->IsEmpty());
+        QVERIFY(!BoxOf(name)->isChecked());
+        QCOMPARE(EditOf(name)->text(), QString());
+    } else {
+        QCOMPARE(rig.sim.requestCount() - before, 3);
+        QCOMPARE(Texts(), QStringList {parse});
+    }
+
+    // The same from a file: every other line of the group present.
+    const GroupDef* def = FindGroupDef(readId.toStdString());
+    QVERIFY(def);
+    std::string text = "# Num=\r\n";
+    for (const GroupParam& p : def->params) {
+        if (p.name != name.toStdString())
+            text += "\\\\\\" + p.name + "=1\r\n";
+    }
+    LastTry = 1;
+    MessageService::clearHistory();
+    QCOMPARE(FamilyOf(readId).read(Program(), false, text), parse.isEmpty());
+    QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
+}
+
+// SS answers "\r\nS" alone when the controller has no alarm levels: both
+// levels are left empty without a word, in one request; a full "\r\n\r\nSS"
+// and a line beginning "SS" after a single CR LF are full answers.
+void TstGroupsCS::partialMarkers()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadSSGroup(Program(), true, std::string()));
+    QCOMPARE(EditOf("SSH")->text(), QStringLiteral("2000"));
+    rig.sim.setPartialReply("SS");
+    MessageService::clearHistory();
+    int before = rig.sim.requestCount();
+    QVERIFY(ReadSSGroup(Program(), true, std::string()));
+    QCOMPARE(rig.sim.requestCount() - before, 1);
+    QCOMPARE(Texts(), QStringList());
+    for (const char* n : {"SSH", "SSL"}) {
+        QVERIFY(GetAllParams().Find(n)->IsEmpty());
+        QVERIFY(!BoxOf(n)->isChecked());
+        QCOMPARE(EditOf(n)->text(), QString());
+    }
+    // Nothing to write for SS then.
+    SetWriteAllMode();
+    QVERIFY(ValidateSSGroup());
+    QCOMPARE(Cmd("SS"), QByteArray());
+
+    // A single CR LF before the group's line is a full answer.
+    rig.sim.setPartialReply("SS", false);
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line == kRead + "SS.HL")
+            return line + "\r\n\x1b[?25l\r\nSS\r\nH=100\r\nL=50\r\n\x1b[?25h";
+        return std::nullopt;
+    });
+    before = rig.sim.requestCount();
+    QVERIFY(ReadSSGroup(Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(rig.sim.requestCount() - before, 1);
+    QCOMPARE(EditOf("SSH")->text(), QStringLiteral("100"));
+    QCOMPARE(EditOf("SSL")->text(), QStringLiteral("50"));
+    QVERIFY(BoxOf("SSL")->isChecked());
+}
+
+// A real shown with fewer decimals than the controller gave, left as it is,
+// is not a change: "Записать изменения" does not send it (nor a value typed
+// to the same shown text).
+void TstGroupsCS::untouchedRealNotRewritten()
+{
+    Rig rig;
+    rig.sim.setValue("CH", u'H', "40.4");
+    rig.sim.setValue("CP", u'F', "99.6");
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadCHGroup(Program(), true, std::string()));
+    QVERIFY(ReadCPGroup(Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(EditOf("CHH")->text(), QStringLiteral("40"));
+    QCOMPARE(EditOf("CPF")->text(), QStringLiteral("100"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateCHGroup());
+    QVERIFY(ValidateCPGroup());
+    QCOMPARE(Cmd("CH"), QByteArray());
+    QCOMPARE(Cmd("CP"), QByteArray());
+    EditOf("CHH")->setText(QStringLiteral("40"));
+    QVERIFY(ValidateCHGroup());
+    QCOMPARE(Cmd("CH"), QByteArray());
+    EditOf("CHH")->setText(QStringLiteral("41"));
+    QVERIFY(ValidateCHGroup());
+    QCOMPARE(Cmd("CH"), kWrite + "CH.H=41.0");
+    // "Записать всё" sends the controller's own value.
+    SetWriteAllMode();
+    EditOf("CHH")->setText(QStringLiteral("40"));
+    QVERIFY(ValidateCHGroup());
+    QCOMPARE(Cmd("CH"), kWrite + "CH.H=40.4L=30.0");
+}
+
+// SC part 1 meets a mismatch and reads the whole group back; the controller
+// meanwhile shows another SCK. Part 2 sent SCI only and verifies SCI only: no
+// word about SCK, whose new value the form shows.
+void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
+{
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadSCGroup(Program(), true, std::string()));
+    EditOf("SCM")->setText(QStringLiteral("5000"));
+    EditOf("SCI")->setText(QStringLiteral("120"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateSCGroup1());
+    QVERIFY(ValidateSCGroup2());
+    QCOMPARE(Cmd("SC1"), kWrite + "SC.M=5000");
+    QCOMPARE(Cmd("SC2"), kWrite + "SC.I=120");
+    rig.sim.rejectWrites("SC", u'M');
+    rig.sim.setValue("SC", u'K', "77");
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteSCGroup1(Program()));
+    QCOMPARE(EditOf("SCK")->text(), QStringLiteral("77"));
+    QCOMPARE(EditOf("SCI")->text(), QStringLiteral("60"));   // the read-back shows the controller's
+    QVERIFY(WriteSCGroup2(Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before),
+             (QList<QByteArray> {kWrite + "SC.M=5000", kRead + "SC.DVMXLIKO", kWrite + "SC.I=120"}));
+    QCOMPARE(Texts(), QStringList {QStringLiteral(
+                          "Не удалось изменить допустимую протечку в пункте \"Параметры контроля и калибровки\"!")});
+    QCOMPARE(EditOf("SCI")->text(), QStringLiteral("120"));   // as sent and confirmed
+    QCOMPARE(Item<ItemInt>("SCI")->ConfirmedValue(), 120);
+    QCOMPARE(Item<ItemInt>("SCK")->value, 77);
+    QCOMPARE(rig.sim.value("SC", u'I'), QStringLiteral("120"));
+}
+
+// ---- the whole road ------------------------------------------------------------------
+
+namespace {
+
+// Read requests of every engine-described family, in the read order.
+QList<QByteArray> DefReads()
+{
+    QList<QByteArray> out;
+    for (const std::string& id : ReadOrder()) {
+        const Family* f = FindFamily(id);
+        const GroupDef* d = FindGroupDef(id);
+        if (f && f->read && d && !d->readCommand.empty())
+            out << kRead + QByteArray::fromStdString(d->readCommand);
+    }
+    return out;
+}
+
+// Pending write requests of every engine-described family, in the write order.
+QList<QByteArray> DefWrites()
+{
+    QList<QByteArray> out;
+    for (const std::string& id : WriteOrder()) {
+        const Family* f = FindFamily(id);
+        const GroupDef* d = FindGroupDef(id);
+        if (f && f->write && d && !d->writePrefix.empty() && !Cmd(QString::fromStdString(id)).isEmpty())
+            out << Cmd(QString::fromStdString(id));
+    }
+    return out;
+}
+
+QList<QByteArray> Only(const QList<QByteArray>& all, const QList<QByteArray>& wanted)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : all) {
+        if (wanted.contains(r))
+            out << r;
+    }
+    return out;
+}
+
+bool ReadEverything()
+{
+    if (!OpenDeviceLink(Program()))
+        return false;
+    const bool ok = IdentifyDevice(Program()) && ProbeDevice(Program()) && ReadAllGroups(Program(), true, std::string());
+    ClosePort();
+    return ok;
+}
+
+} // namespace
+
+void TstGroupsCS::readAllInFixedOrder()
+{
+    Rig rig;
+    const int before = rig.sim.requestCount();
+    QVERIFY(ReadEverything());
+    const QList<QByteArray> reads = DefReads();
+    QCOMPARE(Only(rig.requests(before), reads), reads);
+    // This issue's groups among them, in their places.
+    const QList<QByteArray> ours = {kRead + "SC.DVMXLIKO", kRead + "SF.PAST", kRead + "SF.UBJD", kRead + "SS.HL",
+                                    kRead + "CO.DIC",      kRead + "CP.FI",   kRead + "CH.HL"};
+    QCOMPARE(Only(rig.requests(before), ours), ours);
+    // Only the identification's box.
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Версия: 2.1; Номер устройства = 0123.")});
+}
+
+// "Записать всё" and "Записать изменения" through the settings form's
+// buttons: every built group's request in the write order; with one change
+// per group of this issue only those go out.
+void TstGroupsCS::writeAllAndChangesInFixedOrder()
+{
+    Rig rig;
+    DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    int beforeAll = 0;
+    int beforeChanges = 0;
+    QList<QByteArray> allWrites;
+    DialogScript form(RegsInfoForm, {
+        [&] {
+            beforeAll = rig.sim.requestCount();
+            RegsInfoForm->SendToDeviceAllBitBtn->click();
+        },
+        [&] {
+            allWrites = DefWrites();
+            beforeChanges = rig.sim.requestCount();
+            EditOf("SCL")->setText(QStringLiteral("300"));
+            EditOf("SCO")->setText(QStringLiteral("5"));
+            EditOf("SFT")->setText(QStringLiteral("100"));
+            EditOf("SFD")->setText(QStringLiteral("0"));
+            EditOf("SSL")->setText(QStringLiteral("250"));
+            EditOf("COC")->setText(QStringLiteral("17.5"));
+            EditOf("CPI")->setText(QStringLiteral("2000"));
+            EditOf("CHL")->setText(QStringLiteral("25"));
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QCOMPARE(form.shown, 3);
+    const QList<QByteArray> all = WritesOf(rig.requests(beforeAll).mid(0, beforeChanges - beforeAll));
+    QVERIFY(!allWrites.isEmpty());
+    QCOMPARE(Only(all, allWrites), allWrites);
+    const QList<QByteArray> ours = {kWrite + "SC.D=100V=100M=1000X=0L=100", kWrite + "SC.I=60K=10O=10",
+                                    kWrite + "SF.P=50A=1000S=5000T=60",     kWrite + "SF.U=100B=5J=10D=1",
+                                    kWrite + "SS.H=2000L=200",              kWrite + "CO.D=850.000I=10.00C=16.00",
+                                    kWrite + "CP.F=100.0I=1000",            kWrite + "CH.H=40.0L=30.0"};
+    QCOMPARE(Only(all, ours), ours);
+    const QList<QByteArray> changes = WritesOf(rig.requests(beforeChanges));
+    QCOMPARE(changes, (QList<QByteArray> {kWrite + "SC.L=300", kWrite + "SC.O=5", kWrite + "SF.T=100",
+                                          kWrite + "SF.D=0", kWrite + "SS.L=250", kWrite + "CO.C=17.50",
+                                          kWrite + "CP.I=2000", kWrite + "CH.L=25.0"}));
+    for (const QString& t : Texts())
+        QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
+    QCOMPARE(rig.sim.value("CO", u'C'), QStringLiteral("17.5"));   // the controller's precision
+}
+
+// A configuration file of every built group, loaded again and saved again:
+// the same bytes; this issue's groups on their lines.
+void TstGroupsCS::configurationFileRoundTrip()
+{
+    Rig rig;
+    rig.sim.setValue("CO", u'D', "805.125");
+    rig.sim.omitField("SC", u'K');
+    QVERIFY(ReadEverything());
+    rig.sim.omitField("SC", u'K', false);
+    DoCheck = 0;
+    SetWriteAllMode();
+    QVERIFY(ValidateAllGroups(Program()));
+    const QString a = rig.dir.filePath("a.vcfg");
+    SaveConfigurationFile(Program(), a);
+    const QByteArray bytes = ReadFile(a);
+    QCOMPARE(bytes.count("\r\n"), 229);
+    QVERIFY(bytes.contains("\r\n\\\\\\SFP=50\r\n\\\\\\SFA=1000\r\n\\\\\\SFS=5000\r\n\\\\\\SFT=60\r\n\\\\\\SFU=100\r\n"
+                           "\\\\\\SFB=5\r\n\\\\\\SFD=1\r\n\\\\\\SFJ=10\r\n"));
+    QVERIFY(bytes.contains("\r\n\\\\\\SCD=100\r\n\\\\\\SCV=100\r\n\\\\\\SCM=1000\r\n\\\\\\SCX=0\r\n\\\\\\SCL=100\r\n"
+                           "\\\\\\SCI=60\r\n\r\n\\\\\\SCO=10\r\n\\\\\\COD=805.125\r\n\\\\\\COI=10.0\r\n"
+                           "\\\\\\COC=16.0\r\n\\\\\\CHH=40\r\n\\\\\\CHL=30\r\n\\\\\\CPF=100\r\n\\\\\\CPI=1000\r\n"
+                           "\\\\\\SSH=2000\r\n\\\\\\SSL=200\r\n"));
+
+    SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(Program(), a));
+    QVERIFY(!BoxOf("SCK")->isChecked());
+    QCOMPARE(EditOf("COD")->text(), QStringLiteral("805.125"));
+    SetWriteAllMode();
+    QVERIFY(ValidateAllGroups(Program()));
+    const QString b = rig.dir.filePath("b.vcfg");
+    SaveConfigurationFile(Program(), b);
+    QCOMPARE(ReadFile(b), bytes);
+    SettingsFromFile = 0;
+}
+
+QTEST_MAIN(TstGroupsCS)
+#include "tst_groups_cs.moc"
