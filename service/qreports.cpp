@@ -188,15 +188,17 @@ void TQRV::build(ReportBuilder& b, const QVector<AudRow>& rows) const
     const ReportTable t = audTable();
     addKeptWithRow(b, stacked(headingBand(w, QStringLiteral("Сообщения о вмешательствах")), t.headerBand(8)),
                    !rows.isEmpty());
+    // The closing line stays with the last row (or with "ДАННЫХ НЕТ").
     if (rows.isEmpty()) {
-        b.add(noDataBand(w));
-    } else {
-        b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Сообщения о вмешательствах")));
-        for (const AudRow& r : rows)
-            b.add(t.rowBand(QStringList{DateTimeToText(r.time)} + rowCells(r), kRow));
-        b.clearContinuationHeader();
+        b.add(stacked(noDataBand(w), lineBand(w)));
+        return;
     }
-    b.add(lineBand(w));
+    b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Сообщения о вмешательствах")));
+    for (int i = 0; i < rows.size(); ++i) {
+        const ReportBand row = t.rowBand(QStringList{DateTimeToText(rows[i].time)} + rowCells(rows[i]), kRow);
+        b.add(i + 1 < rows.size() ? row : stacked(row, lineBand(w)));
+    }
+    b.clearContinuationHeader();
 }
 
 // ---------------------------------------------------------------------------

@@ -274,7 +274,7 @@ void ReportCommands::LookRep()
 {
     const QString title = QStringLiteral("Выберите сохраненный отчет");
     const QString dir = m_main.programDir() + QStringLiteral("REPORT");
-    const QString filter = QStringLiteral("Отчеты (*.pdf)|*.pdf|Все файлы (*.*)|*.*");
+    const QString filter = QStringLiteral("Отчеты|*.pdf|Все файлы|*.*");
     QString path;
     if (m_openChooser) {
         path = m_openChooser(title, dir, filter);

@@ -104,22 +104,28 @@ void TQRA::build(ReportBuilder& b, const QVector<TQRARow>& rows) const
     const ReportBand head = t.headerBand(8);
     title.merge(head, 0, title.height);
     title.height += head.height;
-    if (!rows.isEmpty() && b.roomLeft() < title.height + kRowHeight)
+    if (!rows.isEmpty() && b.roomLeft() < title.height + kRowHeight && !b.pageEmpty())
         b.newPage();
     b.add(title);
+    // The closing line stays with the last row (or with "ДАННЫХ НЕТ").
+    auto closed = [w](ReportBand band) {
+        const ReportBand line = lineBand(w);
+        band.merge(line, 0, band.height);
+        band.height += line.height;
+        return band;
+    };
     if (rows.isEmpty()) {
-        b.add(noDataBand(w));
-    } else {
-        b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Диагностические сообщения")));
-        for (const TQRARow& r : rows) {
-            if (r.crcFailed) {
-                b.add(t.rowBand({DateTimeToText(r.time), QString(), kCrcFailed}, kRowHeight));
-                continue;
-            }
-            b.add(t.rowBand({DateTimeToText(r.time), flagText(r.Prizn, r.Type), typeText(r.Prizn, r.Type)},
-                            kRowHeight));
-        }
-        b.clearContinuationHeader();
+        b.add(closed(noDataBand(w)));
+        return;
     }
-    b.add(lineBand(w));
+    b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Диагностические сообщения")));
+    for (int i = 0; i < rows.size(); ++i) {
+        const TQRARow& r = rows[i];
+        const ReportBand row =
+            r.crcFailed ? t.rowBand({DateTimeToText(r.time), QString(), kCrcFailed}, kRowHeight)
+                        : t.rowBand({DateTimeToText(r.time), flagText(r.Prizn, r.Type), typeText(r.Prizn, r.Type)},
+                                    kRowHeight);
+        b.add(i + 1 < rows.size() ? row : closed(row));
+    }
+    b.clearContinuationHeader();
 }

@@ -4,6 +4,7 @@
 // the diagnostics report form TQRA with its two sets of options.
 #include "../pdftools.h"
 #include "cp1251.h"
+#include "dtfun.h"
 #include "msgservice.h"
 #include "qar.h"
 #include "reportdoc.h"
@@ -309,6 +310,18 @@ private slots:
             QVERIFY(bad > 0);
             QCOMPARE(first[bad + 1], QString("Ош. КС"));
             QCOMPARE(first.count("Включение питания"), 0);
+            // Whatever the count, the closing line never stands alone on a
+            // page of its own: the last page holds the last row.
+            for (int above = 0; above < 5; ++above)
+                for (int n = 1; n <= 60; ++n) {
+                    ReportBuilder c;
+                    c.setPageFooter(ReportForms::pageFooterBand(c.bodyWidth()));
+                    c.add(ReportBand(above));   // what stands above the form
+                    form.build(c, rows.mid(0, n));
+                    const ReportDocument d = c.finish();
+                    QVERIFY2(d.pageTexts(d.pageCount() - 1).contains(DateTimeToText(rows[n - 1].time)),
+                             qPrintable(QString("%1 mm above, %2 rows").arg(above).arg(n)));
+                }
             // Without a flag-text file names are the keys.
             QVERIFY(first.count("AA") > 10);
             QCOMPARE(first.count("AA"), first.count("Установлен"));
