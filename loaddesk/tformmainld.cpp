@@ -5,6 +5,8 @@
 #include "firm.h"
 #include "inifile.h"
 #include "ldoptions.h"
+#include "ldreports.h"
+#include "reportpreview.h"
 #include "ldtables.h"
 #include "msgservice.h"
 #include "sitprz.h"
@@ -577,8 +579,43 @@ void TFormMain::btReportClick(int p)
     m_sessionDialog = nullptr;
 }
 
-void TFormMain::sessionReport(int, const PostRow&)
+void TFormMain::sessionReport(int p, const PostRow& row)
 {
+    SessionReportData data;
+    // The header texts are read afresh for every report (defaults: the values
+    // read last).
+    ReadReportTitles(m_iniFile, m_reportTitle1, m_reportTitle2);
+    data.title1 = m_reportTitle1;
+    data.title2 = m_reportTitle2;
+    {
+        IniFile ini(m_iniFile);
+        const QString sec = p == 1 ? QStringLiteral("Left") : QStringLiteral("Right");
+        postSettings(p).setTitle(CutAtSemicolon(ini.readString(sec, QStringLiteral("Title"), postSettings(p).title)));
+        data.postTitle = postSettings(p).title;
+    }
+    data.session = row;
+    data.flagTextFile = post(p).locatorFile;
+    QSqlDatabase d = threadDb(m_dbFile);
+    QString err;
+    if (!LoadSessionReport(d, p, data, &err)) {
+        LogPost(p, QStringLiteral("Ошибка базы данных: %1").arg(err.trimmed()));
+        return;
+    }
+    m_lastReport = BuildSessionReport(data);
+    ReportPreview preview(m_lastReport, this);
+    preview.setSaveTarget(m_baseDir, QStringLiteral("Сессия %1.pdf").arg(row.dTimeE.toString(QStringLiteral("dd.MM.yyyy HH-mm-ss"))));
+    MsgRequest req;
+    req.source = QStringLiteral("ReportPreview");
+    req.title = m_lastReport.title;
+    MessageService::run(req, [&] { return preview.exec(); });
+    if (preview.printFailed()) {
+        MsgRequest e;
+        e.source = QStringLiteral("QMessageBox");
+        e.title = QStringLiteral("Отчет");
+        e.text = QStringLiteral("Ошибка печати данных");
+        e.icon = MsgIcon::Error;
+        MessageService::ask(this, e);
+    }
 }
 
 // ---- operator actions ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ldtables.h"
 #include "locthread.h"
 #include "postcontroller.h"
+#include "reportdoc.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -99,6 +100,8 @@ public:
     void btReportClick(int p);
     // The session and diagnostics reports of a session row, previewed.
     void sessionReport(int p, const ld::PostRow& row);
+    // The report shown last.
+    const ReportDocument& lastReport() const { return m_lastReport; }
     // The dialogs while they are open (tests drive them).
     class TFormConn_Par* connDialog() const { return m_connDialog; }
     class TFormSession* sessionDialog() const { return m_sessionDialog; }
@@ -136,6 +139,7 @@ private:
     bool m_iniUnreadable = false;   // a value in the INI file did not convert
     int m_lastClientHeight = 0;
     QString m_reportTitle1, m_reportTitle2;
+    ReportDocument m_lastReport;
     class TFormConn_Par* m_connDialog = nullptr;
     class TFormSession* m_sessionDialog = nullptr;
 };

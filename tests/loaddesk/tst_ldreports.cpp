@@ -1,0 +1,253 @@
+// The session and diagnostics reports: the texts they print, the period they
+// cover, the flags they leave out, and the pages as PDF (pictures of them
+// are left in the test's folder for review).
+#include "../pdftools.h"
+#include "cp1251.h"
+#include "dtfun.h"
+#include "ldlinkoptions.h"
+#include "ldreports.h"
+#include "ldrig.h"
+#include "reportpreview.h"
+#include "tformsession.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace ldtest;
+
+class TstLdReports : public QObject {
+    Q_OBJECT
+private slots:
+    void runConcentration_data();
+    void runConcentration();
+    void summary();
+    void period();
+    void pagesAsPdf();
+    void fromTheBrowser();
+};
+
+namespace {
+
+QString n(float v) { return FloatToText(v, ld::MassFormat()); }
+
+ld::PostRow run(const QDateTime& b, const QDateTime& e, double modor, double vgas)
+{
+    ld::PostRow r;
+    r.dTimeB = b;
+    r.dTimeE = e;
+    r.mOdor = modor;
+    r.vgas = vgas;
+    r.gosNumb = QStringLiteral("A123BC");
+    return r;
+}
+
+QDateTime at(int h, int m, int s = 0)
+{
+    return QDateTime(QDate(2025, 1, 15), QTime(h, m, s), Qt::UTC);
+}
+
+} // namespace
+
+void TstLdReports::runConcentration_data()
+{
+    QTest::addColumn<double>("modor");
+    QTest::addColumn<double>("vgas");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no gas") << 150.0 << 0.0 << QStringLiteral("NAN");
+    QTest::newRow("nothing at all") << 0.0 << 0.0 << QStringLiteral("NAN");
+    QTest::newRow("plain") << 100.0 << 20.0 << n(5.0f);
+    QTest::newRow("small") << 1.0 << 800.0 << n(1.0f / 800.0f);
+}
+
+void TstLdReports::runConcentration()
+{
+    QFETCH(double, modor);
+    QFETCH(double, vgas);
+    QFETCH(QString, text);
+    QCOMPARE(ld::RunConcentrationText(modor, vgas), text);
+}
+
+// g/t and % only with a positive LPG mass; the sums always.
+void TstLdReports::summary()
+{
+    const std::vector<ld::PostRow> runs = {run(at(10, 0), at(10, 5), 100, 30), run(at(10, 6), at(10, 9), 140, 0)};
+    ld::SummaryTexts t = ld::SessionSummary(20, runs);
+    QCOMPARE(t.odorSum, n(240));
+    QCOMPARE(t.volumeSum, n(30));
+    QCOMPARE(t.massa, n(20));
+    QCOMPARE(t.konc, n(12));
+    QCOMPARE(t.proc, QStringLiteral("0.0012"));
+    for (double mass : {0.0, -1.0}) {
+        t = ld::SessionSummary(mass, runs);
+        QCOMPARE(t.massa, QStringLiteral("Нет данных"));
+        QCOMPARE(t.konc, QStringLiteral("Нет данных"));
+        QCOMPARE(t.proc, QStringLiteral("Нет данных"));
+        QCOMPARE(t.odorSum, n(240));
+        QCOMPARE(t.volumeSum, n(30));
+    }
+}
+
+// A run that begins exactly at the session's end is not in the report, one
+// that begins exactly at its start is; a diagnostic record exactly at the
+// end is in it; flags C E and C W are left out.
+void TstLdReports::period()
+{
+    QTemporaryDir dir;
+    const QString file = ld::databaseFile(dir.path());
+    {
+        QSqlDatabase db = ld::threadDb(file);
+        QVERIFY(ld::CreatePostTable(db, ld::TblSession2));
+        QVERIFY(ld::CreatePostTable(db, ld::TblAla2));
+        int i = 0;
+        for (const QDateTime& b : {at(9, 59, 59), at(10, 0), at(10, 30), at(11, 0)}) {
+            ld::PostRow r = run(b, b.addSecs(60), 10, 5);
+            r.index = i++;
+            QVERIFY(ld::appendRow(db, ld::TblSession2, r) >= 0);
+        }
+        std::vector<ld::DiagRow> d;
+        auto diag = [&](const QDateTime& t, int prizn, int type) { d.push_back({t, prizn, type, int(d.size())}); };
+        diag(at(9, 59, 59), 0x4141, 9);
+        diag(at(10, 0), 0x4141, 9);
+        diag(at(10, 20), 17731, 9);          // C E
+        diag(at(10, 21), 22339, 9);          // C W
+        diag(at(10, 22), 0x4241, 8);
+        diag(at(11, 0), 0, 0);
+        diag(at(11, 0, 1), 0x4141, 11);
+        QVERIFY(ld::appendDiagRows(db, ld::TblAla2, d));
+    }
+    QSqlDatabase db = ld::threadDb(file);
+    ld::SessionReportData data;
+    data.session.dTimeB = at(10, 0);
+    data.session.dTimeE = at(11, 0);
+    QString err;
+    QVERIFY2(ld::LoadSessionReport(db, 2, data, &err), qPrintable(err));
+    QCOMPARE(int(data.runs.size()), 2);
+    QCOMPARE(data.runs[0].dTimeB, at(10, 0));
+    QCOMPARE(data.runs[1].dTimeB, at(10, 30));
+    QList<QDateTime> times;
+    for (const TQRARow& r : data.diag)
+        times << r.time;
+    QCOMPARE(times, (QList<QDateTime>{at(10, 0), at(10, 22), at(11, 0)}));
+    // Nothing of post 1 exists: no rows, no failure.
+    ld::SessionReportData other = data;
+    QVERIFY(ld::LoadSessionReport(db, 1, other, &err));
+    QVERIFY(other.runs.empty() && other.diag.isEmpty());
+    db = QSqlDatabase();
+    ld::closeThreadDb(file);
+}
+
+// The whole report as PDF: the session page and the diagnostics page.
+void TstLdReports::pagesAsPdf()
+{
+    QTemporaryDir dir;
+    const QString loc = dir.filePath(QStringLiteral("loc.ini"));
+    {
+        QFile f(loc);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(toCp1251(QStringLiteral("[Локаторы признаков]\r\nAA=Утечка одоранта\r\n")));
+    }
+    ld::SessionReportData data;
+    data.title1 = QStringLiteral("АГЗС №7");
+    data.title2 = QStringLiteral("ООО «Газ», г. Самара");
+    data.postTitle = QStringLiteral("Наливной пост №1");
+    data.session.gosNumb = QStringLiteral("А123ВС77");
+    data.session.dTimeB = at(10, 0);
+    data.session.dTimeE = at(11, 0);
+    data.session.mgas = 20.0;
+    data.session.norma = 16.0;
+    data.session.regim = 1;
+    data.session.hRasx = 7.5;
+    data.runs = {run(at(10, 1), at(10, 10), 150, 0), run(at(10, 20), at(10, 30), 90, 9)};
+    data.diag = {TQRARow{at(10, 5), 0x4141, 9, false}, TQRARow{at(10, 6), 0x4141, 8, false},
+                 TQRARow{at(10, 7), 0, 0, false}};
+    data.flagTextFile = loc;
+    const ReportDocument doc = ld::BuildSessionReport(data);
+    QCOMPARE(doc.pageCount(), 2);
+    const QString p1 = doc.pageTexts(0).join('\n'), p2 = doc.pageTexts(1).join('\n');
+    for (const QString& t : {QStringLiteral("АГЗС №7"), QStringLiteral("А123ВС77"), QStringLiteral("15.01.2025 10:00:00"),
+                             QStringLiteral("Заданный расход СУГ, м3/час"), QStringLiteral("NAN"), n(10.0f),
+                             QStringLiteral("Подпись оператора")})
+        QVERIFY2(p1.contains(t), qPrintable(t));
+    QVERIFY(p1.contains(n(240)) && p1.contains(n(12)));
+    QVERIFY(p2.contains(QStringLiteral("Диагностические сообщения")));
+    QVERIFY(p2.contains(QStringLiteral("Утечка одоранта")));
+    QVERIFY(p2.contains(QStringLiteral("Сброшен")));
+    QVERIFY(p2.contains(QStringLiteral("Включение питания")));
+    // Without diagnostics: the session report alone; automatic mode: no flow.
+    data.diag.clear();
+    data.session.regim = 0;
+    const ReportDocument alone = ld::BuildSessionReport(data);
+    QCOMPARE(alone.pageCount(), 1);
+    QVERIFY(!alone.pageTexts(0).join('\n').contains(QStringLiteral("Заданный расход")));
+
+    QString err;
+    QVERIFY2(doc.savePdf(QStringLiteral("ldreport.pdf"), &err), qPrintable(err));
+    if (!pdftools::available())
+        QSKIP("poppler tools not installed");
+    QCOMPARE(pdftools::pageCount(QStringLiteral("ldreport.pdf")), 2);
+    const QString text = pdftools::text(QStringLiteral("ldreport.pdf"));
+    QVERIFY(text.contains(QStringLiteral("Итоговая концентр. одоранта, г/т")));
+    QVERIFY(text.contains(QStringLiteral("Сброшен")));
+    QVERIFY(pdftools::pictures(QStringLiteral("ldreport.pdf"), QStringLiteral("ldreport"), 1, 2));
+    QVERIFY(QFile::exists(QStringLiteral("ldreport-1.png")) && QFile::exists(QStringLiteral("ldreport-2.png")));
+}
+
+// "Отчет" in the browser: the report of the picked session, with the post's
+// title cut at its ";", previewed; saved as PDF without a printer.
+void TstLdReports::fromTheBrowser()
+{
+    DeskRig rig;
+    {
+        IniFile ini(rig.iniPath());
+        ini.writeString(QStringLiteral("Left"), QStringLiteral("Title"), QStringLiteral("Пост Запад;левый"));
+        ini.writeString(QStringLiteral("Report"), QStringLiteral("Title1"), QStringLiteral("ГРС Северная"));
+        ini.save();
+    }
+    rig.sim(1).addDiag(0x4141, 9);
+    rig.sim(1).setClock(rig.sim(1).clock() + 5);         // that record lies well before the session
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K101KK"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    rig.sim(1).addDiag(0x4241, 9);
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QVERIFY(rig.sim(1).finishRun(8.0f, 0.4f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    rig.sim(1).setReadiness(false);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("4"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QString saved;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormSession")) {
+            rig.w->sessionDialog()->btRep->click();
+            return int(QDialog::Rejected);
+        }
+        if (m.source == QLatin1String("ReportPreview")) {
+            for (auto* pv : rig.w->findChildren<QPrintPreviewDialog*>())
+                if (auto* r = dynamic_cast<ReportPreview*>(pv))
+                    saved = r->saveAsPdf(QDir::current().filePath(QStringLiteral("ldsession.pdf")));
+            return int(QDialog::Rejected);
+        }
+        return int(QMessageBox::No);
+    };
+    rig.button("btReport", 1)->click();
+    const ReportDocument& doc = rig.w->lastReport();
+    QCOMPARE(doc.pageCount(), 2);
+    const QString p1 = doc.pageTexts(0).join('\n');
+    QVERIFY(p1.contains(QStringLiteral("Пост Запад")));
+    QVERIFY(!p1.contains(QStringLiteral("левый")));
+    QVERIFY(p1.contains(QStringLiteral("ГРС Северная")));
+    QVERIFY(p1.contains(QStringLiteral("K101KK")));
+    QVERIFY(p1.contains(n(4)));
+    QVERIFY(!saved.isEmpty() && QFile::exists(saved));
+    // Only the record of the session's period (the other came before it).
+    const QString p2 = doc.pageTexts(1).join('\n');
+    QVERIFY(p2.contains(QStringLiteral("AB")));
+    QVERIFY(!p2.contains(QStringLiteral("AA")));
+}
+
+QTEST_MAIN(TstLdReports)
+#include "tst_ldreports.moc"
