@@ -33,7 +33,7 @@ float rowFloat(const QVariant& v)
 bool readRows(ArchiveDb& db, const QString& table,
               const std::function<void(const std::function<QVariant(const char*)>&, bool crcFailed)>& row)
 {
-    if (!db.open() )
+    if (!db.open())
         return false;
     if (!db.tableExists(table))
         return true;
@@ -42,7 +42,7 @@ bool readRows(ArchiveDb& db, const QString& table,
     if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdent(table))))
         return false;
     const QSqlRecord rec = q.record();
-    const int verdict = rec.indexOf(QString::fromLatin1(kCrcVerdictColumn));
+    const int verdict = rec.indexOf(QString::fromLatin1(kCrcOkColumn));
     while (q.next()) {
         auto value = [&q, &rec](const char* name) {
             const int i = rec.indexOf(QString::fromLatin1(name));

@@ -5,8 +5,8 @@
 //
 // A report empties them when it starts, so that a part whose archive could
 // not be read prints "ДАННЫХ НЕТ" rather than the rows of an earlier report.
-// A row whose record failed its CRC test (a table column "CrcOk" holding 0,
-// when the table has it) is read as such.
+// A row whose record failed its CRC test (its column "CrcOk" holding 0; a
+// table without the column counts every row as held) is read as such.
 #include "qreports.h"
 
 #include <QString>
@@ -15,9 +15,6 @@
 namespace svc {
 
 class ArchiveDb;
-
-// Name of the column that keeps each row's CRC verdict (1 held, 0 failed).
-inline constexpr const char* kCrcVerdictColumn = "CrcOk";
 
 // Drops "RepTab", "TableP", "RepTabAla" and "RepTabAud" (a missing table
 // reads as empty). False on a database error.

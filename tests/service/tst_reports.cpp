@@ -171,6 +171,7 @@ private slots:
     void dailyReportOfThreeDaysOfHours();
     void dailyReportFromTheOldestHour();
     void monthlyReportDecemberToJanuary();
+    void damagedRecordMarkedNotSummed();
     void emptyPeriodAndUnreadableDiagnostics();
     void viewSavedReport();
 };
@@ -335,6 +336,38 @@ void TstReports::monthlyReportDecemberToJanuary()
     QCOMPARE(rig.reports()->lastData().hd.size(), 31);
     QCOMPARE(DateTimeToText(rig.reports()->lastData().hd.last().time), QString("01.02.2017 00:00:00"));
     QVERIFY(allTexts(rig.shown).contains("январь 2017"));
+}
+
+void TstReports::damagedRecordMarkedNotSummed()
+{
+    // The hour of 06.03.2017 06:00 fails its checksum in the controller: the
+    // report marks its row "Ош. КС", prints none of its values and leaves it
+    // out of the totals.
+    ScopedResponder resp(answerNo());
+    RepRig rig;
+    QVERIFY(rig.start([&] {
+        rig.ring(sim::Archive::Hourly, threeDays());
+        QVERIFY(rig.sim.damageRecord(sim::Archive::Hourly, 30) >= 0);
+    }));
+    rig.run(0, QDate(2017, 3, 5));
+    QCOMPARE(rig.previews, 1);
+    const ReportData& d = rig.reports()->lastData();
+    QCOMPARE(d.hd.size(), 24);
+    float gas = 0, odor = 0;
+    int bad = 0;
+    for (const HdRow& r : d.hd) {
+        if (r.crcFailed) {
+            ++bad;
+            QCOMPARE(DateTimeToText(r.time), QString("06.03.2017 06:00:00"));
+            continue;
+        }
+        gas += r.Vgas;
+        odor += r.Vodor;
+    }
+    QCOMPARE(bad, 1);
+    QCOMPARE(rowOf(rig.shown, "06.03.2017 06:00:00", 2), QStringList({"06.03.2017 06:00:00", "Ош. КС"}));
+    QCOMPARE(rowOf(rig.shown, "Итого за сутки", 3),
+             QStringList({"Итого за сутки", FloatToText(gas, ValueFormat()), FloatToText(odor, ValueFormat())}));
 }
 
 void TstReports::emptyPeriodAndUnreadableDiagnostics()
