@@ -1,6 +1,6 @@
 #include "allparams.h"
 
-#include "grouptable.h"
+#include <stdexcept>
 
 namespace conf {
 
@@ -19,28 +19,15 @@ void saveKeys(AllParamsClass& reg, int slot, const char* name)
 
 } // namespace
 
-const std::vector<ParamDef>& AllParamsClass::ParamDefinitions()
+AllParamsClass::AllParamsClass(const std::vector<ParamDef>& defs, QWidget* form)
 {
-    static const std::vector<ParamDef> table = [] {
-        std::vector<ParamDef> v;
-        for (const GroupSpec* g : SettingsGroups()) {
-            for (const ParamSpec& p : g->params)
-                v.push_back(ParamDef{p.name, p.kind, p.onlyIfChanged, p.b, p.enableBox, p.hasControl});
-        }
-        return v;
-    }();
-    return table;
-}
-
-AllParamsClass::AllParamsClass(QWidget* form)
-{
-    for (const ParamDef& d : ParamDefinitions()) {
+    for (const ParamDef& d : defs) {
         auto entry = MakeParamItem(d.name, d.kind, d.onlyIfChanged ? 1 : 0, d.b, form);
         if (entry.second) {
-            entry.second->SetOwner(this);
+            entry.second->SetLastKeyTarget(&LastKey);
             m_owned.emplace_back(entry.second);
         }
-        if (map.insert(entry).second)
+        if (m_map.insert(entry).second)
             m_order.push_back(d.name);
     }
     saveKeys(*this, 0, "PQP");
@@ -53,14 +40,16 @@ AllParamsClass::~AllParamsClass() = default;
 
 PtrElementItem AllParamsClass::Find(const std::string& name) const
 {
-    const auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second;
+    const auto it = m_map.find(name);
+    return it == m_map.end() ? nullptr : it->second;
 }
 
-AllParamsClass& GetAllParams()
+PtrElementItem AllParamsClass::At(const std::string& name) const
 {
-    static AllParamsClass params;
-    return params;
+    const auto it = m_map.find(name);
+    if (it == m_map.end())
+        throw std::out_of_range("parameter not registered: " + name);
+    return it->second;
 }
 
 } // namespace conf

@@ -4,8 +4,10 @@
 // first GetAllParams() call, which must come after the settings form
 // (TRegsInfoForm) exists.
 //
-//   BaseElementItem* it = GetAllParams()["MPQ"];      // find or insert
-//   auto* f = GetAllParams().Get<ItemFloat>("COD");    // typed, no insert
+//   BaseElementItem* it = GetAllParams().Find("MPQ");   // null when unknown
+//   auto* f = GetAllParams().Get<ItemFloat>("COD");     // typed
+//   BaseElementItem* at = GetAllParams().At("MPQ");     // throws when unknown
+// No lookup ever adds a name: a misspelt name finds nothing.
 #include <map>
 #include <memory>
 #include <string>
@@ -40,11 +42,11 @@ extern SavedItem SavedItems[9];
 
 class AllParamsClass {
 public:
-    // Registers every parameter of ParamDefinitions(), finding the controls
-    // on `form` (null: the settings form RegsInfoForm). An item whose control
-    // is missing is reported (box "Ошибка создания компонента") and stays
+    // Registers every parameter of `defs`, finding the controls on `form`
+    // (null: the settings form, SettingsFormView). An item whose control is
+    // missing is reported (box "Ошибка создания компонента") and stays
     // registered with a null item.
-    explicit AllParamsClass(QWidget* form = nullptr);
+    explicit AllParamsClass(const std::vector<ParamDef>& defs, QWidget* form = nullptr);
     ~AllParamsClass();
     AllParamsClass(const AllParamsClass&) = delete;
     AllParamsClass& operator=(const AllParamsClass&) = delete;
@@ -53,28 +55,31 @@ public:
     // copy it as the echo key of their pending command.
     std::string LastKey;
 
-    // Find-or-insert: an unregistered name gets an entry with a null item.
-    PtrElementItem& operator[](const std::string& name) { return map[name]; }
-    // Lookup without inserting; null when unknown.
+    // The item registered under `name`; null when the name is unknown (or
+    // its item could not be made).
     PtrElementItem Find(const std::string& name) const;
     template <class T>
     T* Get(const std::string& name) const { return dynamic_cast<T*>(Find(name)); }
+    // The same for a name that must be registered: an unknown name throws
+    // std::out_of_range naming it.
+    PtrElementItem At(const std::string& name) const;
+    bool Contains(const std::string& name) const { return m_map.count(name) != 0; }
 
     // Registered names in registration order.
     const std::vector<std::string>& Names() const { return m_order; }
 
-    std::map<std::string, PtrElementItem> map;
-
     // The parameters of every settings group (grouptable.h), in the groups'
-    // order.
+    // order. (Defined with the group table.)
     static const std::vector<ParamDef>& ParamDefinitions();
 
 private:
+    std::map<std::string, PtrElementItem> m_map;
     std::vector<std::string> m_order;
     std::vector<std::unique_ptr<BaseElementItem>> m_owned;
 };
 
-// The single registry, built on the first call.
+// The single registry of ParamDefinitions(), built on the first call.
+// (Defined with the group table.)
 AllParamsClass& GetAllParams();
 
 } // namespace conf

@@ -13,13 +13,13 @@
 #include "grouptable.h"
 #include "ident.h"
 #include "items.h"
+#include "exchangelog.h"
+#include "messagegates.h"
 #include "parsers.h"
 #include "radiogroup.h"
-#include "regsinfoform.h"
+#include "settingsview.h"
 #include "smalldialogs.h"
 #include "transport.h"
-#include "treadportform.h"
-#include "workflows.h"
 
 namespace conf {
 
@@ -47,7 +47,8 @@ QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 template <class T>
 T* formChild(const char* name)
 {
-    return RegsInfoForm ? RegsInfoForm->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    QWidget* form = SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr;
+    return form ? form->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
 int comboIndex(const char* name)
@@ -253,8 +254,10 @@ bool readSeason(const Season& s, ExchangeLog* form, bool fromDevice, const std::
         setRadio(tagCtl(s, "WeekDayTypeRadioGroup").c_str(), plus ? 0 : 1);
         setCombo(tagCtl(s, "WeakDayComboBox").c_str(), d);
         setCombo(tagCtl(s, "DayComboBox").c_str(), 30);
-        if (RegsInfoForm)
-            RegsInfoForm->SummerWeakDayComboBoxChange(formChild<QComboBox>(tagCtl(s, "WeakDayComboBox").c_str()));
+        // Announce the weekday again, so that the form names the first and
+        // last choices after it also when the box kept its index.
+        if (auto* weekday = formChild<QComboBox>(tagCtl(s, "WeakDayComboBox").c_str()))
+            emit weekday->currentIndexChanged(weekday->currentIndex());
     } else {
         setRadio(tagCtl(s, "DayTypeRadioGroup").c_str(), 0);
         setCombo(tagCtl(s, "DayComboBox").c_str(), d - 1);
@@ -285,8 +288,7 @@ bool requireSelection(bool ok, const std::string& control, const QString& text)
 {
     if (ok)
         return true;
-    if (RegsInfoForm)
-        FocusFormControl(RegsInfoForm->findChild<QWidget*>(QString::fromStdString(control)));
+    FocusFormControl(formChild<QWidget>(control.c_str()));
     ShowWriteError(text);
     return false;
 }
@@ -614,7 +616,7 @@ bool WriteClock(ExchangeLog* form, bool* matched)
     return true;
 }
 
-void CorrectDeviceClock(TReadPortForm* form)
+void CorrectDeviceClock(MainView* form)
 {
     if (!OpenDeviceLink(form))
         return;

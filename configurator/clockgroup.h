@@ -17,7 +17,7 @@
 namespace conf {
 
 class ExchangeLog;
-class TReadPortForm;
+class MainView;
 struct GroupDef;
 
 struct DeviceClockRec {
@@ -62,7 +62,7 @@ bool BuildClockCommands(ExchangeLog* form, bool fromSettingsForm);
 // `matched` (optional) tells whether every echo agreed with what was sent.
 bool WriteClock(ExchangeLog* form, bool* matched = nullptr);
 // Menu "Изменить время".
-void CorrectDeviceClock(TReadPortForm* form);
+void CorrectDeviceClock(MainView* form);
 
 // ---- group R ---------------------------------------------------------------------
 const GroupDef& RGroupDef();

@@ -4,7 +4,9 @@
 #include "clockgroup.h"
 #include "confstate.h"
 #include "items.h"
-#include "workflows.h"
+#include "cp1251.h"
+
+#include <QSaveFile>
 
 namespace conf {
 
@@ -69,8 +71,27 @@ void appendRule(QStringList& out, const char* group, const DstSwitch& r)
 
 std::string ParamFileLine(AllParamsClass& params, const std::string& name)
 {
-    PtrElementItem item = params.Find(name);
+    PtrElementItem item = params.At(name);
     return item ? item->FileLine() : std::string();
+}
+
+bool SaveLinesAtomically(const QStringList& lines, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QByteArray data;
+    for (const QString& l : lines) {
+        data += toCp1251(l);
+        data += "\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }
 
 QStringList ConfigurationFileLines()
@@ -103,7 +124,7 @@ QStringList ConfigurationFileLines()
     return out;
 }
 
-void SaveConfigurationFile(TReadPortForm* /*form*/, const QString& fileName)
+void SaveConfigurationFile(ExchangeLog* /*form*/, const QString& fileName)
 {
     if (!SaveLinesAtomically(ConfigurationFileLines(), fileName))
         throw ConfigFileError("configuration file not written");

@@ -13,7 +13,7 @@
 
 namespace conf {
 
-class TReadPortForm;
+class ExchangeLog;
 class AllParamsClass;
 
 // Raised by SaveConfigurationFile when the file cannot be written.
@@ -22,12 +22,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file line of a registered parameter (empty when it has no value).
+// The file line of a registered parameter (empty when it has no value); a
+// name that is not registered throws std::out_of_range.
 std::string ParamFileLine(AllParamsClass& params, const std::string& name);
 // The 229 lines, as they would be written now.
 QStringList ConfigurationFileLines();
 // Writes the file atomically (a failed write leaves an existing file as it
-// was); throws ConfigFileError on failure.
-void SaveConfigurationFile(TReadPortForm* form, const QString& fileName);
+// was); throws ConfigFileError on failure. `form` (the main window) is not
+// used.
+void SaveConfigurationFile(ExchangeLog* form, const QString& fileName);
+
+// Writes `lines` (Windows-1251, CR LF after every line) atomically: the file
+// appears complete or not at all. False on any failure. (Also the write
+// protocols.)
+bool SaveLinesAtomically(const QStringList& lines, const QString& path);
 
 } // namespace conf

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "groupengine.h"
-#include "parsers.h"
-#include "workflows.h"
+#include "messagegates.h"
 
 namespace conf {
 
@@ -46,7 +45,6 @@ bool check(const std::vector<Row>& rows, int channels, Formatter fmt)
         if (!holder.isEmpty()) {
             FocusParamControl(r.name);
             ShowWriteError(fmt(int(v), r.signal, holder));
-            NoteValidationConflict();
             return false;
         }
         holder = r.signal;

@@ -3,7 +3,7 @@
 // (0..7) may be assigned to two signals at once. Signals of functions that
 // group MX does not permit, and outputs switched off, take no part. The first
 // conflict focuses the control of the second holder and is shown on the
-// settings form's error label.
+// settings form's error label. A check returns false only for a conflict.
 #include <QString>
 
 namespace conf {

@@ -45,6 +45,31 @@ QString CancelText()
                            : QStringLiteral("Отмена чтения пользователем!");
 }
 
+void ResetProgramState()
+{
+    std::memset(SendBuffer, 0, sizeof SendBuffer);
+    ClearReply();
+    ComPorts.clear();
+    ComPortIndex = 0;
+    BaudRate = 0;
+    DelayReq = 0;
+    TypeMes = 0;
+    DoCheck = 1;
+    EscPressed = 0;
+    UserCancelled = 0;
+    WriteInProgress = 0;
+    SettingsFromFile = 0;
+    DeviceIdentified = 0;
+    DeviceProbed = 0;
+    LastTry = 1;
+    LastFloatDecimals = -1;
+    WriteAllMode = 1;
+    WriteProtocol = nullptr;
+    MaxInputNumber = 15;
+    ControllerNumber.clear();
+    FirmwareVersion.clear();
+}
+
 void ClearReply()
 {
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);

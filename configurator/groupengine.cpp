@@ -8,6 +8,7 @@
 #include "confstate.h"
 #include "exchangelog.h"
 #include "items.h"
+#include "messagegates.h"
 #include "msgservice.h"
 #include "parsers.h"
 #include "smalldialogs.h"

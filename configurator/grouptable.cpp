@@ -1,5 +1,7 @@
 #include "grouptable.h"
 
+#include "allparams.h"
+
 #include <QtGlobal>
 
 #include <map>
@@ -204,6 +206,27 @@ const std::vector<FormRow>& FormRows()
         return out;
     }();
     return rows;
+}
+
+// The registry is made of the groups' parameters: it is defined here, above
+// both, so that the registry knows no group.
+const std::vector<ParamDef>& AllParamsClass::ParamDefinitions()
+{
+    static const std::vector<ParamDef> table = [] {
+        std::vector<ParamDef> v;
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const ParamSpec& p : g->params)
+                v.push_back(ParamDef{p.name, p.kind, p.onlyIfChanged, p.b, p.enableBox, p.hasControl});
+        }
+        return v;
+    }();
+    return table;
+}
+
+AllParamsClass& GetAllParams()
+{
+    static AllParamsClass params(AllParamsClass::ParamDefinitions());
+    return params;
 }
 
 void RegisterGroupFamilies(const GroupSpec& group)

@@ -5,7 +5,8 @@
 #include "parsers.h"
 #include "smalldialogs.h"
 #include "transport.h"
-#include "treadportform.h"
+#include "exchangelog.h"
+#include "messagegates.h"
 
 #include <QRegularExpression>
 
@@ -35,7 +36,7 @@ void reportExchangeFailure(const QString& gatedText)
 
 } // namespace
 
-bool IdentifyDevice(TReadPortForm* form)
+bool IdentifyDevice(MainView* form)
 {
     if (DeviceIdentified)
         return true;
@@ -49,7 +50,7 @@ bool IdentifyDevice(TReadPortForm* form)
     return false;
 }
 
-bool IdentifyDeviceOnce(TReadPortForm* form)
+bool IdentifyDeviceOnce(MainView* form)
 {
     putRequest("0");
     if (Exchange(form, bytes(QStringLiteral("Версия прошивки:")), QByteArray(), false) == 0) {
@@ -77,7 +78,8 @@ bool IdentifyDeviceOnce(TReadPortForm* form)
     } else {
         LastTryMessageDlg(QStringLiteral("Не удалось узнать номер контроллера!"));
     }
-    UpdateCaption(form);
+    if (form)
+        form->RefreshCaption();
     QString msg = QStringLiteral("Версия: ") + FirmwareVersion;
     if (!ControllerNumber.isEmpty())
         msg += QStringLiteral("; Номер устройства = ") + ControllerNumber + u'.';
@@ -85,7 +87,7 @@ bool IdentifyDeviceOnce(TReadPortForm* form)
     return true;
 }
 
-bool ProbeDevice(TReadPortForm* form)
+bool ProbeDevice(MainView* form)
 {
     if (!OpenDeviceLink(form))
         return false;
@@ -101,7 +103,7 @@ bool ProbeDevice(TReadPortForm* form)
     return false;
 }
 
-bool ProbeDeviceOnce(TReadPortForm* form)
+bool ProbeDeviceOnce(MainView* form)
 {
     putRequest("SC.L");
     if (Exchange(form, "SC.L", "\r\n\r\nSC", false) == 0) {

@@ -5,19 +5,19 @@ namespace conf {
 // Identification of the controller (firmware version and controller number)
 // and the capability probe (it answers a settings query and names its highest
 // input number).
-class TReadPortForm;
+class MainView;
 
 // Three passes of IdentifyDeviceOnce unless DeviceIdentified is set; stops
 // early after a cancel. Messages of the first two passes stay silent.
-bool IdentifyDevice(TReadPortForm* form);
+bool IdentifyDevice(MainView* form);
 // Request "0": sets FirmwareVersion, ControllerNumber and DeviceIdentified,
 // updates the caption and shows "Версия: ...; Номер устройства = ...".
-bool IdentifyDeviceOnce(TReadPortForm* form);
+bool IdentifyDeviceOnce(MainView* form);
 // Reopens the link, then (unless DeviceProbed) up to three probe passes; on
 // success the result of IdentifyDevice.
-bool ProbeDevice(TReadPortForm* form);
+bool ProbeDevice(MainView* form);
 // Queries "SC.L", "PZA=999" (sets MaxInputNumber, 7..15, and DeviceProbed)
 // and "MDE".
-bool ProbeDeviceOnce(TReadPortForm* form);
+bool ProbeDeviceOnce(MainView* form);
 
 } // namespace conf

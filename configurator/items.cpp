@@ -1,9 +1,8 @@
 #include "items.h"
 
-#include "allparams.h"
 #include "parsers.h"
 #include "radiogroup.h"
-#include "regsinfoform.h"
+#include "settingsview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,8 +16,6 @@
 
 namespace conf {
 
-unsigned char WriteAllMode = 1;
-QStringList* WriteProtocol = nullptr;
 
 bool IsWriteAllMode() { return WriteAllMode != 0; }
 void SetWriteAllMode() { WriteAllMode = 1; }
@@ -28,7 +25,12 @@ namespace {
 
 std::string g_lastKeyAlone;
 
-QWidget* formOr(QWidget* form) { return form ? form : static_cast<QWidget*>(RegsInfoForm); }
+QWidget* formOr(QWidget* form)
+{
+    if (form)
+        return form;
+    return SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr;
+}
 
 template <class T>
 T* findOnForm(QWidget* form, const std::string& name)
@@ -128,8 +130,8 @@ bool BaseElementItem::EnableBoxUnticked() const { return m_enableBox && !m_enabl
 
 void BaseElementItem::NoteAppended()
 {
-    if (m_owner)
-        m_owner->LastKey = m_replyKey;
+    if (m_lastKey)
+        *m_lastKey = m_replyKey;
     g_lastKeyAlone = m_replyKey;
 }
 

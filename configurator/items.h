@@ -38,6 +38,8 @@
 #include <string>
 #include <utility>
 
+#include "confstate.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -46,20 +48,18 @@ class TRadioGroup;
 
 namespace conf {
 
-class AllParamsClass;
-
 // ---- write mode and write protocol (program-wide, GUI thread only) --------
 
-// 1 = write every parameter that has a value ("Записать всё", also before a
-// configuration file is saved); 0 = only the changed ones. Starts at 1.
-extern unsigned char WriteAllMode;
+// WriteAllMode (confstate.h): 1 = write every parameter that has a value
+// ("Записать всё", also before a configuration file is saved); 0 = only the
+// changed ones. Starts at 1.
 bool IsWriteAllMode();
 void SetWriteAllMode();
 void SetWriteChangesMode();
 
-// Non-null only while a settings-form button collects a write protocol;
-// CollectForWrite adds "protocol key=value" for every value it appends.
-extern QStringList* WriteProtocol;
+// WriteProtocol (confstate.h): non-null only while a settings-form button
+// collects a write protocol; CollectForWrite adds "protocol key=value" for
+// every value it appends.
 
 // The integer no-value marker (the least 32-bit integer).
 constexpr std::int32_t ItemNoValue = INT32_MIN;
@@ -75,8 +75,8 @@ enum ParamKind : int {
 
 class BaseElementItem {
 public:
-    // Looks up the enable check box on `form` (null: the settings form
-    // RegsInfoForm) and builds the keys from the name.
+    // Looks up the enable check box on `form` (null: the settings form,
+    // SettingsFormView) and builds the keys from the name.
     BaseElementItem(const std::string& name, bool onlyIfChanged, QWidget* form = nullptr);
     virtual ~BaseElementItem();
     BaseElementItem(const BaseElementItem&) = delete;
@@ -120,14 +120,14 @@ public:
     bool Unchanged() const { return m_unchanged; }
     bool LoadedFromFile() const { return m_loadedFromFile; }
 
-    // The registry whose LastKey CollectForWrite sets (set when registered;
-    // items made alone set a key that LastCollectedKey() returns).
-    void SetOwner(AllParamsClass* owner) { m_owner = owner; }
+    // The registry's LastKey, which CollectForWrite sets (set when
+    // registered; items made alone set a key that LastCollectedKey() returns).
+    void SetLastKeyTarget(std::string* lastKey) { m_lastKey = lastKey; }
     static const std::string& LastCollectedKey();
 
 protected:
     void NoteAppended();
-    AllParamsClass* m_owner = nullptr;
+    std::string* m_lastKey = nullptr;
     QWidget* m_form;
     std::string m_name;
     std::string m_replyKey;
@@ -310,7 +310,8 @@ private:
 std::pair<std::string, PtrElementItem> MakeParamItem(const std::string& name, int kind, int a, int b,
                                                      QWidget* form = nullptr);
 
-// The form's QLineEdit named name + "Edit", or null (form null: RegsInfoForm).
+// The form's QLineEdit named name + "Edit", or null (form null: the settings
+// form, SettingsFormView).
 QLineEdit* FindEditByName(const std::string& name, QWidget* form = nullptr);
 
 } // namespace conf

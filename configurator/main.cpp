@@ -9,7 +9,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("VaxoConf"));
     // The program's title, used by its message boxes.
     QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
-    // The settings workflows put their menu handlers in place.
+    // The settings groups give the workflows their roles.
     conf::InstallWorkflows();
     conf::TReadPortForm w;
     conf::CreateProgramForms(w);

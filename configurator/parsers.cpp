@@ -1,15 +1,9 @@
 #include "parsers.h"
 
-#include "allparams.h"
 #include "cp1251.h"
-#include "regsinfoform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QWidget>
 
 #include <charconv>
 #include <cmath>
@@ -18,11 +12,6 @@
 #include <string_view>
 
 namespace conf {
-
-char ReplyBuffer[1601] = {};
-unsigned char LastTry = 1;
-int LastFloatDecimals = -1;
-int TypeMes = 0;
 
 const char* const kIntInputError = "Ошибка при вводе целочисленного значения!";
 const char* const kFloatInputError = "Ошибка при вводе значения с плавающей точкой!";
@@ -381,60 +370,6 @@ QString ParserMessageTitle()
 {
     const QString t = QGuiApplication::applicationDisplayName();
     return t.isEmpty() ? QStringLiteral("VaxoConf") : t;
-}
-
-int LastTryMessageDlg(const QString& text, MsgIcon type, QMessageBox::StandardButtons buttons)
-{
-    if (!LastTry)
-        return QMessageBox::Ok;
-    MsgRequest req;
-    req.source = QStringLiteral("MessageDlg");
-    req.title = ParserMessageTitle();
-    req.text = text;
-    req.icon = type;
-    req.buttons = buttons;
-    return MessageService::ask(nullptr, req);
-}
-
-void ShowWriteError(const QString& text)
-{
-    if (RegsInfoForm && RegsInfoForm->ErrorLabel) {
-        RegsInfoForm->ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
-        RegsInfoForm->ErrorLabel->setVisible(true);
-    }
-    if (TypeMes == 1) {
-        MsgRequest req;
-        req.source = QStringLiteral("MessageDlg");
-        req.title = ParserMessageTitle();
-        req.text = text;
-        req.icon = MsgIcon::Error;
-        req.buttons = QMessageBox::Ok;
-        MessageService::ask(RegsInfoForm, req);
-    }
-}
-
-void FocusFormControl(QWidget* control)
-{
-    if (!control)
-        return;
-    for (QWidget* w = control; w; w = w->parentWidget()) {
-        QWidget* parent = w->parentWidget();
-        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                tabs->setCurrentWidget(w);
-        }
-        if (w->isWindow())
-            break;
-    }
-    control->setFocus(Qt::OtherFocusReason);
-}
-
-void FocusParamControl(const std::string& name)
-{
-    PtrElementItem item = GetAllParams().Find(name);
-    if (!item)
-        return;
-    FocusFormControl(item->GetControl());
 }
 
 } // namespace conf

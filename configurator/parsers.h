@@ -1,5 +1,6 @@
 #pragma once
-// Reply parsers, edit-text conversions and message gates of the configurator.
+// Reply parsers and edit-text conversions of the configurator (the message
+// gates are in messagegates.h).
 //
 // Keys are byte strings found by plain substring search, first occurrence:
 // a reply key ("T=") or a file key (three backslashes, the name, "=").
@@ -13,31 +14,18 @@
 // outside 32 bits, the no-value marker -2147483648 itself, and non-finite
 // reals ("nan", "inf") are rejected like text that is not a number.
 // Reals always use "."; nothing here depends on the C or Qt locale.
-#include <QMessageBox>
 #include <QString>
 #include <string>
 
+#include "confstate.h"
 #include "msgservice.h"
 
 class QWidget;
 
 namespace conf {
 
-// ---- program-wide data defined by this unit --------------------------------
-
-// The last controller reply, at most 1600 bytes, always zero-terminated.
-// The transport empties it before each attempt and fills it on reception.
-extern char ReplyBuffer[1601];
-// Retry loops set it before each pass: 1 on the last pass, 0 before.
-// LastTryMessageDlg shows its box only while it is 1. Starts at 1.
-extern unsigned char LastTry;
-// ParseFloatField: -1 at every call; after reading the reply, the count of
-// digits directly behind the point of the number's leading digit run (0 when
-// there is none or the number begins with a sign). Clamp before use: readers
-// give it to ItemFloat::SetDecimals, which clamps to 0..8.
-extern int LastFloatDecimals;
-// Program setting "TypeMes": 1 makes ShowWriteError also show a box.
-extern int TypeMes;
+// The reply searched (ReplyBuffer), LastFloatDecimals and the other
+// program-wide variables are in confstate.h.
 
 // Fixed texts of the parsers' own boxes.
 extern const char* const kIntInputError;     // "Ошибка при вводе целочисленного значения!"
@@ -100,24 +88,6 @@ bool TextToInt(const QString& text, int& out);
 // The whole text as a finite real; "." and "," are both accepted as the
 // decimal separator whatever the locale ("1,5" and "1.5" are one and a half).
 bool TextToFloat(const QString& text, double& out);
-
-// ---- message gates -----------------------------------------------------------
-
-// While LastTry is 1, shows the box (through MessageService) and returns
-// the button pressed; otherwise shows nothing and returns QMessageBox::Ok.
-int LastTryMessageDlg(const QString& text, MsgIcon type = MsgIcon::Error,
-                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-
-// Puts "Запись не выполнена! " + text into the settings form's ErrorLabel and
-// shows it; when TypeMes is 1 also shows the text alone in an error box.
-void ShowWriteError(const QString& text);
-
-// Shows the tab sheets that hold the control of the parameter registered
-// under `name` and focuses it; an unknown name or a missing control does
-// nothing.
-void FocusParamControl(const std::string& name);
-// The same for a given control.
-void FocusFormControl(QWidget* control);
 
 // Caption of the plain boxes the parsers show (the program's title).
 QString ParserMessageTitle();

@@ -8,12 +8,13 @@
 #include "allparams.h"
 #include "confstate.h"
 #include "cp1251.h"
+#include "exchangelog.h"
 #include "grouptable.h"
 #include "items.h"
+#include "messagegates.h"
 #include "parsers.h"
 #include "smalldialogs.h"
 #include "transport.h"
-#include "treadportform.h"
 
 namespace conf {
 
@@ -168,7 +169,7 @@ bool WritePGroup(ExchangeLog* form)
     return true;
 }
 
-void EditProfile(TReadPortForm* form)
+void EditProfile(MainView* form)
 {
     if (!OpenDeviceLink(form))
         return;

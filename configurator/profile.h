@@ -11,7 +11,7 @@
 namespace conf {
 
 class ExchangeLog;
-class TReadPortForm;
+class MainView;
 
 // The letter of the last reading that found one, or the letter just typed.
 extern char ProfileLetter;
@@ -24,7 +24,7 @@ bool ReadPGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
 bool ValidatePGroup(ExchangeLog* form);
 bool WritePGroup(ExchangeLog* form);
 // Menu "Профиль".
-void EditProfile(TReadPortForm* form);
+void EditProfile(MainView* form);
 
 // The description the last reply gives after "#" of "#Профиль:" (printable
 // bytes only, at most 100), empty when there is none.

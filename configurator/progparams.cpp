@@ -1,6 +1,7 @@
 #include "progparams.h"
 
 #include "confstate.h"
+#include "parsers.h"
 #include "inifile.h"
 #include "radiogroup.h"
 #include "smalldialogs.h"

@@ -170,12 +170,6 @@ struct TRegsInfoForm::Impl {
     int autoBoxes = 0;
 };
 
-TRegsInfoForm::ButtonHandlers& TRegsInfoForm::Handlers()
-{
-    static ButtonHandlers h;
-    return h;
-}
-
 TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
 {
     setObjectName(QStringLiteral("RegsInfoForm"));
@@ -235,14 +229,27 @@ TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
     CfgPageControl->setCurrentIndex(0);
     resize(1004, 677);
     RegsInfoForm = this;
+    SettingsFormView = this;
 }
 
 TRegsInfoForm::~TRegsInfoForm()
 {
     if (RegsInfoForm == this)
         RegsInfoForm = nullptr;
+    if (SettingsFormView == this)
+        SettingsFormView = nullptr;
     delete d;
 }
+
+QWidget* TRegsInfoForm::ControlsWidget() { return this; }
+
+void TRegsInfoForm::ShowValidationError(const QString& text)
+{
+    ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
+    ErrorLabel->setVisible(true);
+}
+
+void TRegsInfoForm::HideValidationError() { ErrorLabel->setVisible(false); }
 
 const QStringList& TRegsInfoForm::GeneratedParams() const { return d->generated; }
 const QStringList& TRegsInfoForm::SkippedRows() const { return d->skipped; }
@@ -778,24 +785,6 @@ bool TRegsInfoForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched))
         PZHLabelClick(watched);
     return QDialog::eventFilter(watched, event);
-}
-
-void TRegsInfoForm::SendToDeviceAllBitBtnClick()
-{
-    if (Handlers().sendToDeviceAll)
-        Handlers().sendToDeviceAll(*this);
-}
-
-void TRegsInfoForm::SaveOnlyChangesBitBtnClick()
-{
-    if (Handlers().saveOnlyChanges)
-        Handlers().saveOnlyChanges(*this);
-}
-
-void TRegsInfoForm::SaveToFileBitBtnClick()
-{
-    if (Handlers().saveToFile)
-        Handlers().saveToFile(*this);
 }
 
 void TRegsInfoForm::FitToWorkArea(const QRect& workArea)

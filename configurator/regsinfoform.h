@@ -21,7 +21,8 @@
 // start-up, before GetAllParams() is first called.
 #include <QDialog>
 #include <QString>
-#include <functional>
+
+#include "settingsview.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,7 +35,7 @@ class TRadioGroup;
 
 namespace conf {
 
-class TRegsInfoForm : public QDialog {
+class TRegsInfoForm : public QDialog, public SettingsView {
     Q_OBJECT
 public:
     explicit TRegsInfoForm(QWidget* parent = nullptr);
@@ -54,14 +55,8 @@ public:
     QString ProtocolDir;
     QFileDialog* SaveDialog1 = nullptr;
 
-    // The three write buttons run these; the workflows install them
-    // (unset: the button does nothing).
-    struct ButtonHandlers {
-        std::function<void(TRegsInfoForm&)> sendToDeviceAll;
-        std::function<void(TRegsInfoForm&)> saveOnlyChanges;
-        std::function<void(TRegsInfoForm&)> saveToFile;
-    };
-    static ButtonHandlers& Handlers();
+    // The three write buttons (defined with the workflows' commands,
+    // commands.cpp).
     void SendToDeviceAllBitBtnClick();
     void SaveOnlyChangesBitBtnClick();
     void SaveToFileBitBtnClick();
@@ -77,8 +72,12 @@ public:
     // A parameter label was clicked: focus its control.
     void PZHLabelClick(QObject* sender);
 
+    // SettingsView: the form itself, its error label, its sheets.
+    QWidget* ControlsWidget() override;
+    void ShowValidationError(const QString& text) override;
+    void HideValidationError() override;
     // Shows or hides a tab sheet (by objectName) in its page control.
-    bool SetSheetVisible(const QString& sheetName, bool visible);
+    bool SetSheetVisible(const QString& sheetName, bool visible) override;
     bool IsSheetVisible(const QString& sheetName) const;
     QWidget* Sheet(const QString& sheetName) const;
 
@@ -106,7 +105,8 @@ private:
 };
 
 // The single settings form (set by its constructor, cleared by its
-// destructor); parameter items look their controls up on it.
+// destructor, as SettingsFormView is); parameter items look their controls
+// up on it.
 extern TRegsInfoForm* RegsInfoForm;
 
 } // namespace conf

@@ -276,6 +276,19 @@ void ListComPorts()
     }
 }
 
+bool OpenDeviceLink(MainView* form)
+{
+    UserCancelled = 0;
+    EscPressed = 0;
+    BaudRate = 19200;
+    OpenSerialPort(form ? form->BoxParent() : nullptr, ChosenPortNumber());
+    if (!IsPortOpen())
+        return false;
+    if (form)
+        form->StartLog();
+    return true;
+}
+
 int ChosenPortNumber()
 {
     if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())

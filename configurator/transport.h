@@ -24,6 +24,7 @@ class QWidget;
 namespace conf {
 
 class ExchangeLog;
+class MainView;
 
 // Time limits of one exchange. Tests may shorten them; the program uses the
 // defaults.
@@ -71,6 +72,12 @@ bool ProbeComPort(int portNumber);
 void ListComPorts();
 // The port number at ComPortIndex (0 when the index is not a valid position).
 int ChosenPortNumber();
+
+// Link set-up of every device command: clears UserCancelled and EscPressed,
+// opens the chosen port at 19200 baud, shows and empties the main window's
+// log (`form`, when not null). False when the port did not open (a message
+// was shown).
+bool OpenDeviceLink(MainView* form);
 
 // ---- Esc hook -----------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include "treadportform.h"
 
 #include "confstate.h"
-#include "ident.h"
 #include "msgservice.h"
 #include "progparams.h"
 #include "radiogroup.h"
@@ -35,12 +34,6 @@ int runDialog(QDialog* dlg, const QString& source)
     return MessageService::run(req, [dlg] { return dlg->exec(); });
 }
 } // namespace
-
-TReadPortForm::MenuHandlers& TReadPortForm::Handlers()
-{
-    static MenuHandlers h;
-    return h;
-}
 
 TReadPortForm::TReadPortForm(QWidget* parent)
     : QMainWindow(parent)
@@ -220,13 +213,8 @@ void TReadPortForm::busyChanged()
 void TReadPortForm::RefreshMenu()
 {
     const bool idle = !isBusy();
-    const MenuHandlers& h = Handlers();
-    SelectComPort->setEnabled(idle);
-    N2->setEnabled(idle);
-    ReadSettingsMenuItem->setEnabled(idle && bool(h.readSettings));
-    ReadSettingsFromFileItem->setEnabled(idle && bool(h.readSettingsFromFile));
-    N3CorrectTime->setEnabled(idle && bool(h.correctTime));
-    N4_ProfileItem->setEnabled(idle && bool(h.profile));
+    for (QAction* a : {SelectComPort, N2, ReadSettingsMenuItem, ReadSettingsFromFileItem, N3CorrectTime, N4_ProfileItem})
+        a->setEnabled(idle);
 }
 
 void TReadPortForm::closeEvent(QCloseEvent* e)
@@ -274,22 +262,15 @@ void TReadPortForm::ScrollLogToEnd()
     Edit1->ensureCursorVisible();
 }
 
-// ---- link set-up -------------------------------------------------------------------
-
-bool OpenDeviceLink(TReadPortForm* form)
+void TReadPortForm::StartLog()
 {
-    UserCancelled = 0;
-    EscPressed = 0;
-    BaudRate = 19200;
-    OpenSerialPort(form, ChosenPortNumber());
-    if (!IsPortOpen())
-        return false;
-    if (form) {
-        form->ShowLog();
-        form->ClearLog();
-    }
-    return true;
+    ShowLog();
+    ClearLog();
 }
+
+void TReadPortForm::RefreshCaption() { UpdateCaption(this); }
+
+QWidget* TReadPortForm::BoxParent() { return this; }
 
 // ---- menu handlers -----------------------------------------------------------------
 
@@ -334,31 +315,12 @@ void TReadPortForm::N4_AboutProgClick()
         runDialog(FormAbout, QStringLiteral("TFormAbout"));
 }
 
-void TReadPortForm::N2Click()
+void TReadPortForm::runCommand(const std::function<void()>& command)
 {
     if (isBusy())
         return;
     BusyScope busy(this);
-    ClosePort();
-    if (OpenDeviceLink(this)) {
-        WriteInProgress = 0;
-        DeviceIdentified = 0;
-        IdentifyDevice(this);
-        ClosePort();
-    }
+    command();
 }
-
-void TReadPortForm::runWorkflow(const std::function<void(TReadPortForm&)>& handler)
-{
-    if (isBusy() || !handler)
-        return;
-    BusyScope busy(this);
-    handler(*this);
-}
-
-void TReadPortForm::ReadSettingsMenuItemClick() { runWorkflow(Handlers().readSettings); }
-void TReadPortForm::ReadSettingsFromFileItemClick() { runWorkflow(Handlers().readSettingsFromFile); }
-void TReadPortForm::N3CorrectTimeClick() { runWorkflow(Handlers().correctTime); }
-void TReadPortForm::N4_ProfileItemClick() { runWorkflow(Handlers().profile); }
 
 } // namespace conf

@@ -19,7 +19,7 @@ class QPlainTextEdit;
 
 namespace conf {
 
-class TReadPortForm : public QMainWindow, public ExchangeLog {
+class TReadPortForm : public QMainWindow, public MainView {
     Q_OBJECT
 public:
     explicit TReadPortForm(QWidget* parent = nullptr);
@@ -45,20 +45,13 @@ public:
     QAction* N4_ProfileItem = nullptr;
     QAction* N4_AboutProg = nullptr;
 
-    // Workflows that come from other units. A menu item whose handler is
-    // unset stays disabled. Each handler runs inside a BusyScope. The program
-    // installs them at start through InstallWorkflows() (workflows.h).
-    struct MenuHandlers {
-        std::function<void(TReadPortForm&)> readSettings;          // "Прочитать уставки из устройства"
-        std::function<void(TReadPortForm&)> readSettingsFromFile;  // "Прочитать уставки из файла"
-        std::function<void(TReadPortForm&)> correctTime;           // "Изменить время"
-        std::function<void(TReadPortForm&)> profile;               // "Профиль"
-    };
-    static MenuHandlers& Handlers();
-    // Re-evaluates which menu items are enabled (after Handlers() changed).
+    // Enables the menu items by the busy state.
     void RefreshMenu();
 
-    // Menu handlers.
+    // Menu handlers. The commands that run the workflows (reading the
+    // settings, the firmware version, the clock, the profile) are defined
+    // with the workflows' commands (commands.cpp); each runs inside a
+    // BusyScope.
     void SelectComPortClick();
     void N4ParametersClick();
     void ExitMenuItemClick();
@@ -74,6 +67,11 @@ public:
     void ClearLog();
     void ShowLog();
     void ScrollLogToEnd() override;
+    // MainView: a new link shows and empties the log; a new identification
+    // renames the window; boxes of the link belong to it.
+    void StartLog() override;
+    void RefreshCaption() override;
+    QWidget* BoxParent() override;
 
     // Marks a running workflow for its lifetime.
     class BusyScope {
@@ -95,8 +93,8 @@ private:
     void FormCreate();
     void FormClose();
     void busyChanged();
-    // Runs a workflow's handler inside a BusyScope (nothing while busy or unset).
-    void runWorkflow(const std::function<void(TReadPortForm&)>& handler);
+    // Runs a command inside a BusyScope (nothing while busy).
+    void runCommand(const std::function<void()>& command);
     bool m_closePending = false;
     bool m_closed = false;
     int m_logLines = 0;
@@ -116,9 +114,5 @@ void UpdateCaption(TReadPortForm* form);
 // The caption text itself.
 QString CaptionText();
 
-// Link set-up of every device command: clears UserCancelled and EscPressed,
-// opens the chosen port at 19200 baud, shows and empties the log pane. False
-// when the port did not open (a message was shown).
-bool OpenDeviceLink(TReadPortForm* form);
 
 } // namespace conf

@@ -1,39 +1,29 @@
 #include "workflows.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSaveFile>
+#include <QWidget>
 
 #include "clockgroup.h"
-#include "configfile.h"
 #include "confstate.h"
 #include "conflict.h"
-#include "cp1251.h"
+#include "exchangelog.h"
 #include "groupengine.h"
 #include "grouptable.h"
 #include "ident.h"
-#include "items.h"
-#include "parsers.h"
-#include "profile.h"
-#include "regsinfoform.h"
+#include "messagegates.h"
+#include "settingsview.h"
 #include "smalldialogs.h"
 #include "transport.h"
-#include "treadportform.h"
 
 namespace conf {
 
 namespace {
 
 ValidationFailure g_lastFailure = ValidationFailure::None;
-FileChooser g_fileChooser;
 
 // Largest configuration file accepted (a real one is a few kilobytes).
 constexpr qint64 kMaxConfigFileSize = 1 << 20;
@@ -63,38 +53,14 @@ void appendTabM(std::vector<std::string>& out)
     append(out, numbered("MH", 1, 5));
 }
 
-QString chooseFile(QFileDialog* dialog)
-{
-    if (!dialog)
-        return {};
-    if (g_fileChooser)
-        return g_fileChooser(dialog);
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    const QStringList files = dialog->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
-// Keeps WriteProtocol valid for one button handler and clears it on every path.
-class ProtocolScope {
-public:
-    ProtocolScope() { WriteProtocol = &m_lines; }
-    ~ProtocolScope() { WriteProtocol = nullptr; }
-    ProtocolScope(const ProtocolScope&) = delete;
-    ProtocolScope& operator=(const ProtocolScope&) = delete;
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    QStringList m_lines;
-};
-
 void putPcClockIntoForm()
 {
-    if (!RegsInfoForm)
+    QWidget* form = SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr;
+    if (!form)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    auto set = [](const char* name, int v) {
-        if (auto* e = RegsInfoForm->findChild<QLineEdit*>(QString::fromLatin1(name)))
+    auto set = [form](const char* name, int v) {
+        if (auto* e = form->findChild<QLineEdit*>(QString::fromLatin1(name)))
             e->setText(QString::number(v));
     };
     set("HourEdit", now.time().hour());
@@ -102,34 +68,14 @@ void putPcClockIntoForm()
     set("SecEdit", now.time().second());
     set("DayEdit", now.date().day());
     set("YearEdit", now.date().year());
-    if (auto* m = RegsInfoForm->findChild<QComboBox*>(QStringLiteral("MonthComboBox")))
+    if (auto* m = form->findChild<QComboBox*>(QStringLiteral("MonthComboBox")))
         m->setCurrentIndex(now.date().month() - 1);
 }
 
 void hideSheet(const std::string& sheet)
 {
-    if (RegsInfoForm)
-        RegsInfoForm->SetSheetVisible(QString::fromStdString(sheet), false);
-}
-
-// The common part of the two write buttons.
-void writeButton(TRegsInfoForm& form, bool writeAll)
-{
-    if (!DeviceProbed && !ProbeDevice(ReadPortForm))
-        return;
-    if (writeAll)
-        SetWriteAllMode();
-    else
-        SetWriteChangesMode();
-    ProtocolScope protocol;
-    if (!ValidateAllGroups(ReadPortForm))
-        return;
-    if (!ShowConfirmDialog(QStringLiteral("Записать параметры в устройство?")))
-        return;
-    if (writeAll || !protocol.lines().isEmpty())
-        SaveLinesAtomically(protocol.lines(), ProtocolFileName(form.ProtocolDir));
-    form.WriteKind = writeAll ? 0 : 1;
-    form.accept();
+    if (SettingsFormView)
+        SettingsFormView->SetSheetVisible(QString::fromStdString(sheet), false);
 }
 
 } // namespace
@@ -192,7 +138,7 @@ const Family* OrderFamily(const std::string& id)
 
 // ---- workflows -----------------------------------------------------------------------------
 
-bool ReadAllGroups(TReadPortForm* form, bool fromDevice, const std::string& text)
+bool ReadAllGroups(ExchangeLog* form, bool fromDevice, const std::string& text)
 {
     for (const std::string& id : ReadOrder()) {
         if (id.rfind("hide:", 0) == 0) {
@@ -208,7 +154,7 @@ bool ReadAllGroups(TReadPortForm* form, bool fromDevice, const std::string& text
     return true;
 }
 
-bool ValidateAllGroups(TReadPortForm* /*form*/)
+bool ValidateAllGroups(ExchangeLog* /*form*/)
 {
     g_lastFailure = ValidationFailure::None;
     for (const std::string& id : ValidateOrder()) {
@@ -221,22 +167,20 @@ bool ValidateAllGroups(TReadPortForm* /*form*/)
         }
     }
     if (DoCheck != 0) {
+        // A check fails only for a conflict of two assignments.
         if (!CheckOutputAssignments() || !CheckInputAssignments() || !CheckIndicatorAssignments()) {
-            if (g_lastFailure == ValidationFailure::None)
-                g_lastFailure = ValidationFailure::Input;
+            g_lastFailure = ValidationFailure::Conflict;
             return false;
         }
     }
-    if (RegsInfoForm && RegsInfoForm->ErrorLabel)
-        RegsInfoForm->ErrorLabel->setVisible(false);
+    if (SettingsFormView)
+        SettingsFormView->HideValidationError();
     return true;
 }
 
 ValidationFailure LastValidationFailure() { return g_lastFailure; }
 
-void NoteValidationConflict() { g_lastFailure = ValidationFailure::Conflict; }
-
-bool WriteAllGroups(TReadPortForm* form)
+bool WriteAllGroups(MainView* form)
 {
     if (!OpenDeviceLink(form))
         return false;
@@ -256,7 +200,7 @@ bool WriteAllGroups(TReadPortForm* form)
     return true;
 }
 
-bool ReadSettingsFromDevice(TReadPortForm* form)
+bool ReadSettingsFromDevice(MainView* form)
 {
     if (!OpenDeviceLink(form))
         return false;
@@ -273,39 +217,7 @@ bool ReadSettingsFromDevice(TReadPortForm* form)
     return ReadAllGroups(form, true, std::string());
 }
 
-void EditSettingsFromDevice(TReadPortForm* form)
-{
-    SettingsFromFile = 0;
-    if (!ReadSettingsFromDevice(form))
-        return;
-    if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
-        RegsInfoForm->SaveOnlyChangesBitBtn->setEnabled(true);
-    while (RunSettingsDialog(form)) {
-    }
-}
-
-void EditSettingsFromFile(TReadPortForm* form)
-{
-    UserCancelled = 0;
-    EscPressed = 0;
-    if (!form || !form->OpenDialog1)
-        return;
-    form->OpenDialog1->selectFile(QStringLiteral("*.vcfg"));
-    const QString name = chooseFile(form->OpenDialog1);
-    if (name.isEmpty())
-        return;
-    SettingsFromFile = 1;
-    if (LoadSettingsFile(form, name)) {
-        if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
-            RegsInfoForm->SaveOnlyChangesBitBtn->setEnabled(false);
-        while (RunSettingsDialog(form)) {
-        }
-    } else {
-        ShowErrorDialog(QStringLiteral("Не удалось прочитать данные из файла!"));
-    }
-}
-
-bool LoadSettingsFile(TReadPortForm* form, const QString& fileName)
+bool LoadSettingsFile(ExchangeLog* form, const QString& fileName)
 {
     QFile f(fileName);
     QByteArray data;
@@ -326,22 +238,6 @@ bool LoadSettingsFile(TReadPortForm* form, const QString& fileName)
     return ReadAllGroups(form, false, data.toStdString());
 }
 
-bool RunSettingsDialog(TReadPortForm* form)
-{
-    if (!RegsInfoForm)
-        return false;
-    if (auto* check = RegsInfoForm->findChild<QCheckBox*>(QStringLiteral("DateTimeCheckBox")))
-        check->setChecked(false);
-    RegsInfoForm->DateTimeCheckBoxClick();
-    if (RegsInfoForm->ErrorLabel)
-        RegsInfoForm->ErrorLabel->setVisible(false);
-    if (RegsInfoForm->exec() != QDialog::Accepted)
-        return false;
-    if (RegsInfoForm->WriteKind == 0 || RegsInfoForm->WriteKind == 1)
-        WriteAllGroups(form);
-    return true;
-}
-
 // ---- files ------------------------------------------------------------------------------------
 
 QString MakeTimestamp()
@@ -349,25 +245,6 @@ QString MakeTimestamp()
     const QDateTime now = QDateTime::currentDateTime();
     return QString::asprintf("%4d-%.2d-%.2d_%.2d-%.2d-%.2d", now.date().year(), now.date().month(), now.date().day(),
                              now.time().hour(), now.time().minute(), now.time().second());
-}
-
-bool SaveLinesAtomically(const QStringList& lines, const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    QByteArray data;
-    for (const QString& l : lines) {
-        data += toCp1251(l);
-        data += "\r\n";
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 QString ProtocolFileName(const QString& protocolDir)
@@ -391,80 +268,11 @@ QString ProtocolBesideConfig(const QString& configPath)
     return name;
 }
 
-// ---- the settings form's buttons ---------------------------------------------------------------
-
-void SendToDeviceAllClick(TRegsInfoForm& form) { writeButton(form, true); }
-
-void SaveOnlyChangesClick(TRegsInfoForm& form) { writeButton(form, false); }
-
-void SaveToFileClick(TRegsInfoForm& form)
-{
-    if (!DeviceProbed)
-        ProbeDevice(ReadPortForm);
-    SetWriteAllMode();
-    ProtocolScope protocol;
-    if (!ValidateAllGroups(ReadPortForm)) {
-        if (LastValidationFailure() != ValidationFailure::Conflict) {
-            // An entry is invalid: the groups after it were not collected,
-            // so the file would carry stale values. The error stays on the
-            // form; say it also in a box unless ShowWriteError did.
-            if (TypeMes != 1 && form.ErrorLabel)
-                ShowErrorDialog(form.ErrorLabel->text());
-            return;
-        }
-        if (ShowConfirmDialog(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")))
-            return;
-    }
-    if (!form.SaveDialog1)
-        return;
-    form.SaveDialog1->selectFile(MakeTimestamp() + QStringLiteral(".vcfg"));
-    const QString name = chooseFile(form.SaveDialog1);
-    if (name.isEmpty())
-        return;
-    if (QFileInfo::exists(name)
-        && ShowConfirmDialog(QStringLiteral("Файл ") + name + QStringLiteral(" уже существует. Отменить запись?")))
-        return;
-    try {
-        SaveConfigurationFile(ReadPortForm, name);
-    } catch (const std::exception&) {
-        ShowErrorDialog(QStringLiteral("Ошибка записи команд в файл ") + name + QStringLiteral(" !"));
-    }
-    if (DeviceProbed)
-        SaveLinesAtomically(protocol.lines(), ProtocolBesideConfig(name));
-}
-
-void SetFileChooser(FileChooser chooser) { g_fileChooser = std::move(chooser); }
-
 // ---- installation -------------------------------------------------------------------------------
 
 void InstallWorkflows()
 {
     RegisterBuiltGroups();
-    TReadPortForm::MenuHandlers& menu = TReadPortForm::Handlers();
-    menu.readSettings = [](TReadPortForm& form) {
-        ClosePort();
-        EditSettingsFromDevice(&form);
-        ClosePort();
-    };
-    menu.readSettingsFromFile = [](TReadPortForm& form) {
-        EditSettingsFromFile(&form);
-        ClosePort();
-    };
-    menu.correctTime = [](TReadPortForm& form) {
-        ClosePort();
-        CorrectDeviceClock(&form);
-    };
-    menu.profile = [](TReadPortForm& form) {
-        ClosePort();
-        EditProfile(&form);
-    };
-    TRegsInfoForm::ButtonHandlers& buttons = TRegsInfoForm::Handlers();
-    buttons.sendToDeviceAll = SendToDeviceAllClick;
-    buttons.saveOnlyChanges = SaveOnlyChangesClick;
-    buttons.saveToFile = SaveToFileClick;
-    if (ReadPortForm)
-        ReadPortForm->RefreshMenu();
 }
-
 
 } // namespace conf

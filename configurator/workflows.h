@@ -1,9 +1,9 @@
 #pragma once
 // The settings workflows of the configurator: read every settings group from
-// the controller or from a configuration file into the settings form, show
-// the form until the operator cancels it, validate it when one of its buttons
-// is pressed, and write the settings back (all of them, or only the changed
-// ones) in fixed orders, keeping a write protocol.
+// the controller or from a configuration file into the settings form,
+// validate the form, and write the settings back (all of them, or only the
+// changed ones) in fixed orders. The commands of the menu and of the settings
+// form's buttons that run them, and the settings dialog, are in commands.h.
 //
 // The workflows call the groups through the families registered under these
 // ids (groupengine.h). Every id is declared by one settings group
@@ -21,17 +21,13 @@
 // MH1..MH5 are the HART sensors M, T, R, L, P. The profile (P) is read with
 // the others but validated and written only by its own dialog.
 #include <QString>
-#include <QStringList>
-#include <functional>
 #include <string>
 #include <vector>
 
-class QFileDialog;
-
 namespace conf {
 
-class TReadPortForm;
-class TRegsInfoForm;
+class ExchangeLog;
+class MainView;
 struct Family;
 
 // The fixed orders (ids as above; "hide:<sheet>" hides a tab sheet).
@@ -47,50 +43,32 @@ void RegisterBuiltGroups();
 // id in an order must not be skipped quietly).
 const Family* OrderFamily(const std::string& id);
 
-bool ReadSettingsFromDevice(TReadPortForm* form);
-// Menu "Прочитать уставки из устройства" (between two closings of the port).
-void EditSettingsFromDevice(TReadPortForm* form);
-// Menu "Прочитать уставки из файла".
-void EditSettingsFromFile(TReadPortForm* form);
-bool LoadSettingsFile(TReadPortForm* form, const QString& fileName);
-// Shows the settings form once; after a confirmed write button runs the
-// write sequence and returns true (show it again), else false.
-bool RunSettingsDialog(TReadPortForm* form);
+// Link, identification and clock (the clock only once identified), probe,
+// then every group from the controller.
+bool ReadSettingsFromDevice(MainView* form);
+// Every group from a configuration file (no port is opened); a file that
+// cannot be loaded shows "Ошибка загрузки информации из файла ... !".
+bool LoadSettingsFile(ExchangeLog* form, const QString& fileName);
 
-bool ReadAllGroups(TReadPortForm* form, bool fromDevice, const std::string& text);
-bool ValidateAllGroups(TReadPortForm* form);
-bool WriteAllGroups(TReadPortForm* form);
+bool ReadAllGroups(ExchangeLog* form, bool fromDevice, const std::string& text);
+bool ValidateAllGroups(ExchangeLog* form);
+bool WriteAllGroups(MainView* form);
 
-// Why the last ValidateAllGroups failed.
+// Why the last ValidateAllGroups failed: an entry, or a conflict of the
+// assignment checks.
 enum class ValidationFailure { None, Input, Conflict };
 ValidationFailure LastValidationFailure();
-// The assignment checks report a conflict through this.
-void NoteValidationConflict();
 
 // "%4d-%.2d-%.2d_%.2d-%.2d-%.2d" of the local date and time now.
 QString MakeTimestamp();
 
-// Writes `lines` (Windows-1251, CR LF after every line) atomically: the file
-// appears complete or not at all. False on any failure.
-bool SaveLinesAtomically(const QStringList& lines, const QString& path);
 // The protocol file name in ProtocolDir for this controller and moment.
 QString ProtocolFileName(const QString& protocolDir);
 // The protocol beside a configuration file: same folder and base name with
 // ".txt", never the configuration file itself.
 QString ProtocolBesideConfig(const QString& configPath);
 
-// The settings form's three buttons.
-void SendToDeviceAllClick(TRegsInfoForm& form);
-void SaveOnlyChangesClick(TRegsInfoForm& form);
-void SaveToFileClick(TRegsInfoForm& form);
-
-// File choice. The program shows the form's own dialogs; tests may answer
-// instead (return the chosen path, or an empty text for Cancel).
-using FileChooser = std::function<QString(QFileDialog* dialog)>;
-void SetFileChooser(FileChooser chooser);
-
-// Puts the menu handlers of the main window and the settings form's button
-// handlers in place and registers the groups.
+// Registers the families of every settings group (the program's start).
 void InstallWorkflows();
 
 } // namespace conf

@@ -43,13 +43,7 @@ struct ConfRig {
     static void ResetProgramState()
     {
         ClosePort();
-        EscPressed = UserCancelled = WriteInProgress = SettingsFromFile = 0;
-        DeviceIdentified = DeviceProbed = 0;
-        LastTry = 1;
-        DelayReq = 0;
-        MaxInputNumber = 15;
-        ControllerNumber.clear();
-        FirmwareVersion.clear();
+        conf::ResetProgramState();
         ExchangeTiming = ExchangeTimeouts {};
         ResetExchangePacing();
         MessageService::clearHistory();

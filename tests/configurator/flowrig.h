@@ -7,12 +7,15 @@
 
 #include "allparams.h"
 #include "clockgroup.h"
+#include "commands.h"
+#include "configfile.h"
 #include "groupc.h"
 #include "groupmx.h"
 #include "profile.h"
 #include "groupengine.h"
 #include "grouptable.h"
 #include "items.h"
+#include "messagegates.h"
 #include "progparams.h"
 #include "radiogroup.h"
 #include "regsinfoform.h"
@@ -77,9 +80,6 @@ struct Rig : ProgramFirst, ConfRig {
     QTemporaryDir dir;
     Rig() : ConfRig(false)
     {
-        SetWriteAllMode();
-        DoCheck = 1;
-        TypeMes = 0;
         DstSwitchSettings = {};
         RegsInfoForm->ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
         QDir().mkpath(RegsInfoForm->ProtocolDir);

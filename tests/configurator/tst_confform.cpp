@@ -3,7 +3,9 @@
 // registered parameter of the same kind, the sheets, time tab, fitting and
 // screenshots of the five top tabs.
 #include "allparams.h"
+#include "commands.h"
 #include "grouptable.h"
+#include "messagegates.h"
 #include "msgservice.h"
 #include "parsers.h"
 #include "radiogroup.h"
@@ -177,11 +179,17 @@ void TstConfForm::registryLookups()
     auto* mcp = p.Get<ItemFloat>("MCP2");
     QVERIFY(mcp);
     QCOMPARE(mcp->decimals, 6);
-    QCOMPARE(p["NOSUCH"], nullptr);
-    QCOMPARE(p["NOSUCH"], nullptr);
+    // No lookup adds a name: a second lookup finds nothing again, and a name
+    // that must be registered throws.
+    const std::size_t names = p.Names().size();
+    QCOMPARE(p.Find("NOSUCH"), nullptr);
+    QCOMPARE(p.Find("NOSUCH"), nullptr);
+    QVERIFY(!p.Contains("NOSUCH"));
+    QCOMPARE(p.Names().size(), names);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, p.At("NOSUCH"));
     QCOMPARE(p.Find("NOSUCH2"), nullptr);
-    QCOMPARE(p["PZT"]->GetControl(), nullptr);
-    QCOMPARE(QString::fromStdString(p["MFA1"]->ProtocolKey()), QString("\\\\\\\\\\MFC1A"));
+    QCOMPARE(p.At("PZT")->GetControl(), nullptr);
+    QCOMPARE(QString::fromStdString(p.At("MFA1")->ProtocolKey()), QString("\\\\\\\\\\MFC1A"));
     QCOMPARE(SavedItems[0].protocolKey, std::string("\\\\\\\\\\PQP"));
     QCOMPARE(SavedItems[3].protocolKey, std::string("\\\\\\\\\\PQV"));
 }
@@ -331,16 +339,27 @@ void TstConfForm::sheetsAndButtons()
     }
     QVERIFY(!form->ErrorLabel->isVisibleTo(form.get()));
 
-    // The buttons run the installed handlers.
-    int clicks = 0;
-    TRegsInfoForm::Handlers().saveToFile = [&](TRegsInfoForm& f) {
-        QCOMPARE(&f, form.get());
-        ++clicks;
-    };
+    // The buttons run their commands: without a port the probe says so;
+    // saving goes on to the save dialog (answered with Cancel here), writing
+    // stops at the probe.
+    int chosen = 0;
+    QFileDialog* offered = nullptr;
+    SetFileChooser([&](QFileDialog* d) -> QString {
+        offered = d;
+        ++chosen;
+        return QString();
+    });
+    MessageService::clearHistory();
     form->SaveToFileBitBtn->click();
-    form->SendToDeviceAllBitBtn->click();   // no handler: nothing
-    QCOMPARE(clicks, 1);
-    TRegsInfoForm::Handlers().saveToFile = nullptr;
+    QCOMPARE(chosen, 1);
+    QCOMPARE(offered, form->SaveDialog1);
+    form->SendToDeviceAllBitBtn->click();
+    QCOMPARE(chosen, 1);
+    QStringList texts;
+    for (const auto& m : MessageService::history())
+        texts << m.text;
+    QCOMPARE(texts, QStringList({"COM-порт не выбран!", "COM-порт не выбран!"}));
+    SetFileChooser({});
     QCOMPARE(form->SaveDialog1->defaultSuffix(), QString("vcfg"));
 }
 
@@ -432,8 +451,8 @@ void TstConfForm::loadShowsInControls()
     AllParamsClass& p = GetAllParams();
     setReply("\\\\\\\\\\C.BSADIZXRL\r\n\r\nC\r\nB=1\r\nS=0\r\nA=1\r\nX=0\r\nL=1\r\nCOD=\r\n\x1b[?25h");
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
-        QVERIFY2(p[n]->LoadFromText(std::string()), n);
-    p["CD"]->DisableControl();
+        QVERIFY2(p.At(n)->LoadFromText(std::string()), n);
+    p.At("CD")->DisableControl();
     QCOMPARE(form->findChild<TRadioGroup*>("CBRadioGroup")->itemIndex(), 1);
     QVERIFY(form->findChild<QCheckBox*>("CBEnableCheckBox")->isChecked());
     QCOMPARE(form->findChild<TRadioGroup*>("CARadioGroup")->itemIndex(), 1);
@@ -445,7 +464,7 @@ void TstConfForm::loadShowsInControls()
     std::string cmd;
     form->findChild<TRadioGroup*>("CSRadioGroup")->setItemIndex(1);
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
-        QVERIFY2(p[n]->CollectForWrite(cmd), n);
+        QVERIFY2(p.At(n)->CollectForWrite(cmd), n);
     QCOMPARE(cmd, std::string("S=1"));
     QCOMPARE(p.LastKey, std::string("S="));
 

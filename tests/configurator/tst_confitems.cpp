@@ -2,6 +2,7 @@
 // locale and again under comma-decimal locales (Qt default and LC_NUMERIC).
 #include "items.h"
 #include "msgservice.h"
+#include "messagegates.h"
 #include "parsers.h"
 #include "radiogroup.h"
 

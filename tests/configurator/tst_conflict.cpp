@@ -131,7 +131,7 @@ void TstConflict::table()
         return;
     }
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
-    QVERIFY(tabsShow(GetAllParams()[focus.toStdString()]->GetControl()));
+    QVERIFY(tabsShow(GetAllParams().At(focus.toStdString())->GetControl()));
     QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
 }
 

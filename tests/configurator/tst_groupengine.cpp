@@ -9,6 +9,7 @@
 #include "flowrig.h"
 
 #include "cp1251.h"
+#include "parsers.h"
 
 using namespace conf;
 using namespace flow;

@@ -107,12 +107,11 @@ void TstMainWindow::startSettings()
     QCOMPARE(w.form.windowTitle(), caption);
     QCOMPARE(DoCheck, expDoCheck);
     QVERIFY(!w.form.Edit1->isVisible());
-    // Controller commands are there; those of later workflows stay disabled
-    // until their handlers are installed.
+    // Every controller command is there, live while nothing runs.
     QVERIFY(w.form.N2->isEnabled());
     QVERIFY(w.form.SelectComPort->isEnabled());
-    if (!TReadPortForm::Handlers().readSettings)
-        QVERIFY(!w.form.ReadSettingsMenuItem->isEnabled());
+    QVERIFY(w.form.ReadSettingsMenuItem->isEnabled());
+    QVERIFY(w.form.N3CorrectTime->isEnabled());
 }
 
 void TstMainWindow::firmwareVersionCommand()
