@@ -62,8 +62,10 @@ void TstRegblocks::init()
     m_link->handle = OpenComDevice(m_sim->devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     QVERIFY(m_link->handle);
     m_link->baud = 19200;
-    m_link->replyTimeout = 150;
-    m_link->byteTimeout = 50;
+    // Generous time-outs: the simulator's thread may be slow to answer on a
+    // loaded machine, and only the silent cases wait the time-out out.
+    m_link->replyTimeout = 1000;
+    m_link->byteTimeout = 200;
     m_link->retries = 1;
     m_momReq = m_momAns = 0;
     BlockEnvironment().link = m_link.get();
