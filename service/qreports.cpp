@@ -39,10 +39,10 @@ ReportTable audTable()
 
 constexpr double kRow = 5.0;   // mm
 
-// A band that is kept on one page with the first row after it.
-void addKeptWithRow(ReportBuilder& b, const ReportBand& band, bool rowFollows)
+// A band that is kept on one page with the band of `next` mm after it.
+void addKeptWith(ReportBuilder& b, const ReportBand& band, double next)
 {
-    if (rowFollows && b.roomLeft() < band.height + kRow && !b.pageEmpty())
+    if (b.roomLeft() < band.height + next && !b.pageEmpty())
         b.newPage();
     b.add(band);
 }
@@ -126,7 +126,7 @@ void TQRHD::build(ReportBuilder& b, int kind, const QVector<HdRow>& rows)
     }
     const ReportTable t = hdTable();
     const ReportBand head = t.headerBand(11);
-    addKeptWithRow(b, head, true);
+    addKeptWith(b, head, kRow);
     b.setContinuationHeader(stacked(runningHeadBand(w, TQRHead::KindText(kind)), head));
     for (const HdRow& r : rows) {
         b.add(t.rowBand(rowCells(r), kRow));
@@ -186,13 +186,15 @@ void TQRV::build(ReportBuilder& b, const QVector<AudRow>& rows) const
 {
     const double w = b.bodyWidth();
     const ReportTable t = audTable();
-    addKeptWithRow(b, stacked(headingBand(w, QStringLiteral("Сообщения о вмешательствах")), t.headerBand(8)),
-                   !rows.isEmpty());
-    // The closing line stays with the last row (or with "ДАННЫХ НЕТ").
+    const ReportBand title = stacked(headingBand(w, QStringLiteral("Сообщения о вмешательствах")), t.headerBand(8));
+    // The closing line stays with the last row (or with "ДАННЫХ НЕТ", which
+    // stays with the title).
     if (rows.isEmpty()) {
-        b.add(stacked(noDataBand(w), lineBand(w)));
+        b.add(stacked(title, stacked(noDataBand(w), lineBand(w))));
         return;
     }
+    // A single row carries the closing line.
+    addKeptWith(b, title, kRow + (rows.size() == 1 ? lineBand(w).height : 0));
     b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Сообщения о вмешательствах")));
     for (int i = 0; i < rows.size(); ++i) {
         const ReportBand row = t.rowBand(QStringList{DateTimeToText(rows[i].time)} + rowCells(rows[i]), kRow);

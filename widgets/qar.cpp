@@ -104,9 +104,6 @@ void TQRA::build(ReportBuilder& b, const QVector<TQRARow>& rows) const
     const ReportBand head = t.headerBand(8);
     title.merge(head, 0, title.height);
     title.height += head.height;
-    if (!rows.isEmpty() && b.roomLeft() < title.height + kRowHeight && !b.pageEmpty())
-        b.newPage();
-    b.add(title);
     // The closing line stays with the last row (or with "ДАННЫХ НЕТ").
     auto closed = [w](ReportBand band) {
         const ReportBand line = lineBand(w);
@@ -115,9 +112,18 @@ void TQRA::build(ReportBuilder& b, const QVector<TQRARow>& rows) const
         return band;
     };
     if (rows.isEmpty()) {
-        b.add(closed(noDataBand(w)));
+        // Title and "ДАННЫХ НЕТ" on one page.
+        const ReportBand none = closed(noDataBand(w));
+        title.merge(none, 0, title.height);
+        title.height += none.height;
+        b.add(title);
         return;
     }
+    // The title stays with the first row (a single row carries the line).
+    const double first = kRowHeight + (rows.size() == 1 ? lineBand(w).height : 0);
+    if (b.roomLeft() < title.height + first && !b.pageEmpty())
+        b.newPage();
+    b.add(title);
     b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Диагностические сообщения")));
     for (int i = 0; i < rows.size(); ++i) {
         const TQRARow& r = rows[i];

@@ -200,6 +200,58 @@ private slots:
         QCOMPARE(all.last(), QString("Стр. %1 из %1").arg(doc.pageCount()));
     }
 
+    void formsKeepTheirHeadingsWithWhatFollows()
+    {
+        // Wherever a form begins on a page, its heading never stands alone at
+        // the page's foot: the first row, or "ДАННЫХ НЕТ", is on its page.
+        auto pageOf = [](const ReportDocument& d, const QString& text) {
+            for (int p = 0; p < d.pageCount(); ++p)
+                if (d.pageTexts(p).contains(text))
+                    return p;
+            return -1;
+        };
+        const QVector<HdRow> hd{{at(2017, 3, 5, 10), 100, 2, false}, {at(2017, 3, 5, 11), 100, 2, false}};
+        const QVector<AudRow> aud{{at(2017, 3, 5, 10, 5), 0, 0, 0, 0, false}};
+        const QVector<TQRARow> ala{{at(2017, 3, 5, 10, 7), 0, 0, false}};
+        for (int above = 230; above <= 270; ++above) {
+            for (bool empty : {false, true}) {
+                const QString what = QString("%1 mm above, %2").arg(above).arg(empty ? "empty" : "rows");
+                auto start = [above](ReportBuilder& b) {
+                    b.setPageFooter(ReportForms::pageFooterBand(b.bodyWidth()));
+                    b.add(ReportBand(above));
+                };
+                {
+                    ReportBuilder b;
+                    start(b);
+                    TQRHD().build(b, DailyReport, empty ? QVector<HdRow>() : hd);
+                    const ReportDocument d = b.finish();
+                    if (empty)
+                        QVERIFY2(pageOf(d, "РЕЗУЛЬТАТЫ ОПРОСА  КОНТРОЛЛЕРА") == pageOf(d, "ДАННЫХ НЕТ"), qPrintable(what));
+                    else
+                        QVERIFY2(pageOf(d, "Объем газа, нм3") == pageOf(d, "05.03.2017 10:00:00"), qPrintable(what));
+                }
+                {
+                    ReportBuilder b;
+                    start(b);
+                    TQRV(QString()).build(b, empty ? QVector<AudRow>() : aud);
+                    const ReportDocument d = b.finish();
+                    QVERIFY2(pageOf(d, "Сообщения о вмешательствах")
+                                 == pageOf(d, empty ? "ДАННЫХ НЕТ" : "05.03.2017 10:05:00"),
+                             qPrintable(what));
+                }
+                {
+                    ReportBuilder b;
+                    start(b);
+                    TQRA(TQRAOptions{}).build(b, empty ? QVector<TQRARow>() : ala);
+                    const ReportDocument d = b.finish();
+                    QVERIFY2(pageOf(d, "Диагностические сообщения")
+                                 == pageOf(d, empty ? "ДАННЫХ НЕТ" : "05.03.2017 10:07:00"),
+                             qPrintable(what));
+                }
+            }
+        }
+    }
+
     void reportTablesEmptiedAndRead()
     {
         ArchiveDb db(m_dir.filePath("DB"));
