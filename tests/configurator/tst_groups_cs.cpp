@@ -8,12 +8,16 @@
 #include "flowrig.h"
 
 #include "configfile.h"
+#include "cp1251.h"
 #include "ident.h"
 #include "groupch.h"
 #include "groupco.h"
 #include "groupcp.h"
+#include "groupml.h"
+#include "groupmp.h"
 #include "groupsc.h"
 #include "groupsf.h"
+#include "groupsi.h"
 #include "groupss.h"
 
 using namespace conf;
@@ -106,7 +110,14 @@ private slots:
     void missingFields_data();
     void missingFields();
     void partialMarkers();
+    void partialMarkersMLandMP_data();
+    void partialMarkersMLandMP();
+    void quotedControllerLines_data();
+    void quotedControllerLines();
+    void outletPulseZeroIsEmpty();
+    void mpPart2ReadFailureOnEveryPass();
     void untouchedRealNotRewritten();
+    void secondPartVerifiesOnlyWhatItSent_data();
     void secondPartVerifiesOnlyWhatItSent();
     void readAllInFixedOrder();
     void writeAllAndChangesInFixedOrder();
@@ -126,18 +137,23 @@ void TstGroupsCS::bounds_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("focus");
+    QTest::addColumn<bool>("ownBox");   // the text in an error box of its own instead
 
     auto pass = [](const char* id, const char* name, const char* typed) {
         QTest::addRow("%s %s", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
-                                            << QString::fromUtf8(typed) << QString() << false;
+                                            << QString::fromUtf8(typed) << QString() << false << false;
     };
     auto range = [](const char* id, const char* name, const char* typed, const char* text) {
         QTest::addRow("%s %s", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
-                                            << QString::fromUtf8(typed) << QString::fromUtf8(text) << true;
+                                            << QString::fromUtf8(typed) << QString::fromUtf8(text) << true << false;
     };
     auto input = [](const char* id, const char* name, const char* typed, const char* text) {
         QTest::addRow("%s '%s'", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
-                                              << QString::fromUtf8(typed) << QString::fromUtf8(text) << false;
+                                              << QString::fromUtf8(typed) << QString::fromUtf8(text) << false << false;
+    };
+    auto own = [](const char* id, const char* name, const char* typed, const QByteArray& text) {
+        QTest::addRow("%s '%s'", name, typed) << QString::fromLatin1(id) << QString::fromLatin1(name)
+                                              << QString::fromUtf8(typed) << QString::fromUtf8(text) << false << true;
     };
 
     // CO
@@ -271,6 +287,121 @@ void TstGroupsCS::bounds_data()
         range(r.id, r.name, r.above, text.constData());
     }
     input("SC1", "SCM", "1.5", "Ошибка при вводе допустимой протечки в пункте \"Параметры контроля и калибровки\"!");
+    // ML
+    const struct {
+        const char* name;
+        const char* lo;
+        const char* below;
+        const char* hi;
+        const char* above;
+        const char* text;
+    } ml[] = {
+        {"MLP", "100", "99", "5000", "5001",
+         "Длительность импульса в параметрах измерителя уровня должна быть в диапазоне [100-5000] мс!"},
+        {"MLI", "100", "99", "5000", "5001",
+         "Пауза между импульсами в параметрах измерителя уровня должна быть в диапазоне [100-5000] мс!"},
+        {"MLC", "0", "-1", "1440", "1441",
+         "Интервал для дежурного режима в параметрах измерителя уровня должен быть в диапазоне [0-1440] мин!"},
+        {"MLD", "1", "0", "10000", "10001",
+         "Серия для дежурного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000] мин!"},
+        {"MLJ", "1", "0", "200", "201",
+         "Длина серии для РУ в параметрах измерителя уровня должна быть в диапазоне [1-200]!"},
+        {"MLE", "0", "-1", "60", "61",
+         "Время стабилизации для дежурного режима в параметрах измерителя уровня должно быть в диапазоне [0-60] сек!"},
+        {"MLF", "0", "-1", "3600", "3601",
+         "Интервал для оперативного режима в параметрах измерителя уровня должно быть в диапазоне [0-3600] сек!"},
+        {"MLG", "1", "0", "10000", "10001",
+         "Серия для оперативного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000] !"},
+        {"MLH", "0", "-1", "600", "601",
+         "Длительность для оперативного режима в параметрах измерителя уровня должна быть в диапазоне [0-600] мин!"},
+    };
+    for (const auto& r : ml) {
+        pass("ML", r.name, r.lo);
+        pass("ML", r.name, r.hi);
+        range("ML", r.name, r.below, r.text);
+        range("ML", r.name, r.above, r.text);
+    }
+    input("ML", "MLH", "", "Ошибка при вводе длительности для оперативного режима в параметрах измерителя уровня!");
+    // MP
+    const char* mpWhere = " в параметрах регулятора давления емкости хранения должно быть в диапазоне ";
+    const struct {
+        const char* id;
+        const char* name;
+        const char* lo;
+        const char* below;
+        const char* hi;
+        const char* above;
+        const char* words;
+        const char* tail;
+    } mp[] = {
+        {"MP1", "MPU", "0", "-1", "10000", "10001", "Заданного P подземн.емкости", "[0-10000] кПа!"},
+        {"MP1", "MPD", "0", "-0.1", "99.9", "100.0", "Зоны нечувствительности P подземн. емкости", "[0-99.9] кПа!"},
+        {"MP1", "MPP", "10", "9", "60000", "60001", "длительности импульса впуска", "[10-60000] мс!"},
+        {"MP1", "MPS", "10", "9", "60000", "60001", "времени стабилизации впуска", "[10-60000] мс!"},
+        {"MP1", "MPQ", "10", "9", "60000", "60001", "длительности импульса выпуска", "[10-60000] мс!"},
+        {"MP2", "MPR", "10", "9", "60000", "60001", "времени стабилизации выпуска", "[10-60000] мс!"},
+        {"MP2", "MPH", "0", "-1", "100000", "100001", "аварийного давление МАКС", "[0-100000] кПа!"},
+        {"MP2", "MPL", "0", "-1", "100000", "100001", "аварийного давление МИН", "[0-100000] кПа!"},
+        {"MP2", "MPT", "0", "-1", "60000", "60001", "задержки ЭКМ МАКС давления", "[0-60000] мс!"},
+        {"MP2", "MPJ", "1", "0", "200", "201", "длины серии в РУ", "[1-200]!"},
+        {"MP2", "MPV", "0", "-1", "60000", "60001", "задержки ЭКМ МИН давления", "[0-60000] мс!"},
+    };
+    for (const auto& r : mp) {
+        const QByteArray text = QByteArray("Значение ") + r.words + mpWhere + r.tail;
+        pass(r.id, r.name, r.lo);
+        pass(r.id, r.name, r.hi);
+        range(r.id, r.name, r.below, text.constData());
+        range(r.id, r.name, r.above, text.constData());
+    }
+    input("MP1", "MPD", "abc",
+          "Ошибка при вводе Зоны нечувствительности P подземн. емкости в параметрах регулятора давления емкости "
+          "хранения!");
+    // SI: SIT, SIZ, SIB, SIH and SIE say their texts in a box of their own.
+    const char* siWhere = " в пункте \"Настройки узла дозатора\" должно быть в диапазоне ";
+    const struct {
+        const char* id;
+        const char* name;
+        const char* lo;
+        const char* below;
+        const char* hi;
+        const char* above;
+        const char* words;
+        const char* tail;
+        bool ownBox;
+    } si[] = {
+        {"SI1", "SID", "1", "0", "7500", "7501", "начальной дозы", "[1-7500] мг!", false},
+        {"SI1", "SIP", "2", "1", "10000", "10001", "длительности импульса", "[2-10000] мc!", false},
+        {"SI1", "SIA", "2", "1", "600000", "600001", "длительности паузы", "[2-600000] мc!", false},
+        {"SI1", "SIS", "100", "99", "90000", "90001", "времени стабилизации уровня", "[100-90000] мc!", false},
+        {"SI1", "SIL", "-1.2", "-1.3", "1.2", "1.3", "лага инерционности ресивера", "[ -1.2 - 1.2] !", false},
+        {"SI1", "SIT", "20", "19", "1000", "1001", "длительности паузы тоссера", "[20-1000] мc!", true},
+        {"SI2", "SIR", "0", "-0.1", "10", "10.1", "шага серии тоссера", "[0.0-10]!", false},
+        {"SI2", "SIM", "1", "0", "100", "101", "\"Макс.кол-во импульсов в серии тоссера\"", "[1-100]!", false},
+        {"SI2", "SII", "0", "-1", "100", "101", "\"Начальное кол-во импульсов в серии тоссера\"", "[0-100]!", false},
+        {"SI2", "SIJ", "1", "0", "200", "201", "\"Кол-во импульсов в серии в РУ\"", "[1-200]!", false},
+        {"SI2", "SIZ", "100", "99", "600000", "600001", "длительности паузы зонда", "[100-600000] мc!", true},
+        {"SI2", "SIB", "1", "0", "25", "26", "мощности залпа", "[1-25] !", true},
+        {"SI2", "SIH", "0", "-1", "3000", "3001", "опережения импульса запорного клапана", "[0-3000] мc!", true},
+        {"SI2", "SIE", "0", "-1", "3000", "3001", "запаздывания импульса запорного клапана", "[0-3000] мc!", true},
+    };
+    for (const auto& r : si) {
+        const QByteArray text = QByteArray("Значение ") + r.words + siWhere + r.tail;
+        pass(r.id, r.name, r.lo);
+        pass(r.id, r.name, r.hi);
+        if (r.ownBox) {
+            own(r.id, r.name, r.below, text);
+            own(r.id, r.name, r.above, text);
+        } else {
+            range(r.id, r.name, r.below, text.constData());
+            range(r.id, r.name, r.above, text.constData());
+        }
+    }
+    input("SI1", "SID", "", "Ошибка при вводе начальной дозы в пункте \"Настройки узла дозатора\"!");
+    input("SI2", "SIM", "x",
+          "Ошибка при вводе \"Макс.кол-во импульсов в серии тоссера\" в пункте \"Настройки узла дозатора\"!");
+    own("SI1", "SIT", "", "Ошибка при вводе длительности паузы тоссера в пункте \"Настройки узла дозатора\"!");
+    own("SI2", "SIE", "1.5",
+        "Ошибка при вводе запаздывания импульса запорного клапана в пункте \"Настройки узла дозатора\"!");
 }
 
 void TstGroupsCS::bounds()
@@ -280,6 +411,7 @@ void TstGroupsCS::bounds()
     QFETCH(QString, typed);
     QFETCH(QString, error);
     QFETCH(bool, focus);
+    QFETCH(bool, ownBox);
     Rig rig;
     QVERIFY(OpenDeviceLink(Program()));
     QVERIFY(ReadId(ReadIdOf(id)));
@@ -303,6 +435,10 @@ void TstGroupsCS::bounds()
     if (ok) {
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
         QVERIFY(QByteArray::fromStdString(Pending(id).command).contains(name.right(1).toLatin1() + '='));
+    } else if (ownBox) {
+        // Whatever TypeMes says; the form's error line keeps what it showed.
+        QCOMPARE(Texts(), QStringList {error});
+        QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     } else {
         QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
         QVERIFY(RegsInfoForm->ErrorLabel->isVisible());
@@ -357,6 +493,26 @@ void TstGroupsCS::writeRequests_data()
     QTest::newRow("SC2") << "SC2" << QStringList {"SCI=86400", "SCK=off", "SCO=0"}
                          << QByteArray("\\\\\\SC.I=86400O=0") << QByteArray("O=");
     QTest::newRow("SC2 only I") << "SC2" << QStringList {"SCI=1"} << QByteArray("\\\\\\SC.I=1") << QByteArray("I=");
+    QTest::newRow("ML") << "ML" << QStringList {"MLP=600", "MLH=40"} << QByteArray("\\\\\\ML.P=600H=40")
+                        << QByteArray("H=");
+    QTest::newRow("ML all") << "ML"
+                            << QStringList {"MLP=101", "MLI=102", "MLC=0", "MLD=10000", "MLJ=200", "MLE=60",
+                                            "MLF=3600", "MLG=1", "MLH=600"}
+                            << QByteArray("\\\\\\ML.P=101I=102C=0D=10000J=200E=60F=3600G=1H=600") << QByteArray("H=");
+    QTest::newRow("ML unticked") << "ML" << QStringList {"MLP=600", "MLH=off"} << QByteArray("\\\\\\ML.P=600")
+                                 << QByteArray("P=");
+    // MP writes without a point after its letters.
+    QTest::newRow("MP1") << "MP1" << QStringList {"MPU=600", "MPS=200"} << QByteArray("\\\\\\MPU=600S=200")
+                         << QByteArray("S=");
+    QTest::newRow("MP1 real") << "MP1" << QStringList {"MPD=12.3", "MPQ=110"} << QByteArray("\\\\\\MPD=12.30Q=110")
+                              << QByteArray("Q=");
+    QTest::newRow("MP2") << "MP2" << QStringList {"MPR=20", "MPH=2000", "MPJ=off", "MPV=0"}
+                         << QByteArray("\\\\\\MPR=20H=2000V=0") << QByteArray("V=");
+    QTest::newRow("SI1") << "SI1" << QStringList {"SID=7500", "SIL=-1.2", "SIT=off"}
+                         << QByteArray("\\\\\\SI.D=7500L=-1.20") << QByteArray("L=");
+    QTest::newRow("SI2 order") << "SI2" << QStringList {"SIE=200", "SIR=2", "SIZ=150"}
+                               << QByteArray("\\\\\\SI.R=2.00Z=150E=200") << QByteArray("E=");
+    QTest::newRow("SI2 only B") << "SI2" << QStringList {"SIB=6"} << QByteArray("\\\\\\SI.B=6") << QByteArray("B=");
 }
 
 void TstGroupsCS::writeRequests()
@@ -420,54 +576,85 @@ void TstGroupsCS::endings_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("readBack");
     QTest::addColumn<QString>("readFail");
+    QTest::addColumn<int>("readFailShown");   // times the failed read-back says it
 
     const QByteArray co = kRead + "CO.DIC";
     const QString coFail = QStringLiteral("Не удалось прочитать Параметры одорирования!");
     QTest::newRow("CO differs") << "CO" << "COD" << "900" << false
                                 << "Не удалось изменить Плотность одоранта в пункте \"Параметры одорирования\"!" << co
-                                << coFail;
+                                << coFail << 1;
     QTest::newRow("CO missing") << "CO" << "COC" << "20" << true
                                 << "Не удалось записать \"Выходная концентрация одоранта\" в пункте "
                                    "\"Параметры одорирования\"!"
-                                << co << coFail;
+                                << co << coFail << 1;
     QTest::newRow("CH differs") << "CH" << "CHH" << "55" << false
                                 << "Не удалось изменить параметр \"Температура отключения\" в пункте "
                                    "\"Параметры подогревателя\"!"
-                                << kRead + "CH.HL" << "Не удалось прочитать Параметры подогревателя!";
+                                << kRead + "CH.HL" << "Не удалось прочитать Параметры подогревателя!" << 1;
     QTest::newRow("CP missing") << "CP" << "CPF" << "200" << true
                                 << "Не удалось записать параметр \"Часовой расход\" в пункте "
                                    "\"Параметры режима Полуавтомат\"!"
-                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!";
+                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!" << 1;
     QTest::newRow("CP differs") << "CP" << "CPI" << "700" << false
                                 << "Не удалось изменить параметр \"Период обновления\" в пункте "
                                    "\"Параметры режима Полуавтомат\"!"
-                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!";
+                                << kRead + "CP.FI" << "Не удалось прочитать параметры режима Полуавтомат!" << 1;
     QTest::newRow("SS differs") << "SS" << "SSL" << "300" << false
                                 << "Не удалось изменить Нижний уровень сигнализации в пункте "
                                    "\"Уровни сигнализации уровнемера\"!"
-                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!";
+                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!" << 1;
     QTest::newRow("SS missing") << "SS" << "SSH" << "1200" << true
                                 << "Не удалось записать Верхний уровень сигнализации в пункте "
                                    "\"Уровни сигнализации уровнемера\"!"
-                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!";
+                                << kRead + "SS.HL" << "Не удалось прочитать Уровни сигнализации уровнемера!" << 1;
     const QString sfFail = QStringLiteral("Не удалось прочитать параметры настройки узла наполнения мерной трубки!");
     QTest::newRow("SF1 differs") << "SF1" << "SFA" << "2000" << false
                                  << "Не удалось изменить длительность паузы в пункте "
                                     "\"Настройки узла наполнения мерной трубки\"!"
-                                 << kRead + "SF.PAST" << sfFail;
+                                 << kRead + "SF.PAST" << sfFail << 1;
     QTest::newRow("SF2 missing") << "SF2" << "SFJ" << "20" << true
                                  << "Не удалось записать длину серии наполнения в РУ в пункте "
                                     "\"Настройки узла наполнения мерной трубки\"!"
-                                 << kRead + "SF.UBJD" << sfFail;
+                                 << kRead + "SF.UBJD" << sfFail << 1;
     const QString scFail = QStringLiteral("Не удалось прочитать параметры контроля и калибровки!");
     QTest::newRow("SC1 differs") << "SC1" << "SCM" << "5000" << false
                                  << "Не удалось изменить допустимую протечку в пункте "
                                     "\"Параметры контроля и калибровки\"!"
-                                 << kRead + "SC.DVMXLIKO" << scFail;
+                                 << kRead + "SC.DVMXLIKO" << scFail << 1;
     QTest::newRow("SC2 missing") << "SC2" << "SCO" << "20" << true
                                  << "Не удалось записать Допустимое отклонение часовых данных в пункте "
                                     "\"Параметры контроля и калибровки\"!"
-                                 << kRead + "SC.DVMXLIKO" << scFail;
+                                 << kRead + "SC.DVMXLIKO" << scFail << 1;
+    QTest::newRow("ML differs") << "ML" << "MLE" << "20" << false
+                                << "Не удалось изменить время стабилизации для дежурного режима в параметрах "
+                                   "измерителя уровня!"
+                                << kRead + "ML.PICDJEFGH" << "Не удалось прочитать параметры измерителя уровня!" << 1;
+    const QString mpFail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
+    QTest::newRow("MP1 differs") << "MP1" << "MPS" << "200" << false
+                                 << "Не удалось изменить время стабилизации впуска в параметрах регулятора давления "
+                                    "емкости хранения!"
+                                 << kRead + "MP.UDPSQ" << mpFail << 1;
+    // Part 2 says its failed read on every pass; MPJ's change text is its
+    // write text.
+    QTest::newRow("MP2 differs") << "MP2" << "MPJ" << "20" << false
+                                 << "Не удалось записать длину серии в РУ в параметрах регулятора давления емкости "
+                                    "хранения!"
+                                 << kRead + "MP.RHLTJV" << mpFail << 3;
+    QTest::newRow("MP2 missing") << "MP2" << "MPL" << "20" << true
+                                 << "Не удалось записать аварийное давление МИН в параметрах регулятора давления "
+                                    "емкости хранения!"
+                                 << kRead + "MP.RHLTJV" << mpFail << 3;
+    const QString siFail = QStringLiteral("Не удалось прочитать параметры настройки узла дозатора!");
+    QTest::newRow("SI1 differs") << "SI1" << "SIP" << "60" << false
+                                 << "Не удалось изменить Длительность импульса в пункте \"Настройки узла дозатора\"!"
+                                 << kRead + "SI.DPASLTZBHERMIJ" << siFail << 1;
+    QTest::newRow("SI2 differs") << "SI2" << "SIJ" << "20" << false
+                                 << "Не удалось изменить \"Колл-во импульсов в серии в РУ\" в пункте "
+                                    "\"Настройки узла дозатора\"!"
+                                 << kRead + "SI.DPASLTZBHERMIJ" << siFail << 1;
+    QTest::newRow("SI2 missing") << "SI2" << "SIR" << "2" << true
+                                 << "Не удалось записать \"Шаг серии тоссера\" в пункте \"Настройки узла дозатора\"!"
+                                 << kRead + "SI.DPASLTZBHERMIJ" << siFail << 1;
 }
 
 void TstGroupsCS::endings()
@@ -479,6 +666,7 @@ void TstGroupsCS::endings()
     QFETCH(QString, text);
     QFETCH(QByteArray, readBack);
     QFETCH(QString, readFail);
+    QFETCH(int, readFailShown);
     Rig rig;
     FastFailures();
     QVERIFY(OpenDeviceLink(Program()));
@@ -520,7 +708,10 @@ void TstGroupsCS::endings()
     for (int i = 0; i < 9; ++i)
         expected << readBack;
     QCOMPARE(rig.requests(before), expected);
-    QCOMPARE(Texts(), (QStringList {text, readFail}));
+    QStringList texts {text};
+    for (int i = 0; i < readFailShown; ++i)
+        texts << readFail;
+    QCOMPARE(Texts(), texts);
 }
 
 // A failed write exchange: the group's write-failure text, the read-back
@@ -550,6 +741,16 @@ void TstGroupsCS::failedWrite_data()
                          << kRead + "SC.DVMXLIKO";
     QTest::newRow("SC2") << "SC2" << "SCK" << "90" << "Не удалось записать параметры контроля и калибровки!"
                          << kRead + "SC.DVMXLIKO";
+    QTest::newRow("ML") << "ML" << "MLD" << "90" << "Не удалось записать параметры измерителя уровня!"
+                        << kRead + "ML.PICDJEFGH";
+    QTest::newRow("MP1") << "MP1" << "MPU" << "90"
+                         << "Не удалось записать параметры регулятора давления емкости хранения!" << kRead + "MP.UDPSQ";
+    QTest::newRow("MP2") << "MP2" << "MPT" << "90"
+                         << "Не удалось записать параметры регулятора давления емкости хранения!" << kRead + "MP.RHLTJV";
+    QTest::newRow("SI1") << "SI1" << "SIA" << "90" << "Не удалось записать параметры настройки узла дозатора!"
+                         << kRead + "SI.DPASLTZBHERMIJ";
+    QTest::newRow("SI2") << "SI2" << "SIM" << "90" << "Не удалось записать параметры настройки узла дозатора!"
+                         << kRead + "SI.DPASLTZBHERMIJ";
 }
 
 void TstGroupsCS::failedWrite()
@@ -714,6 +915,17 @@ void TstGroupsCS::missingFields_data()
     row("SS", "SSL", "");
     for (const char* n : {"SCD", "SCV", "SCM", "SCX", "SCL", "SCI", "SCK", "SCO"})
         row("SC", n, "");
+    for (const char* n : {"MLP", "MLI", "MLC", "MLD", "MLJ", "MLE", "MLF", "MLG", "MLH"})
+        row("ML", n, "");
+    for (const char* n : {"MPU", "MPD", "MPP", "MPS", "MPQ"})
+        row("MP1", n, "");
+    for (const char* n : {"MPR", "MPH", "MPL", "MPT", "MPJ", "MPV"})
+        row("MP2", n, "");
+    row("SI", "SID", "Не удалось распознать начальную дозу в пункте \"Настройки узла дозатора\"!");
+    row("SI", "SIP", "Не удалось распознать длительность импульса в пункте \"Настройки узла дозатора\"!");
+    row("SI", "SIA", "Не удалось распознать длительность паузы в пункте \"Настройки узла дозатора\"!");
+    for (const char* n : {"SIS", "SIL", "SIT", "SIZ", "SIB", "SIH", "SIE", "SIR", "SIM", "SII", "SIJ"})
+        row("SI", n, "");
 }
 
 void TstGroupsCS::missingFields()
@@ -797,6 +1009,165 @@ void TstGroupsCS::partialMarkers()
     QVERIFY(BoxOf("SSL")->isChecked());
 }
 
+// ML and both parts of MP answer "\r\n\r\nM" alone when the controller lacks
+// them: the part's parameters are left empty without a word, in one request,
+// and nothing of them is written.
+void TstGroupsCS::partialMarkersMLandMP_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("simGroup");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("ML") << "ML" << "ML"
+                        << QStringList {"MLP", "MLI", "MLC", "MLD", "MLJ", "MLE", "MLF", "MLG", "MLH"};
+    QTest::newRow("MP1") << "MP1" << "MP" << QStringList {"MPU", "MPD", "MPP", "MPS", "MPQ"};
+    QTest::newRow("MP2") << "MP2" << "MP" << QStringList {"MPR", "MPH", "MPL", "MPT", "MPJ", "MPV"};
+}
+
+void TstGroupsCS::partialMarkersMLandMP()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, simGroup);
+    QFETCH(QStringList, names);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(id));
+    for (const QString& n : names)
+        QVERIFY2(BoxOf(n)->isChecked(), qPrintable(n));
+    rig.sim.setPartialReply(simGroup);
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(ReadId(id));
+    ClosePort();
+    QCOMPARE(rig.sim.requestCount() - before, 1);
+    QCOMPARE(Texts(), QStringList());
+    for (const QString& n : names) {
+        QVERIFY2(GetAllParams().Find(n.toStdString())->IsEmpty(), qPrintable(n));
+        QVERIFY(!BoxOf(n)->isChecked());
+        QCOMPARE(EditOf(n)->text(), QString());
+    }
+    SetWriteAllMode();
+    QVERIFY(FamilyOf(id).validate());
+    QCOMPARE(Cmd(id), QByteArray());
+}
+
+// The write reply lacks MLH (MPD, MPH): the text quotes the controller's own
+// line that holds the key, decoded from Windows-1251, up to its end (CR, LF
+// or the end marker's ESC); without such a line the text ends after its
+// exclamation mark.
+void TstGroupsCS::quotedControllerLines_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("reply");   // the lines after the group's; "" = the field left out, no line
+    QTest::addColumn<QString>("text");
+    const QString ml = QStringLiteral(
+        "Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - Стабилизация\"!");
+    const QString mpd = QStringLiteral(
+        "Не удалось записать параметр \"Управление комплексом - Парметры регулятора давления емкости хранения - "
+        "Зона нечувствительности P подземн. емкости\"!");
+    const QString mph = QStringLiteral(
+        "Не удалось записать параметр \"Управление комплексом - Парметры регулятора давления емкости хранения - "
+        "Аварийное давление МАКС\"!");
+    const QString got = QStringLiteral(" Получена ошибка: \"");
+    QTest::newRow("MLH line") << "ML" << "MLH" << "40"
+                              << QByteArray("Стабилизация должна быть меньше интервала!\r\n")
+                              << ml + got + QStringLiteral("Стабилизация должна быть меньше интервала!\".");
+    QTest::newRow("MLH no line") << "ML" << "MLH" << "40" << QByteArray() << ml;
+    QTest::newRow("MLH last line") << "ML" << "MLH" << "40" << QByteArray("x Стабилизация долга нет")
+                                   << ml + got + QStringLiteral("Стабилизация долга нет\".");
+    QTest::newRow("MPD line") << "MP1" << "MPD" << "12.3"
+                              << QByteArray("Закрытие клапана: зона больше допустимой\r\n")
+                              << mpd + got + QStringLiteral("Закрытие клапана: зона больше допустимой\".");
+    QTest::newRow("MPD no line") << "MP1" << "MPD" << "12.3" << QByteArray() << mpd;
+    QTest::newRow("MPH line") << "MP2" << "MPH" << "2000"
+                              << QByteArray("Аварийное давление МАКС меньше МИН\r\n")
+                              << mph + got + QStringLiteral("Аварийное давление МАКС меньше МИН\".");
+    QTest::newRow("MPH no line") << "MP2" << "MPH" << "2000" << QByteArray() << mph;
+}
+
+void TstGroupsCS::quotedControllerLines()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, text);
+    Rig rig;
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadId(id));
+    EditOf(name)->setText(typed);
+    SetWriteChangesMode();
+    QVERIFY(FamilyOf(id).validate());
+    const QByteArray request = Cmd(id);
+    // The controller's reply in Windows-1251, without the field; the last
+    // line may run straight into the end marker.
+    const QByteArray lines = toCp1251(QString::fromUtf8(reply));
+    rig.sim.setReplyHook([request, lines](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line != request)
+            return std::nullopt;
+        return line + "\r\n\x1b[?25l\r\n\r\n" + request.mid(3, 2) + "\r\n" + lines + "\x1b[?25h";
+    });
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(FamilyOf(id).write(Program()));
+    ClosePort();
+    QCOMPARE(rig.requests(before).value(0), request);
+    QCOMPARE(Texts(), QStringList {text});
+}
+
+// MPQ loaded as 0, from the controller or from a file, is shown empty with
+// its box unticked; MPR loaded as 0 is shown as 0.
+void TstGroupsCS::outletPulseZeroIsEmpty()
+{
+    Rig rig;
+    rig.sim.setValue("MP", u'Q', "0");
+    rig.sim.setValue("MP", u'R', "0");
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadMPGroup1(Program(), true, std::string()));
+    QVERIFY(ReadMPGroup2(Program(), true, std::string()));
+    ClosePort();
+    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    QVERIFY(!BoxOf("MPQ")->isChecked());
+    QCOMPARE(EditOf("MPQ")->text(), QString());
+    QCOMPARE(Item<ItemInt>("MPR")->value, 0);
+    QVERIFY(BoxOf("MPR")->isChecked());
+    QCOMPARE(EditOf("MPR")->text(), QStringLiteral("0"));
+    // From a file.
+    const std::string file = "\\\\\\MPU=1\r\n\\\\\\MPD=1.0\r\n\\\\\\MPP=10\r\n\\\\\\MPS=10\r\n\\\\\\MPQ=0\r\n";
+    QVERIFY(ReadMPGroup1(Program(), false, file));
+    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    QVERIFY(!BoxOf("MPQ")->isChecked());
+    QVERIFY(ReadMPGroup1(Program(), false, "\\\\\\MPQ=10\r\n"));
+    QCOMPARE(EditOf("MPQ")->text(), QStringLiteral("10"));
+    SettingsFromFile = 0;
+}
+
+// A part-2 read that fails in all three passes says so three times; part 1
+// once, in the third pass. Neither pass after a good one says anything.
+void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
+{
+    Rig rig;
+    FastFailures();
+    QVERIFY(OpenDeviceLink(Program()));
+    rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
+        if (line.startsWith(kRead + "MP."))
+            return Frame(line, "ZZ", {});
+        return std::nullopt;
+    });
+    const QString fail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
+    MessageService::clearHistory();
+    QVERIFY(!ReadMPGroup1(Program(), true, std::string()));
+    QCOMPARE(Texts(), QStringList {fail});
+    QCOMPARE(LastTry, (unsigned char)1);
+    MessageService::clearHistory();
+    LastTry = 0;
+    QVERIFY(!ReadMPGroup2(Program(), true, std::string()));
+    QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
+    QCOMPARE(LastTry, (unsigned char)0);   // part 2 leaves it alone
+    ClosePort();
+}
+
 // A real shown with fewer decimals than the controller gave, left as it is,
 // is not a change: "Записать изменения" does not send it (nor a value typed
 // to the same shown text).
@@ -822,6 +1193,15 @@ void TstGroupsCS::untouchedRealNotRewritten()
     EditOf("CHH")->setText(QStringLiteral("41"));
     QVERIFY(ValidateCHGroup());
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=41.0");
+    // SIL keeps one decimal whatever the controller's reply shows.
+    rig.sim.setValue("SI", u'L', "0.47");
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadSIGroup(Program(), true, std::string()));
+    ClosePort();
+    QCOMPARE(EditOf("SIL")->text(), QStringLiteral("0.5"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateSIGroup1());
+    QCOMPARE(Cmd("SI1"), QByteArray());
     // "Записать всё" sends the controller's own value.
     SetWriteAllMode();
     EditOf("CHH")->setText(QStringLiteral("40"));
@@ -829,38 +1209,62 @@ void TstGroupsCS::untouchedRealNotRewritten()
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=40.4L=30.0");
 }
 
-// SC part 1 meets a mismatch and reads the whole group back; the controller
-// meanwhile shows another SCK. Part 2 sent SCI only and verifies SCI only: no
-// word about SCK, whose new value the form shows.
+// Part 1 of SC (SI) meets a mismatch and reads the whole group back; the
+// controller meanwhile shows another value for a part-2 parameter that part 2
+// does not send. Part 2 verifies only what it sent: no word about the other
+// parameter, whose new value the form shows.
+void TstGroupsCS::secondPartVerifiesOnlyWhatItSent_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("rejected");   // part 1: NAME=typed, the controller keeps its value
+    QTest::addColumn<QString>("sent");       // part 2: NAME=typed
+    QTest::addColumn<QString>("other");      // part 2, not sent: NAME=the controller's new value
+    QTest::addColumn<QString>("text");
+    QTest::newRow("SC") << "SC" << "SCM=5000" << "SCI=120" << "SCK=77"
+                        << "Не удалось изменить допустимую протечку в пункте \"Параметры контроля и калибровки\"!";
+    QTest::newRow("SI") << "SI" << "SIS=6000" << "SIM=20" << "SIB=7"
+                        << "Не удалось изменить Время стабилизации уровня в пункте \"Настройки узла дозатора\"!";
+}
+
 void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
 {
+    QFETCH(QString, group);
+    QFETCH(QString, rejected);
+    QFETCH(QString, sent);
+    QFETCH(QString, other);
+    QFETCH(QString, text);
+    auto nameOf = [](const QString& s) { return s.section(u'=', 0, 0); };
+    auto valueOf = [](const QString& s) { return s.section(u'=', 1); };
+    const QString p1 = group + u'1';
+    const QString p2 = group + u'2';
     Rig rig;
     QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadSCGroup(Program(), true, std::string()));
-    EditOf("SCM")->setText(QStringLiteral("5000"));
-    EditOf("SCI")->setText(QStringLiteral("120"));
+    QVERIFY(ReadId(group));
+    const QString sentBefore = EditOf(nameOf(sent))->text();
+    EditOf(nameOf(rejected))->setText(valueOf(rejected));
+    EditOf(nameOf(sent))->setText(valueOf(sent));
     SetWriteChangesMode();
-    QVERIFY(ValidateSCGroup1());
-    QVERIFY(ValidateSCGroup2());
-    QCOMPARE(Cmd("SC1"), kWrite + "SC.M=5000");
-    QCOMPARE(Cmd("SC2"), kWrite + "SC.I=120");
-    rig.sim.rejectWrites("SC", u'M');
-    rig.sim.setValue("SC", u'K', "77");
+    QVERIFY(FamilyOf(p1).validate());
+    QVERIFY(FamilyOf(p2).validate());
+    const QByteArray prefix = kWrite + group.toLatin1() + '.';
+    QCOMPARE(Cmd(p1), prefix + nameOf(rejected).back().toLatin1() + '=' + valueOf(rejected).toLatin1());
+    QCOMPARE(Cmd(p2), prefix + nameOf(sent).back().toLatin1() + '=' + valueOf(sent).toLatin1());
+    rig.sim.rejectWrites(group, nameOf(rejected).back());
+    rig.sim.setValue(group, nameOf(other).back(), valueOf(other));
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteSCGroup1(Program()));
-    QCOMPARE(EditOf("SCK")->text(), QStringLiteral("77"));
-    QCOMPARE(EditOf("SCI")->text(), QStringLiteral("60"));   // the read-back shows the controller's
-    QVERIFY(WriteSCGroup2(Program()));
+    QVERIFY(FamilyOf(p1).write(Program()));
+    QCOMPARE(EditOf(nameOf(other))->text(), valueOf(other));
+    QCOMPARE(EditOf(nameOf(sent))->text(), sentBefore);   // the read-back shows the controller's
+    QVERIFY(FamilyOf(p2).write(Program()));
     ClosePort();
-    QCOMPARE(rig.requests(before),
-             (QList<QByteArray> {kWrite + "SC.M=5000", kRead + "SC.DVMXLIKO", kWrite + "SC.I=120"}));
-    QCOMPARE(Texts(), QStringList {QStringLiteral(
-                          "Не удалось изменить допустимую протечку в пункте \"Параметры контроля и калибровки\"!")});
-    QCOMPARE(EditOf("SCI")->text(), QStringLiteral("120"));   // as sent and confirmed
-    QCOMPARE(Item<ItemInt>("SCI")->ConfirmedValue(), 120);
-    QCOMPARE(Item<ItemInt>("SCK")->value, 77);
-    QCOMPARE(rig.sim.value("SC", u'I'), QStringLiteral("120"));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {Cmd(p1), kRead + FindGroupDef(group.toStdString())->readCommand.c_str(),
+                                                       Cmd(p2)}));
+    QCOMPARE(Texts(), QStringList {text});
+    QCOMPARE(EditOf(nameOf(sent))->text(), valueOf(sent));   // as sent and confirmed
+    QCOMPARE(Item<ItemInt>(qPrintable(nameOf(sent)))->ConfirmedValue(), valueOf(sent).toInt());
+    QCOMPARE(Item<ItemInt>(qPrintable(nameOf(other)))->value, valueOf(other).toInt());
+    QCOMPARE(rig.sim.value(group, nameOf(sent).back()), valueOf(sent));
 }
 
 // ---- the whole road ------------------------------------------------------------------
@@ -922,8 +1326,10 @@ void TstGroupsCS::readAllInFixedOrder()
     const QList<QByteArray> reads = DefReads();
     QCOMPARE(Only(rig.requests(before), reads), reads);
     // This issue's groups among them, in their places.
-    const QList<QByteArray> ours = {kRead + "SC.DVMXLIKO", kRead + "SF.PAST", kRead + "SF.UBJD", kRead + "SS.HL",
-                                    kRead + "CO.DIC",      kRead + "CP.FI",   kRead + "CH.HL"};
+    const QList<QByteArray> ours = {kRead + "ML.PICDJEFGH", kRead + "MP.UDPSQ",          kRead + "MP.RHLTJV",
+                                    kRead + "SC.DVMXLIKO",  kRead + "SF.PAST",           kRead + "SF.UBJD",
+                                    kRead + "SI.DPASLTZBHERMIJ", kRead + "SS.HL", kRead + "CO.DIC",
+                                    kRead + "CP.FI",        kRead + "CH.HL"};
     QCOMPARE(Only(rig.requests(before), ours), ours);
     // Only the identification's box.
     QCOMPARE(Texts(), QStringList {QStringLiteral("Версия: 2.1; Номер устройства = 0123.")});
@@ -947,6 +1353,11 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
         [&] {
             allWrites = DefWrites();
             beforeChanges = rig.sim.requestCount();
+            EditOf("MLJ")->setText(QStringLiteral("20"));
+            EditOf("MPQ")->setText(QStringLiteral("150"));
+            EditOf("MPR")->setText(QStringLiteral("900"));
+            EditOf("SIL")->setText(QStringLiteral("-0.3"));
+            EditOf("SIE")->setText(QStringLiteral("0"));
             EditOf("SCL")->setText(QStringLiteral("300"));
             EditOf("SCO")->setText(QStringLiteral("5"));
             EditOf("SFT")->setText(QStringLiteral("100"));
@@ -965,15 +1376,23 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
     const QList<QByteArray> all = WritesOf(rig.requests(beforeAll).mid(0, beforeChanges - beforeAll));
     QVERIFY(!allWrites.isEmpty());
     QCOMPARE(Only(all, allWrites), allWrites);
-    const QList<QByteArray> ours = {kWrite + "SC.D=100V=100M=1000X=0L=100", kWrite + "SC.I=60K=10O=10",
+    // MPQ and MPR are written only when changed, in "Записать всё" too.
+    const QList<QByteArray> ours = {kWrite + "ML.P=500I=500C=60D=10J=10E=10F=60G=10H=30",
+                                    kWrite + "MPU=500D=5.00P=100S=1000",
+                                    kWrite + "MPH=1000L=100T=1000J=10V=1000",
+                                    kWrite + "SC.D=100V=100M=1000X=0L=100", kWrite + "SC.I=60K=10O=10",
                                     kWrite + "SF.P=50A=1000S=5000T=60",     kWrite + "SF.U=100B=5J=10D=1",
+                                    kWrite + "SI.D=100P=50A=1000S=5000L=0.50T=100",
+                                    kWrite + "SI.R=1.00M=10I=1J=10Z=1000B=5H=100E=100",
                                     kWrite + "SS.H=2000L=200",              kWrite + "CO.D=850.000I=10.00C=16.00",
                                     kWrite + "CP.F=100.0I=1000",            kWrite + "CH.H=40.0L=30.0"};
     QCOMPARE(Only(all, ours), ours);
     const QList<QByteArray> changes = WritesOf(rig.requests(beforeChanges));
-    QCOMPARE(changes, (QList<QByteArray> {kWrite + "SC.L=300", kWrite + "SC.O=5", kWrite + "SF.T=100",
-                                          kWrite + "SF.D=0", kWrite + "SS.L=250", kWrite + "CO.C=17.50",
-                                          kWrite + "CP.I=2000", kWrite + "CH.L=25.0"}));
+    QCOMPARE(changes, (QList<QByteArray> {kWrite + "ML.J=20", kWrite + "MPQ=150", kWrite + "MPR=900",
+                                          kWrite + "SC.L=300", kWrite + "SC.O=5", kWrite + "SF.T=100",
+                                          kWrite + "SF.D=0", kWrite + "SI.L=-0.30", kWrite + "SI.E=0",
+                                          kWrite + "SS.L=250", kWrite + "CO.C=17.50", kWrite + "CP.I=2000",
+                                          kWrite + "CH.L=25.0"}));
     for (const QString& t : Texts())
         QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
     QCOMPARE(rig.sim.value("CO", u'C'), QStringLiteral("17.5"));   // the controller's precision
@@ -1001,6 +1420,14 @@ void TstGroupsCS::configurationFileRoundTrip()
                            "\\\\\\SCI=60\r\n\r\n\\\\\\SCO=10\r\n\\\\\\COD=805.125\r\n\\\\\\COI=10.0\r\n"
                            "\\\\\\COC=16.0\r\n\\\\\\CHH=40\r\n\\\\\\CHL=30\r\n\\\\\\CPF=100\r\n\\\\\\CPI=1000\r\n"
                            "\\\\\\SSH=2000\r\n\\\\\\SSL=200\r\n"));
+    QVERIFY(bytes.contains("\r\n\\\\\\SID=100\r\n\\\\\\SIP=50\r\n\\\\\\SIA=1000\r\n\\\\\\SIS=5000\r\n\\\\\\SIL=0.5\r\n"
+                           "\\\\\\SIT=100\r\n\\\\\\SIZ=1000\r\n\\\\\\SIB=5\r\n\\\\\\SIH=100\r\n\\\\\\SIE=100\r\n"
+                           "\\\\\\SIR=1.0\r\n\\\\\\SIM=10\r\n\\\\\\SII=1\r\n\\\\\\SIJ=10\r\n\\\\\\SCD=100\r\n"));
+    QVERIFY(bytes.contains("\r\n\\\\\\MPU=500\r\n\\\\\\MPD=5.0\r\n\\\\\\MPP=100\r\n\\\\\\MPS=1000\r\n"
+                           "\\\\\\MPQ=100\r\n\\\\\\MPR=1000\r\n\\\\\\MPH=1000\r\n\\\\\\MPL=100\r\n"
+                           "\\\\\\MPT=1000\r\n\\\\\\MPJ=10\r\n\\\\\\MPV=1000\r\n\\\\\\MLP=500\r\n"
+                           "\\\\\\MLI=500\r\n\\\\\\MLC=60\r\n\\\\\\MLD=10\r\n\\\\\\MLJ=10\r\n"
+                           "\\\\\\MLE=10\r\n\\\\\\MLF=60\r\n\\\\\\MLG=10\r\n\\\\\\MLH=30\r\n"));
 
     SettingsFromFile = 1;
     QVERIFY(LoadSettingsFile(Program(), a));
