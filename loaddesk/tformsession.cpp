@@ -75,7 +75,7 @@ TFormSession::TFormSession(PostController& post, const QString& dbFile,
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->hide();
     DBGrid->horizontalHeader()->setStretchLastSection(true);
-    DBGrid->setColumnWidth(1, 170);
+    DBGrid->setColumnWidth(1, 200);
     DBGrid->setColumnWidth(2, 140);
     DBGrid->hide();
     DBGrid->installEventFilter(this);
@@ -85,8 +85,9 @@ TFormSession::TFormSession(PostController& post, const QString& dbFile,
     connect(btChange, &QPushButton::clicked, this, &TFormSession::btChangeClick);
     connect(btRep, &QPushButton::clicked, this, &TFormSession::btRepClick);
     connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { DBGridDblClick(); });
-    resize(560, 420);
     FormShow();
+    // Until "Сессия" shows the grid the dialog is only as high as its fields.
+    resize(580, sizeHint().height());
 }
 
 void TFormSession::FormShow()
@@ -124,6 +125,8 @@ void TFormSession::showRow(int row)
 
 void TFormSession::btSessionClick()
 {
+    if (!DBGrid->isVisible())
+        resize(width(), height() + 280);
     DBGrid->show();
     DBGrid->setFocus();
 }
