@@ -524,8 +524,13 @@ bool WriteGroup(const GroupDef& def, ExchangeLog* form)
                 const GroupParam* p = def.param(name);
                 if (v == 1) {
                     PtrElementItem item = GetAllParams().Find(name);
-                    if (p && p->missingOnWrite && item && p->missingOnWrite(*item, s))
-                        break;   // accepted: no message, no mismatch
+                    if (p && p->missingOnWrite && item && p->missingOnWrite(*item, s)) {
+                        // Accepted: no message, no mismatch, and the value
+                        // counts as the controller's (not sent again as a
+                        // change).
+                        item->ConfirmValue();
+                        break;
+                    }
                     mismatch = true;
                     if (p) {
                         const QString text = writeMissingText(*p);

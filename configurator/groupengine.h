@@ -138,7 +138,8 @@ struct GroupParam {
     // fails the read with the parse text. `text` is the reader's text.
     std::function<std::optional<std::int32_t>(const std::string& text)> missingOnRead;
     // A field missing from the write reply: true accepts it without a message
-    // or a mismatch (AcceptMissingAlways, AcceptMissingIfLoadedFromFile).
+    // or a mismatch, and the value sent counts as the controller's
+    // (AcceptMissingAlways, AcceptMissingIfLoadedFromFile).
     std::function<bool(const BaseElementItem& item, const SentValue& sent)> missingOnWrite;
     // Runs once the item has passed its checks in the validator, with the
     // command being built and its length before the item was collected.

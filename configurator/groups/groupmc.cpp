@@ -1,8 +1,15 @@
 // Group MC: pulse flow meters 1 to 4, one instance each (MC1 to MC4), two write
 // commands per meter.
-// Not built yet: its rows and items only. Until it has roles its controls
-// stay disabled and the workflows skip its ids (see grouptable.h).
+#include "groupmc.h"
+
+#include <QLocale>
+
+#include "allparams.h"
+#include "confstate.h"
+#include "groupranges.h"
 #include "grouptable.h"
+#include "items.h"
+#include "parsers.h"
 
 namespace conf {
 
@@ -14,6 +21,123 @@ constexpr const char* kSheet3 = "4. Пар-ры импульсн.расходо�
 constexpr const char* kSheet4 = "4. Пар-ры импульсн.расходомер./Расходомер 4";
 constexpr const char* kList1 = "0|1|2|3|4|5|6|7";
 constexpr const char* kList2 = "Запрещен|Разрешен";
+
+// Every text of meter n but the range texts ends with " n !".
+QString withMeter(const char* piece, int n) { return QString::fromUtf8(piece) + QStringLiteral(" %1 !").arg(n); }
+
+GroupParam meterParam(const char* field, int n, const char* parsePiece, const char* inputPiece,
+                      const char* missingPiece, const char* differsPiece)
+{
+    GroupParam p;
+    p.name = "MC" + std::string(field) + std::to_string(n);
+    // The recognition pieces end with their blank.
+    if (parsePiece)
+        p.parseText = QString::fromUtf8(parsePiece) + QStringLiteral("%1 !").arg(n);
+    if (inputPiece)
+        p.inputText = withMeter(inputPiece, n);
+    if (missingPiece)
+        p.writeMissingText = withMeter(missingPiece, n);
+    p.writeDiffersText = withMeter(differsPiece, n);
+    return p;
+}
+
+double portionBoundOf(const std::string& name)
+{
+    const ItemFloat* f = GetAllParams().Get<ItemFloat>(name);
+    return MCPortionLowerBound(f ? f->decimals : 6);
+}
+
+// The bound in its shortest decimal form, with the system's decimal separator.
+QString boundText(double m)
+{
+    QString t = QString::number(m, 'g', 6);
+    return t.replace(u'.', QLocale().decimalPoint());
+}
+
+GroupParam portion(int n)
+{
+    GroupParam p = meterParam("P", n, "Не удалось распознать значение порции импульсного расходомера ",
+                              "Ошибка при вводе значения порции импульсного расходомера",
+                              "Не удалось записать значение порции импульсного расходомера",
+                              "Не удалось изменить значение порции импульсного расходомера");
+    const std::string name = p.name;
+    p.hasRange = true;
+    p.loFn = [name] { return portionBoundOf(name); };
+    p.hi = 3000;
+    p.rangeTextFn = [n](double lo, double) {
+        return QStringLiteral("Значение порции импульсного расходомера %1 должно быть в диапазоне [%2-3000] м3/импульс!")
+            .arg(n)
+            .arg(boundText(lo));
+    };
+    // From the controller the portion comes with its own number of decimals:
+    // it is shown, saved and checked with them (a file keeps them).
+    p.afterLoad = [](BaseElementItem& item, bool fromDevice) {
+        auto* f = dynamic_cast<ItemFloat*>(&item);
+        if (!f || !fromDevice || LastFloatDecimals < 0)
+            return;
+        f->SetDecimals(LastFloatDecimals);
+        f->ShowValue();
+    };
+    // A portion equal to its bound goes out with one more digit "1" (the
+    // protocol keeps the value as shown).
+    p.afterCheck = [name](BaseElementItem& item, std::string& command, std::size_t before) {
+        auto* f = dynamic_cast<ItemFloat*>(&item);
+        if (f && !f->IsEmpty() && command.size() > before && f->value == portionBoundOf(name))
+            command += '1';
+    };
+    return p;
+}
+
+// Meter n (1 to 4).
+GroupDef makeDef(int n)
+{
+    const std::string meter = std::to_string(n);
+    GroupDef s = NewGroupDef("MC", "EPXSNZ");
+    s.id = "MC" + meter;
+    s.readCommand = "MC" + meter + ".EPXSNZ";
+    s.writePrefix = std::string(WritePrefix) + "MC.C=" + meter;
+    s.writeMarker = "\r\nMC";
+    s.readFailText = QStringLiteral("Не удалось прочитать параметры импульсных расходомеров %1 !").arg(n);
+    s.writeFailText = withMeter("Не удалось записать параметры импульсных расходомеров", n);
+    s.ending = WriteEnding::ReturnReadBack;
+    GroupParam e = meterParam("E", n, "Не удалось распознать разрешение использования счетного входа импульсного расходомера ",
+                              nullptr, "Не удалось записать разрешение использования канала импульсного расходомера",
+                              "Не удалось изменить разрешение использования канала импульсного расходомера");
+    e.missingOnWrite = AcceptMissingIfLoadedFromFile;
+    GroupParam z = meterParam("Z", n, nullptr,
+                              "Ошибка при вводе пропуска импульса при отсечке для счетного входа импульсного расходомера",
+                              nullptr,
+                              "Не удалось изменить значение пропуска импульса при отсечке для счетного входа импульсного расходомера");
+    z.missingOnWrite = AcceptMissingAlways;
+    s.params = {
+        e,
+        portion(n),
+        Ranged(meterParam("X", n, "Не удалось распознать значение минимального расхода (отсечки) импульсного расходомера ",
+                          "Ошибка при вводе значения минимального расхода (отсечки) импульсного расходомера",
+                          "Не удалось записать значение минимального расхода (отсечки) импульсного расходомера",
+                          "Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера"),
+               0.01, 1000,
+               QStringLiteral("Значение минимального расхода (отсечки) импульсного расходомера %1 должно быть в диапазоне "
+                              "[0.01-1000.00] м3/час!")
+                   .arg(n)),
+        Ranged(meterParam("S", n, "Не удалось распознать длину строба антидребезга импульсного расходомера ",
+                          "Ошибка при вводе длины строба антидребезга импульсного расходомера",
+                          "Не удалось записать длину строба антидребезга импульсного расходомера",
+                          "Не удалось изменить длину строба антидребезга импульсного расходомера"),
+               20, 500000,
+               QStringLiteral("Длина строба антидребезга импульсного расходомера %1 должна быть в диапазоне [20-500000] мкс!")
+                   .arg(n)),
+        meterParam("N", n, "Не удалось распознать номер счетного входа импульсного расходомера ",
+                   "Ошибка при вводе номера счетного входа импульсного расходомера",
+                   "Не удалось записать номера счетного входа импульсного расходомера",
+                   "Не удалось изменить номера счетного входа импульсного расходомера"),
+        z,
+    };
+    const std::string E = "MCE" + meter, P = "MCP" + meter, X = "MCX" + meter;
+    const std::string S = "MCS" + meter, N = "MCN" + meter, Z = "MCZ" + meter;
+    s.commands = {WriteCommand{{E, P, X}, {E, P, X}}, WriteCommand{{S, N, Z}, {N, Z, S}}};
+    return s;
+}
 
 } // namespace
 
@@ -53,9 +177,20 @@ const GroupSpec& MCGroupSpec()
             ComboList("MCN4", "Номер счетного входа [0-7] :", kList1),
             RadioList("MCZ4", "Пропуск импульса при отсечке :", kList2).Box().ChangedOnly(),
         });
+        for (int n = 1; n <= 4; ++n)
+            g.defs.push_back(makeDef(n));
         return g;
     }();
     return spec;
 }
+
+double MCPortionLowerBound(int decimals)
+{
+    // Exact decimal bounds: 0.1 multiplied d times would land just above them.
+    static const double bounds[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
+    return bounds[decimals <= 0 ? 0 : decimals >= 4 ? 4 : decimals];
+}
+
+DEFINE_INDEXED_GROUP_ROLES(MC, MCGroupSpec)
 
 } // namespace conf

@@ -1,6 +1,9 @@
 // Group MM: exchange with the station's automatic control system.
-// Not built yet: its rows and items only. Until it has roles its controls
-// stay disabled and the workflows skip its ids (see grouptable.h).
+#include "groupmm.h"
+
+#include <climits>
+
+#include "groupranges.h"
 #include "grouptable.h"
 
 namespace conf {
@@ -8,6 +11,37 @@ namespace conf {
 namespace {
 
 constexpr const char* kSheet = "5. Пар-ры обмена с САУ";
+
+GroupDef makeDef()
+{
+    GroupDef s = NewGroupDef("MM", "ASDC");
+    s.readFailText = QStringLiteral("Не удалось прочитать параметры обмена с САУ!");
+    s.writeFailText = QStringLiteral("Не удалось записать параметры обмена с САУ ГРС!");
+    s.ending = WriteEnding::TrueAfterReadBack;
+    s.params = {
+        Ranged(LoadedParam("MMA", "Не удалось распознать Modbus-адрес обмена с САУ ГРС!",
+                           "Ошибка при вводе Modbus-адреса обмена с САУ ГРС!",
+                           "Не удалось записать Modbus-адрес обмена с САУ ГРС!",
+                           "Не удалось изменить Modbus-адрес обмена с САУ ГРС!"),
+               1, 247, "Modbus-адрес обмена с САУ ГРС должен быть в диапазоне [1-247]!"),
+        Ranged(LoadedParam("MMS", "Не удалось распознать скорость обмена с САУ ГРС!",
+                           "Ошибка при вводе скорости обмена с САУ ГРС!",
+                           "Не удалось записать скорость обмена с САУ ГРС!",
+                           "Не удалось изменить скорость обмена с САУ ГРС!"),
+               0, INT_MAX, "Скорость обмена с САУ ГРС не должна быть отрицательной!"),
+        Ranged(LoadedParam("MMD", "Не удалось распознать задержку ответа обмена с САУ ГРС!",
+                           "Ошибка при вводе задержки ответа обмена с САУ ГРС!",
+                           "Не удалось записать задержку ответа обмена с САУ ГРС!",
+                           "Не удалось изменить задержку ответа обмена с САУ ГРС!"),
+               0, 100, "Задержка ответа обмена с САУ ГРС должна быть в диапазоне [0-100] мс!"),
+        Ranged(LoadedParam("MMC", "Не удалось распознать режим оповещения для обмена с САУ ГРС!",
+                           "Ошибка при вводе режима оповещения для САУ ГРС!",
+                           "Не удалось записать режим оповещения для САУ ГРС!",
+                           "Не удалось изменить режим оповещения для САУ ГРС!"),
+               0, 1, "Ошибка при выборе режима оповещения для САУ ГРС!"),
+    };
+    return s;
+}
 
 } // namespace
 
@@ -21,9 +55,12 @@ const GroupSpec& MMGroupSpec()
             IntEdit("MMD", "Задержка ответа, мс [0-100]:"),
             RadioList("MMC", "Режим оповещения :", "САУ|Оператор"),
         });
+        g.defs.push_back(makeDef());
         return g;
     }();
     return spec;
 }
+
+DEFINE_GROUP_ROLES(MM, MMGroupSpec)
 
 } // namespace conf

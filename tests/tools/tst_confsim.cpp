@@ -65,6 +65,7 @@ private slots:
     void replyForms_data();
     void replyForms();
     void storeRejectClampOmit();
+    void pulseMeterChannelAndDosingAnnotations();
     void overThePtyWithFaultsAndLog();
 };
 
@@ -73,8 +74,8 @@ void TstConfSim::replyForms_data()
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("read group") << R5 + "C.BS" << framed(R5 + "C.BS", "C", {"B=1", "S=1"});
-    QTest::newRow("read instance") << R5 + "MF3.AP" << framed(R5 + "MF3.AP", "MF3", {"A=1", "P=1"});
-    QTest::newRow("read sensor letter") << R5 + "MHT.TS" << framed(R5 + "MHT.TS", "MHT", {"T=1", "S=1"});
+    QTest::newRow("read instance") << R5 + "MF3.AP" << framed(R5 + "MF3.AP", "MF3", {"A=3", "P=5"});
+    QTest::newRow("read sensor letter") << R5 + "MHT.TS" << framed(R5 + "MHT.TS", "MHT", {"T=1000", "S=5000"});
     QTest::newRow("read without point") << R5 + "MDE" << framed(R5 + "MDE", "MD", {"E=1"});
     QTest::newRow("summer rule") << R5 + "RS.MDTN" << framed(R5 + "RS.MDTN", "RS", {"M=3", "D=-0", "T=2", "N=3"});
     QTest::newRow("write group") << W3 + "MM.D=1.250I=-3" << framed(W3 + "MM.D=1.250I=-3", "MM", {"D=1.250", "I=-3"});
@@ -105,6 +106,32 @@ void TstConfSim::replyForms()
     QFETCH(QByteArray, reply);
     confsim::ConfSim sim;
     QCOMPARE(sim.buildReply(request), reply);
+}
+
+// A pulse meter is written under the group "MC" with its channel field and
+// read back as "MCn"; a disconnected dosing output answers with its
+// annotation line, in a read reply and after a write of -1.
+void TstConfSim::pulseMeterChannelAndDosingAnnotations()
+{
+    confsim::ConfSim sim;
+    QCOMPARE(sim.buildReply(W3 + "MC.C=2S=40N=3"), framed(W3 + "MC.C=2S=40N=3", "MC", {"C=2", "S=40", "N=3"}));
+    QCOMPARE(sim.value("MC2", u'S'), QStringLiteral("40"));
+    QVERIFY(!sim.hasValue("MC", u'S'));
+    QCOMPARE(sim.buildReply(R5 + "MC2.SN"), framed(R5 + "MC2.SN", "MC2", {"S=40", "N=3"}));
+    sim.omitField("MC", u'N');
+    QCOMPARE(sim.buildReply(W3 + "MC.C=2N=4"), framed(W3 + "MC.C=2N=4", "MC", {"C=2"}));
+    QCOMPARE(sim.value("MC2", u'N'), QStringLiteral("4"));
+
+    QCOMPARE(sim.buildReply(W3 + "PD.D=-1F=3"),
+             framed(W3 + "PD.D=-1F=3", "PD", {toCp1251(QStringLiteral("#Дозатор: Отключен")), "F=3"}));
+    sim.setValue("PD", u'G', "-1");
+    QCOMPARE(sim.buildReply(R5 + "PD.DFG"),
+             framed(R5 + "PD.DFG", "PD",
+                    {toCp1251(QStringLiteral("#Дозатор: Выход отключен")), "F=3",
+                     toCp1251(QStringLiteral("#Запорный клапан дозатора: Дискретный выход отключен"))}));
+    sim.setValue("PD", u'F', "-1");
+    QVERIFY(sim.buildReply(R5 + "PD.F").contains(toCp1251(QStringLiteral("#Наполнение: Выход отключен"))));
+    QVERIFY(sim.buildReply(W3 + "PD.F=-1").contains(toCp1251(QStringLiteral("#Наполнение: Отключено"))));
 }
 
 void TstConfSim::storeRejectClampOmit()

@@ -223,8 +223,9 @@ bool ConfSim::waitForAnswered(int n, int timeoutMs) const
 namespace {
 
 // Values of a freshly set-up controller for the settings groups whose ranges
-// the configurator checks, each inside its range: group, then field=value
-// pairs.
+// the configurator checks, each inside its range (and no output, input or
+// indicator of tab P used twice): group (with its instance), then
+// field=value pairs.
 const std::map<QString, std::map<QChar, QString>>& settingsDefaults()
 {
     static const std::map<QString, std::map<QChar, QString>> table = [] {
@@ -238,6 +239,22 @@ const std::map<QString, std::map<QChar, QString>>& settingsDefaults()
             {"SF", "P=50 A=1000 S=5000 T=60 U=100 B=5 J=10 D=1"},
             {"SI", "D=100 P=50 A=1000 S=5000 L=0.5 T=100 Z=1000 B=5 H=100 E=100 R=1.0 M=10 I=1 J=10"},
             {"SC", "D=100 V=100 M=1000 X=0 L=100 I=60 K=10 O=10"},
+            {"MU", "S=9600 R=3 I=1000 D=1000 G=50"},
+            {"MF1", "A=1 P=5 T=1 I=1"}, {"MF2", "A=2 P=5 T=1 I=2"}, {"MF3", "A=3 P=5 T=2 I=1"},
+            {"MF4", "A=0 P=5 T=0 I=1"}, {"MF5", "A=0 P=5 T=0 I=1"}, {"MF6", "A=0 P=5 T=0 I=1"},
+            {"MS", "T=60 C=1 E=1"},
+            {"MC1", "E=1 P=1.000 X=1.00 S=100 N=0 Z=0"}, {"MC2", "E=1 P=1.000 X=1.00 S=100 N=1 Z=0"},
+            {"MC3", "E=0 P=1.000 X=1.00 S=100 N=2 Z=0"}, {"MC4", "E=0 P=1.000 X=1.00 S=100 N=3 Z=0"},
+            {"MM", "A=1 S=9600 D=10 C=0"},
+            {"MHC", "R=3 I=1000 D=500 G=20 A=1 N=0"},
+            {"MHF", "R=3 I=1000 D=500 G=20 A=0 N=0"},
+            {"MHM", "T=1000 S=5000 P=5 I=10000"}, {"MHT", "T=1000 S=5000 P=5 I=10000"},
+            {"MHR", "T=1000 S=5000 P=5 I=10000"}, {"MHL", "T=1000 S=5000 P=5 I=10000"},
+            {"MHP", "T=1000 S=5000 P=5 I=10000"},
+            {"PM", "H=1500 D=8000 L=1200 C=400 A=150"},
+            {"PD", "D=0 F=1 G=2"},
+            {"PZ", "H=5 A=2 U=3 L=6 Y=0 E=4 Q=7 T=0 V=0"},
+            {"PQ", "Q=3 Y=2 E=1 L=1 P=4 Z=1 T=5 V=6"},
         };
         std::map<QString, std::map<QChar, QString>> t;
         for (const auto& row : rows) {
@@ -247,6 +264,33 @@ const std::map<QString, std::map<QChar, QString>>& settingsDefaults()
         return t;
     }();
     return table;
+}
+
+// Group PD names a disconnected output (-1) by an annotation line in place
+// of its field: in a read reply, and in the reply to a write of -1.
+QString pdAnnotation(QChar field, bool afterWrite)
+{
+    switch (field.unicode()) {
+    case 'D':
+        return afterWrite ? QStringLiteral("#Дозатор: Отключен") : QStringLiteral("#Дозатор: Выход отключен");
+    case 'F':
+        return afterWrite ? QStringLiteral("#Наполнение: Отключено") : QStringLiteral("#Наполнение: Выход отключен");
+    case 'G':
+        return afterWrite ? QStringLiteral("#Запорный клапан дозатора: Отключен")
+                          : QStringLiteral("#Запорный клапан дозатора: Дискретный выход отключен");
+    }
+    return QString();
+}
+
+// `value` with as many decimals as `model` has.
+QString withPrecisionOf(const QString& model, const QString& value)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    const int dot = int(model.indexOf(u'.'));
+    return QString::number(v, 'f', dot < 0 ? 0 : int(model.size()) - dot - 1);
 }
 
 } // namespace
@@ -369,7 +413,10 @@ QByteArray ConfSim::readReply(const QString& requestText, const QString& group, 
             v = g->second[f];
         else
             v = defaultValue(group, f);
-        lines << QString(f) + u'=' + v;
+        if (group == u"PD" && v == u"-1" && !pdAnnotation(f, false).isEmpty())
+            lines << pdAnnotation(f, false);
+        else
+            lines << QString(f) + u'=' + v;
     }
     lines << m_extra[group];
     return frame(requestText, group, lines, m_faults);
@@ -383,15 +430,34 @@ QByteArray ConfSim::writeReply(const QString& requestText, const QString& group,
         const QString stored = applyWrite(group, u'P', body.mid(1));
         lines << QStringLiteral("P=") + stored;
     } else {
-        for (const auto& [field, value] : splitPairs(body)) {
-            const auto refused = m_refuse.find({group, field});
+        // A pulse meter is written as "MC.C=n..." and read as "MCn": the
+        // channel field picks the meter whose values change.
+        QString store = group;
+        std::vector<std::pair<QChar, QString>> pairs = splitPairs(body);
+        if (group == u"MC" && !pairs.empty() && pairs.front().first == u'C') {
+            store = group + pairs.front().second;
+            lines << QStringLiteral("C=") + pairs.front().second;
+            pairs.erase(pairs.begin());
+        }
+        for (const auto& [field, value] : pairs) {
+            const auto refused = m_refuse.find({store, field});
             if (refused != m_refuse.end()) {
                 if (!refused->second.isEmpty())
                     lines << refused->second;
                 continue;
             }
-            const QString stored = applyWrite(group, field, value);
-            if (!m_omit.count({group, field}))
+            // A meter keeps its portion and minimum flow with its own number
+            // of decimals, whatever precision they were written with.
+            QString written = value;
+            if (store != group && (field == u'P' || field == u'X'))
+                written = withPrecisionOf(valueLocked(store, field), value);
+            const QString stored = applyWrite(store, field, written);
+            // Left out of the replies of the written group or of the meter.
+            if (m_omit.count({group, field}) || m_omit.count({store, field}))
+                continue;
+            if (store == u"PD" && stored == u"-1" && !pdAnnotation(field, true).isEmpty())
+                lines << pdAnnotation(field, true);
+            else
                 lines << QString(field) + u'=' + stored;
         }
     }

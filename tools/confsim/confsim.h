@@ -18,6 +18,10 @@
 // any field letter; fields never set answer with a plausible default (values
 // the configurator accepts for the settings groups it checks). Values are
 // texts, so a test can store garbage or many decimals as well.
+// Two groups answer in their own way: a pulse meter is written as
+// "MC.C=n..." and keeps its values under "MCn"; group PD names a disconnected
+// output (-1) by an annotation line ("#Дозатор: Выход отключен") instead of
+// its field.
 #include <QByteArray>
 #include <QMap>
 #include <QString>
