@@ -6,7 +6,7 @@
 
 #include "allparams.h"
 #include "confstate.h"
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
 #include "parsers.h"

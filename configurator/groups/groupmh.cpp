@@ -2,7 +2,7 @@
 #include "groupmh.h"
 
 #include "confstate.h"
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {

@@ -1,7 +1,7 @@
 // Group MHC: common HART-BELL polling parameters.
 #include "groupmhc.h"
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {

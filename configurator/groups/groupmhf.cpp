@@ -1,7 +1,7 @@
 // Group MHF: common PLI polling parameters (every item may be left out).
 #include "groupmhf.h"
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {

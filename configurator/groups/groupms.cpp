@@ -1,7 +1,7 @@
 // Group MS: passive flow input.
 #include "groupms.h"
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {

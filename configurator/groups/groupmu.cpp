@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {

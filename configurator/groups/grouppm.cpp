@@ -2,7 +2,7 @@
 // (PM2: PMH PMD), read and written with one command each.
 #include "grouppm.h"
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
 #include "regsinfoform.h"

@@ -2,7 +2,7 @@
 // with the storage tank's pressure switches (PQ2: PQP PQZ PQT PQV).
 #include "grouppq.h"
 
-#include "groupranges.h"
+#include "groupparams.h"
 #include "grouptable.h"
 
 namespace conf {
