@@ -5,7 +5,7 @@
 #include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
-#include "regsinfoform.h"
+#include "settingsview.h"
 
 namespace conf {
 
@@ -46,8 +46,8 @@ GroupDef makeGeometryDef()
     // PMD is the last item: once it has loaded the read has succeeded, and the
     // working-tank geometry (which has no settings group) is hidden for good.
     d.afterLoad = [](BaseElementItem&, bool) {
-        if (RegsInfoForm)
-            RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), false);
+        if (SettingsFormView)
+            SettingsFormView->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), false);
     };
     s.params = {h, d};
     return s;
