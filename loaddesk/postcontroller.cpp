@@ -362,7 +362,13 @@ void PostController::onReport(TmyThread* w, int result)
             if (!m_backlog.empty()) {
                 startBacklog();
             } else if (m_runWait && QDateTime::currentMSecsSinceEpoch() - m_runWaitTried >= 1000) {
-                queueRunRead(0);            // the run's end may be booked by now
+                // The run's end may be booked by now. When the session is
+                // already ending, a few tries are waited for and then the run
+                // is closed with what the archive holds.
+                const bool close = m_s.endRequested && ++m_runWaitTries >= 5;
+                if (close)
+                    m_runWait = false;
+                queueRunRead(0, close);
             }
         }
         return;
@@ -376,6 +382,8 @@ void PostController::onReport(TmyThread* w, int result)
             m_runWaitLogged = true;
             log(QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено"));
         }
+        if (!m_runWait)
+            m_runWaitTries = 0;
         m_runWait = true;
         clearPending();
         return;

@@ -202,6 +202,7 @@ private:
     bool m_runWait = false;
     bool m_runWaitLogged = false;
     qint64 m_runWaitTried = 0;              // ms since epoch of the last try
+    int m_runWaitTries = 0;                 // tries since the wait began
     bool m_unauthorised = false;            // a run without readiness goes on
     std::deque<CommandData> m_backlog;      // corrections still to write
 

@@ -15,6 +15,7 @@ class TstLdFaults : public QObject {
 private slots:
     void restartMidRun_data();
     void restartMidRun();
+    void bothRestartedDuringRun();
     void ownRunWithoutReadiness();
     void platePromptKeepsPolling();
     void lampsWithoutLink();
@@ -93,6 +94,39 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(int(runs2.size()), 2);
     QVERIFY(runs2[1].dTimeE >= runs2[1].dTimeB);
     QVERIFY(runs2[1].vgas.toDouble() >= 2.0);
+}
+
+// The program and the controller are both restarted during a run; the
+// operator ends the restored session: after a few tries for the run's end the
+// open run is closed with what the archive holds, and the session ends.
+void TstLdFaults::bothRestartedDuringRun()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("T999TT"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    rig.w->close();
+    rig.w.reset();
+    s.restart();
+    s.setReadiness(false);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QVERIFY(rig.w->post(1).sessionOpen && rig.w->post(1).odorStarted);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("2"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 20000);
+    QVERIFY(rig.logHas(1, "Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QVERIFY(runs[0].dTimeE.isValid() && runs[0].dTimeE >= runs[0].dTimeB);
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QVERIFY(ses[0].dTimeE.isValid());
 }
 
 // The controller runs by itself without readiness and without a session:
