@@ -2,13 +2,20 @@
 #include "workflows.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VaxoConf"));
-    // The program's title, used by its message boxes.
+    // The program's title: the caption of its plain message boxes.
     QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
+    // Qt's own dialogs and standard buttons in Russian ("Да", "Отмена",
+    // "Имя файла"), when the translations are installed.
+    QTranslator qtRu;
+    if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRu);
     // The settings groups give the workflows their roles.
     conf::InstallWorkflows();
     conf::TReadPortForm w;

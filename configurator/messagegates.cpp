@@ -17,7 +17,7 @@ int LastTryMessageDlg(const QString& text, MsgIcon type, QMessageBox::StandardBu
         return QMessageBox::Ok;
     MsgRequest req;
     req.source = QStringLiteral("MessageDlg");
-    req.title = ParserMessageTitle();
+    req.title = BoxTitle(type);
     req.text = text;
     req.icon = type;
     req.buttons = buttons;
@@ -31,7 +31,7 @@ void ShowWriteError(const QString& text)
     if (TypeMes == 1) {
         MsgRequest req;
         req.source = QStringLiteral("MessageDlg");
-        req.title = ParserMessageTitle();
+        req.title = BoxTitle(MsgIcon::Error);
         req.text = text;
         req.icon = MsgIcon::Error;
         req.buttons = QMessageBox::Ok;

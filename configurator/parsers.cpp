@@ -372,4 +372,16 @@ QString ParserMessageTitle()
     return t.isEmpty() ? QStringLiteral("VaxoConf") : t;
 }
 
+QString BoxTitle(MsgIcon kind)
+{
+    switch (kind) {
+    case MsgIcon::Error: return QStringLiteral("Ошибка");
+    case MsgIcon::Info: return QStringLiteral("Информация");
+    case MsgIcon::Question: return QStringLiteral("Подтверждение");
+    case MsgIcon::Warning: return QStringLiteral("Предупреждение");
+    case MsgIcon::None: break;
+    }
+    return ParserMessageTitle();
+}
+
 } // namespace conf

@@ -91,5 +91,10 @@ bool TextToFloat(const QString& text, double& out);
 
 // Caption of the plain boxes the parsers show (the program's title).
 QString ParserMessageTitle();
+// Caption of a message box by its kind, one caption per kind: "Ошибка",
+// "Информация", "Подтверждение", "Предупреждение"; a plain box (no icon) has
+// the program's title. Boxes whose caption names their subject (the port that
+// did not open, an element not found) keep their own.
+QString BoxTitle(MsgIcon kind);
 
 } // namespace conf

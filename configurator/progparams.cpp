@@ -50,7 +50,8 @@ void LoadProgramSettings()
         const auto it = std::find(ComPorts.begin(), ComPorts.end(), number);
         ComPortIndex = (number > 0 && it != ComPorts.end()) ? int(it - ComPorts.begin()) : 0;
     }
-    DelayReq = ini.readInteger(kSection, QStringLiteral("DelayReq"), 0);
+    // A delay typed into the file by hand is held to what the dialog accepts.
+    DelayReq = std::clamp(ini.readInteger(kSection, QStringLiteral("DelayReq"), 0), kMinDelayReq, kMaxDelayReq);
     TypeMes = ini.readInteger(kSection, QStringLiteral("TypeMes"), 0);
     DoCheck = ini.readInteger(kSection, QStringLiteral("DoCheck"), 1);
     if (DoCheck != 0)
@@ -112,7 +113,7 @@ void TProgParamsForm::OkBitBtnClick()
         DelayReqEdit->setFocus();
         return;
     }
-    if (value < 0 || value > 2000) {
+    if (value < kMinDelayReq || value > kMaxDelayReq) {
         ShowErrorDialog(QStringLiteral("Задержка между запросами должна быть в диапазоне [0-2000] мс !"));
         DelayReqEdit->setFocus();
         return;

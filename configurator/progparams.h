@@ -6,7 +6,8 @@
 // configuration folder ($XDG_CONFIG_HOME/VaxoConf); see SettingsFilePath().
 //   "COM Port"   position in ComPorts (kept for older files)
 //   "COM Number" the port number itself; chosen first when present
-//   "DelayReq"   ms between the starts of two exchanges (0..2000 in the dialog)
+//   "DelayReq"   ms between the starts of two exchanges, 0..2000 (the dialog's
+//                range; a file value outside it is taken as the nearer end)
 //   "TypeMes"    1: validation errors also in a message box
 //   "DoCheck"    non-zero (read as 1): assignment check before writing
 #include <QDialog>
@@ -18,6 +19,10 @@ class QPushButton;
 class TRadioGroup;
 
 namespace conf {
+
+// Range of the delay between exchanges, in the dialog and from the file.
+constexpr int kMinDelayReq = 0;
+constexpr int kMaxDelayReq = 2000;
 
 // Full path of the settings file.
 QString SettingsFilePath();

@@ -1,6 +1,7 @@
 #include "smalldialogs.h"
 
 #include "msgservice.h"
+#include "parsers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,12 +27,13 @@ QWidget* activeParent()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
-int showBox(MsgIcon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+// One caption per kind of box (BoxTitle).
+int showBox(MsgIcon icon, const QString& text, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton def = QMessageBox::NoButton)
 {
     MsgRequest req;
     req.source = QStringLiteral("MessageDlg");
-    req.title = title;
+    req.title = BoxTitle(icon);
     req.text = text;
     req.icon = icon;
     req.buttons = buttons;
@@ -79,17 +81,17 @@ void FocusLabelBuddy(QObject* sender)
 
 void ShowErrorDialog(const QString& text)
 {
-    showBox(MsgIcon::Error, QStringLiteral("Ошибка"), text, QMessageBox::Ok);
+    showBox(MsgIcon::Error, text, QMessageBox::Ok);
 }
 
 void ShowInfoDialog(const QString& text)
 {
-    showBox(MsgIcon::Info, QStringLiteral("Информация"), text, QMessageBox::Ok);
+    showBox(MsgIcon::Info, text, QMessageBox::Ok);
 }
 
 bool ShowConfirmDialog(const QString& text)
 {
-    return showBox(MsgIcon::Question, QStringLiteral("Подтверждение"), text,
+    return showBox(MsgIcon::Question, text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }

@@ -5,6 +5,7 @@
 #include "cp1251.h"
 #include "exchangelog.h"
 #include "msgservice.h"
+#include "parsers.h"
 #include "smalldialogs.h"
 
 #include <QApplication>
@@ -171,22 +172,46 @@ void TNowOprosForm::keyPressEvent(QKeyEvent* e)
 
 // ---- port -----------------------------------------------------------------------
 
+QString PortOpenFailureText(const ComOpenError& e)
+{
+    QString text;
+    switch (e.kind) {
+    case ComOpenFailure::NoDevice: text = QStringLiteral("Порт не найден: устройство отсутствует или отключено."); break;
+    case ComOpenFailure::Busy: text = QStringLiteral("Порт занят другой программой."); break;
+    case ComOpenFailure::AccessDenied: text = QStringLiteral("Доступ к порту запрещён."); break;
+    case ComOpenFailure::NotAPort: text = QStringLiteral("Устройство не является последовательным портом."); break;
+    case ComOpenFailure::Setup: text = QStringLiteral("Не удалось установить параметры порта."); break;
+    case ComOpenFailure::None:
+    case ComOpenFailure::Other: text = QStringLiteral("Порт недоступен."); break;
+    }
+    if (e.systemCode != 0) {
+        text += QStringLiteral(" Код ошибки системы: ") + QString::number(e.systemCode);
+        // Where the kind says little, the system's own words follow.
+        const bool plain = e.kind == ComOpenFailure::Other || e.kind == ComOpenFailure::Setup
+                           || e.kind == ComOpenFailure::None;
+        const QString system = QString::fromLocal8Bit(e.systemText.c_str()).trimmed();
+        if (plain && !system.isEmpty())
+            text += QStringLiteral(" (") + system + u')';
+        text += u'.';
+    }
+    return text;
+}
+
 int OpenSerialPort(QWidget* parent, int portNumber)
 {
     ClosePort();
     if (portNumber == 0) {
         MsgRequest req;
         req.source = QStringLiteral("MessageBox");
-        req.title = QStringLiteral("Предупреждение");
+        req.title = BoxTitle(MsgIcon::Warning);
         req.text = QStringLiteral("COM-порт не выбран!");
-        req.icon = MsgIcon::Info;
+        req.icon = MsgIcon::Warning;
         MessageService::ask(nullptr, req);
         return 1;
     }
     const QString path = QString::fromStdString(ComDevicePath(portNumber));
-    errno = 0;
     ComHandle h = OpenComPort(portNumber, BaudRate, 8, 0, 0, 600, 600, 0, 0);
-    const int err = errno;
+    ComOpenError failure = LastComOpenError();
     if (h) {
         // A read returns after one byte or after a short slice, so the reply
         // loop can pump window messages between bytes.
@@ -194,27 +219,19 @@ int OpenSerialPort(QWidget* parent, int portNumber)
             || !SetWriteTimeouts(h, 0, 2000)) {
             CloseComPort(h);
             h = nullptr;
+            failure = {ComOpenFailure::Setup, 0, {}};
         } else {
             SetDtr(h, true);
             PurgeCom(h);
         }
     }
     if (!h) {
-        QString reason;
-        if (err == EBUSY || err == EWOULDBLOCK || err == EACCES)
-            reason = QStringLiteral("Порт занят другой программой или доступ к нему запрещён.");
-        else if (err == ENOENT || err == ENODEV || err == ENXIO)
-            reason = QStringLiteral("Порт не найден.");
-        else if (err != 0)
-            reason = QStringLiteral("Порт недоступен: ") + QString::fromLocal8Bit(std::strerror(err));
-        else
-            reason = QStringLiteral("Порт недоступен или занят.");
         MsgRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Ошибка при открытии порта COM") + QString::number(portNumber)
                     + QStringLiteral(" (") + path + QStringLiteral(") !");
-        req.text = reason;
-        req.icon = MsgIcon::Info;
+        req.text = PortOpenFailureText(failure);
+        req.icon = MsgIcon::Error;
         MessageService::ask(parent, req);
         return 1;
     }

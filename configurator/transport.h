@@ -18,6 +18,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "comport.h"
+
 class QLabel;
 class QWidget;
 
@@ -62,6 +64,9 @@ extern TNowOprosForm* NowOprosForm;
 // raised, queues purged: 0 when open, 1 on failure (a message was shown,
 // over `parent`: "COM-порт не выбран!" for 0, else the system's reason).
 int OpenSerialPort(QWidget* parent, int portNumber);
+// The text of that box: why the port did not open, in the program's words
+// (no such device, busy, access denied, ...), with the system's code.
+QString PortOpenFailureText(const ComOpenError& failure);
 // Closes the port when it is open.
 void ClosePort();
 bool IsPortOpen();

@@ -37,6 +37,25 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable);
 void CloseComPort(ComHandle h);
 
+// Why the last OpenComPort/OpenComDevice of the calling thread failed (kind
+// None after a success), with the system's own code and text (errno and
+// strerror, GetLastError and FormatMessage) of the call that failed.
+enum class ComOpenFailure {
+    None,
+    NoDevice,       // no such device, or it does not answer (gone)
+    Busy,           // in use by another handle or program
+    AccessDenied,   // the system refuses access
+    NotAPort,       // the path is not a serial port
+    Setup,          // opened, but the format or the queues could not be set
+    Other,
+};
+struct ComOpenError {
+    ComOpenFailure kind = ComOpenFailure::None;
+    int systemCode = 0;
+    std::string systemText;
+};
+ComOpenError LastComOpenError();
+
 bool SetBaudRate(ComHandle h, int baud);
 // COMMTIMEOUTS read members: interval between bytes, total = multiplier*n + constant.
 bool SetReadTimeouts(ComHandle h, uint32_t interval, uint32_t multiplier, uint32_t constant);

@@ -226,10 +226,45 @@ bool modemLine(int fd, int bit, bool on)
     return errno == ENOTTY || errno == EINVAL || errno == ENOTSUP;
 }
 
+thread_local ComOpenError t_lastOpenError;
+
+void noteOpenFailure(ComOpenFailure kind, int code)
+{
+    t_lastOpenError.kind = kind;
+    t_lastOpenError.systemCode = code;
+    t_lastOpenError.systemText = code ? std::strerror(code) : std::string();
+}
+
+// The kind of a failed open() by its errno.
+ComOpenFailure openFailureOf(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case EIO:
+        return ComOpenFailure::NoDevice;
+    case EBUSY:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+        return ComOpenFailure::Busy;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ComOpenFailure::AccessDenied;
+    default:
+        return ComOpenFailure::Other;
+    }
+}
+
 void releasePort(ComPort* p)
 {
     if (!p)
         return;
+    const int savedErrno = errno;
     if (p->fd >= 0) {
         // Only a handle that set the exclusive flag may clear it: a refused
         // open must not lift the holder's guard.
@@ -243,6 +278,7 @@ void releasePort(ComPort* p)
         registry().erase(p->key);
     }
     delete p;
+    errno = savedErrno;
 }
 
 int msUntil(Clock::time_point deadline)
@@ -292,18 +328,26 @@ ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int st
 ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
 {
-    if (path.empty())
+    t_lastOpenError = {};
+    if (path.empty()) {
+        noteOpenFailure(ComOpenFailure::NoDevice, ENOENT);
         return nullptr;
+    }
     auto* p = new ComPort;
     p->path = path;
     p->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (p->fd < 0) {
+        const int code = errno;
         delete p;
+        noteOpenFailure(openFailureOf(code), code);
+        errno = code;
         return nullptr;
     }
     struct stat st {};
     if (::fstat(p->fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(p->fd)) {
         releasePort(p);
+        noteOpenFailure(ComOpenFailure::NotAPort, ENOTTY);
+        errno = ENOTTY;
         return nullptr;
     }
     bool taken = false;
@@ -314,13 +358,17 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     if (taken) {                    // held by another handle of this process
         ::close(p->fd);
         delete p;
+        noteOpenFailure(ComOpenFailure::Busy, EBUSY);
+        errno = EBUSY;
         return nullptr;
     }
     p->key = st.st_rdev;
     p->keyed = true;
     p->pty = ::major(st.st_rdev) >= 136 && ::major(st.st_rdev) <= 143;
     if (::flock(p->fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
         releasePort(p);
+        noteOpenFailure(code == EWOULDBLOCK ? ComOpenFailure::Busy : ComOpenFailure::Other, code);
         return nullptr;
     }
     p->exclusive = ::ioctl(p->fd, TIOCEXCL) == 0;
@@ -331,14 +379,22 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     p->stop = (stop == 1 || stop == 2) ? stop : 0;
     p->inQueue = ClampQueue(inQueue);
     p->outQueue = ClampQueue(outQueue);
+    errno = 0;
     if (!applyFormat(p->fd, p->dataBits, p->parity, p->stop) || !applyBaud(p->fd, p->baud)) {
+        const int code = errno;
         releasePort(p);
+        // A device that has gone fails here with EIO.
+        noteOpenFailure(code == EIO || code == ENXIO || code == ENODEV ? ComOpenFailure::NoDevice
+                                                                       : ComOpenFailure::Setup,
+                        code);
         return nullptr;
     }
     modemLine(p->fd, TIOCM_DTR, dtrEnable == 1);
     modemLine(p->fd, TIOCM_RTS, rtsEnable == 1);
     return p;
 }
+
+ComOpenError LastComOpenError() { return t_lastOpenError; }
 
 void CloseComPort(ComHandle h)
 {

@@ -56,6 +56,44 @@ void releasePort(ComPort* p)
     delete p;
 }
 
+thread_local ComOpenError t_lastOpenError;
+
+void noteOpenFailure(ComOpenFailure kind, DWORD code)
+{
+    t_lastOpenError.kind = kind;
+    t_lastOpenError.systemCode = int(code);
+    t_lastOpenError.systemText.clear();
+    if (!code)
+        return;
+    char buf[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                                   sizeof buf, nullptr);
+    std::string text(buf, n);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    t_lastOpenError.systemText = text;
+}
+
+// The kind of a failed CreateFile by its GetLastError().
+ComOpenFailure openFailureOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return ComOpenFailure::NoDevice;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        return ComOpenFailure::Busy;
+    case ERROR_ACCESS_DENIED:
+        return ComOpenFailure::AccessDenied;
+    default:
+        return ComOpenFailure::Other;
+    }
+}
+
 bool readState(ComHandle h, DCB* dcb)
 {
     std::memset(dcb, 0, sizeof *dcb);
@@ -86,13 +124,19 @@ ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int st
 ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
 {
-    if (path.empty())
+    t_lastOpenError = {};
+    if (path.empty()) {
+        noteOpenFailure(ComOpenFailure::NoDevice, ERROR_FILE_NOT_FOUND);
         return nullptr;
+    }
     // Reading and writing, no sharing, an existing device, no overlapped I/O.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        noteOpenFailure(openFailureOf(code), code);
         return nullptr;
+    }
     auto* p = new ComPort;
     p->file = file;
     p->path = path;
@@ -100,13 +144,16 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     p->guard = CreateMutexA(nullptr, FALSE, guardName(path).c_str());
     if (!p->guard || GetLastError() == ERROR_ALREADY_EXISTS) {
         releasePort(p);             // in use by another handle, here or in another program
+        noteOpenFailure(ComOpenFailure::Busy, ERROR_SHARING_VIOLATION);
         return nullptr;
     }
 
     // Change only these members of the port's state; the rest stays as it was.
     DCB dcb;
     if (!readState(p, &dcb)) {
+        const DWORD code = GetLastError();
         releasePort(p);
+        noteOpenFailure(ComOpenFailure::Setup, code);
         return nullptr;
     }
     dcb.BaudRate = DWORD(ClampBaud(baud));
@@ -116,17 +163,23 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     dcb.fDtrControl = dtrEnable == 1 ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     dcb.fRtsControl = rtsEnable == 1 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     if (!SetCommState(p->file, &dcb)) {
+        const DWORD code = GetLastError();
         releasePort(p);
+        noteOpenFailure(ComOpenFailure::Setup, code);
         return nullptr;
     }
     p->inQueue = ClampQueue(inQueue);
     p->outQueue = ClampQueue(outQueue);
     if (!SetupComm(p->file, DWORD(p->inQueue), DWORD(p->outQueue))) {
+        const DWORD code = GetLastError();
         releasePort(p);
+        noteOpenFailure(ComOpenFailure::Setup, code);
         return nullptr;
     }
     return p;
 }
+
+ComOpenError LastComOpenError() { return t_lastOpenError; }
 
 void CloseComPort(ComHandle h)
 {

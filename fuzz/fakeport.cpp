@@ -51,6 +51,7 @@ ComHandle OpenComDevice(const std::string&, int, int, int, int, int, int, uint8_
 }
 
 void CloseComPort(ComHandle) {}
+ComOpenError LastComOpenError() { return {}; }
 bool SetBaudRate(ComHandle h, int) { return h != nullptr; }
 bool SetReadTimeouts(ComHandle h, uint32_t, uint32_t, uint32_t) { return h != nullptr; }
 bool SetWriteTimeouts(ComHandle h, uint32_t, uint32_t) { return h != nullptr; }

@@ -2,6 +2,9 @@
 // log pane, port and parameter dialogs, settings file, busy state.
 #include "confrig.h"
 #include "inifile.h"
+#include "messagegates.h"
+#include "parsers.h"
+#include "smalldialogs.h"
 #include "progparams.h"
 #include "radiogroup.h"
 #include "selectport.h"
@@ -51,7 +54,145 @@ private slots:
     void settingsFileAfterExit();
     void busyWorkflowDisablesCommandsAndCloseCancels();
     void escInProgressWindowCancelsSlowReply();
+    void delayFromFileHeldToRange_data();
+    void delayFromFileHeldToRange();
+    void oneTitlePerKindOfBox();
+    void portOpenFailureSaysWhy();
+    void portOpenFailureTexts_data();
+    void portOpenFailureTexts();
 };
+
+// A delay typed into the settings file by hand is held to the dialog's range:
+// 2000000000 would wait 23 days before each exchange.
+void TstMainWindow::delayFromFileHeldToRange_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("huge") << "2000000000" << 2000;
+    QTest::newRow("2001") << "2001" << 2000;
+    QTest::newRow("2000") << "2000" << 2000;
+    QTest::newRow("1500") << "1500" << 1500;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("-1") << "-1" << 0;
+    QTest::newRow("not a number") << "abc" << 0;
+}
+
+void TstMainWindow::delayFromFileHeldToRange()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, delay);
+    QTemporaryDir dir;
+    writeSettings(iniPath(dir), {{"DelayReq", stored}});
+    SetSettingsFilePath(iniPath(dir));
+    DelayReq = 77;
+    LoadProgramSettings();
+    QCOMPARE(DelayReq, delay);
+}
+
+// Every box of one kind has one caption: errors "Ошибка" (from a reader, a
+// writer or a validation alike), information "Информация", questions
+// "Подтверждение", warnings "Предупреждение"; the parsers' plain boxes the
+// program's title.
+void TstMainWindow::oneTitlePerKindOfBox()
+{
+    ConfRig::ResetProgramState();
+    ScopedResponder ok([](const MsgRequest& r) {
+        return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+    MessageService::clearHistory();
+    ShowErrorDialog(QStringLiteral("a"));
+    LastTry = 1;
+    LastTryMessageDlg(QStringLiteral("b"));
+    TypeMes = 1;
+    ShowWriteError(QStringLiteral("c"));
+    TypeMes = 0;
+    ShowInfoDialog(QStringLiteral("d"));
+    ShowConfirmDialog(QStringLiteral("e"));
+    QCOMPARE(OpenSerialPort(nullptr, 0), 1);
+    int v = 0;
+    QVERIFY(!ParseIntField("A=", v, "A=x"));
+    QStringList titles;
+    QList<MsgIcon> icons;
+    for (const MsgRequest& r : MessageService::history()) {
+        titles << r.title;
+        icons << r.icon;
+    }
+    QCOMPARE(titles, (QStringList {"Ошибка", "Ошибка", "Ошибка", "Информация", "Подтверждение", "Предупреждение",
+                                   ParserMessageTitle()}));
+    QCOMPARE(icons, (QList<MsgIcon> {MsgIcon::Error, MsgIcon::Error, MsgIcon::Error, MsgIcon::Info,
+                                     MsgIcon::Question, MsgIcon::Warning, MsgIcon::None}));
+    QCOMPARE(MessageService::history().back().text, QStringLiteral("Ошибка при вводе целочисленного значения!"));
+}
+
+// The port that does not open says why, in the program's words, under the
+// caption that names it: a device that is gone, a port in use, a file that
+// is no serial port.
+void TstMainWindow::portOpenFailureSaysWhy()
+{
+    ConfRig::ResetProgramState();
+    ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
+    QTemporaryDir dir;
+    auto openOnce = [](const QByteArray& device) {
+        qputenv("COM7", device);
+        MessageService::clearHistory();
+        const int r = OpenSerialPort(nullptr, 7);
+        ClosePort();
+        const auto h = MessageService::history();
+        return r == 1 && h.size() == 1 ? h.front() : MsgRequest {};
+    };
+    // Gone.
+    const QByteArray gone = QFile::encodeName(dir.filePath("gone"));
+    MsgRequest box = openOnce(gone);
+    QCOMPARE(box.title, QStringLiteral("Ошибка при открытии порта COM7 (") + dir.filePath("gone") + ") !");
+    QCOMPARE(box.text, QStringLiteral("Порт не найден: устройство отсутствует или отключено. Код ошибки системы: %1.")
+                           .arg(ENOENT));
+    QCOMPARE(box.icon, MsgIcon::Error);
+    // In use by another handle.
+    confsim::ConfSim sim;
+    QVERIFY(sim.start());
+    ComHandle held = OpenComDevice(sim.devicePath().toStdString(), 19200, 8, 0, 0, 600, 600, 0, 0);
+    QVERIFY(held);
+    box = openOnce(QFile::encodeName(sim.devicePath()));
+    QCOMPARE(box.text, QStringLiteral("Порт занят другой программой. Код ошибки системы: %1.").arg(EBUSY));
+    CloseComPort(held);
+    QCOMPARE(openOnce(QFile::encodeName(sim.devicePath())).text, QString());   // free again: opens
+    // A plain file.
+    QFile plain(dir.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    box = openOnce(QFile::encodeName(plain.fileName()));
+    QCOMPARE(box.text, QStringLiteral("Устройство не является последовательным портом. Код ошибки системы: %1.")
+                           .arg(ENOTTY));
+    qputenv("COM7", "/nonexistent/vaxoconf-test-port");
+}
+
+void TstMainWindow::portOpenFailureTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("denied") << int(ComOpenFailure::AccessDenied) << 13 << "Permission denied"
+                            << "Доступ к порту запрещён. Код ошибки системы: 13.";
+    QTest::newRow("busy") << int(ComOpenFailure::Busy) << 16 << "Device or resource busy"
+                          << "Порт занят другой программой. Код ошибки системы: 16.";
+    QTest::newRow("no device") << int(ComOpenFailure::NoDevice) << 2 << "No such file or directory"
+                               << "Порт не найден: устройство отсутствует или отключено. Код ошибки системы: 2.";
+    QTest::newRow("setup") << int(ComOpenFailure::Setup) << 22 << "Invalid argument"
+                           << "Не удалось установить параметры порта. Код ошибки системы: 22 (Invalid argument).";
+    QTest::newRow("other") << int(ComOpenFailure::Other) << 24 << "Too many open files"
+                           << "Порт недоступен. Код ошибки системы: 24 (Too many open files).";
+    QTest::newRow("no code") << int(ComOpenFailure::Setup) << 0 << "" << "Не удалось установить параметры порта.";
+}
+
+void TstMainWindow::portOpenFailureTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, systemText);
+    QFETCH(QString, text);
+    QCOMPARE(PortOpenFailureText({ComOpenFailure(kind), code, systemText.toStdString()}), text);
+}
 
 void TstMainWindow::startSettings_data()
 {

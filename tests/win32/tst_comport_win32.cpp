@@ -249,6 +249,12 @@ void deviceNames()
     CHECK(ComDevicePath(1) == "\\\\.\\COM1");
     CHECK(ComDevicePath(12) == "\\\\.\\COM12");   // two digits need the \\.\ form
     CHECK(OpenComPort(12, 19200, 8, 0, 0, 64000, 64000, 1, 0) == nullptr);   // no such port here
+    // Why: no such device, with the system's code and text.
+    const ComOpenError gone = LastComOpenError();
+    CHECK_MSG(gone.kind == ComOpenFailure::NoDevice, fmt("kind %lld, code %lld", (long long)gone.kind,
+                                                         (long long)gone.systemCode));
+    CHECK(gone.systemCode != 0);
+    CHECK(!gone.systemText.empty());
     CHECK(OpenComDevice("", 19200, 8, 0, 0, 64000, 64000, 1, 0) == nullptr);
     CHECK(!ReadCom(nullptr, nullptr, 0, nullptr));
     CHECK(!WriteCom(nullptr, "x", 1, nullptr));
@@ -292,11 +298,15 @@ void exclusiveOpen()
     const DWORD before = handleCount();
     CHECK(OpenComPort(1, 19200, 8, 0, 0, 64000, 64000, 1, 0) == nullptr);
     CHECK(OpenComDevice("\\\\.\\com1", 19200, 8, 0, 0, 64000, 64000, 1, 0) == nullptr);
+    const ComOpenError busy = LastComOpenError();
+    CHECK_MSG(busy.kind == ComOpenFailure::Busy || busy.kind == ComOpenFailure::AccessDenied,
+              fmt("kind %lld", (long long)busy.kind));
     CHECK_MSG(handleCount() == before, fmt("handles %lld -> %lld", before, handleCount()));
     CHECK_MSG(tryOpenInChild() == 0, "another program must not get the port");
     delete first;
     Port again;
     CHECK(again.h);
+    CHECK(LastComOpenError().kind == ComOpenFailure::None);
 }
 
 // Clamped arguments as the port's state (GetCommState) shows them.
