@@ -2,6 +2,8 @@
 
 #include "modbusbox.h"
 
+#include <chrono>
+
 namespace svc {
 
 std::atomic<int> UiBusy{0};
@@ -13,7 +15,25 @@ constexpr int kStatusElementSize = 4;
 
 // Held by the status thread from its flag test to the end of its read.
 std::mutex g_pollGate;
+// Steady-clock milliseconds until which polling is held.
+std::atomic<int64_t> g_holdUntilMs{0};
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+void HoldPolling(int ms)
+{
+    g_holdUntilMs.store(steadyMs() + ms);
+}
+
+bool PollingHeld()
+{
+    return steadyMs() < g_holdUntilMs.load();
+}
 
 UiBusyGuard::UiBusyGuard() : m_previous(UiBusy.exchange(1))
 {
@@ -86,7 +106,7 @@ void TmyThread::run()
         bool ok;
         {
             std::unique_lock<std::mutex> gate(g_pollGate);
-            if (UiBusy.load() || PollOff.load()) {
+            if (UiBusy.load() || PollOff.load() || PollingHeld()) {
                 gate.unlock();
                 if (!sleepMs(kIdleStepMs))
                     return;

@@ -25,6 +25,12 @@ extern std::atomic<int> UiBusy;
 // Status polling held ("Выход", "ThreadOff").
 extern std::atomic<int> PollOff;
 
+// Holds the status polling for the next `ms` milliseconds (the thread idles
+// as it does for UiBusy), without blocking the caller: a command that has
+// written settings gives the controller that time before the next status read.
+void HoldPolling(int ms);
+bool PollingHeld();
+
 // Raises UiBusy for its lifetime; every way out restores the value it found,
 // so a guard inside another command's guard leaves the flag raised. The
 // constructor returns once no status read is running: the thread tests the

@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "arhcommands.h"
+#include "arhtables.h"
 #include "connect.h"
 #include "firm.h"
 #include "msgservice.h"
@@ -10,6 +11,8 @@
 #include "sitprz.h"
 #include "svcoptions.h"
 #include "timecorr.h"
+#include "tformmomdata.h"
+#include "tformonlineset.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +45,7 @@ const char* const kControllerCommands[] = {"N23", "N2",  "N5",  "N12", "N14", "N
 
 // Commands this module builds; every other item stays disabled until a module
 // that builds it says so.
-const char* const kBuiltHere[] = {"N23", "N1", "N27", "ThreadOff1", "Nconnect", "N37", "Nexit"};
+const char* const kBuiltHere[] = {"N23", "N2", "N5", "N1", "N27", "ThreadOff1", "Nconnect", "N37", "Nexit"};
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -235,7 +238,8 @@ void TFormMain::buildMenus()
     params->setObjectName("NParams");
     connect(addItem(params, "N23", QStringLiteral("Идентификация контроллера")), &QAction::triggered, this,
             &TFormMain::N23Click);
-    addItem(params, "N2", QStringLiteral("Оперативные параметры настройкм"));
+    connect(addItem(params, "N2", QStringLiteral("Оперативные параметры настройкм")), &QAction::triggered, this,
+            &TFormMain::N2Click);
     QAction* n1 = addItem(params, "N1", QStringLiteral("Отображать обмен"));
     n1->setCheckable(true);
     n1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -254,7 +258,9 @@ void TFormMain::buildMenus()
 
     QMenu* data = mb->addMenu(QStringLiteral("Данные"));
     data->setObjectName("NData");
-    addItem(data, "N5", QStringLiteral("Мгновенные и другие данные"));
+    // "Мгновенные и другие данные": its handler is N36Click.
+    connect(addItem(data, "N5", QStringLiteral("Мгновенные и другие данные")), &QAction::triggered, this,
+            &TFormMain::N36Click);
     struct Arch { const char* menu; const char* title; const char* ctl; const char* file; const char* state;
                   const char* stateText; };
     const Arch arch[6] = {
@@ -484,6 +490,85 @@ void TFormMain::NaboutClick()
 {
     TFormAbout a(AboutBoxOptions(QString::fromLatin1(kProgramVersion), m_programYear), this);
     a.exec();
+}
+
+void TFormMain::N2Click()
+{
+    if (!link())
+        return;
+    // 1. A failed read does not stop the command: the window shows what the
+    // data image holds.
+    {
+        WaitCursor wc;
+        UiBusyGuard busy;
+        ReadBlock(BlockRequest{BlockSettings, 0, 3}, statusSink());
+        ReadBlock(BlockRequest{BlockMode, 0, 5}, statusSink());
+    }
+    // 2.-3.
+    OnlineChanged changed{};
+    {
+        TFormOnlineSet f(QStringLiteral("1"), QStringLiteral("100"), normUnitText(), contractHour(), this);
+        f.exec();
+        if (!f.accepted() || m_closed)
+            return;
+        setContractHour(f.contractHour());
+        arhSettings().setContractTime(double(f.contractHour()) / 24.0);
+        changed = f.changed();
+    }
+    // 4.
+    bool any = false;
+    for (bool c : changed)
+        any = any || c;
+    if (any && AskWriteSettings(this)) {
+        UiBusyGuard busy;
+        WaitCursor wc;
+        const OnlineWrite w = WriteOnlineChanges(changed, statusSink());
+        if (w.readBack && w.mode == 0)
+            setModeText(QStringLiteral("Автомат"), "green", "white");
+        // The controller gets a second before the next status read.
+        HoldPolling(1000);
+    }
+    // 5.
+    Panel2->show();
+}
+
+void TFormMain::N36Click()
+{
+    if (!link())
+        return;
+    // UiBusy from the end of the first top-up until the window closes for good.
+    std::unique_ptr<UiBusyGuard> busy;
+    bool reopen = false;
+    do {
+        // MomDataCall: the hourly table topped up without asking.
+        TopUpHourlyArchive(*this);
+        if (m_closed)
+            return;
+        if (!busy)
+            busy = std::make_unique<UiBusyGuard>();
+        const ContractDay day = ContractPeriod(momentaryNow(), contractHour());
+        ContractSums sums;
+        auto* commands = findChild<ArchiveCommands*>("ArchiveCommands");
+        ArchiveDb* db = commands ? commands->database() : nullptr;
+        const QString table = tableSuffix().isEmpty() ? QString() : ArchiveDb::tableName(ArchHour, tableSuffix());
+        if (db && !table.isEmpty() && db->tableExists(table)) {
+            ArchiveDb::PeriodSums ps;
+            if (db->sumPeriod(table, TableTimeText(day.start), TableTimeText(day.end), ps))
+                sums = MakeContractSums(ps.gas, ps.odorant, ps.badRows);
+            else
+                AskMsg(1, QStringLiteral("Ошибка базы данных архивов"), db->lastError());
+        }
+        TFormMomData::Shown shown;
+        shown.workLevel = workLevelShown();
+        shown.storageLevel = storageLevelShown();
+        shown.storagePressure = storagePressureShown();
+        Panel4->hide();
+        TFormMomData f(statusSink(), day, sums, shown, this);
+        f.exec();
+        reopen = f.reopen();   // MomReopen
+    } while (reopen && !m_closed);
+    if (distributionFound() && !m_closed)
+        Panel4->show();
 }
 
 void TFormMain::N23Click()

@@ -130,6 +130,8 @@ public slots:
     void NconnectClick();    // "Связь"
     void NexitClick();       // "Выход"
     void N23Click();         // "Идентификация контроллера"
+    void N36Click();         // "Мгновенные и другие данные"
+    void N2Click();          // "Оперативные параметры настройкм"
     void N27Click();         // "Реквизиты"
     void NaboutClick();      // "О программе"
     void Panel3Click();

@@ -58,10 +58,11 @@ private slots:
         QCOMPARE(p9->text(), QString("ОБСЛУЖИВАНИЕ"));
         QVERIFY(w.findChild<QWidget*>("Panel2")->isVisible());
 
-        // Controller commands enabled; commands not built here stay disabled.
+        // Controller commands enabled, the operating settings and the momentary
+        // data among them.
         QVERIFY(w.menuAction("N23")->isEnabled());
-        QVERIFY(!w.menuAction("N2")->isEnabled());
-        QVERIFY(!w.menuAction("N5")->isEnabled());
+        QVERIFY(w.menuAction("N2")->isEnabled());
+        QVERIFY(w.menuAction("N5")->isEnabled());
         QVERIFY(w.menuAction("Nconnect")->isVisible());
 
         // The poll: "Есть связь", and the display follows the controller.

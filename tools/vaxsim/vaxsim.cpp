@@ -418,9 +418,18 @@ FlagFileSet ComplexSim::flagFiles(const QDateTime& when) const
 // ---------------------------------------------------------------------------
 // Register map
 
+void ComplexSim::setUnreadableRange(quint16 first, quint16 count)
+{
+    std::lock_guard lock(m_mutex);
+    m_unreadableFirst = first;
+    m_unreadableCount = count;
+}
+
 quint8 ComplexSim::readHolding(quint16 start, quint16 count, QVector<quint16>& out)
 {
     std::lock_guard lock(m_mutex);
+    if (m_unreadableCount && start < m_unreadableFirst + m_unreadableCount && start + count > m_unreadableFirst)
+        return ExIllegalAddress;
     setReg32(RegClock, controllerTime());
     refreshCounters();
     return RegisterImage::readHolding(start, count, out);

@@ -159,6 +159,9 @@ public:
     QByteArray record(Archive a, int index) const;   // as delivered; empty if out of range
     // Record reads of the archive answer exception 4 (its state still reads).
     void setArchiveUnreadable(Archive a, bool unreadable);
+    // Reads that touch registers first .. first + count - 1 answer exception
+    // 2 (count 0: none), as if those registers were missing from the map.
+    void setUnreadableRange(quint16 first, quint16 count);
     // Puts these bytes at ring index `index` as they stand (a damaged record
     // keeps its place; the ring's state stays as it was).
     void setRecord(Archive a, int index, const QByteArray& bytes);
@@ -195,6 +198,7 @@ private:
     void refreshCounters();
     static constexpr int kCounterElements[6] = {2, 3, 4, 8, 9, 10};
     bool m_countersRunning = true;
+    quint16 m_unreadableFirst = 0, m_unreadableCount = 0;
     float m_counterBase[6] = {};
     quint32 m_counterBaseTime = 0;
 

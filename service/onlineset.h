@@ -1,0 +1,70 @@
+#pragma once
+// Operating settings of the service console, without widgets: the values of
+// block 0 (odorant norm, density, mercaptan sulphur) and block 12 (flow for
+// the semi-automatic mode, gas-accounting mode, heater switch-on and
+// switch-off temperatures, automatic heater control) as the settings window
+// shows them, the checks of "Принять", which elements changed, and the writes.
+#include "regblocks.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace svc {
+
+// The six numbers and two choices of the window.
+struct OnlineValues {
+    std::array<double, 6> number{};   // norm, density, mercaptan, flow, heater on, heater off
+    int mode = 0;                     // rbAuto: 0 "АВТОМАТ", 1 "ПОЛУАВТОМАТ"
+    int heater = 1;                   // rbTon: 0 "ВКЛЮЧЕНО", 1 "ВЫКЛЮЧЕНО"
+};
+
+// Decimals of the six edits.
+inline constexpr int kOnlineDecimals[6] = {2, 1, 3, 1, 2, 2};
+// Change flags: 0..2 block 0 elements 0..2, 3..7 block 12 elements 0..4.
+using OnlineChanged = std::array<bool, 8>;
+
+// A number as an edit shows it: fixed notation with its decimals.
+QString OnlineNumberText(double value, int decimals);
+// The values in the data image (blocks 0 and 12), each number as its edit
+// shows it.
+OnlineValues OnlineValuesFromImage();
+// The window's texts read back: the numbers as shown (OnlineLoaded).
+OnlineValues OnlineLoadedFrom(const std::array<QString, 6>& texts, int mode, int heater);
+
+// A number counts as changed when it differs from its loaded value by more
+// than 0.0001 times the loaded value, both taken without their signs.
+bool OnlineNumberChanged(double now, double loaded);
+
+// What "Принять" makes of the window's texts.
+struct OnlineAccept {
+    bool ok = false;
+    // Refused: the message (kind 2) and the edit (0..5; 6 the contract hour;
+    // -1 none) that caused it.
+    QString line1, line2;
+    int field = -1;
+    OnlineValues values;       // accepted
+    OnlineChanged changed{};   // accepted
+    int contractHour = 0;      // accepted, 0..23
+};
+// The checks of "Принять", in their order: the required edits, the norm
+// range (lowText..highText with 0.001 tolerance), density 499.9..1200.1,
+// mercaptan sulphur -0.001..10.001, the other numbers, the contract hour
+// 0..23. An empty edit that is not required keeps its loaded value.
+OnlineAccept AcceptOnline(const std::array<QString, 6>& texts, int mode, int heater, const QString& hourText,
+                          const OnlineValues& loaded, const QString& lowText, const QString& highText);
+
+// Stores accepted values into blocks 0 and 12 of the data image.
+void StoreOnlineValues(const OnlineValues& v);
+
+// Writes the changed elements one at a time (block 0 in rising order, then
+// block 12) and reads block 12 back. Result: whether the read back succeeded
+// and, when it did, the gas-accounting mode read (element 1).
+struct OnlineWrite {
+    int writes = 0;            // elements written successfully
+    bool readBack = false;
+    uint32_t mode = 0;
+};
+OnlineWrite WriteOnlineChanges(const OnlineChanged& changed, const StatusSink& sink);
+
+} // namespace svc
