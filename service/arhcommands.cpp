@@ -275,6 +275,7 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         WaitCursor wc;
         // No owner: a child of the disabled main window would be disabled too.
         TFormWait wait(nullptr, 1, QString::fromUtf8(kWords[archive]));
+        wait.setCentreOn(&m_main);
         wait.ProgressBar1->setRange(0, std::max(1, int(m_sel.count)));
         wait.ProgressBar1->setValue(0);
         m_main.setEnabled(false);

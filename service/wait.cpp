@@ -96,6 +96,16 @@ bool TFormWait::event(QEvent* e)
     return QWidget::event(e);
 }
 
+void TFormWait::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_centreOn) {
+        const QRect g = m_centreOn->frameGeometry();
+        const QSize own = frameGeometry().size();
+        move(g.x() + (g.width() - own.width()) / 2, g.y() + (g.height() - own.height()) / 2);
+    }
+}
+
 void TFormWait::closeEvent(QCloseEvent* e)
 {
     if (DownloadRunning.load()) {

@@ -6,6 +6,7 @@
 // an Esc key press while DownloadRunning is set raises StopRead, which the
 // download tests after each request; the key then goes on to its normal
 // handling.
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     ~TFormWait() override;
 
     uint8_t mode() const { return m_mode; }
+    // The window shows centred on this one (the main window), like the other
+    // dialogs, though it is not its child.
+    void setCentreOn(QWidget* w) { m_centreOn = w; }
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -35,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     // The close box during a download acts as Esc; the window stays until
     // the flow frees it.
@@ -42,6 +47,7 @@ protected:
 
 private:
     uint8_t m_mode = 0;
+    QPointer<QWidget> m_centreOn;
 };
 
 } // namespace svc
