@@ -170,9 +170,12 @@ void TFormMain::buildUi()
         l->setTextFormat(Qt::PlainText);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setMinimumWidth(widths[i]);
+        // Panels 1 and 3 keep their widths, or what their longest texts need.
+        const char* longest = i == 1 ? " Связь с контроллером не установлена" : i == 3 ? "Обмен..." : "";
+        const int width = std::max(widths[i], l->fontMetrics().horizontalAdvance(QString::fromUtf8(longest)) + 12);
+        l->setMinimumWidth(width);
         if (i == 1 || i == 3)
-            l->setFixedWidth(widths[i]);
+            l->setFixedWidth(width);
         // Panel 2 takes what the others leave.
         StatusBar1->addWidget(l, i == 2 ? 1 : 0);
         m_panels[size_t(i)] = l;
@@ -566,6 +569,7 @@ void TFormMain::N36Click()
         TFormMomData f(statusSink(), day, sums, shown, this);
         f.exec();
         reopen = f.reopen();   // MomReopen
+        setStatusPanel(1, QString());   // the counters go with the window
     } while (reopen && !m_closed);
     if (distributionFound() && !m_closed)
         Panel4->show();

@@ -50,7 +50,11 @@ TFormMomData::TFormMomData(StatusSink statusBar, const ContractDay& day, const C
         v->setFrameShape(QFrame::Panel);
         v->setFrameShadow(QFrame::Sunken);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        v->setMinimumWidth(flags ? 0 : 110);
+        // Wide enough for the longest texts: a number of ten digits, the
+        // controller's date and time.
+        const QString widest = name == QLatin1String("p36") ? QStringLiteral("00.00.0000  00:00:00")
+                                                            : QStringLiteral("-00000000.000");
+        v->setMinimumWidth(std::max(110, v->fontMetrics().horizontalAdvance(widest) + 12));
         v->setEnabled(true);
         if (flags) {
             v->setFont(fixed);

@@ -180,6 +180,8 @@ TZapUstDialog::TZapUstDialog(QWidget* parent) : QDialog(parent)
     setObjectName("ZapUstDialog");
     setWindowTitle(QStringLiteral("Запись уставок"));
     auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 18, 24, 14);
+    v->setSpacing(16);
     auto* l = new QLabel(QStringLiteral("Записать уставки в контроллер ?"), this);
     l->setObjectName("Label1");
     l->setAlignment(Qt::AlignCenter);
@@ -189,8 +191,11 @@ TZapUstDialog::TZapUstDialog(QWidget* parent) : QDialog(parent)
     yes->setObjectName("OKBtn");
     auto* no = new QPushButton(QStringLiteral("НЕТ"), this);
     no->setObjectName("CancelBtn");
+    for (QPushButton* b : {yes, no})
+        b->setMinimumWidth(90);
     h->addStretch(1);
     h->addWidget(yes);
+    h->addSpacing(16);
     h->addWidget(no);
     h->addStretch(1);
     v->addLayout(h);

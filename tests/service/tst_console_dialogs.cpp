@@ -40,7 +40,7 @@ QStringList cutTexts(QWidget* d)
             text = l->text();
             if (text.trimmed().isEmpty())
                 continue;
-            need = l->wordWrap() ? QSize(0, l->heightForWidth(l->width())) : l->minimumSizeHint();
+            need = l->wordWrap() ? QSize(0, l->heightForWidth(l->width())) : l->sizeHint();
         } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             text = b->text();
             if (text.isEmpty())
@@ -116,8 +116,15 @@ private slots:
         } else if (name == "zapust") {
             d = std::make_unique<TZapUstDialog>(&main);
         } else if (name == "momdata") {
-            d = std::make_unique<TFormMomData>(StatusSink(), ContractPeriod(QDateTime::currentDateTime(), 9),
-                                               ContractSums(), TFormMomData::Shown(), &main);
+            auto* f = new TFormMomData(StatusSink(), ContractPeriod(QDateTime::currentDateTime(), 9), ContractSums(),
+                                       TFormMomData::Shown(), &main);
+            // The longest texts the values take.
+            for (int e = 1; e <= 38; ++e)
+                f->value(QString("p%1").arg(e))->setText("-12345678.901");
+            for (const char* n : {"p33", "p30", "p38", "p34", "p35"})
+                f->value(n)->setText("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+            f->value("p36")->setText("28.12.2024  23:59:58");
+            d.reset(f);
         } else {
             auto* w = new TFormWait(nullptr, 1, "вмешательств");
             w->setCentreOn(&main);
@@ -129,6 +136,10 @@ private slots:
         d->grab().save(QString("dialog-%1.png").arg(name));
         const QStringList cut = cutTexts(d.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+        if (name == "momdata") {
+            // The poller does not overwrite the texts under test: no link.
+            QVERIFY(static_cast<TFormMomData*>(d.get())->value("p36")->text().startsWith("28.12.2024"));
+        }
         if (name == "wait" || name == "timecorr") {
             // Centred on the main window, like the other dialogs.
             const QPoint c = d->frameGeometry().center(), m = main.frameGeometry().center();

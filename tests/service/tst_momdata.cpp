@@ -178,12 +178,15 @@ private slots:
         QStringList seen;
         int requests = 0;
         bool uiBusy = false;
+        QString counters;
         rig.closeWhen = [&](TFormMomData* f) {
             const QString v = rig.text(f, "p3");
             if (v != " " && (seen.isEmpty() || seen.last() != v))
                 seen << v;
             requests = f->poller()->requests();
             uiBusy = uiBusy || UiBusy.load() != 0;
+            if (rig.w->statusPanel(1).startsWith("  Запросов =  "))
+                counters = rig.w->statusPanel(1);
             if (seen.size() == 2)
                 f->grab().save("momentary-data.png");
             return seen.size() >= 3;
@@ -196,7 +199,8 @@ private slots:
         QVERIFY(seen[0].toDouble() < seen[1].toDouble() && seen[1].toDouble() < seen[2].toDouble());
         QVERIFY(requests >= 3);
         QVERIFY(uiBusy);
-        QVERIFY(rig.w->statusPanel(1).startsWith("  Запросов =  "));
+        QVERIFY(!counters.isEmpty());               // shown while the window polls
+        QCOMPARE(rig.w->statusPanel(1), QString());  // and gone with it
         QCOMPARE(UiBusy.load(), 0);
         int polls = statusPolls(rig.sim);
         QTRY_VERIFY_WITH_TIMEOUT(statusPolls(rig.sim) > polls, 3000);
