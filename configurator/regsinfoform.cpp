@@ -154,6 +154,7 @@ const QStringList kWeekdays = {"Воскресенье", "Понедельник
 struct TRegsInfoForm::Impl {
     struct Sheet {
         QWidget* widget = nullptr;
+        QTabWidget* owner = nullptr;     // the page control it is a page of
         QTabWidget* inner = nullptr;     // its own page control
         QWidget* content = nullptr;      // the parameter area (in a scroll area)
         QVBoxLayout* contentLayout = nullptr;
@@ -271,32 +272,40 @@ static QString seasonOf(QObject* sender, QLatin1String control)
     return QString();
 }
 
-static QTabWidget* pageControlOf(QWidget* sheet, int* index)
-{
-    if (!sheet)
-        return nullptr;
-    auto* stack = qobject_cast<QStackedWidget*>(sheet->parentWidget());
-    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-    if (tabs && index)
-        *index = tabs->indexOf(sheet);
-    return tabs;
-}
-
+// A hidden sheet is taken out of its page control (a tab merely made
+// invisible leaves the tab bar unable to scroll to the tabs before it) and
+// put back at its own place among its visible neighbours when shown.
 bool TRegsInfoForm::SetSheetVisible(const QString& sheetName, bool visible)
 {
-    int index = -1;
-    QTabWidget* tabs = pageControlOf(Sheet(sheetName), &index);
-    if (!tabs || index < 0)
+    const auto it = d->sheets.find(sheetName);
+    if (it == d->sheets.end() || !it->second.owner)
         return false;
-    tabs->setTabVisible(index, visible);
+    const Impl::Sheet& s = it->second;
+    QTabWidget* tabs = s.owner;
+    const bool shown = tabs->indexOf(s.widget) >= 0;
+    if (visible == shown)
+        return true;
+    if (!visible) {
+        tabs->removeTab(tabs->indexOf(s.widget));
+        return true;
+    }
+    // Its place: after the visible sheets that precede it in the fixed order.
+    int index = 0;
+    for (const QString& name : d->sheetOrder) {
+        if (name == sheetName)
+            break;
+        const Impl::Sheet& other = d->sheets[name];
+        if (other.owner == tabs && tabs->indexOf(other.widget) >= 0)
+            ++index;
+    }
+    tabs->insertTab(index, s.widget, s.caption);
     return true;
 }
 
 bool TRegsInfoForm::IsSheetVisible(const QString& sheetName) const
 {
-    int index = -1;
-    QTabWidget* tabs = pageControlOf(Sheet(sheetName), &index);
-    return tabs && index >= 0 && tabs->isTabVisible(index);
+    const auto it = d->sheets.find(sheetName);
+    return it != d->sheets.end() && it->second.owner && it->second.owner->indexOf(it->second.widget) >= 0;
 }
 
 void TRegsInfoForm::buildTabs()
@@ -330,6 +339,7 @@ void TRegsInfoForm::buildTabs()
         }
         if (owner)
             owner->addTab(sh.widget, sh.caption);
+        sh.owner = owner;
         d->sheets[QString::fromLatin1(s.name)] = sh;
         d->sheetOrder.push_back(QString::fromLatin1(s.name));
     }
@@ -379,6 +389,7 @@ void TRegsInfoForm::buildTabs()
         sh.widget->setObjectName(name);
         new QVBoxLayout(sh.widget);
         pages->addTab(sh.widget, inner);
+        sh.owner = pages;
         d->sheets[name] = sh;
         d->sheetOrder.push_back(name);
         return name;

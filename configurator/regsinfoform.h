@@ -76,7 +76,8 @@ public:
     QWidget* ControlsWidget() override;
     void ShowValidationError(const QString& text) override;
     void HideValidationError() override;
-    // Shows or hides a tab sheet (by objectName) in its page control.
+    // Shows or hides a tab sheet (by objectName) in its page control: a
+    // hidden sheet is out of the page control, a shown one back at its place.
     bool SetSheetVisible(const QString& sheetName, bool visible) override;
     bool IsSheetVisible(const QString& sheetName) const;
     QWidget* Sheet(const QString& sheetName) const;

@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +76,42 @@ QString topTabOf(QWidget* w)
     return QString();
 }
 
+// Picks tab `index` of `tabs` as an operator does: clicks the tab bar's
+// arrows until the tab is in view, then clicks the tab. False when the tab
+// cannot be reached.
+bool pickWithMouse(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    for (int step = 0; step < 40; ++step) {
+        QCoreApplication::processEvents();
+        // The part of the bar that the arrows leave free.
+        QRect view = bar->rect();
+        QToolButton* left = nullptr;
+        QToolButton* right = nullptr;
+        for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+            if (!b->isVisible())
+                continue;
+            if (b->arrowType() == Qt::LeftArrow)
+                left = b;
+            else if (b->arrowType() == Qt::RightArrow)
+                right = b;
+            if (b->geometry().left() > view.width() / 2)
+                view.setRight(std::min(view.right(), b->geometry().left() - 1));
+        }
+        const QRect r = bar->tabRect(index);
+        if (r.isValid() && view.contains(r)) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, r.center());
+            QCoreApplication::processEvents();
+            return tabs->currentIndex() == index;
+        }
+        QToolButton* arrow = r.left() < view.left() ? left : right;
+        if (!arrow || !arrow->isEnabled())
+            return false;
+        QTest::mouseClick(arrow, Qt::LeftButton);
+    }
+    return false;
+}
+
 void setReply(const std::string& r)
 {
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
@@ -100,6 +138,7 @@ private slots:
     void fitting();
     void folders();
     void screenshots();
+    void hiddenSheetsLeaveTheRestReachable();
     void cleanupTestCase();
 };
 
@@ -562,6 +601,79 @@ void TstConfForm::screenshots()
     form->grab().save("settings_tab_M_lines.png");
     form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(0);
     form->CfgPageControl->setCurrentIndex(0);
+    form->hide();
+}
+
+// The read workflows hide the sheets of the groups they never read (two of
+// them the last sub-tabs of tab M); every sheet left visible can still be
+// picked on its tab bar with the mouse, in any order, and a sheet shown again
+// comes back at its own place.
+void TstConfForm::hiddenSheetsLeaveTheRestReachable()
+{
+    const char* hidden[] = {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet",
+                            "GeometryWorkingTankTabSheet"};
+    form->resize(1004, 677);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto reachAll = [&](QStringList& problems) {
+        for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
+            if (tabs == form->CfgPageControl)
+                continue;
+            // Its own top tab (and outer sheet) in front.
+            QList<QWidget*> chain;
+            for (QWidget* w = tabs; w && w != form.get(); w = w->parentWidget())
+                chain.prepend(w);
+            for (QWidget* w : chain)
+                if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                    if (auto* outer = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                        outer->setCurrentWidget(w);
+            // Forwards, backwards, and from the middle to the ends.
+            const int n = tabs->count();
+            QList<int> order;
+            for (int i = 0; i < n; ++i)
+                order << i;
+            for (int i = n - 1; i >= 0; --i)
+                order << i;
+            order << n / 2 << 0 << n - 1 << 1;
+            for (int i : order)
+                if (i >= 0 && i < n && !pickWithMouse(tabs, i))
+                    problems << QString("%1: tab %2 \"%3\"").arg(tabs->objectName()).arg(i + 1).arg(tabs->tabText(i));
+        }
+    };
+    QStringList problems;
+    reachAll(problems);
+    QVERIFY2(problems.isEmpty(), qPrintable("tabs out of reach: " + problems.join(", ")));
+
+    for (const char* sheet : hidden)
+        QVERIFY(form->SetSheetVisible(sheet, false));
+    for (const char* sheet : hidden)
+        QVERIFY2(!form->IsSheetVisible(sheet), sheet);
+    auto* pagesM = form->findChild<QTabWidget*>("RashodomerParamsPageControl");
+    auto* pagesP = form->findChild<QTabWidget*>("GeometryMernTrubPageControl");
+    QCOMPARE(pagesM->count(), 6);
+    QCOMPARE(pagesP->count(), 4);
+    reachAll(problems);
+    QVERIFY2(problems.isEmpty(), qPrintable("tabs out of reach after hiding: " + problems.join(", ")));
+    // Hidden twice stays hidden once; shown again, each comes back at its place.
+    QVERIFY(form->SetSheetVisible("MDDropperTabSheet", false));
+    QCOMPARE(pagesM->count(), 6);
+    for (const char* sheet : {"MDDropperTabSheet", "SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet",
+                              "GeometryWorkingTankTabSheet"})
+        QVERIFY(form->SetSheetVisible(sheet, true));
+    QVERIFY(form->SetSheetVisible("MDDropperTabSheet", true));
+    QCOMPARE(pagesM->count(), 8);
+    QCOMPARE(pagesM->widget(6)->objectName(), QString("MRZaprCyclogrammaTabSheet"));
+    QCOMPARE(pagesM->tabText(7), QString("8. Пар-ры капельницы"));
+    QCOMPARE(pagesP->count(), 6);
+    QCOMPARE(pagesP->widget(1)->objectName(), QString("GeometryWorkingTankTabSheet"));
+    QCOMPARE(pagesP->widget(3)->objectName(), QString("SostavBlockZaptTabSheet"));
+    QCOMPARE(pagesP->tabText(3), QString("4. Состав и подключение блока заправки (E,R)"));
+    for (const char* sheet : hidden)
+        QVERIFY2(form->IsSheetVisible(sheet), sheet);
+    reachAll(problems);
+    QVERIFY2(problems.isEmpty(), qPrintable("tabs out of reach when shown again: " + problems.join(", ")));
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
     form->hide();
 }
 
