@@ -528,7 +528,11 @@ int TmyThread::cmdReadRun(const CommandData& data)
         sumM += dm;
         sumV += dv;
         const WalkStep s = stepBack(dw, ds);
-        if (s != WalkStep::Moved) {         // passed the oldest record: sums dropped
+        // The oldest record of a ring that has not gone round: there is no
+        // older day, every day booked during the run has been added.
+        if (s == WalkStep::Oldest)
+            break;
+        if (s != WalkStep::Moved) {         // went round the whole ring: sums dropped
             m_out.runMass = plainM;
             m_out.runVolume = plainV;
             return ResDone;

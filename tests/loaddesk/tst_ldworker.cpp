@@ -137,10 +137,18 @@ void TstLdWorker::runRead_data()
         << S{{T + 10, 10, 0.5f, 768}, {T + 5000, 40, 2, 512}} << 1
         << std::vector<sim::DayRec>{{T - 90000, 7, 7}, {T + 1000, 50, 2.5f}, {T + 3000, 0, 0}} << 2 << -1000
         << 0 << true << 10 << 4.0 << 80.0;
+    // Every record of a ring that went round lies inside the run: days may
+    // have been lost, the sums are dropped.
     QTest::newRow("daily walk past the oldest record")
         << S{{T + 10, 10, 0.5f, 768}, {T + 5000, 40, 2, 512}} << 1
-        << std::vector<sim::DayRec>{{T + 1000, 50, 2.5f}} << 0 << -1000
+        << std::vector<sim::DayRec>{{T + 1000, 50, 2.5f}, {T + 2000, 30, 1.5f}} << 0 << -1000
         << 0 << true << 10 << 1.5 << 30.0;
+    // A ring that has not gone round holds every day: its oldest record
+    // inside the run still counts.
+    QTest::newRow("daily walk to the oldest record of a ring not gone round")
+        << S{{T + 10, 10, 0.5f, 768}, {T + 5000, 40, 2, 512}} << 1
+        << std::vector<sim::DayRec>{{T + 1000, 50, 2.5f}} << 0 << -1000
+        << 0 << true << 10 << 4.0 << 80.0;
     QTest::newRow("newest record is no run end")
         << S{{T + 10, 100, 5, 768}} << 0 << oldDay << 0 << -1000 << 1 << false << 0 << 0.0 << 0.0;
 }
