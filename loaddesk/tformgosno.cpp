@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ld {
 
 TFormGosNo::TFormGosNo(int post, const QString& text, QWidget* mainWindow)
@@ -24,6 +26,7 @@ TFormGosNo::TFormGosNo(int post, const QString& text, QWidget* mainWindow)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);          // a long text takes two lines, not more width
     QFont f = Label1->font();
     f.setPointSize(14);
     f.setBold(true);
@@ -36,7 +39,11 @@ TFormGosNo::TFormGosNo(int post, const QString& text, QWidget* mainWindow)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TFormGosNo::Timer1Timer);
-    resize(480, 120);
+    // The two posts' warnings stand side by side (left edges 4 and 508): each
+    // keeps to its own half.
+    setFixedWidth(kWidth);
+    setMinimumHeight(120);
+    resize(kWidth, std::max(120, heightForWidth(kWidth)));
     paint();
 }
 
@@ -60,7 +67,7 @@ void TFormGosNo::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (m_main) {
         const QRect g = m_main->geometry();
-        move(m_post == 1 ? 4 : 508, g.top() + (g.height() - height()) / 2);
+        move(leftEdge(m_post), g.top() + (g.height() - height()) / 2);
     }
 }
 

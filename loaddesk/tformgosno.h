@@ -14,6 +14,10 @@ class TFormGosNo : public QDialog {
 public:
     // post 1 places the window at the left edge, post 2 further right.
     TFormGosNo(int post, const QString& text, QWidget* mainWindow);
+    // Width of the window: post 2's left edge (508) less post 1's (4) and a gap.
+    static constexpr int kWidth = 496;
+    // Left edge of a post's warning.
+    static int leftEdge(int post) { return post == 1 ? 4 : 508; }
     QLabel* Label1 = nullptr;
     QFrame* Panel1 = nullptr;
     QTimer* Timer1 = nullptr;

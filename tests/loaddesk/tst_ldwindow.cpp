@@ -2,6 +2,7 @@
 // state-flag button, severities from the distribution file, the post log.
 #include "cp1251.h"
 #include "ldrig.h"
+#include "tformgosno.h"
 
 #include <QFile>
 #include "firm.h"
@@ -31,6 +32,7 @@ private slots:
     void databaseUnusable();
     void screenshot();
     void serviceMenuKeys();
+    void plateWarningsSideBySide();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -476,6 +478,33 @@ void TstLdWindow::serviceMenuKeys()
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);
     QCOMPARE(asked.last().source, QStringLiteral("TFormAbout"));
     w.close();
+}
+
+// Both posts ask for a plate at once: the two blinking warnings stand side
+// by side over their own posts, neither covers the other, and each shows its
+// whole text.
+void TstLdWindow::plateWarningsSideBySide()
+{
+    QWidget main;
+    main.setGeometry(0, 0, 1000, 700);
+    main.show();
+    const QString text = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    ld::TFormGosNo w1(1, text, &main), w2(2, text, &main);
+    w1.show();
+    w2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w2));
+    QCOMPARE(w1.frameGeometry().left(), 4);
+    QCOMPARE(w2.frameGeometry().left(), 508);
+    QVERIFY2(!w1.frameGeometry().intersects(w2.frameGeometry()),
+             qPrintable(QStringLiteral("%1 .. %2").arg(w1.frameGeometry().right()).arg(w2.frameGeometry().left())));
+    for (ld::TFormGosNo* w : {&w1, &w2}) {
+        QLabel* l = w->Label1;
+        QCOMPARE(l->text(), text);
+        QVERIFY2(l->heightForWidth(l->contentsRect().width()) <= l->contentsRect().height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(l->heightForWidth(l->contentsRect().width())).arg(l->contentsRect().height())));
+        for (const QString& word : text.split(QLatin1Char(' ')))
+            QVERIFY(l->fontMetrics().horizontalAdvance(word) <= l->contentsRect().width());
+    }
 }
 
 QTEST_MAIN(TstLdWindow)
