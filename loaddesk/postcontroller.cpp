@@ -307,8 +307,15 @@ void PostController::clearPending()
         m_s.worker->clearPending(*m_s.handlingSeq);
 }
 
+void PostController::queueStop()
+{
+    m_runChain = true;
+    queue(CmdStop);
+}
+
 void PostController::queueRunRead(int delayMs, bool closeOpenRun)
 {
+    m_runChain = true;
     CommandData d;
     d.sessionStart = m_s.tagTime;
     d.runNotBefore = m_runNotBefore;
@@ -350,7 +357,7 @@ void PostController::onReport(TmyThread* w, int result)
     if (r.command == CmdStatus) {
         if (result != ResDone) {
             showNoLink();
-            m_s.linkLost = true;
+                    m_s.linkLost = true;
             if (!m_s.pollFailLogged) {
                 m_s.pollFailLogged = true;
                 log(failureText(CmdStatus));
@@ -385,6 +392,7 @@ void PostController::onReport(TmyThread* w, int result)
         if (!m_runWait)
             m_runWaitTries = 0;
         m_runWait = true;
+        m_runChain = false;
         clearPending();
         return;
     }
@@ -790,7 +798,7 @@ void PostController::handleStatus(const WorkerReport& r)
                 m_s.runPhase = 0;
                 m_s.odorStarted = false;
                 log(QStringLiteral("Одорирование завершено"));
-                queue(CmdStop);
+                queueStop();
             } else if (!m_s.odorStarted && m_s.runPhase == 1) {
                 unstartedRunEnded();         // a run the program did not start has ended
             }
@@ -804,6 +812,8 @@ void PostController::handleStatus(const WorkerReport& r)
         emit messageShown(QStringLiteral("Одоризация..."));
         enable(PostControl::Rec, false);
         enable(PostControl::Stop, true);
+        m_s.reportAllowed = false;             // until the run's data are stored
+        enable(PostControl::Report, false);
         m_s.runPhase = 1;
         if (!m_s.once.odorBegunLogged) {
             m_s.once.odorBegunLogged = true;
@@ -823,7 +833,7 @@ void PostController::handleStatus(const WorkerReport& r)
         if (m_s.odorStarted && m_s.runPhase == 1) {
             m_s.odorStarted = false;
             log(QStringLiteral("Одорирование завершено"));
-            queue(CmdStop);
+            queueStop();
             m_s.runPhase = 2;
             clearOnce();
             m_s.once.sessionStartHandled = m_s.sessionOpen;
@@ -859,14 +869,19 @@ void PostController::unstartedRunEnded()
 void PostController::handleRunRead(const WorkerReport& r)
 {
     if (r.result == ResUnavailable) {
+        m_runChain = false;
         m_s.reportAllowed = true;
         enable(PostControl::Report, true);
-        clearPending();
         log(QStringLiteral("Архив сессий недоступен"));
+        if (m_s.endRequested)
+            closeSessionAfterRun();        // the session still ends, without this run's amounts
+        else
+            clearPending();
         return;
     }
     m_runWait = false;
     m_runWaitLogged = false;
+    m_runChain = false;
     QSqlDatabase d = db();
     QString err;
     bool alreadyBooked = false;
@@ -875,22 +890,37 @@ void PostController::handleRunRead(const WorkerReport& r)
     const QDateTime runEnd = r.runEnd.isValid() ? r.runEnd : localNow();
     if (!r.runEndFound)
         log(QStringLiteral("Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
-    if (tableExists(d, runTableKind(m_post))) {
-        const auto last = lastRow(d, runTableKind(m_post));
-        if (last) {
-            alreadyBooked = last->dTimeE.isValid() && last->dTimeE == runEnd;
-            QVariantMap cols;
-            if (r.runStartFound)
-                cols[QStringLiteral("DTimeB")] = r.runStart;
-            cols[QStringLiteral("DTimeE")] = runEnd;
-            cols[QStringLiteral("Norma")] = double(m_s.rate);
-            cols[QStringLiteral("MOdor")] = double(r.runMass);
-            cols[QStringLiteral("Vgas")] = double(r.runVolume);
-            cols[QStringLiteral("Regim")] = int(m_s.controllerMode);
-            cols[QStringLiteral("HRasx")] = double(m_s.flow);
-            if (!updateRow(d, runTableKind(m_post), last->rowid, cols, &err))
-                logDbError(err);
-        }
+    const auto last = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
+    alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
+    if (last && (!last->dTimeE.isValid() || alreadyBooked)) {
+        // The run's own row, opened by its start.
+        QVariantMap cols;
+        if (r.runStartFound)
+            cols[QStringLiteral("DTimeB")] = r.runStart;
+        cols[QStringLiteral("DTimeE")] = runEnd;
+        cols[QStringLiteral("Norma")] = double(m_s.rate);
+        cols[QStringLiteral("MOdor")] = double(r.runMass);
+        cols[QStringLiteral("Vgas")] = double(r.runVolume);
+        cols[QStringLiteral("Regim")] = int(m_s.controllerMode);
+        cols[QStringLiteral("HRasx")] = double(m_s.flow);
+        if (!updateRow(d, runTableKind(m_post), last->rowid, cols, &err))
+            logDbError(err);
+    } else if (r.runEndFound) {
+        // No row was opened for this run (its start was never confirmed, say
+        // the reply to the start command was lost): it gets a row of its own,
+        // and a finished run's row is never written over.
+        PostRow row;
+        row.dTimeB = r.runStartFound ? r.runStart : runEnd;
+        row.dTimeE = runEnd;
+        row.gosNumb = m_s.sessionPlate;
+        row.norma = double(m_s.rate);
+        row.mOdor = double(r.runMass);
+        row.vgas = double(r.runVolume);
+        row.regim = int(m_s.controllerMode);
+        row.hRasx = double(m_s.flow);
+        appendNumberedRow(runTableKind(m_post), row);
+    } else {
+        alreadyBooked = true;               // no record and no open row: nothing of a run to book
     }
     if (!r.runStartFound && r.runEndFound)
         log(QStringLiteral("Начало налива в архиве сессий не найдено: налив записан без количеств"));
@@ -1098,9 +1128,11 @@ void PostController::endSession()
     m_s.sessionRequested = false;
     m_s.endRequested = true;
     if (m_s.odorStarted) {
-        queue(CmdStop);
+        queueStop();
         return;
     }
+    if (m_runChain)
+        return;             // the run under way is read first; that read closes the session
     if (m_runWait) {
         // The run's end never came (the controller was restarted during it):
         // the run is closed with what the archive holds, then the session.

@@ -166,6 +166,7 @@ private:
 
     void queue(uint8_t command, const CommandData& data = {});
     void clearPending();
+    void queueStop();
     void queueRunRead(int delayMs, bool closeOpenRun = false);
     void startBacklog();
     void showNoLink();
@@ -200,6 +201,9 @@ private:
     // The end of the run is not in the session archive yet: the read is tried
     // again between status polls.
     bool m_runWait = false;
+    // A stop (6) or a run read (4) is queued or under way: a session ended
+    // meanwhile is closed by that read, not at once.
+    bool m_runChain = false;
     bool m_runWaitLogged = false;
     qint64 m_runWaitTried = 0;              // ms since epoch of the last try
     int m_runWaitTries = 0;                 // tries since the wait began

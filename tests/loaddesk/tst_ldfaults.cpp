@@ -8,6 +8,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <QtTest>
+
 using namespace ldtest;
 
 class TstLdFaults : public QObject {
@@ -20,6 +25,8 @@ private slots:
     void platePromptKeepsPolling();
     void lampsWithoutLink();
     void startupQuestionCloseBox();
+    void endWhileRunIsRead();
+    void endWhileStartIsRefused();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -225,6 +232,95 @@ void TstLdFaults::startupQuestionCloseBox()
     QVERIFY(!rig.logHas(1, "Отсутствует файл локаторов признаков"));
     QVERIFY(rig.w->post(1).locatorFile.isEmpty());
     closer.stop();
+}
+
+// The run has just ended by itself and its data are being read from the
+// session archive when the operator presses "Завершить сессию": the session
+// is closed once, after the read, with the run's amounts in its totals and in
+// its end entry.
+void TstLdFaults::endWhileRunIsRead()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("E555EE"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QVERIFY(!rig.button("btReport", 1)->isEnabled());   // no reports while it odorizes
+    // The first record read from now on waits until the button is pressed.
+    std::atomic<int> hold{1};
+    std::atomic<bool> held{false};
+    s.slave().setRequestObserver([&](const sim::SlaveRequest& r) {
+        if (r.function == 20 && hold.exchange(0) == 1) {
+            held = true;
+            while (held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    s.setReadiness(false);                    // no next run after this one
+    QVERIFY(s.finishRun(4.0f, 50.0f));
+    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    rig.edit("eMassa", 1)->setText(QStringLiteral("10"));
+    rig.button("btStop", 1)->click();
+    held = false;
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
+                              qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
+    QTest::qWait(300);
+    s.slave().setRequestObserver({});
+    QVERIFY(rig.button("btReport", 1)->isEnabled());
+    QCOMPARE(rig.logCount(1, "Сессия завершена") + rig.logCount(1, QStringLiteral("Сеcсия завершена")), 1);
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QCOMPARE(runs[0].mOdor.toDouble(), 50.0);
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 1);
+    QCOMPARE(ses[0].mOdor.toDouble(), 50.0);
+    QCOMPARE(ses[0].mgas.toDouble(), 10.0);
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);                    // the start and one end
+    QCOMPARE(tags[1].text, QByteArray("10.0;50.0"));
+}
+
+// The controller refuses to start (the start command fails again and again)
+// and the operator ends the session: the start is replaced by the stop, no
+// run is booked, and the run booked before keeps its data.
+void TstLdFaults::endWhileStartIsRefused()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("H321HH"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    s.setReadiness(false);
+    QVERIFY(s.finishRun(3.0f, 40.0f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    s.setClock(s.clock() + 60);
+    s.setStartRefused(true);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось начать одоризацию"), 10000);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
+                              qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 20000);
+    QCOMPARE(s.startWrites(), 1);
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QCOMPARE(runs[0].mOdor.toDouble(), 40.0);
+    QCOMPARE(runs[0].vgas.toDouble(), 3.0);
+    QCOMPARE(runs[0].dTimeE, ld::shownDateTime(s.sessionRecords()[1].time));
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(ses[0].mOdor.toDouble(), 40.0);
+    QVERIFY(ses[0].dTimeE.isValid());
 }
 
 QTEST_MAIN(TstLdFaults)

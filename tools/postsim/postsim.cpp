@@ -134,6 +134,7 @@ public:
     quint32 clockBase = 0;
     std::chrono::steady_clock::time_point clockSince, lastAdvance;
     int starts = 0, stops = 0, tagWrites = 0;
+    bool startRefused = false;
 
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock<std::recursive_mutex>(m_mutex); }
 
@@ -230,6 +231,10 @@ public:
     {
         auto l = lock();
         advanceLocked();
+        const int startAt = kRegStartStop - int(start);
+        if (startRefused && startAt >= 0 && startAt < values.size() && values[startAt] == 1
+            && (startAt + 1 >= values.size() || values[startAt + 1] == 0))
+            return ExDeviceFailure;
         const quint8 ex = RegisterImage::writeHolding(start, values);
         if (ex != ExOk)
             return ex;
@@ -413,6 +418,11 @@ void PostSim::setDiagRing(const std::vector<DiagRec>& r, int newest)
     auto l = m_map->lock();
     setRing(m_map->rings[Diagnostics], r, newest);
     m_map->refreshLocked();
+}
+void PostSim::setStartRefused(bool refused)
+{
+    auto l = m_map->lock();
+    m_map->startRefused = refused;
 }
 void PostSim::setArchiveUnavailable(Archive a, bool u)
 {

@@ -108,6 +108,9 @@ public:
     void setDiagRing(const std::vector<DiagRec>& records, int newest);
     // An archive whose record reads are refused with exception code 2.
     void setArchiveUnavailable(Archive a, bool unavailable);
+    // Start writes (1 at register 1110) refused with exception code 4: the
+    // controller cannot start a run.
+    void setStartRefused(bool refused);
 
     // ---- flag-description files ----------------------------------------
     // The two files LoadDesk looks for, describing the flags this controller
