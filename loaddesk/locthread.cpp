@@ -210,17 +210,40 @@ void TmyThread::Step()
         const int result = runCommand(r.command, r.data);
         if (m_stop)
             return;
+        if (result == ResDone)
+            m_out.portLost = false;
         sendReport(r.command, result, r.seq);
-        if (result != ResDone && m_link)
-            interruptibleSleep(std::max(50, int(m_link->pause)));
+        if (result != ResDone)
+            afterFailure();
         return;
     }
     const bool ok = ReadBlock(BlkStatus, 0, 9);
     if (m_stop)
         return;
+    if (ok)
+        m_out.portLost = false;
     sendReport(CmdStatus, ok ? ResDone : ResFailed, 0);
-    if (!ok && m_link)
+    if (!ok)
+        afterFailure();
+}
+
+void TmyThread::afterFailure()
+{
+    if (!m_link)
+        return;
+    const int code = m_out.linkCode;
+    if (code != 20 && code != 23 && code != 24) {
         interruptibleSleep(std::max(50, int(m_link->pause)));
+        return;
+    }
+    // The port itself failed (a USB adapter pulled out, a line gone): it is
+    // closed and opened again, once a second until it opens; the command
+    // under way stays pending and runs again on the reopened port.
+    if (!interruptibleSleep(1000))
+        return;
+    m_out.portLost = !m_link->OpenPort();
+    if (m_out.portLost)
+        m_out.linkCode = 20;
 }
 
 int TmyThread::runCommand(uint8_t command, const CommandData& data)

@@ -93,6 +93,7 @@ struct WorkerReport {
     int diagAppended = 0;                    // command 7: rows appended
     QString dbError;                         // command 7: database error text
     int linkCode = 0;                        // result code of the link's last operation
+    bool portLost = false;                   // the port failed and could not be opened again
     uint32_t statusWord(int i) const { return DataImage::u32(firstValue.data() + 4 * i); }
     float firstFloat() const { return DataImage::f32(firstValue.data()); }
 };
@@ -159,6 +160,8 @@ private:
     int runCommand(uint8_t command, const CommandData& data);
     void sendReport(uint8_t command, int result, quint64 seq);
     bool interruptibleSleep(int ms);
+    // After a failed step: a pause, or, when the port itself failed, its reopening.
+    void afterFailure();
 
     bool ReadBlock(int block, int first, int count);
     bool WriteBlock(int block, int first, int count);

@@ -354,10 +354,15 @@ void PostController::onReport(TmyThread* w, int result)
     m_s.handlingSeq = r.seq;
     ++m_s.reportsHandled;
 
+    if (result == ResDone && m_portLostShown) {
+        m_portLostShown = false;              // the port is back
+        emit messageShown(QString());
+    }
     if (r.command == CmdStatus) {
         if (result != ResDone) {
             showNoLink();
-                    m_s.linkLost = true;
+            showPortLost(r);
+            m_s.linkLost = true;
             if (!m_s.pollFailLogged) {
                 m_s.pollFailLogged = true;
                 log(failureText(CmdStatus));
@@ -510,11 +515,20 @@ void PostController::onReport(TmyThread* w, int result)
     }
 }
 
+void PostController::showPortLost(const WorkerReport& r)
+{
+    if (r.portLost) {
+        m_portLostShown = true;
+        emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.port));
+    }
+}
+
 void PostController::handleFailure(const WorkerReport& r)
 {
     showNoLink();
     if (r.command == CmdIdent)
         emit messageShown(QStringLiteral("Нет связи с контроллером"));
+    showPortLost(r);
     // The command stays pending: it is repeated.
     m_s.linkLost = true;
     if (r.command < 10 && !m_s.failLogged[r.command]) {

@@ -16,6 +16,7 @@ private slots:
     void commandQueuedDuringExchange();
     void closeDuringSilentExchange();
     void unpluggedPeer();
+    void unpluggedAndBackDuringRun();
     void closeInsideHandler();
 };
 
@@ -181,6 +182,45 @@ void TstLdPosts::closeInsideHandler()
     QVERIFY(!rig.w->isVisible());
     QTest::qWait(200);                         // queued reports of stopped workers are dropped
     QVERIFY(QFile::exists(rig.iniPath()));
+}
+
+// Post 1's port goes away in the middle of a run (its device disappears) and
+// comes back on a new device under the same port name: the post says its port
+// is not available, opens it again by itself, and books the run that went on
+// meanwhile; post 2 is undisturbed.
+void TstLdPosts::unpluggedAndBackDuringRun()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("P404PP"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
+    s.stop();                                   // the cable is pulled
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Нет связи"), 5000);
+    const QString portText = QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(rig.ports[0]);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), portText, 5000);
+    QCOMPARE(state(2), QStringLiteral("Норма"));
+    s.setReadiness(false);                      // the run goes on meanwhile, then ends
+    QVERIFY(s.finishRun(5.0f, 80.0f));
+    QVERIFY(s.start());                         // plugged in again: a new device
+    qputenv(QByteArray("COM") + QByteArray::number(rig.ports[0]), s.devicePath().toLocal8Bit());
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Норма"), 10000);
+    QVERIFY(rig.logHas(1, "Состояние контроллера прочитано"));
+    QVERIFY(rig.w->statusPanelText(1) != portText);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QCOMPARE(runs[0].mOdor.toDouble(), 80.0);
+    QCOMPARE(runs[0].vgas.toDouble(), 5.0);
+    QCOMPARE(runs[0].dTimeE, ld::shownDateTime(s.sessionRecords().back().time));
+    QCOMPARE(rig.logCount(1, QStringLiteral("Не удалось прочитать состояние контроллера")), 1);
 }
 
 QTEST_MAIN(TstLdPosts)
