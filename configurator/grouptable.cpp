@@ -53,10 +53,17 @@ ParamSpec ParamSpec::ReadOnly() const
     return p;
 }
 
-ParamSpec ParamSpec::Hint(const char* text) const
+ParamSpec ParamSpec::Clicks() const
 {
     ParamSpec p = *this;
-    p.hint = text;
+    p.labelClicks = true;
+    return p;
+}
+
+ParamSpec ParamSpec::NoFocusControl() const
+{
+    ParamSpec p = *this;
+    p.labelFocus = false;
     return p;
 }
 

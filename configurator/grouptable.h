@@ -100,9 +100,12 @@ struct ParamSpec {
     const char* groupBox = "";   // caption of the group box around it, "" for none
     const char* caption = "";    // label (edits, combo boxes), group caption (radio groups), box text (check boxes)
     const char* items = "";      // list entries separated by '|' (combo boxes, radio groups)
-    const char* hint = "";       // unit or range shown beside an edit
     int column = -1;             // 0 left, 1 right, -1 automatic (long lists split in two halves)
     bool readOnly = false;       // the operator cannot type into the edit
+    // Its label (edits and combo boxes): whether the label names the control
+    // as its focus control, and whether a click on the label focuses it.
+    bool labelFocus = true;
+    bool labelClicks = false;
 
     CtlKind control() const;
 
@@ -111,7 +114,8 @@ struct ParamSpec {
     ParamSpec ChangedOnly() const;   // written only when changed
     ParamSpec Col(int c) const;
     ParamSpec ReadOnly() const;
-    ParamSpec Hint(const char* text) const;
+    ParamSpec Clicks() const;          // a click on its label focuses the control
+    ParamSpec NoFocusControl() const;  // its label names no control
 };
 
 // Rows by control: an integer edit, a real edit with its decimals, a combo

@@ -34,13 +34,16 @@ TRegsInfoForm* RegsInfoForm = nullptr;
 namespace {
 
 // Tab sheets: where each sits, its objectName and caption. A sheet that
-// holds inner sheets names the page control that carries them.
+// holds inner sheets names the page control that carries them; that page
+// control may stand in a group box of its own beside the sheet's parameters.
 struct SheetDef {
     const char* tab;          // "C", "S", "M", "P", "R"; "" for the top level
     const char* parent;       // objectName of the sheet holding it ("" = the tab's page control)
     const char* name;
     const char* caption;
-    const char* innerPages;   // objectName of its own page control, or ""
+    const char* innerPages = "";    // objectName of its own page control, or ""
+    const char* innerBox = "";      // objectName of the group box around it, or ""
+    const char* innerBoxCaption = "";
 };
 
 const SheetDef kSheets[] = {
@@ -48,51 +51,52 @@ const SheetDef kSheets[] = {
     {"", "", "TechServiceTabSheet", "2. Техобслуживание (S)", "PageControl2"},
     {"", "", "ConfigurationTabSheet", "3. Конфигурирование (M)", "RashodomerParamsPageControl"},
     {"", "", "GenMontagTabSheet", "4. ГЕНМОНТАЖ (P)", "GeometryMernTrubPageControl"},
-    {"", "", "TimeTabSheet", "5. Время (R)", ""},
+    {"", "", "TimeTabSheet", "5. Время (R)"},
 
-    {"C", "", "ComplexControl1TabSheet", "1. Пар-ры управл.комплексом", ""},
-    {"C", "", "OdorParams1TabSheet", "2. Пар-ры одорирования", ""},
-    {"C", "", "PoluavtomatParams1TabSheet", "3. Пар-ры режима \"Полуавтомат\"", ""},
-    {"C", "", "PodogrevParamsTabSheet", "4. Пар-ры подогревателя", ""},
-    {"C", "", "ParamsUrovnemerTabSheet", "5. Пар-ры уровнемера", ""},
-    {"C", "", "ParRegDavlTankTabSheet", "6. Па-ры регулят.давл.емк.хран", ""},
+    {"C", "", "ComplexControl1TabSheet", "1. Пар-ры управл.комплексом"},
+    {"C", "", "OdorParams1TabSheet", "2. Пар-ры одорирования"},
+    {"C", "", "PoluavtomatParams1TabSheet", "3. Пар-ры режима \"Полуавтомат\""},
+    {"C", "", "PodogrevParamsTabSheet", "4. Пар-ры подогревателя"},
+    {"C", "", "ParamsUrovnemerTabSheet", "5. Пар-ры уровнемера"},
+    {"C", "", "ParRegDavlTankTabSheet", "6. Па-ры регулят.давл.емк.хран"},
 
-    {"S", "", "ControlParamsTabSheet", "Пар-ры контроля", ""},
-    {"S", "", "NastrNapolnMernTrubkiTabSheet", "Настр.наполн.мерной трубки", ""},
-    {"S", "", "DozatorSettingsTabSheet", "Настр.узла дозатора", ""},
+    {"S", "", "ControlParamsTabSheet", "Пар-ры контроля"},
+    {"S", "", "NastrNapolnMernTrubkiTabSheet", "Настр.наполн.мерной трубки"},
+    {"S", "", "DozatorSettingsTabSheet", "Настр.узла дозатора"},
 
-    {"M", "", "RazreshFunTabSheet", "1. Разрешение функций", ""},
-    {"M", "", "ParamsOprosRashodTabSheet", "2. Пар-ры опроса расходомеров", "LinesPageControl"},
-    {"M", "ParamsOprosRashodTabSheet", "Line1TabSheet", "Линия 1", ""},
-    {"M", "ParamsOprosRashodTabSheet", "Line2TabSheet", "Линия 2", ""},
-    {"M", "ParamsOprosRashodTabSheet", "Line3TabSheet", "Линия 3", ""},
-    {"M", "ParamsOprosRashodTabSheet", "Line4TabSheet", "Линия 4", ""},
-    {"M", "ParamsOprosRashodTabSheet", "Line5TabSheet", "Линия 5", ""},
-    {"M", "ParamsOprosRashodTabSheet", "Line6TabSheet", "Линия 6", ""},
-    {"M", "", "ParamsPassiveRashodTabSheet", "3. Пар-ры пассивн.ввода расхода", ""},
-    {"M", "", "ParamsImpRashodTabSheet", "4. Пар-ры импульсн.расходомер.", "RashodomersPageControl"},
-    {"M", "ParamsImpRashodTabSheet", "Rashodomer1TabSheet", "Расходомер 1", ""},
-    {"M", "ParamsImpRashodTabSheet", "TabSheet2", "Расходомер 2", ""},
-    {"M", "ParamsImpRashodTabSheet", "TabSheet3", "Расходомер 3", ""},
-    {"M", "ParamsImpRashodTabSheet", "TabSheet4", "Расходомер 4", ""},
-    {"M", "", "SAUParamsTabSheet", "5. Пар-ры обмена с САУ", ""},
-    {"M", "", "HARTParamsTabSheet", "6. Пар-ры опроса HART", "HARTPageControl"},
-    {"M", "HARTParamsTabSheet", "HARTBellTabSheet", "1. Пар-ры опроса по HART-BELL", ""},
-    {"M", "HARTParamsTabSheet", "HARTPliTabSheet", "2.Пар-ры опроса по PLI", ""},
-    {"M", "HARTParamsTabSheet", "HARTSensorMTabSheet", "3.Датч.мерн.трубки", ""},
-    {"M", "HARTParamsTabSheet", "HARTSensorTTabSheet", "4.Датчик температуры", ""},
-    {"M", "HARTParamsTabSheet", "HARTSensorRTabSheet", "5.Датчик ур-ня раб.емкости", ""},
-    {"M", "HARTParamsTabSheet", "HARTSensorLTabSheet", "6.Датчик ур-ня емкости хранения", ""},
-    {"M", "HARTParamsTabSheet", "HARTSensorPTabSheet", "7.Датчик давления емкости хранен.", ""},
-    {"M", "", "MRZaprCyclogrammaTabSheet", "7. Циклограмма заправки", ""},
-    {"M", "", "MDDropperTabSheet", "8. Пар-ры капельницы", ""},
+    {"M", "", "RazreshFunTabSheet", "1. Разрешение функций"},
+    {"M", "", "ParamsOprosRashodTabSheet", "2. Пар-ры опроса расходомеров", "RashodomerOprosParamsPageControl",
+     "ParamsRashLineOprosGroupBox", "Параметры опроса линий расхода : "},
+    {"M", "ParamsOprosRashodTabSheet", "Line1TabSheet", "Линия 1"},
+    {"M", "ParamsOprosRashodTabSheet", "Line2TabSheet", "Линия 2"},
+    {"M", "ParamsOprosRashodTabSheet", "Line3TabSheet", "Линия 3"},
+    {"M", "ParamsOprosRashodTabSheet", "Line4TabSheet", "Линия 4"},
+    {"M", "ParamsOprosRashodTabSheet", "Line5TabSheet", "Линия 5"},
+    {"M", "ParamsOprosRashodTabSheet", "Line6TabSheet", "Линия 6"},
+    {"M", "", "ParamsPassiveRashodTabSheet", "3. Пар-ры пассивн.ввода расхода"},
+    {"M", "", "ParamsImpRashodTabSheet", "4. Пар-ры импульсн.расходомер.", "ImpRashodPageControl"},
+    {"M", "ParamsImpRashodTabSheet", "Rashodomer1TabSheet", "Расходомер 1"},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet2", "Расходомер 2"},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet3", "Расходомер 3"},
+    {"M", "ParamsImpRashodTabSheet", "TabSheet4", "Расходомер 4"},
+    {"M", "", "SAUParamsTabSheet", "5. Пар-ры обмена с САУ"},
+    {"M", "", "HARTParamsTabSheet", "6. Пар-ры опроса HART", "OprosHrtPliCommonTabSheet"},
+    {"M", "HARTParamsTabSheet", "OprosHartCommonTabSheet", "1. Пар-ры опроса по HART-BELL"},
+    {"M", "HARTParamsTabSheet", "TabSheet1", "2.Пар-ры опроса по PLI"},
+    {"M", "HARTParamsTabSheet", "OprosHart1TabSheet", "3.Датч.мерн.трубки"},
+    {"M", "HARTParamsTabSheet", "OprosHart2TabSheet", "4.Датчик температуры"},
+    {"M", "HARTParamsTabSheet", "OprosHart3TabSheet", "5.Датчик ур-ня раб.емкости"},
+    {"M", "HARTParamsTabSheet", "OprosHart4TabSheet", "6.Датчик ур-ня емкости хранения"},
+    {"M", "HARTParamsTabSheet", "OprosHart5TabSheet", "7.Датчик давления емкости хранен."},
+    {"M", "", "MRZaprCyclogrammaTabSheet", "7. Циклограмма заправки"},
+    {"M", "", "MDDropperTabSheet", "8. Пар-ры капельницы"},
 
-    {"P", "", "GeometryTabSheet", "1. Геометрия мерн.трубки (M)", ""},
-    {"P", "", "GeometryWorkingTankTabSheet", "2. Геометрия рабочей емкости (O)", ""},
-    {"P", "", "PodklDozatoraTabSheet", "3. Подключ.дозатора (D)", ""},
-    {"P", "", "SostavBlockZaptTabSheet", "4. Состав и подключение блока заправки (E,R)", ""},
-    {"P", "", "PodklRegulatorTabSheet", "5. Подключ.регулятора (Q)", ""},
-    {"P", "", "OtherPodklTabSheet", "6. Прочие подключения (Z)", ""},
+    {"P", "", "GeometryTabSheet", "1. Геометрия мерн.трубки (M)"},
+    {"P", "", "GeometryWorkingTankTabSheet", "2. Геометрия рабочей емкости (O)"},
+    {"P", "", "PodklDozatoraTabSheet", "3. Подключ.дозатора (D)"},
+    {"P", "", "SostavBlockZaptTabSheet", "4. Состав и подключение блока заправки (E,R)"},
+    {"P", "", "PodklRegulatorTabSheet", "5. Подключ.регулятора (Q)"},
+    {"P", "", "OtherPodklTabSheet", "6. Прочие подключения (Z)"},
 };
 
 // Headings written above the parameters of a sheet.
@@ -110,19 +114,47 @@ const HeadingDef kHeadings[] = {
     {"ControlParamsTabSheet", "ControlParamsLabel", "Параметры контроля и калибровки:"},
     {"NastrNapolnMernTrubkiTabSheet", "NastrNapolnMernTrubLabel", "Настройки узла наполнения мерной трубки:"},
     {"DozatorSettingsTabSheet", "NastrUzlaDozatoraLabel", "Настройки узла дозатора:"},
+    {"RazreshFunTabSheet", "RazreshFuncLabel", "Разрешение функций (MX):"},
+    {"ParamsPassiveRashodTabSheet", "ParamsPassivnRashodLabel", "Параметры пассивного ввода расхода:"},
+    {"ParamsImpRashodTabSheet", "ParamsImpRashodLabel", "Параметры импульсных расходомеров:"},
+    {"SAUParamsTabSheet", "SauParamsObmenLabel", "Параметры обмена с САУ:"},
+    {"HARTParamsTabSheet", "HartParamsLabel", "Параметры опроса по HART:"},
+    {"OprosHartCommonTabSheet", "CommonHartPollingParamsLabel", "Общие параметры опроса по HART:"},
+    {"TabSheet1", "CommonPliPollingParamsLabel", "Общие параметры опроса по HART:"},
+    {"GeometryTabSheet", "GeometryMernTrubLabel", "Геометрия мерной трубки:"},
+    {"PodklDozatoraTabSheet", "PodklDozatoraLabel", "Подключение дозатора:"},
+    {"PodklRegulatorTabSheet", "RegulElektrPodklLabel", "Электрические подключения регулятора:"},
+    {"OtherPodklTabSheet", "OtherPodklLabel", "Электрические подключения прочие:"},
 };
 
-// Group boxes with names of their own.
+// Group boxes with names of their own; those given a column stand side by
+// side with their neighbours (0 left, 1 right), the others across the sheet.
 struct GroupBoxName {
     const char* caption;
     const char* name;
+    int column = -1;
 };
 const GroupBoxName kGroupBoxNames[] = {
     {"Параметры уровнемера :", "ParamsUrovnemerGroupBox"},
     {"Уровень сигнализации уровнемера :", "UrovnemerSignalLevelGroupBox"},
     {"Одоризация :", "OdorizationGroupBox"},
     {"Профиль :", "ProfileGroupBox"},
+    {"Общие параметры опроса расходомеров :", "GroupBox1"},
+    {"Мерная трубка :", "MernTrubGroupBox"},
+    {"Рабочие уровни дозирования :", "WorkingDozingLevelsGroupBox"},
+    {"Выпускной клапан регулятора : ", "VypKlapanGroupBox", 0},
+    {"Впускной клапан регулятора : ", "VpuskKlapanGroupBox", 1},
+    {"ЭКМ МАКС давления ёмкости хранения:", "MaxPSensorTankerGroupBox", 1},
+    {"ЭКМ МИН давления ёмкости хранения:", "MinPSensorTankerGroupBox", 1},
 };
+
+const GroupBoxName* groupBoxNamed(const QString& caption)
+{
+    for (const GroupBoxName& g : kGroupBoxNames)
+        if (caption == QString::fromUtf8(g.caption))
+            return &g;
+    return nullptr;
+}
 
 QString norm(const QString& s)
 {
@@ -158,6 +190,8 @@ struct TRegsInfoForm::Impl {
         QTabWidget* inner = nullptr;     // its own page control
         QWidget* content = nullptr;      // the parameter area (in a scroll area)
         QVBoxLayout* contentLayout = nullptr;
+        QHBoxLayout* besideInner = nullptr;   // the row that holds the parameters beside the inner pages
+        QVBoxLayout* boxColumns[2] = {nullptr, nullptr};   // the open pair of side-by-side columns
         QString tab;
         QString caption;
         QString parent;
@@ -217,6 +251,10 @@ TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
     connect(SendToDeviceAllBitBtn, &QPushButton::clicked, this, [this] { SendToDeviceAllBitBtnClick(); });
     connect(SaveToFileBitBtn, &QPushButton::clicked, this, [this] { SaveToFileBitBtnClick(); });
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    // Now that every control has the form's font: lists as wide as their
+    // longest entry.
+    for (QComboBox* cb : findChildren<QComboBox*>())
+        cb->setMinimumWidth(qMax(cb->minimumWidth(), cb->sizeHint().width()));
 
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Выберите имя файла для сохранения параметров:"));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -327,11 +365,31 @@ void TRegsInfoForm::buildTabs()
         sh.widget->setObjectName(QString::fromLatin1(s.name));
         auto* lay = new QVBoxLayout(sh.widget);
         lay->setContentsMargins(4, 4, 4, 4);
+        for (const HeadingDef& h : kHeadings) {
+            if (QLatin1String(s.name) == QLatin1String(h.sheet)) {
+                auto* l = new QLabel(QString::fromUtf8(h.caption), sh.widget);
+                l->setObjectName(QString::fromLatin1(h.name));
+                lay->addWidget(l);
+            }
+        }
         if (*s.innerPages) {
-            sh.inner = new QTabWidget(sh.widget);
+            QWidget* holder = sh.widget;
+            QBoxLayout* holderLayout = lay;
+            if (*s.innerBox) {
+                // The inner pages in a group box of their own, beside the
+                // sheet's parameters.
+                auto* box = new QGroupBox(QString::fromUtf8(s.innerBoxCaption), sh.widget);
+                box->setObjectName(QString::fromLatin1(s.innerBox));
+                sh.besideInner = new QHBoxLayout;
+                lay->addLayout(sh.besideInner, 1);
+                sh.besideInner->addWidget(box, 1);
+                holder = box;
+                holderLayout = new QVBoxLayout(box);
+            }
+            sh.inner = new QTabWidget(holder);
             sh.inner->setObjectName(QString::fromLatin1(s.innerPages));
             sh.inner->setUsesScrollButtons(true);
-            lay->addWidget(sh.inner, 1);
+            holderLayout->addWidget(sh.inner, 1);
             if (!*s.tab) {
                 const QString letter = QString::fromUtf8(s.caption).section(QLatin1Char('('), 1).left(1);
                 d->tabPages.insert(letter, sh.inner);
@@ -440,34 +498,31 @@ void TRegsInfoForm::buildTabs()
         s.contentLayout->setContentsMargins(4, 4, 4, 4);
         scroll->setWidget(s.content);
         auto* lay = qobject_cast<QVBoxLayout*>(s.widget->layout());
-        if (s.inner)
-            lay->insertWidget(0, scroll, 0);
-        else
-            lay->insertWidget(0, scroll, 1);
-        for (const HeadingDef& h : kHeadings) {
-            if (sheetName == QLatin1String(h.sheet)) {
-                auto* l = new QLabel(QString::fromUtf8(h.caption), s.content);
-                l->setObjectName(QString::fromLatin1(h.name));
-                s.contentLayout->addWidget(l);
-            }
+        if (s.besideInner) {
+            s.besideInner->insertWidget(0, scroll, 0);
+        } else {
+            // Below the heading, above the inner pages.
+            int at = 0;
+            while (at < lay->count() && lay->itemAt(at)->widget() && qobject_cast<QLabel*>(lay->itemAt(at)->widget()))
+                ++at;
+            lay->insertWidget(at, scroll, s.inner ? 0 : 1);
         }
         return s.contentLayout;
     };
 
     for (const Area& a : areas) {
         QVBoxLayout* content = contentOf(a.sheet);
+        Impl::Sheet& sheet = d->sheets[a.sheet];
         QWidget* host = nullptr;
+        int boxColumn = -1;
         if (a.box.isEmpty()) {
             host = new QWidget;
         } else {
             auto* gb = new QGroupBox(a.box);
-            QString gname;
-            for (const GroupBoxName& g : kGroupBoxNames)
-                if (a.box == QString::fromUtf8(g.caption))
-                    gname = QString::fromLatin1(g.name);
-            if (gname.isEmpty())
-                gname = a.sheet + QStringLiteral("GroupBox%1").arg(++d->autoBoxes);
-            gb->setObjectName(gname);
+            const GroupBoxName* named = groupBoxNamed(a.box);
+            gb->setObjectName(named ? QString::fromLatin1(named->name)
+                                    : a.sheet + QStringLiteral("GroupBox%1").arg(++d->autoBoxes));
+            boxColumn = named ? named->column : -1;
             host = gb;
         }
         auto* grid = new QGridLayout(host);
@@ -482,6 +537,8 @@ void TRegsInfoForm::buildTabs()
                 explicitCols = true;
         const int n = int(a.rows.size());
         const int half = (n + 1) / 2;
+        // Two columns of rows, or a column beside others, leave a caption less room.
+        const bool twoColumns = explicitCols || n > 8 || boxColumn >= 0 || sheet.besideInner;
         int nextRow[2] = {0, 0};
         for (int i = 0; i < n; ++i) {
             const conf::ParamSpec& r = *a.rows[std::size_t(i)].param;
@@ -548,19 +605,16 @@ void TRegsInfoForm::buildTabs()
             if (control) {
                 auto* l = new QLabel(caption, host);
                 l->setObjectName(name + QStringLiteral("Label"));
-                l->setBuddy(control);
-                l->setWordWrap(true);   // long captions wrap instead of pushing the right column away
-                l->setMinimumWidth(qMin(l->fontMetrics().horizontalAdvance(caption) + 4, 250));
-                l->installEventFilter(this);
+                if (r.labelFocus)
+                    l->setBuddy(control);
+                if (r.labelClicks)
+                    l->installEventFilter(this);   // PZHLabelClick
+                // A caption wraps only when two columns leave it too little room.
+                l->setWordWrap(true);
+                l->setMinimumWidth(qMin(fontMetrics().horizontalAdvance(caption) + 4, sheet.besideInner ? 260 : twoColumns ? 320 : 600));
                 grid->addWidget(l, row, c0 + 1);
                 grid->addWidget(control, row, c0 + 2, Qt::AlignLeft);
                 rowWidgets << l << control;
-                const QString hint = QString::fromUtf8(r.hint ? r.hint : "");
-                if (!hint.isEmpty()) {
-                    auto* h = new QLabel(hint, host);
-                    grid->addWidget(h, row, c0 + 3);
-                    rowWidgets << h;
-                }
             }
             if (!live) {
                 for (QWidget* w : rowWidgets)
@@ -573,11 +627,32 @@ void TRegsInfoForm::buildTabs()
             grid->setColumnMinimumWidth(4, 16);
             grid->setColumnStretch(8, 1);
         }
-        content->addWidget(host);
+        if (boxColumn < 0) {
+            sheet.boxColumns[0] = sheet.boxColumns[1] = nullptr;
+            content->addWidget(host);
+            continue;
+        }
+        // Group boxes side by side: one pair of columns for a run of them.
+        if (!sheet.boxColumns[0]) {
+            auto* pair = new QHBoxLayout;
+            for (QVBoxLayout*& c : sheet.boxColumns) {
+                c = new QVBoxLayout;
+                pair->addLayout(c, 1);
+            }
+            content->addLayout(pair);
+        }
+        sheet.boxColumns[boxColumn]->addWidget(host);
     }
-    for (auto& [name, s] : d->sheets)
+    for (auto& [name, s] : d->sheets) {
+        for (QVBoxLayout* c : s.boxColumns)
+            if (c)
+                c->addStretch(1);
         if (s.contentLayout)
             s.contentLayout->addStretch(1);
+        // Parameters beside inner pages take no more room than they need.
+        if (s.besideInner && s.content)
+            s.content->parentWidget()->parentWidget()->setMaximumWidth(s.content->minimumSizeHint().width() + 8);
+    }
 }
 
 void TRegsInfoForm::buildTimeTab(QWidget* sheet)
@@ -608,7 +683,6 @@ void TRegsInfoForm::buildTimeTab(QWidget* sheet)
     auto* rcLabel = label("RCLabel", "Контрактный час:", sheet);
     auto* rc = combo("RCComboBox", numbers(0, 23), sheet);
     rcLabel->setBuddy(rc);
-    rcLabel->installEventFilter(this);
     rRow->addWidget(rcLabel);
     rRow->addWidget(rc);
     rRow->addSpacing(24);
@@ -641,7 +715,6 @@ void TRegsInfoForm::buildTimeTab(QWidget* sheet)
         auto* mLabel = label(name(pre, "MLabel").constData(), "Месяц перехода:", gb);
         auto* month = combo(name(pre, "MComboBox").constData(), s.months, gb);
         mLabel->setBuddy(month);
-        mLabel->installEventFilter(this);
         g->addWidget(mLabel, 0, 0);
         g->addWidget(month, 0, 1);
 
@@ -675,11 +748,9 @@ void TRegsInfoForm::buildTimeTab(QWidget* sheet)
         auto* tLabel = label(name(pre, "TLabel").constData(), "Час перехода:", gb);
         auto* t = combo(name(pre, "TComboBox").constData(), numbers(0, 23), gb);
         tLabel->setBuddy(t);
-        tLabel->installEventFilter(this);
         auto* nLabel = label(name(pre, "NLabel").constData(), "Час после перехода:", gb);
         auto* n = combo(name(pre, "NComboBox").constData(), numbers(0, 23), gb);
         nLabel->setBuddy(n);
-        nLabel->installEventFilter(this);
         g->addWidget(tLabel, 4, 0);
         g->addWidget(t, 4, 1);
         g->addWidget(nLabel, 5, 0);
@@ -725,7 +796,6 @@ void TRegsInfoForm::buildTimeTab(QWidget* sheet)
             w = e;
         }
         l->setBuddy(w);
-        l->installEventFilter(this);
         dg->addWidget(l, 0, col++);
         dg->addWidget(w, 0, col++);
     }

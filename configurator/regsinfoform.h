@@ -6,12 +6,16 @@
 // its objectName:
 //   parameter NAME        NAME + "Edit" / "ComboBox" / "RadioGroup" / "CheckBox"
 //   enable check box      NAME + "EnableCheckBox"
-//   caption label         NAME + "Label" (edits and combo boxes; a click
-//                         focuses the control)
+//   caption label         NAME + "Label" (edits and combo boxes); its row says
+//                         whether it names the control as its buddy and
+//                         whether a click on it focuses the control
 //   tab sheets            e.g. "ComplexControl1TabSheet", "MDDropperTabSheet"
 //   page controls         "CfgPageControl" (top), "ComplexControlParamsPageControl",
 //                         "PageControl2", "RashodomerParamsPageControl",
-//                         "GeometryMernTrubPageControl"
+//                         "GeometryMernTrubPageControl"; inner ones
+//                         "RashodomerOprosParamsPageControl" (MF lines),
+//                         "ImpRashodPageControl" (MC meters),
+//                         "OprosHrtPliCommonTabSheet" (MHC, MHF, MH sensors)
 //   time tab              RCComboBox, RERadioGroup, RSM/RWM/RST/RWT/RSN/RWN
 //                         ComboBox, Summer/Winter DayTypeRadioGroup, ...,
 //                         DateTimeCheckBox, HourEdit ... YearEdit

@@ -53,8 +53,8 @@ const GroupSpec& CHGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("CH", {"CH"});
         g.Rows("C", kSheet, {
-            RealEdit("CHH", 0, "Температура отключения [0-60], C:").Col(0),
-            RealEdit("CHL", 0, "Температура включения [0-50], C:").Col(0),
+            RealEdit("CHH", 0, "Температура отключения [0-60], C:").Clicks().Col(0),
+            RealEdit("CHL", 0, "Температура включения [0-50], C:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
         return g;

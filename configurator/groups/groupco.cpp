@@ -76,9 +76,9 @@ const GroupSpec& COGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("CO", {"CO"});
         g.Rows("C", kSheet, {
-            RealEdit("COD", 2, "Плотность одоранта [500-1200], г/дм3:").Col(0),
-            RealEdit("COI", 1, "Входная концентрация серы [0-50], мг/м3:").Col(0),
-            RealEdit("COC", 1, "Выходная концентрация одоранта [1-99999], мг/м3:").Col(0),
+            RealEdit("COD", 2, "Плотность одоранта [500-1200], г/дм3:").Clicks().Col(0),
+            RealEdit("COI", 1, "Входная концентрация серы [0-50], мг/м3:").Clicks().Col(0),
+            RealEdit("COC", 1, "Выходная концентрация одоранта [1-99999], мг/м3:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
         return g;

@@ -50,8 +50,8 @@ const GroupSpec& CPGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("CP", {"CP"});
         g.Rows("C", kSheet, {
-            RealEdit("CPF", 0, "Часовой расход [1-300000], м3/ч:").Col(0),
-            IntEdit("CPI", "Период обновления [500-600000], мс:").Col(0),
+            RealEdit("CPF", 0, "Часовой расход [1-300000], м3/ч:").Clicks().Col(0),
+            IntEdit("CPI", "Период обновления [500-600000], мс:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
         return g;

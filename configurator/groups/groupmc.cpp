@@ -147,10 +147,10 @@ const GroupSpec& MCGroupSpec()
         GroupSpec g("MC", {"MC1", "MC2", "MC3", "MC4"});
         g.Rows("M", kSheet1, {
             CheckItem("MCE1", "Разрешено использовать канал").ChangedOnly(),
-            RealEdit("MCP1", 6, "Порция [0.0001-3000], м3/имп:"),
-            RealEdit("MCX1", 2, "Мин.расход (отсечка) [0.01-1000.00], м3/час"),
-            IntEdit("MCS1", "Строб антидребезга [20-500000], мкс"),
-            ComboList("MCN1", "Номер счетного входа [0-7] :", kList1),
+            RealEdit("MCP1", 6, "Порция [0.0001-3000], м3/имп:").Clicks(),
+            RealEdit("MCX1", 2, "Мин.расход (отсечка) [0.01-1000.00], м3/час").Clicks(),
+            IntEdit("MCS1", "Строб антидребезга [20-500000], мкс").Clicks(),
+            ComboList("MCN1", "Номер счетного входа [0-7] :", kList1).NoFocusControl(),
             RadioList("MCZ1", "Пропуск импульса при отсечке :", kList2).Box().ChangedOnly(),
         });
         g.Rows("M", kSheet2, {
@@ -158,7 +158,7 @@ const GroupSpec& MCGroupSpec()
             RealEdit("MCP2", 6, "Порция [0.0001-3000], м3/имп:"),
             RealEdit("MCX2", 2, "Мин.расход (отсечка) [0.01-1000.00], м3/час"),
             IntEdit("MCS2", "Строб антидребезга [20-500000], мкс"),
-            ComboList("MCN2", "Номер счетного входа [0-7] :", kList1),
+            ComboList("MCN2", "Номер счетного входа [0-7] :", kList1).NoFocusControl(),
             RadioList("MCZ2", "Пропуск импульса при отсечке :", kList2).Box().ChangedOnly(),
         });
         g.Rows("M", kSheet3, {
@@ -166,7 +166,7 @@ const GroupSpec& MCGroupSpec()
             RealEdit("MCP3", 6, "Порция [0.0001-3000], м3/имп:"),
             RealEdit("MCX3", 2, "Мин.расход (отсечка) [0.01-1000.00], м3/час"),
             IntEdit("MCS3", "Строб антидребезга [20-500000], мкс"),
-            ComboList("MCN3", "Номер счетного входа [0-7] :", kList1),
+            ComboList("MCN3", "Номер счетного входа [0-7] :", kList1).NoFocusControl(),
             RadioList("MCZ3", "Пропуск импульса при отсечке :", kList2).Box().ChangedOnly(),
         });
         g.Rows("M", kSheet4, {
@@ -174,7 +174,7 @@ const GroupSpec& MCGroupSpec()
             RealEdit("MCP4", 6, "Порция [0.0001-3000], м3/имп:"),
             RealEdit("MCX4", 2, "Мин.расход (отсечка) [0.01-1000.00], м3/час"),
             IntEdit("MCS4", "Строб антидребезга [20-500000], мкс"),
-            ComboList("MCN4", "Номер счетного входа [0-7] :", kList1),
+            ComboList("MCN4", "Номер счетного входа [0-7] :", kList1).NoFocusControl(),
             RadioList("MCZ4", "Пропуск импульса при отсечке :", kList2).Box().ChangedOnly(),
         });
         for (int n = 1; n <= 4; ++n)

@@ -77,37 +77,37 @@ const GroupSpec& MFGroupSpec()
 {
     static const GroupSpec spec = [] {
         GroupSpec g("MF", {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"});
-        g.Rows("M", kSheet1, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet1, {
             IntEdit("MFA1", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP1", "Длина преамбулы [2-20] :"),
             ComboList("MFT1", "Тип расходомера :", "Не задан|MIRALEN BigEndian|MIRALEN LittleEndian|СМ-318 v3.0|СМ-318 v2.5"),
             ComboList("MFI1", "Номер нитки :", kList1, 1),
         });
-        g.Rows("M", kSheet2, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet2, {
             IntEdit("MFA2", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP2", "Длина преамбулы [2-20] :"),
             ComboList("MFT2", "Тип расходомера :", kList2),
             ComboList("MFI2", "Номер нитки :", kList1, 1),
         });
-        g.Rows("M", kSheet3, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet3, {
             IntEdit("MFA3", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP3", "Длина преамбулы [2-20] :"),
             ComboList("MFT3", "Тип расходомера :", kList2),
             ComboList("MFI3", "Номер нитки :", kList1, 1),
         });
-        g.Rows("M", kSheet4, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet4, {
             IntEdit("MFA4", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP4", "Длина преамбулы [2-20] :"),
             ComboList("MFT4", "Тип расходомера :", kList2),
             ComboList("MFI4", "Номер нитки :", kList1, 1),
         });
-        g.Rows("M", kSheet5, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet5, {
             IntEdit("MFA5", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP5", "Длина преамбулы [2-20] :"),
             ComboList("MFT5", "Тип расходомера :", kList2),
             ComboList("MFI5", "Номер нитки :", kList1, 1),
         });
-        g.Rows("M", kSheet6, "Параметры опроса линий расхода : ", {
+        g.Rows("M", kSheet6, {
             IntEdit("MFA6", "Адрес опроса [0-253], 0 - не опрашивать :"),
             IntEdit("MFP6", "Длина преамбулы [2-20] :"),
             ComboList("MFT6", "Тип расходомера :", kList2),

@@ -79,10 +79,10 @@ const GroupSpec& MHGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MH", {"MH1", "MH2", "MH3", "MH4", "MH5"});
         g.Rows("M", kSheet1, {
-            IntEdit("MHMT", "    Темп опроса [0-300000], мс:").Box(),
-            IntEdit("MHMS", "Пусковая пауза связи [1000-120000], мс:"),
-            IntEdit("MHMP", "Длина преамбулы [2-25], байт:"),
-            IntEdit("MHMI", "Интервал достоверности данных [1000-120000],мс:"),
+            IntEdit("MHMT", "    Темп опроса [0-300000], мс:").Box().Clicks(),
+            IntEdit("MHMS", "Пусковая пауза связи [1000-120000], мс:").Clicks(),
+            IntEdit("MHMP", "Длина преамбулы [2-25], байт:").Clicks(),
+            IntEdit("MHMI", "Интервал достоверности данных [1000-120000],мс:").Clicks(),
         });
         g.Rows("M", kSheet2, {
             IntEdit("MHTT", "    Темп опроса [0-300000], мс:").Box(),

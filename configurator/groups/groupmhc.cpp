@@ -64,10 +64,10 @@ const GroupSpec& MHCGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MHC", {"MHC"});
         g.Rows("M", kSheet, {
-            ComboList("MHCR", "Количество повторных запросов [0-10]:", "0|1|2|3|4|5|6|7|8|9|10"),
-            IntEdit("MHCI", "Интервал между запросами [0-300000], мс:"),
-            IntEdit("MHCD", "Максимальная задержка ответа [0-5000], мс:"),
-            IntEdit("MHCG", "Интервал между байтами ответа [0-5000], мс:"),
+            ComboList("MHCR", "Количество повторных запросов [0-10]:", "0|1|2|3|4|5|6|7|8|9|10").NoFocusControl(),
+            IntEdit("MHCI", "Интервал между запросами [0-300000], мс:").Clicks(),
+            IntEdit("MHCD", "Максимальная задержка ответа [0-5000], мс:").Clicks(),
+            IntEdit("MHCG", "Интервал между байтами ответа [0-5000], мс:").Clicks(),
             RadioList("MHCA", "Монитор линии :", kList),
             RadioList("MHCN", "Нестандартный режим запроса  :", kList),
         });

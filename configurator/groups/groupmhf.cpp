@@ -66,7 +66,7 @@ const GroupSpec& MHFGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MHF", {"MHF"});
         g.Rows("M", kSheet, {
-            ComboList("MHFR", "    Количество повторных запросов [0-10]:", "0|1|2|3|4|5|6|7|8|9|10").Box(),
+            ComboList("MHFR", "    Количество повторных запросов [0-10]:", "0|1|2|3|4|5|6|7|8|9|10").Box().NoFocusControl(),
             IntEdit("MHFI", "    Интервал между запросами [0-300000], мс:").Box(),
             IntEdit("MHFD", "    Максимальная задержка ответа [0-5000], мс:").Box(),
             IntEdit("MHFG", "    Интервал между байтами ответа [0-5000], мс:").Box(),

@@ -50,9 +50,9 @@ const GroupSpec& MMGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MM", {"MM"});
         g.Rows("M", kSheet, {
-            IntEdit("MMA", "Moвbus-адрес опроса [1-247] :"),
-            IntEdit("MMS", "Скорость обмена, бод:"),
-            IntEdit("MMD", "Задержка ответа, мс [0-100]:"),
+            IntEdit("MMA", "Moвbus-адрес опроса [1-247] :").Clicks(),
+            IntEdit("MMS", "Скорость обмена, бод:").Clicks(),
+            IntEdit("MMD", "Задержка ответа, мс [0-100]:").Clicks(),
             RadioList("MMC", "Режим оповещения :", "САУ|Оператор"),
         });
         g.defs.push_back(makeDef());

@@ -120,17 +120,17 @@ const GroupSpec& MPGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MP", {"MP1", "MP2"});
         g.Rows("C", kSheet, {
-            IntEdit("MPU", "Заданное P подземн.емкости [0-10000], кПа:").Box().Col(0),
-            RealEdit("MPD", 1, "Зона нечувствительности P подземн. емкости [0-99.9], кПа:").Box().Col(0),
-            IntEdit("MPP", "Длительность импульса впуска [10-60000], мс:").Box().Col(0),
-            IntEdit("MPS", "Время стабилизации впуска [10-60000], мс:").Box().Col(0),
-            IntEdit("MPQ", "Длительность импульса выпуска [10-60000], мс:").Box().ChangedOnly().Col(0),
-            IntEdit("MPR", "Время стабилизации выпуска [10-60000], мс:").Box().ChangedOnly().Col(1),
-            IntEdit("MPH", "Аварийное давление МАКС [0-100000], кПа :").Box().Col(1),
-            IntEdit("MPL", "Аварийное давление МИН [0-100000], кПа :").Box().Col(1),
-            IntEdit("MPT", "Задержка ЭКМ МАКС давления емкости хранения[0-60000], мс:").Box().Col(1),
-            IntEdit("MPV", "Задержка ЭКМ МИН давления емкости хранения[0-60000], мс:").Box().Col(1),
-            IntEdit("MPJ", "Длина серии в Ручном Управлении [1-200] :").Box().Col(1),
+            IntEdit("MPU", "Заданное P подземн.емкости [0-10000], кПа:").Box().Clicks().Col(0),
+            RealEdit("MPD", 1, "Зона нечувствительности P подземн. емкости [0-99.9], кПа:").Box().Clicks().Col(0),
+            IntEdit("MPP", "Длительность импульса впуска [10-60000], мс:").Box().Clicks().Col(0),
+            IntEdit("MPS", "Время стабилизации впуска [10-60000], мс:").Box().Clicks().Col(0),
+            IntEdit("MPQ", "Длительность импульса выпуска [10-60000], мс:").Box().ChangedOnly().Clicks().Col(0),
+            IntEdit("MPR", "Время стабилизации выпуска [10-60000], мс:").Box().ChangedOnly().Clicks().Col(1),
+            IntEdit("MPH", "Аварийное давление МАКС [0-100000], кПа :").Box().Clicks().Col(1),
+            IntEdit("MPL", "Аварийное давление МИН [0-100000], кПа :").Box().Clicks().Col(1),
+            IntEdit("MPT", "Задержка ЭКМ МАКС давления емкости хранения[0-60000], мс:").Box().Clicks().Col(1),
+            IntEdit("MPV", "Задержка ЭКМ МИН давления емкости хранения[0-60000], мс:").Box().Clicks().Col(1),
+            IntEdit("MPJ", "Длина серии в Ручном Управлении [1-200] :").Box().Clicks().Col(1),
         });
         g.defs.push_back(makeDef(1, "UDPSQ", kPart1));
         g.defs.push_back(makeDef(2, "RHLTJV", kPart2));

@@ -42,7 +42,7 @@ const GroupSpec& MSGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MS", {"MS"});
         g.Rows("M", kSheet, {
-            IntEdit("MST", "Тайм-аут обновления данных [30-600], с:"),
+            IntEdit("MST", "Тайм-аут обновления данных [30-600], с:").Clicks(),
             ComboList("MSC", "Номер входа [1-6] :", "1|2|3|4|5|6", 1),
             RadioList("MSE", "Разрешение входа :", "Запрещен|Разрешен"),
         });

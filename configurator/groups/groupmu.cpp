@@ -60,11 +60,11 @@ const GroupSpec& MUGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MU", {"MU"});
         g.Rows("M", kSheet, "Общие параметры опроса расходомеров :", {
-            IntEdit("MUS", "Скорость обмена, бод:"),
-            IntEdit("MUR", "Кол-во повторных запросов [0-10]:"),
-            IntEdit("MUI", "Интнервал опроса, мс [0-300000]:"),
-            IntEdit("MUD", "Макс. задержка ответа, мс [0-15000]:"),
-            IntEdit("MUG", "Интервал между байтами ответа, мс [0-2000]:"),
+            IntEdit("MUS", "Скорость обмена, бод:").Clicks(),
+            IntEdit("MUR", "Кол-во повторных запросов [0-10]:").Clicks(),
+            IntEdit("MUI", "Интнервал опроса, мс [0-300000]:").Clicks(),
+            IntEdit("MUD", "Макс. задержка ответа, мс [0-15000]:").Clicks(),
+            IntEdit("MUG", "Интервал между байтами ответа, мс [0-2000]:").Clicks(),
         });
         g.defs.push_back(makeDef());
         return g;

@@ -50,13 +50,13 @@ const GroupSpec& MXGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("MX", {"MX"});
         g.Rows("M", kSheet, {
-            RadioList("MXH", "Работа Подогревателя:", kList1),
-            RadioList("MXL", "    Работа Уровнемера:", kList1).Box(),
-            RadioList("MXP", "    Работа Регулятора:", kList1).Box(),
-            RadioList("MXR", "Работа Заправки:", kList1),
-            RadioList("MXT", "    ЭКМ МАКС давления емкости хранения:", kList2).Box(),
-            RadioList("MXV", "    ЭКМ МИН давления емкости хранения:", kList2).Box(),
-            RadioList("MXD", "    Разрешение управления капельницей:", kList2).Box(),
+            RadioList("MXH", "Работа Подогревателя:", kList1).Col(0),
+            RadioList("MXL", "    Работа Уровнемера:", kList1).Box().Col(0),
+            RadioList("MXP", "    Работа Регулятора:", kList1).Box().Col(0),
+            RadioList("MXR", "Работа Заправки:", kList1).Col(0),
+            RadioList("MXT", "    ЭКМ МАКС давления емкости хранения:", kList2).Box().Col(1),
+            RadioList("MXV", "    ЭКМ МИН давления емкости хранения:", kList2).Box().Col(1),
+            RadioList("MXD", "    Разрешение управления капельницей:", kList2).Box().Col(1),
         });
         g.defs.push_back(makeDef());
         return g;

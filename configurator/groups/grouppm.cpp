@@ -104,10 +104,10 @@ const GroupSpec& PMGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("PM", {"PM1", "PM2"});
         g.Rows("P", kSheet, "Мерная трубка :", {
-            IntEdit("PMD", "Внутренний диаметр мерной трубки [2000-64000], мкм :"),
+            IntEdit("PMD", "Внутренний диаметр мерной трубки [2000-64000], мкм :").Clicks(),
         });
         g.Rows("P", kSheet, "Рабочие уровни дозирования :", {
-            IntEdit("PMH", "Верхний аварийный уровень [100-2500], мм:").Col(0),
+            IntEdit("PMH", "Верхний аварийный уровень [100-2500], мм:").Clicks().NoFocusControl().Clicks().NoFocusControl().Col(0),
             IntEdit("PMA", "Нижний аварийный уровень [10-1491], мм :").Col(0),
             IntEdit("PML", "Верхний уровень [10-1491], мм :").Col(1),
             IntEdit("PMC", "Нижний уровень [10-1491], мм :").Col(1),

@@ -15,8 +15,8 @@ const GroupSpec& POGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("PO", {});
         g.Rows("P", kSheet, {
-            IntEdit("POH", "Верхний уровень заполнения [100-2500], мм:"),
-            IntEdit("POL", "Нижний уровень заполнения [100-2500], мм:"),
+            IntEdit("POH", "Верхний уровень заполнения [100-2500], мм:").Clicks(),
+            IntEdit("POL", "Нижний уровень заполнения [100-2500], мм:").Clicks(),
         });
         return g;
     }();

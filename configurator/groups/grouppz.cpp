@@ -66,13 +66,13 @@ const GroupSpec& PZGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("PZ", {"PZ"});
         g.Rows("P", kSheet, {
-            ComboList("PZH", "    Номер выхода подогревателя:", kList1).Box(),
-            ComboList("PZA", "   Номер входа датчика напряж.аккум-ра :", kList2).Box(),
-            ComboList("PZU", "   Номер входа датчика напряж.сети 220В:", kList2).Box(),
-            ComboList("PZL", "   Номер выхода насоса уровнемера:", kList1).Box(),
-            ComboList("PZY", "    Номер индикатора насоса уровнемера:", kList1).Box(),
-            ComboList("PZE", "   Номер входа внешнего управления одорированием:", kList2).Box(),
-            ComboList("PZQ", "   Номер выхода сигнала \"В Работе\":", "Отключен|0|1|2|3|4|5|6|7", -1).Box(),
+            ComboList("PZH", "    Номер выхода подогревателя:", kList1).Box().Clicks(),
+            ComboList("PZA", "   Номер входа датчика напряж.аккум-ра :", kList2).Box().Clicks(),
+            ComboList("PZU", "   Номер входа датчика напряж.сети 220В:", kList2).Box().Clicks(),
+            ComboList("PZL", "   Номер выхода насоса уровнемера:", kList1).Box().Clicks(),
+            ComboList("PZY", "    Номер индикатора насоса уровнемера:", kList1).Box().Clicks(),
+            ComboList("PZE", "   Номер входа внешнего управления одорированием:", kList2).Box().Clicks(),
+            ComboList("PZQ", "   Номер выхода сигнала \"В Работе\":", "Отключен|0|1|2|3|4|5|6|7", -1).Box().Clicks(),
             ComboWithoutControl("PZZ"),
             ComboWithoutControl("PZT"),
             ComboWithoutControl("PZV"),

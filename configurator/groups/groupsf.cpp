@@ -82,14 +82,14 @@ const GroupSpec& SFGroupSpec()
         GroupSpec g("SF", {"SF1", "SF2"});
         // The caption of SFS names the bound the check uses (900000).
         g.Rows("S", kSheet, {
-            IntEdit("SFP", "Длительность импульса [2-10000], мс:").Col(0),
-            IntEdit("SFA", "Длительность паузы [2-600000], мс:").Col(0),
-            IntEdit("SFS", "Время стабилизации уровня [100-900000], мс:").Col(0),
-            IntEdit("SFT", "Максимальная длительность [10-1200], с:").Col(0),
-            IntEdit("SFU", "Максимальное количество импульсов [1-2000]:").Col(1),
-            IntEdit("SFB", "Мощность залпа [1-25]:").Box().Col(1),
-            IntEdit("SFD", "Коэффициент декомпрессии [0-25]:").Box().Col(1),
-            IntEdit("SFJ", "Длина серии в Ручном Управлении [1-200]:").Box().Col(1),
+            IntEdit("SFP", "Длительность импульса [2-10000], мс:").Clicks().Col(0),
+            IntEdit("SFA", "Длительность паузы [2-600000], мс:").Clicks().Col(0),
+            IntEdit("SFS", "Время стабилизации уровня [100-900000], мс:").Clicks().Col(0),
+            IntEdit("SFT", "Максимальная длительность [10-1200], с:").Clicks().Col(0),
+            IntEdit("SFU", "Максимальное количество импульсов [1-2000]:").Clicks().Col(1),
+            IntEdit("SFB", "Мощность залпа [1-25]:").Box().Clicks().Col(1),
+            IntEdit("SFD", "Коэффициент декомпрессии [0-25]:").Box().Clicks().Col(1),
+            IntEdit("SFJ", "Длина серии в Ручном Управлении [1-200]:").Box().Clicks().Col(1),
         });
         g.defs.push_back(makeDef(1, "PAST", kPart1, "Не удалось записать параметры узла наполнения мерной трубки!"));
         g.defs.push_back(

@@ -120,20 +120,20 @@ const GroupSpec& SIGroupSpec()
     static const GroupSpec spec = [] {
         GroupSpec g("SI", {"SI", "SI1", "SI2"});
         g.Rows("S", kSheet, {
-            IntEdit("SID", "Начальная доза [1-7500], мг:").Col(0),
-            IntEdit("SIP", "Длительность импульса  [2-10000], мc:").Col(0),
-            IntEdit("SIA", "Длительность паузы [2-600000], мс:").Col(0),
-            IntEdit("SIS", "    Время стабилизации уровня [100-90000], мс:").Box().Col(0),
-            RealEdit("SIL", 1, "    Лаг инерционности ресивера [-1.2 - 1.2] :").Box().Col(0),
-            IntEdit("SIT", "    Длительность паузы тоссера  [20-1000], мc:").Box().Col(0),
-            IntEdit("SIZ", "Длительность паузы зонда  [100-600000], мc:").Box().Col(0),
-            IntEdit("SIB", "Мощность залпа  [1-25] :").Box().Col(1),
-            IntEdit("SIH", "Опережение импульса запорного клапана [0-3000], мc:").Box().Col(1),
-            IntEdit("SIE", "Запаздывание импульса запорного клапана [0-3000], мc:").Box().Col(1),
-            RealEdit("SIR", 1, "    Шаг серии [0 - 10] :").Box().Col(1),
-            IntEdit("SIM", "    Макс.кол-во импульсов в серии [1 - 100] :").Box().Col(1),
-            IntEdit("SII", "    Начальное кол-во импульсов в серии [0 - 100] :").Box().Col(1),
-            IntEdit("SIJ", "    Кол-во импульсов в серии в Ручном Управлении [1 - 200] :").Box().Col(1),
+            IntEdit("SID", "Начальная доза [1-7500], мг:").Clicks().Col(0),
+            IntEdit("SIP", "Длительность импульса  [2-10000], мc:").Clicks().Col(0),
+            IntEdit("SIA", "Длительность паузы [2-600000], мс:").Clicks().Col(0),
+            IntEdit("SIS", "    Время стабилизации уровня [100-90000], мс:").Box().Clicks().Col(0),
+            RealEdit("SIL", 1, "    Лаг инерционности ресивера [-1.2 - 1.2] :").Box().Clicks().Col(0),
+            IntEdit("SIT", "    Длительность паузы тоссера  [20-1000], мc:").Box().Clicks().Col(0),
+            IntEdit("SIZ", "Длительность паузы зонда  [100-600000], мc:").Box().Clicks().Col(0),
+            IntEdit("SIB", "Мощность залпа  [1-25] :").Box().Clicks().Col(1),
+            IntEdit("SIH", "Опережение импульса запорного клапана [0-3000], мc:").Box().Clicks().Col(1),
+            IntEdit("SIE", "Запаздывание импульса запорного клапана [0-3000], мc:").Box().Clicks().Col(1),
+            RealEdit("SIR", 1, "    Шаг серии [0 - 10] :").Box().Clicks().Col(1),
+            IntEdit("SIM", "    Макс.кол-во импульсов в серии [1 - 100] :").Box().Clicks().Col(1),
+            IntEdit("SII", "    Начальное кол-во импульсов в серии [0 - 100] :").Box().Clicks().Col(1),
+            IntEdit("SIJ", "    Кол-во импульсов в серии в Ручном Управлении [1 - 200] :").Box().Clicks().Col(1),
         });
         g.defs.push_back(readDef());
         g.defs.push_back(writeDef(1, {"SID", "SIP", "SIA", "SIS", "SIL", "SIT"}));

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -112,6 +113,18 @@ bool pickWithMouse(QTabWidget* tabs, int index)
     return false;
 }
 
+// The labels that take the form's shared click handler (a click focuses the
+// label's control), and the labels that name no control.
+const std::set<std::string> kClickingLabels = {
+    "COD", "COI", "COC", "CPF", "CPI", "CHH", "CHL", "MPU", "MPD", "MPP", "MPS", "MPQ", "MPR", "MPH", "MPL",
+    "MPT", "MPV", "MPJ", "SCD", "SCV", "SCM", "SCX", "SCL", "SCI", "SCK", "SCO", "SFP", "SFA", "SFS", "SFT",
+    "SFU", "SFB", "SFD", "SFJ", "SID", "SIP", "SIA", "SIS", "SIL", "SIT", "SIZ", "SIB", "SIH", "SIE", "SIR",
+    "SIM", "SII", "SIJ", "MUS", "MUR", "MUI", "MUD", "MUG", "MST", "MCP1", "MCX1", "MCS1", "MMA", "MMS", "MMD",
+    "MHCI", "MHCD", "MHCG", "MHMT", "MHMS", "MHMP", "MHMI", "MRA", "MRB", "MRC", "MRD", "MRH", "MRF", "MRG",
+    "MRE", "MRI", "MDA", "MDB", "MDC", "MDD", "PMD", "PMH", "POH", "POL", "PZH", "PZA", "PZU", "PZL", "PZY",
+    "PZE", "PZQ"};
+const std::set<std::string> kNoFocusControl = {"PMH", "MHCR", "MHFR", "MCN1", "MCN2", "MCN3", "MCN4"};
+
 void setReply(const std::string& r)
 {
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
@@ -139,6 +152,8 @@ private slots:
     void folders();
     void screenshots();
     void hiddenSheetsLeaveTheRestReachable();
+    void labelClicks();
+    void layoutOfTabsMAndP();
     void cleanupTestCase();
 };
 
@@ -254,8 +269,9 @@ void TstConfForm::everyItemFindsItsControl()
             continue;
         }
         if (d.kind == KindIntEdit || d.kind == KindFloat || d.kind == KindIntCombobox) {
+            // Every label names its control as focus control, but these.
             auto* l = form->findChild<QLabel*>(QString::fromStdString(d.name) + "Label");
-            if (!l || l->buddy() != c)
+            if (!l || l->buddy() != (kNoFocusControl.count(d.name) ? nullptr : c))
                 missing << QString::fromStdString(d.name) + "Label";
         }
     }
@@ -347,8 +363,8 @@ void TstConfForm::sheetsAndButtons()
         {"POHEdit", "GeometryWorkingTankTabSheet"}, {"SRLEdit", "GeometryWorkingTankTabSheet"},
         {"PEACheckBox", "SostavBlockZaptTabSheet"}, {"PRDRadioGroup", "SostavBlockZaptTabSheet"},
         {"MFA3Edit", "Line3TabSheet"},              {"MCP2Edit", "TabSheet2"},
-        {"MCZ1RadioGroup", "Rashodomer1TabSheet"},  {"MHTTEdit", "HARTSensorTTabSheet"},
-        {"MHFRComboBox", "HARTPliTabSheet"},        {"CODEdit", "OdorParams1TabSheet"},
+        {"MCZ1RadioGroup", "Rashodomer1TabSheet"},  {"MHTTEdit", "OprosHart2TabSheet"},
+        {"MHFRComboBox", "TabSheet1"},        {"CODEdit", "OdorParams1TabSheet"},
         {"SSHEdit", "ParamsUrovnemerTabSheet"},     {"MPQEdit", "ParRegDavlTankTabSheet"},
         {"SCDEdit", "ControlParamsTabSheet"},       {"SFJEdit", "NastrNapolnMernTrubkiTabSheet"},
         {"PPEdit", "ComplexControl1TabSheet"},      {"RCComboBox", "TimeTabSheet"},
@@ -469,7 +485,7 @@ void TstConfForm::errorLabelAndFocus()
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("ConfigurationTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerParamsPageControl")->currentWidget()->objectName(),
              QString("ParamsOprosRashodTabSheet"));
-    QCOMPARE(form->findChild<QTabWidget*>("LinesPageControl")->currentWidget()->objectName(), QString("Line3TabSheet"));
+    QCOMPARE(form->findChild<QTabWidget*>("RashodomerOprosParamsPageControl")->currentWidget()->objectName(), QString("Line3TabSheet"));
     QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("MFA3Edit"));
     FocusParamControl("NOT_REGISTERED");   // nothing happens
     FocusParamControl("SIJ");
@@ -672,6 +688,150 @@ void TstConfForm::hiddenSheetsLeaveTheRestReachable()
         QVERIFY2(form->IsSheetVisible(sheet), sheet);
     reachAll(problems);
     QVERIFY2(problems.isEmpty(), qPrintable("tabs out of reach when shown again: " + problems.join(", ")));
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
+    form->hide();
+}
+
+// A click on a label of the shared click handler moves the focus to the
+// label's control; a click on any other label (those of the time tab too)
+// leaves the focus where it is, and so does one on PMHLabel, which names no
+// control.
+void TstConfForm::labelClicks()
+{
+    QCOMPARE(kClickingLabels.size(), std::size_t(91));
+    form->resize(1004, 677);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QWidget* elsewhere = form->CancelBitBtn;
+    QStringList wrong;
+    int clicking = 0;
+    auto click = [&](const QString& labelName, QWidget* control, bool focuses) {
+        auto* label = form->findChild<QLabel*>(labelName);
+        if (!label || !control) {
+            wrong << labelName + " (missing)";
+            return;
+        }
+        elsewhere->setFocus();
+        QCoreApplication::processEvents();
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if ((form->focusWidget() == control) != focuses)
+            wrong << labelName + (focuses ? " (focus stays)" : " (focus moves)");
+    };
+    for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
+        if (!d.hasControl || (d.kind != KindIntEdit && d.kind != KindFloat && d.kind != KindIntCombobox))
+            continue;
+        QWidget* control = GetAllParams().Find(d.name)->GetControl();
+        if (!control->isEnabled())
+            continue;   // a group never read: label and control disabled alike
+        FocusParamControl(d.name);   // its sheet in front
+        const bool clicks = kClickingLabels.count(d.name) > 0;
+        clicking += clicks;
+        click(QString::fromStdString(d.name) + "Label", control, clicks && !kNoFocusControl.count(d.name));
+    }
+    QCOMPARE(clicking, 91 - 9 - 4 - 2);   // MR, MD and PO are never read
+    form->CfgPageControl->setCurrentWidget(form->Sheet("TimeTabSheet"));
+    form->findChild<QCheckBox*>("DateTimeCheckBox")->setChecked(true);
+    for (const char* l : {"RCLabel", "RSMLabel", "RWTLabel", "RSNLabel", "HourLabel", "MonthLabel"})
+        click(l, form->findChild<QLabel*>(l) ? form->findChild<QLabel*>(l)->buddy() : nullptr, false);
+    form->findChild<QCheckBox*>("DateTimeCheckBox")->setChecked(false);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
+    form->hide();
+}
+
+// Tabs M and P as the operator sees them: the headings of their sheets, the
+// named group boxes and inner page controls, and what stands beside what.
+void TstConfForm::layoutOfTabsMAndP()
+{
+    const std::pair<const char*, const char*> headings[] = {
+        {"RazreshFuncLabel", "Разрешение функций (MX):"},
+        {"ParamsPassivnRashodLabel", "Параметры пассивного ввода расхода:"},
+        {"ParamsImpRashodLabel", "Параметры импульсных расходомеров:"},
+        {"SauParamsObmenLabel", "Параметры обмена с САУ:"},
+        {"HartParamsLabel", "Параметры опроса по HART:"},
+        {"CommonHartPollingParamsLabel", "Общие параметры опроса по HART:"},
+        {"CommonPliPollingParamsLabel", "Общие параметры опроса по HART:"},
+        {"GeometryMernTrubLabel", "Геометрия мерной трубки:"},
+        {"PodklDozatoraLabel", "Подключение дозатора:"},
+        {"RegulElektrPodklLabel", "Электрические подключения регулятора:"},
+        {"OtherPodklLabel", "Электрические подключения прочие:"},
+    };
+    for (const auto& [name, text] : headings) {
+        auto* l = form->findChild<QLabel*>(name);
+        QVERIFY2(l, name);
+        QCOMPARE(l->text(), QString::fromUtf8(text));
+    }
+    // Where the group boxes and inner pages are.
+    const std::pair<const char*, const char*> inside[] = {
+        {"MUSEdit", "GroupBox1"},
+        {"RashodomerOprosParamsPageControl", "ParamsRashLineOprosGroupBox"},
+        {"MFA1Edit", "Line1TabSheet"},
+        {"MCP4Edit", "TabSheet4"},
+        {"MHCIEdit", "OprosHartCommonTabSheet"},
+        {"MHFIEdit", "TabSheet1"},
+        {"MHMTEdit", "OprosHart1TabSheet"},
+        {"MHPIEdit", "OprosHart5TabSheet"},
+        {"PMDEdit", "MernTrubGroupBox"},
+        {"PMHEdit", "WorkingDozingLevelsGroupBox"},
+        {"PMCEdit", "WorkingDozingLevelsGroupBox"},
+        {"PQLComboBox", "VypKlapanGroupBox"},
+        {"PQZComboBox", "VpuskKlapanGroupBox"},
+        {"PQTComboBox", "MaxPSensorTankerGroupBox"},
+        {"PQVComboBox", "MinPSensorTankerGroupBox"},
+    };
+    for (const auto& [child, parent] : inside) {
+        QWidget* c = form->findChild<QWidget*>(child);
+        QWidget* p = form->findChild<QWidget*>(parent);
+        QVERIFY2(c && p && p->isAncestorOf(c), child);
+    }
+    QCOMPARE(form->findChild<QGroupBox*>("ParamsRashLineOprosGroupBox")->title(), QString("Параметры опроса линий расхода : "));
+    QCOMPARE(form->findChild<QTabWidget*>("ImpRashodPageControl")->count(), 4);
+    QCOMPARE(form->findChild<QTabWidget*>("OprosHrtPliCommonTabSheet")->count(), 7);
+
+    form->resize(1004, 677);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // Brings a widget's sheet to the front and gives its place on the form.
+    auto place = [&](const char* name) {
+        QWidget* w = form->findChild<QWidget*>(name);
+        QList<QWidget*> chain;
+        for (QWidget* x = w; x && x != form.get(); x = x->parentWidget())
+            chain.prepend(x);
+        for (QWidget* x : chain)
+            if (auto* stack = qobject_cast<QStackedWidget*>(x->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(x);
+        QCoreApplication::processEvents();
+        return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+    };
+    auto leftOf = [&](const char* a, const char* b) {
+        const QRect ra = place(a), rb = place(b);
+        return rb.left() >= ra.right() && rb.top() < ra.bottom() && ra.top() < rb.bottom();
+    };
+    auto above = [&](const char* a, const char* b) {
+        const QRect ra = place(a), rb = place(b);
+        return rb.top() >= ra.bottom();
+    };
+    // The regulator's outlet valve beside its inlet valve and the pressure switches.
+    QVERIFY(leftOf("VypKlapanGroupBox", "VpuskKlapanGroupBox"));
+    QVERIFY(above("VpuskKlapanGroupBox", "MaxPSensorTankerGroupBox"));
+    QVERIFY(above("MaxPSensorTankerGroupBox", "MinPSensorTankerGroupBox"));
+    QVERIFY(place("MinPSensorTankerGroupBox").left() >= place("VypKlapanGroupBox").right());
+    // The common polling parameters beside the lines'.
+    QVERIFY(leftOf("GroupBox1", "ParamsRashLineOprosGroupBox"));
+    // The permissions in two columns.
+    for (const char* l : {"MXHRadioGroup", "MXLRadioGroup", "MXPRadioGroup"})
+        for (const char* r : {"MXTRadioGroup", "MXVRadioGroup"})
+            QVERIFY2(place(r).left() >= place(l).right(), l);
+    QVERIFY(above("MXHRadioGroup", "MXLRadioGroup"));
+    QVERIFY(above("MXTRadioGroup", "MXVRadioGroup"));
+    // The tube's upper bound and lower alarm level left of the working levels.
+    QVERIFY(leftOf("PMHEdit", "PMLEdit"));
+    QVERIFY(leftOf("PMAEdit", "PMCEdit"));
+    QVERIFY(above("MernTrubGroupBox", "WorkingDozingLevelsGroupBox"));
     for (QTabWidget* t : form->findChildren<QTabWidget*>())
         t->setCurrentIndex(0);
     form->hide();

@@ -239,7 +239,7 @@ void TstTabM::rangeErrorBringsLinePageToFront()
     ClosePort();
     RegsInfoForm->show();
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    auto* lines = RegsInfoForm->findChild<QTabWidget*>(QStringLiteral("LinesPageControl"));
+    auto* lines = RegsInfoForm->findChild<QTabWidget*>(QStringLiteral("RashodomerOprosParamsPageControl"));
     QVERIFY(lines);
     lines->setCurrentIndex(0);
     Enter(QStringLiteral("MFA4"), QStringLiteral("254"));
