@@ -31,18 +31,6 @@ QString groupKey(char group, int bit)
     return QString(QLatin1Char(group)) + QLatin1Char(char('A' + bit));
 }
 
-// A number typed by the operator ("," or "." as the decimal separator).
-std::optional<double> parseNumber(const QString& text)
-{
-    QString s = text.trimmed();
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 // Local wall time, stored as it is shown.
 QDateTime localNow()
 {
@@ -66,6 +54,17 @@ QString safeFilePart(const QString& s)
 }
 
 } // namespace
+
+std::optional<double> parseNumber(const QString& text)
+{
+    QString s = text.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 PostController::PostController(int post, QObject* parent)
     : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)),
@@ -769,11 +768,7 @@ void PostController::handleStatus(const WorkerReport& r)
         m_unauthorised = false;
         m_s.once.unauthorisedLogged = false;
         emit messageShown(QString());
-        if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested) {
-            enable(PostControl::Rec, true);
-            enable(PostControl::Plate, true);
-            enable(PostControl::Stop, false);
-        }
+        showIdleWhenFree();
     }
     if (ready) {
         lamp(PostLamp::Ready, LampColour::BrightGreen);
@@ -871,11 +866,25 @@ void PostController::handleStatus(const WorkerReport& r)
 void PostController::unstartedRunEnded()
 {
     m_s.runPhase = 0;
+    showIdleWhenFree();
+}
+
+void PostController::showIdleWhenFree()
+{
     if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested) {
         enable(PostControl::Rec, true);
         enable(PostControl::Plate, true);
         enable(PostControl::Stop, false);
     }
+}
+
+void PostController::showSessionClosed(const QString& logText)
+{
+    log(logText);
+    m_s.sessionOpen = false;
+    enable(PostControl::Stop, false);
+    enable(PostControl::Rec, true);
+    enable(PostControl::Plate, true);
 }
 
 // ---- command 4 -------------------------------------------------------------------
@@ -1128,11 +1137,7 @@ void PostController::closeSessionAfterRun()
         clearPending();
         return;
     }
-    log(QStringLiteral("Сессия завершена"));
-    m_s.sessionOpen = false;
-    enable(PostControl::Stop, false);
-    enable(PostControl::Rec, true);
-    enable(PostControl::Plate, true);
+    showSessionClosed(QStringLiteral("Сессия завершена"));
     emit focusWanted(PostField::Plate);
     finishSessionRow(true);
 }
@@ -1154,11 +1159,7 @@ void PostController::endSession()
         queueRunRead(0, true);
         return;
     }
-    log(QStringLiteral("Сеcсия завершена"));
-    m_s.sessionOpen = false;
-    enable(PostControl::Stop, false);
-    enable(PostControl::Rec, true);
-    enable(PostControl::Plate, true);
+    showSessionClosed(QStringLiteral("Сеcсия завершена"));   // this way's own text: its third letter is a Latin c
     QSqlDatabase d = db();
     if (tableExists(d, sessionTableKind(m_post))) {
         const auto last = lastRow(d, sessionTableKind(m_post));

@@ -29,6 +29,10 @@ class QTimer;
 
 namespace ld {
 
+// A number typed by the operator ("," or "." as the decimal separator); none
+// when the text is not a finite number.
+std::optional<double> parseNumber(const QString& text);
+
 // What the state panel shows.
 enum class PostShown { NoLink, Alarm, Warning, Normal };
 // The three lamps and their colours.
@@ -163,6 +167,10 @@ private:
     void closeSessionAfterRun();
     void finishSessionRow(bool runWay);
     void unstartedRunEnded();
+    // The idle controls, unless a session is open, asked for or ending.
+    void showIdleWhenFree();
+    // A session has been closed: logged with the text given, idle controls.
+    void showSessionClosed(const QString& logText);
     void clearOnce() { m_s.once = OncePerRun{}; }
 
     void queue(uint8_t command, const CommandData& data = {});

@@ -46,18 +46,6 @@ const QColor kGreen(5, 255, 5);
 const QColor kBrightGreen(0, 255, 0);
 const QColor kSilver(192, 192, 192);
 
-// A number typed by the operator ("," or "." as the decimal separator).
-std::optional<double> parseNumber(const QString& text)
-{
-    QString s = text.trimmed();
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 QString nowText() { return DateTimeToText(QDateTime::currentDateTime()); }
 
 QColor lampColour(LampColour c)
