@@ -295,6 +295,7 @@ bool TmyThread::ReadBlock(int block, int first, int count)
     const bool ok = m_link->ReadRegisters(uint16_t(start), uint16_t(regs), res,
                                           raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values);
     m_out.linkCode = res.code;
+    m_out.linkError = res.errorText;
     if (!ok)
         return false;
     std::vector<uint8_t> bytes;
@@ -333,6 +334,7 @@ bool TmyThread::WriteRegs(uint16_t reg, int count, const uint8_t* data)
     ModbusResult res;
     const bool ok = m_link->WriteRegisters(reg, values, res);
     m_out.linkCode = res.code;
+    m_out.linkError = res.errorText;
     return ok;
 }
 
@@ -343,6 +345,7 @@ bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& ou
     ModbusResult res;
     const bool ok = m_link->ReadRecord(address, registers, res, [] {});
     m_out.linkCode = res.code;
+    m_out.linkError = res.errorText;
     if (!ok || res.data.size() < int(registers) * 2)
         return false;
     out = res.data.left(int(registers) * 2);

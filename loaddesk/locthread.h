@@ -93,6 +93,7 @@ struct WorkerReport {
     int diagAppended = 0;                    // command 7: rows appended
     QString dbError;                         // command 7: database error text
     int linkCode = 0;                        // result code of the link's last operation
+    QString linkError;                       // the link's text of that result
     bool portLost = false;                   // the port failed and could not be opened again
     uint32_t statusWord(int i) const { return DataImage::u32(firstValue.data() + 4 * i); }
     float firstFloat() const { return DataImage::f32(firstValue.data()); }

@@ -353,14 +353,14 @@ void PostController::onReport(TmyThread* w, int result)
     m_s.handlingSeq = r.seq;
     ++m_s.reportsHandled;
 
-    if (result == ResDone && m_portLostShown) {
-        m_portLostShown = false;              // the port is back
+    if (result == ResDone && m_linkTextShown) {
+        m_linkTextShown = false;              // the link works again
         emit messageShown(QString());
     }
     if (r.command == CmdStatus) {
         if (result != ResDone) {
             showNoLink();
-            showPortLost(r);
+            showLinkError(r);
             m_s.linkLost = true;
             if (!m_s.pollFailLogged) {
                 m_s.pollFailLogged = true;
@@ -514,20 +514,27 @@ void PostController::onReport(TmyThread* w, int result)
     }
 }
 
-void PostController::showPortLost(const WorkerReport& r)
+// What failed, in the message panel while the link is down: the port, or the
+// reason the controller's reply was not taken.
+void PostController::showLinkError(const WorkerReport& r)
 {
-    if (r.portLost) {
-        m_portLostShown = true;
-        emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.port));
-    }
+    QString text;
+    if (r.portLost)
+        text = QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.port);
+    else if (r.command == CmdIdent)
+        text = QStringLiteral("Нет связи с контроллером");
+    else if (r.linkCode != 0)
+        text = r.linkError;
+    if (text.isEmpty())
+        return;
+    m_linkTextShown = true;
+    emit messageShown(text);
 }
 
 void PostController::handleFailure(const WorkerReport& r)
 {
     showNoLink();
-    if (r.command == CmdIdent)
-        emit messageShown(QStringLiteral("Нет связи с контроллером"));
-    showPortLost(r);
+    showLinkError(r);
     // The command stays pending: it is repeated.
     m_s.linkLost = true;
     if (r.command < 10 && !m_s.failLogged[r.command]) {

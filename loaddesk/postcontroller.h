@@ -157,7 +157,7 @@ private:
     bool Connect(int address);
     void onReport(TmyThread* w, int result);
     void handleFailure(const WorkerReport& r);
-    void showPortLost(const WorkerReport& r);
+    void showLinkError(const WorkerReport& r);
     void handleStatus(const WorkerReport& r);
     void handleIdent(const WorkerReport& r);
     void handleRunRead(const WorkerReport& r);
@@ -216,7 +216,7 @@ private:
     bool m_runWaitLogged = false;
     qint64 m_runWaitTried = 0;              // ms since epoch of the last try
     int m_runWaitTries = 0;                 // tries since the wait began
-    bool m_portLostShown = false;           // "... недоступен" in the message panel
+    bool m_linkTextShown = false;           // a link failure is told in the message panel
     bool m_unauthorised = false;            // a run without readiness goes on
     std::deque<CommandData> m_backlog;      // corrections still to write
 

@@ -17,6 +17,7 @@ private slots:
     void closeDuringSilentExchange();
     void unpluggedPeer();
     void unpluggedAndBackDuringRun();
+    void badRepliesTold();
     void closeInsideHandler();
 };
 
@@ -221,6 +222,49 @@ void TstLdPosts::unpluggedAndBackDuringRun()
     QCOMPARE(runs[0].vgas.toDouble(), 5.0);
     QCOMPARE(runs[0].dTimeE, ld::shownDateTime(s.sessionRecords().back().time));
     QCOMPARE(rig.logCount(1, QStringLiteral("Не удалось прочитать состояние контроллера")), 1);
+}
+
+// Replies that cannot be taken, one kind after the other on post 1: "Нет
+// связи", the failure logged once per series, the reason in the message panel
+// while it lasts; when the replies are sound again the post polls on with the
+// message panel cleared, and post 2 never notices.
+void TstLdPosts::badRepliesTold()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
+    const QString read = QStringLiteral("Команда чтения не выполнена. ");
+    struct Case {
+        const char* name;
+        std::function<void(sim::SlaveFaults&)> fault;
+        QString text;
+    };
+    const Case cases[] = {
+        {"checksum", [](sim::SlaveFaults& f) { f.badCrc = true; }, read + QStringLiteral("Несовпадение КС ответа контроллера")},
+        {"short reply", [](sim::SlaveFaults& f) { f.cutLastBytes = 2; }, read + QStringLiteral("Кол. прочитанных байтов не равно заданному")},
+        {"data not as asked", [](sim::SlaveFaults& f) { f.badCountOrEcho = true; },
+         read + QStringLiteral("Несоответствие данных в ответе запрашиваемым данным")},
+        {"refused", [](sim::SlaveFaults& f) { f.forcedException = 6; }, read + QStringLiteral("Устройство занято выполнением другой команды")},
+        {"foreign bytes first", [](sim::SlaveFaults& f) { f.noise = true; }, read + QStringLiteral("Устройство не отвечает")},
+        {"another function", [](sim::SlaveFaults& f) { f.foreignFunction = 4; }, read + QStringLiteral("Устройство не отвечает")},
+    };
+    int series = 0;
+    for (const Case& k : cases) {
+        sim::SlaveFaults f;
+        k.fault(f);
+        rig.sim(1).slave().setFaults(f);
+        ++series;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), k.text, 5000);
+        QCOMPARE(state(1), QStringLiteral("Нет связи"));
+        QCOMPARE(rig.logCount(1, QStringLiteral("Не удалось прочитать состояние контроллера")), series);
+        rig.sim(1).slave().clearFaults();
+        QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Норма"), 5000);
+        QVERIFY2(rig.w->statusPanelText(1) != k.text, k.name);
+        QCOMPARE(rig.logCount(1, QStringLiteral("Состояние контроллера прочитано")), series);
+    }
+    QCOMPARE(state(2), QStringLiteral("Норма"));
+    QVERIFY(!rig.logHas(2, "Не удалось прочитать состояние контроллера"));
 }
 
 QTEST_MAIN(TstLdPosts)

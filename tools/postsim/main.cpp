@@ -18,6 +18,12 @@
 //   diag PRIZN TYPE  add a diagnostic record
 //   daily V M        add a daily record now
 //   silent 1|0       stop / resume answering
+//   fault NAME [N]   a wire fault: crc (bad checksum), cut N (last N bytes
+//                    missing), noise (foreign bytes before the reply), count
+//                    (a reply for one register less / a wrong echo),
+//                    exception N (every request refused with code N), delay MS
+//                    (first byte late), foreign F (another function byte);
+//                    "fault clear" ends them all
 //   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
 //   status           print readiness, run and totals
 //   quit
@@ -122,6 +128,21 @@ int main(int argc, char* argv[])
         else if (cmd == "silent") {
             int v = 1; in >> v;
             auto f = post.slave().faults(); f.silent = v != 0; post.slave().setFaults(f);
+        } else if (cmd == "fault") {
+            std::string name;
+            int n = 1;
+            in >> name >> n;
+            auto f = post.slave().faults();
+            if (name == "clear") f = sim::SlaveFaults{};
+            else if (name == "crc") f.badCrc = n != 0;
+            else if (name == "cut") f.cutLastBytes = n;
+            else if (name == "noise") f.noise = n != 0;
+            else if (name == "count") f.badCountOrEcho = n != 0;
+            else if (name == "exception") f.forcedException = quint8(n);
+            else if (name == "delay") f.firstByteDelayMs = n;
+            else if (name == "foreign") f.foreignFunction = quint8(n);
+            else std::printf("unknown fault: %s\n", name.c_str());
+            post.slave().setFaults(f);
         } else if (cmd == "unavailable") {
             int a = 0, v = 1; in >> a >> v;
             if (a >= 0 && a < sim::PostSim::kArchives)
