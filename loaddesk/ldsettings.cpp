@@ -25,14 +25,14 @@ namespace {
 
 QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
 
-// A whole number; otherwise *error names the place and the text found.
-bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString& where)
+// A whole number; otherwise *error names the place and the value as written.
+bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString& where, const QString& written)
 {
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     if (!ok || v < 0 || v > 0xFFFFFFFFLL) {
         if (error)
-            *error = QStringLiteral("%1: '%2' не является целым числом").arg(where, text);
+            *error = QStringLiteral("%1: '%2' не является целым числом").arg(where, written);
         return false;
     }
     out = uint32_t(v);
@@ -48,14 +48,16 @@ bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error)
         return CutAtSemicolon(ini.readString(sec, QString::fromLatin1(key), def));
     };
     uint32_t v = 0;
-    auto toUInt = [&](const QString& text, uint32_t& out, QString* err, const char* key) {
+    auto toUInt = [&](const QString& text, uint32_t& out, QString* err, const char* key,
+                      const QString& written = QString()) {
         return ld::toUIntAt(text, out, err,
-                            QStringLiteral("Файл настроек %1, раздел [%2], ключ %3").arg(file, sec, QLatin1String(key)));
+                            QStringLiteral("Файл настроек %1, раздел [%2], ключ %3").arg(file, sec, QLatin1String(key)),
+                            written.isNull() ? text : written);
     };
     if (!toUInt(get("ModbusAddr", QStringLiteral("1")), v, error, "ModbusAddr")) return false;
     s.slaveAddress = uint8_t(qMin<uint32_t>(v, 255));
     const QString port = get("Port", QStringLiteral("COM%1").arg(d.port));
-    if (!toUInt(port.mid(3), v, error, "Port")) return false;
+    if (!toUInt(port.mid(3), v, error, "Port", port)) return false;   // "COM7" gives 7
     s.port = v;
     if (!toUInt(get("Baudrate", QStringLiteral("19200")), v, error, "Baudrate")) return false;
     s.baud = v;

@@ -63,6 +63,12 @@ void TstLdWindow::settingsDefaultsAndComments()
     QCOMPARE(l.title, QStringLiteral("Пост А"));
     QVERIFY(err.contains(QStringLiteral("abc")));
     QCOMPARE(ld::CutAtSemicolon(QStringLiteral("  COM3  ; c")), QStringLiteral("COM3"));
+    // A port without its number: the message shows the value as written.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Left]\r\nPort=COM ; no number\r\n");
+    f.close();
+    QVERIFY(!ld::LoadPostSettings(ini, l, r, &err));
+    QVERIFY2(err.endsWith(QStringLiteral("ключ Port: 'COM' не является целым числом")), qPrintable(err));
 }
 
 void TstLdWindow::settingsLargeNumbersSurviveSave_data()
