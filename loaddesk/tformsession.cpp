@@ -112,6 +112,7 @@ void TFormSession::FormShow()
         DBGrid->selectRow(m_current);
     }
     btChange->setEnabled(false);
+    btRep->setEnabled(!m_rows.empty());         // no finished session: nothing to report
 }
 
 void TFormSession::showRow(int row)

@@ -218,6 +218,7 @@ void TstLdBrowser::reportsButton()
     browse(rig, 1, [](ld::TFormSession* d) {
         QCOMPARE(int(d->sessions().size()), 0);
         QVERIFY(!d->btChange->isEnabled());
+        QVERIFY(!d->btRep->isEnabled());
         d->reject();
     });
     QSqlDatabase db = rig.db();
