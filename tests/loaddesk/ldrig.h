@@ -48,7 +48,10 @@ struct DeskRig {
         sims[1] = std::make_unique<sim::PostSim>(c2);
         for (int i = 0; i < 2; ++i) {
             ports[i] = nextPortNumber();
-            sims[i]->start();
+            // The port's name is a link in the rig's folder: a stopped peer
+            // takes its device away (as a pulled adapter does), and a restarted
+            // one comes back under the same name; never another test's device.
+            sims[i]->start(linkPath(i + 1));
             qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
         }
         writeIni();
@@ -60,6 +63,7 @@ struct DeskRig {
             s->stop();
     }
     sim::PostSim& sim(int p) { return *sims[p - 1]; }
+    QString linkPath(int p) const { return dir.filePath(QStringLiteral("port%1").arg(p)); }
     // Moves both posts to the given port numbers (the link dialog lists COM1..COM32).
     void usePorts(int port1, int port2)
     {

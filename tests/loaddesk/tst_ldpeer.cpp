@@ -102,6 +102,7 @@ void TstLdPeer::mainRoad()
 {
     PeerRig rig;
     rig.peer(1).addDiag(0x4141, 9);             // before the session: not in its report
+    rig.peer(1).advanceClock(5);
     rig.start();
     for (int p = 1; p <= 2; ++p) {
         QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(p, "Степень одоризации прочитана"), qPrintable(rig.logTail(p)), 15000);

@@ -209,8 +209,7 @@ void TstLdPosts::unpluggedAndBackDuringRun()
     QCOMPARE(state(2), QStringLiteral("Норма"));
     s.setReadiness(false);                      // the run goes on meanwhile, then ends
     QVERIFY(s.finishRun(5.0f, 80.0f));
-    QVERIFY(s.start());                         // plugged in again: a new device
-    qputenv(QByteArray("COM") + QByteArray::number(rig.ports[0]), s.devicePath().toLocal8Bit());
+    QVERIFY(s.start(rig.linkPath(1)));          // plugged in again: a new device, the same name
     QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Норма"), 10000);
     QVERIFY(rig.logHas(1, "Состояние контроллера прочитано"));
     QVERIFY(rig.w->statusPanelText(1) != portText);
