@@ -109,6 +109,17 @@ struct DeskRig {
         w->show();
         w->FormActivate();
     }
+    // Starts the workstation, waits until post p has read its rate, types the
+    // plate and presses "Начать сессию"; true once the session has started.
+    bool startWithSession(int p, const QString& plate)
+    {
+        start();
+        if (!QTest::qWaitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); }, 15000))
+            return false;
+        edit("eGosNumber", p)->setText(plate);
+        button("btRec", p)->click();
+        return QTest::qWaitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); }, 10000);
+    }
     bool logHas(int p, const QString& text) const
     {
         for (const QString& l : w->logLines(p))

@@ -45,11 +45,7 @@ void TstLdFaults::restartMidRun()
     QFETCH(bool, olderArchive);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    rig.edit("eGosNumber", 1)->setText(QStringLiteral("R777RR"));
-    rig.button("btRec", 1)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
     s.restart(olderArchive);
@@ -110,11 +106,7 @@ void TstLdFaults::bothRestartedDuringRun()
 {
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    rig.edit("eGosNumber", 1)->setText(QStringLiteral("T999TT"));
-    rig.button("btRec", 1)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("T999TT")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
     rig.w->close();
@@ -243,11 +235,7 @@ void TstLdFaults::endWhileRunIsRead()
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
     s.setTotalsGrow(false);
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    rig.edit("eGosNumber", 1)->setText(QStringLiteral("E555EE"));
-    rig.button("btRec", 1)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("E555EE")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
     QVERIFY(!rig.button("btReport", 1)->isEnabled());   // no reports while it odorizes
@@ -294,11 +282,7 @@ void TstLdFaults::endWhileStartIsRefused()
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
     s.setTotalsGrow(false);
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    rig.edit("eGosNumber", 1)->setText(QStringLiteral("H321HH"));
-    rig.button("btRec", 1)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("H321HH")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
     s.setReadiness(false);

@@ -194,11 +194,8 @@ void TstLdPosts::unpluggedAndBackDuringRun()
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
     s.setTotalsGrow(false);
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
-    rig.edit("eGosNumber", 1)->setText(QStringLiteral("P404PP"));
-    rig.button("btRec", 1)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("P404PP")));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
     auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
