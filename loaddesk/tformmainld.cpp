@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -58,6 +59,28 @@ QColor lampColour(LampColour c)
     }
     return kSilver;
 }
+
+// A status-bar panel: a text longer than the panel ends in "…" and is read
+// whole in its tool tip; its width never follows the text, so the panels of
+// post 2 stay under post 2.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setPanelText(const QString& t)
+    {
+        setText(t);
+        setToolTip(t);
+        update();
+    }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 // Clickable state panel.
 class ClickLabel : public QLabel {
@@ -110,18 +133,25 @@ void TFormMain::FormCreate()
         buildPost(p, central);
     for (int p = 1; p <= 2; ++p)
         wirePost(p);
-    row->addWidget(ui(1).box);
-    row->addWidget(ui(2).box);
+    row->addWidget(ui(1).box, 1);            // two equal halves, whatever the titles
+    row->addWidget(ui(2).box, 1);
     setCentralWidget(central);
 
     statBar = new QStatusBar(this);
     statBar->setObjectName(QStringLiteral("statBar"));
     for (int i = 0; i < 4; ++i) {
-        m_panels[size_t(i)] = new QLabel(statBar);
-        m_panels[size_t(i)]->setObjectName(QStringLiteral("statBarPanel%1").arg(i));
-        m_panels[size_t(i)]->setTextFormat(Qt::PlainText);
-        m_panels[size_t(i)]->setMinimumWidth(i % 2 == 0 ? 140 : 240);
-        statBar->addWidget(m_panels[size_t(i)], i % 2 == 0 ? 0 : 1);
+        auto* panel = new PanelLabel(statBar);
+        m_panels[size_t(i)] = panel;
+        panel->setObjectName(QStringLiteral("statBarPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        if (i % 2 == 0) {
+            // The link text at its widest in the link dialog's ranges.
+            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(QStringLiteral(" COM32,   115200 Бод")) + 12);
+        } else {
+            panel->setMinimumWidth(120);
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        statBar->addWidget(panel, i % 2 == 0 ? 0 : 1);
     }
     setStatusBar(statBar);
 
@@ -182,6 +212,7 @@ void TFormMain::buildPost(int p, QWidget* parent)
     name(u.lblNaliv, "lblNaliv");
     u.lblNaliv->setTextFormat(Qt::PlainText);
     u.lblNaliv->setAlignment(Qt::AlignCenter);
+    u.lblNaliv->setWordWrap(true);           // a long title takes two lines, not the other post's room
     QFont f = u.lblNaliv->font();
     f.setBold(true);
     f.setPointSize(f.pointSize() + 4);
@@ -445,7 +476,7 @@ void TFormMain::setLamp(QLabel* lamp, const QColor& bg)
 void TFormMain::setPanel(int panel, const QString& text)
 {
     if (panel >= 0 && panel < 4)
-        m_panels[size_t(panel)]->setText(text);
+        static_cast<PanelLabel*>(m_panels[size_t(panel)])->setPanelText(text);
 }
 
 void TFormMain::setMessage(int p, const QString& text)

@@ -33,6 +33,7 @@ private slots:
     void screenshot();
     void serviceMenuKeys();
     void plateWarningsSideBySide();
+    void longTitlesAndMessages();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -511,6 +512,49 @@ void TstLdWindow::plateWarningsSideBySide()
         for (const QString& word : text.split(QLatin1Char(' ')))
             QVERIFY(l->fontMetrics().horizontalAdvance(word) <= l->contentsRect().width());
     }
+}
+
+// Titles of the longest kind and a long message: the two posts stay equal
+// halves of the window (so each plate warning stands over its own post), the
+// titles wrap instead of being cut, and post 2's panels of the status bar stay
+// under post 2 whatever post 1's message says (a long one ends in "…").
+void TstLdWindow::longTitlesAndMessages()
+{
+    DeskRig rig;
+    {
+        IniFile ini(rig.iniPath());
+        ini.writeString(QStringLiteral("Left"), QStringLiteral("Title"),
+                        QStringLiteral("Наливной пост №1 АГЗС «Северная», площадка налива автоцистерн"));
+        ini.writeString(QStringLiteral("Right"), QStringLiteral("Title"), QStringLiteral("Пост 2"));
+        ini.save();
+    }
+    rig.start();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.w.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    auto f = rig.sim(1).slave().faults();
+    f.badCountOrEcho = true;                   // the longest kind of link message
+    rig.sim(1).slave().setFaults(f);
+    const QString text = QStringLiteral("Команда чтения не выполнена. Несоответствие данных в ответе запрашиваемым данным");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), text, 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.w->width(), 1000);
+    auto* b1 = rig.find<QWidget>("gbxPost1");
+    auto* b2 = rig.find<QWidget>("gbxPost2");
+    QVERIFY2(qAbs(b1->width() - b2->width()) <= 1, qPrintable(QStringLiteral("%1 %2").arg(b1->width()).arg(b2->width())));
+    for (int p = 1; p <= 2; ++p) {
+        QLabel* t = rig.find<QLabel>(QStringLiteral("lblNaliv%1").arg(p));
+        QVERIFY(t->heightForWidth(t->contentsRect().width()) <= t->contentsRect().height());
+    }
+    auto* panel1 = rig.find<QLabel>("statBarPanel1");
+    auto* panel2 = rig.find<QLabel>("statBarPanel2");
+    QCOMPARE(panel1->toolTip(), text);
+    const int p2Left = panel2->mapTo(rig.w.get(), QPoint(0, 0)).x();
+    QVERIFY2(p2Left >= b2->x() - 12 && p2Left <= b2->x() + 12,
+             qPrintable(QStringLiteral("%1 vs %2").arg(p2Left).arg(b2->x())));
+    QVERIFY(panel1->width() < panel1->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(panel2->text(), QStringLiteral(" COM%1,   19200 Бод").arg(rig.ports[1]));
+    QVERIFY(panel2->fontMetrics().horizontalAdvance(panel2->text()) <= panel2->contentsRect().width());
+    rig.sim(1).slave().clearFaults();
 }
 
 QTEST_MAIN(TstLdWindow)
