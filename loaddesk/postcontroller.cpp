@@ -900,9 +900,21 @@ void PostController::handleRunRead(const WorkerReport& r)
 {
     if (r.result == ResUnavailable) {
         m_runChain = false;
+        m_runWait = false;
         m_s.reportAllowed = true;
         enable(PostControl::Report, true);
         log(QStringLiteral("Архив сессий недоступен"));
+        // The run is over all the same: its row is closed, without amounts,
+        // so that no run stays open (an open one would pass for a run under
+        // way at the next start).
+        QSqlDatabase d = db();
+        if (tableExists(d, runTableKind(m_post))) {
+            const auto last = lastRow(d, runTableKind(m_post));
+            QString err;
+            if (last && !last->dTimeE.isValid()
+                && !updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
+                logDbError(err);
+        }
         if (m_s.endRequested)
             closeSessionAfterRun();        // the session still ends, without this run's amounts
         else

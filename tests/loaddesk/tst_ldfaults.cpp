@@ -27,6 +27,7 @@ private slots:
     void startupQuestionCloseBox();
     void endWhileRunIsRead();
     void endWhileStartIsRefused();
+    void sessionArchiveUnavailableAtEnd();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -305,6 +306,44 @@ void TstLdFaults::endWhileStartIsRefused()
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(ses[0].mOdor.toDouble(), 40.0);
     QVERIFY(ses[0].dTimeE.isValid());
+}
+
+// The controller refuses its session archive when the session ends during a
+// run: "Архив сессий недоступен", yet the session ends (end entry,
+// diagnostics), the run's row is closed, and the next start of the program
+// takes no run for one under way.
+void TstLdFaults::sessionArchiveUnavailableAtEnd()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("U100UU")));
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    s.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    s.setReadiness(false);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("4"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
+                              qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
+    QVERIFY(rig.logHas(1, "Архив сессий недоступен"));
+    QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);
+    QCOMPARE(int(s.tagRecords().size()), 2);
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    {
+        QSqlDatabase db = rig.db();
+        const auto runs = ld::allRows(db, ld::TblSession1);
+        QCOMPARE(int(runs.size()), 1);
+        QVERIFY(runs[0].dTimeE.isValid());
+        const auto ses = ld::allRows(db, ld::TblSessMain1);
+        QVERIFY(ses[0].dTimeE.isValid());
+        QCOMPARE(ses[0].mgas.toDouble(), 4.0);
+    }
+    rig.w->close();
+    rig.w.reset();
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QVERIFY(!rig.w->post(1).odorStarted);
+    QVERIFY(!rig.w->post(1).sessionOpen);
 }
 
 QTEST_MAIN(TstLdFaults)
