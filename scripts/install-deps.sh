@@ -6,7 +6,7 @@ pkgs=("$@" cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-serialbus-dev
       libqt6sql6-sqlite qt6-translations-l10n
       xvfb xauth socat poppler-utils mbpoll fonts-dejavu-core
-      clang libclang-rt-dev)
+      clang libclang-rt-dev python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,312 @@
+// The whole road against a second controller written apart from confsim
+// (tools/confpeer/confpeer.py, run by /usr/bin/python3 on a pseudo-terminal
+// of its own): read-all, "Записать изменения" and "Записать всё" over every
+// settings group, with the peer's own ways of laying out a reply (a title
+// after the group name, blanks after "=", all fields on one line, replies in
+// small pieces, "#" lines for disconnected outputs, floating values with the
+// controller's decimals). No box but the version, the clock and the two
+// questions may show, and the peer ends up holding what the operator entered.
+#include "tabmprig.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace conf;
+using namespace flow;
+using namespace tabmp;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+// The peer on its own pseudo-terminal, offered to the program as COM1.
+struct Peer {
+    QTemporaryDir dir;
+    QProcess process;
+    bool ok = false;
+
+    explicit Peer(const QStringList& options)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromLatin1(kPython),
+                      QStringList{QStringLiteral(VAX_CONFPEER), QStringLiteral("--link"), link(),
+                                  QStringLiteral("--log"), dir.filePath(QStringLiteral("log")),
+                                  QStringLiteral("--state"), dir.filePath(QStringLiteral("state.json"))}
+                          + options);
+        if (!process.waitForStarted(5000))
+            return;
+        // The peer prints its device once the link is there.
+        ok = process.waitForReadyRead(10000) && QFileInfo::exists(link());
+    }
+    ~Peer()
+    {
+        process.closeWriteChannel();   // the peer ends when its input does
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    QString link() const { return dir.filePath(QStringLiteral("COM1")); }
+    QStringList requests() const
+    {
+        QFile f(dir.filePath(QStringLiteral("log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+    }
+    // A value the peer holds (group as the controller names it, "MF3").
+    QString held(const char* group, const char* field) const
+    {
+        QFile f(dir.filePath(QStringLiteral("state.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(group)).toObject().value(
+            QLatin1String(field)).toString();
+    }
+};
+
+// Program state as at start, the port set to the peer.
+void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
+{
+    ClosePort();
+    ConfRig::ResetProgramState();
+    DstSwitchSettings = {};
+    qputenv("COM1", QFile::encodeName(peer.link()));
+    ComPorts = {0, 1};
+    ComPortIndex = 1;
+    RegsInfoForm->ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
+    QDir().mkpath(RegsInfoForm->ProtocolDir);
+    RegsInfoForm->WriteKind = 0;
+    SetFileChooser({});
+    MessageService::setResponder([](const MsgRequest& r) {
+        return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+}
+
+// The operator's changes, as entered on the form.
+const std::pair<const char*, const char*> kChanges[] = {
+    {"RC", "7"},    {"PMD", "9000"}, {"PDD", "-1"},  {"PDF", "5"},     {"PZA", "11"},   {"MXV", "0"},
+    {"MUR", "4"},   {"MFA3", "9"},   {"MFT3", "3"},  {"MST", "90"},    {"MCP2", "0.0075"}, {"MCS2", "60"},
+    {"MMD", "20"},  {"MHCI", "2000"}, {"MHFD", "600"}, {"MHTS", "6000"}, {"MLH", "40"},  {"MPD", "7.5"},
+    {"MPH", "1200"}, {"PML", "1100"}, {"SCX", "-700"}, {"SFB", "7"},    {"SIL", "-0.3"}, {"SIE", "120"},
+    {"SSL", "250"}, {"CS", "1"},     {"COD", "860.5"}, {"CPI", "1500"}, {"CHH", "50"},   {"PQQ", "0"},
+    {"PQT", "8"},
+};
+
+// Where each change must end up on the peer: group, field, value.
+struct Held {
+    const char* group;
+    const char* field;
+    double value;
+};
+const Held kHeld[] = {
+    {"R", "C", 7},      {"PM", "D", 9000},  {"PD", "D", -1},    {"PD", "F", 5},     {"PZ", "A", 11},
+    {"MX", "V", 0},     {"MU", "R", 4},     {"MF3", "A", 9},    {"MF3", "T", 3},    {"MS", "T", 90},
+    {"MC2", "P", 0.0075}, {"MC2", "S", 60}, {"MM", "D", 20},    {"MHC", "I", 2000}, {"MHF", "D", 600},
+    {"MHT", "S", 6000}, {"ML", "H", 40},    {"MP", "D", 7.5},   {"MP", "H", 1200},  {"PM", "L", 1100},
+    {"SC", "X", -700},  {"SF", "B", 7},     {"SI", "L", -0.3},  {"SI", "E", 120},   {"SS", "L", 250},
+    {"C", "S", 1},      {"CO", "D", 860.5}, {"CP", "I", 1500},  {"CH", "H", 50},    {"PQ", "Q", 0},
+    {"PQ", "T", 8},
+};
+
+} // namespace
+
+class TstPeerRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(QString::fromLatin1(kPython)))
+            QSKIP("no /usr/bin/python3 for the second controller");
+        Program();
+        RegisterBuiltGroups();
+    }
+    void wholeRoad_data();
+    void wholeRoad();
+    void groupsTheControllerLacks();
+    void clockAndLetterProfile();
+    void fileWrittenToThePeer();
+};
+
+void TstPeerRoad::wholeRoad_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("plain") << QStringList();
+    QTest::newRow("blanks after =") << QStringList{"--blanks"};
+    QTest::newRow("fields on one line") << QStringList{"--one-line"};
+    QTest::newRow("replies in pieces") << QStringList{"--chunk", "64"};
+    QTest::newRow("fields in reverse order") << QStringList{"--reverse"};
+    QTest::newRow("cursor hidden before the echo") << QStringList{"--hide-first"};
+    QTest::newRow("writes not echoed") << QStringList{"--no-write-echo"};
+    QTest::newRow("write replies with the written fields only") << QStringList{"--written-only"};
+    QTest::newRow("letter profile") << QStringList{"--profile", "B"};
+}
+
+void TstPeerRoad::wholeRoad()
+{
+    QFETCH(QStringList, options);
+    Peer peer(options);
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+
+    QStringList errorLabel;
+    int readRequests = 0, changeRequests = 0;
+    DialogScript script(RegsInfoForm, {
+        [&] {
+            readRequests = int(peer.requests().size());
+            for (const auto& [name, entry] : kChanges)
+                Enter(QString::fromLatin1(name), QString::fromLatin1(entry));
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            errorLabel << (RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString());
+        },
+        [&] {
+            changeRequests = int(peer.requests().size());
+            RegsInfoForm->SendToDeviceAllBitBtn->click();
+            errorLabel << (RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString());
+        },
+        [&] { RegsInfoForm->reject(); },
+    });
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QVERIFY(!script.timedOut);
+    QCOMPARE(script.shown, 3);
+    QCOMPARE(errorLabel, QStringList({QString(), QString()}));
+
+    // Only the version, the controller's clock and the two questions were shown.
+    QCOMPARE(Texts(), QStringList({"Версия: 3.7.1; Номер устройства = 4567.", "Дата: 14.12.2026\nВремя: 12:30:0",
+                                   "Записать параметры в устройство?", "Записать параметры в устройство?"}));
+
+    // Every group was read, the changes went out, then everything.
+    const QStringList all = peer.requests();
+    // Identification, clock, probe and 43 group reads, each answered at once.
+    QCOMPARE(readRequests, 48);
+    const QStringList changes = all.mid(readRequests, changeRequests - readRequests);
+    QVERIFY2(changes.size() >= 25, qPrintable(changes.join('\n')));
+    QVERIFY2(changes.contains("\\\\\\PD.D=-1F=5"), qPrintable(changes.join('\n')));
+    QVERIFY2(all.size() - changeRequests >= 50, qPrintable(all.mid(changeRequests).join('\n')));
+    for (const Held& h : kHeld) {
+        bool number = false;
+        const double v = peer.held(h.group, h.field).toDouble(&number);
+        QVERIFY2(number && qAbs(v - h.value) < 1e-9,
+                 qPrintable(QString("%1.%2 = %3").arg(h.group, h.field, peer.held(h.group, h.field))));
+    }
+    // The letter profile stays as it was: the settings form never writes it.
+    if (options.contains("--profile"))
+        QCOMPARE(peer.held("P", "P"), QString("B"));
+}
+
+// A controller without the PLI polling, the level meter's groups and the
+// regulator's: it names them cut short. Their parameters are left without
+// values, without a message, and "Записать всё" sends nothing for them.
+void TstPeerRoad::groupsTheControllerLacks()
+{
+    Peer peer({"--absent", "MHF,SS,ML,MP"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    int before = 0;
+    QStringList filled;
+    DialogScript script(RegsInfoForm, {[&] {
+                                           for (const char* name : {"MHFR", "MHFI", "SSH", "SSL", "MLP", "MLJ", "MPU", "MPV"})
+                                               if (!GetAllParams().Find(name)->IsEmpty())
+                                                   filled << name;
+                                           before = int(peer.requests().size());
+                                           RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                       },
+                                       [&] { RegsInfoForm->reject(); }});
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QCOMPARE(script.shown, 2);
+    QVERIFY2(filled.isEmpty(), qPrintable(filled.join(", ")));
+    QCOMPARE(Texts().size(), 3);   // version, clock, question
+    const QStringList writes = peer.requests().mid(before);
+    QVERIFY(writes.size() > 40);
+    for (const QString& w : writes)
+        for (const char* g : {"MHF.", "SS.", "ML.", "MP"})
+            QVERIFY2(!w.startsWith(QString(3, u'\\') + QLatin1String(g)), qPrintable(w));
+}
+
+// "Изменить время" and "Профиль" with a controller whose profile is a letter.
+void TstPeerRoad::clockAndLetterProfile()
+{
+    Peer peer({"--profile", "B"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+
+    bool shownController = false;
+    DialogScript clock(CorrectTimeForm, {[&] {
+        shownController = CorrectTimeForm->HourEdit->text() == "12" && CorrectTimeForm->MinuteEdit->text() == "30"
+            && CorrectTimeForm->MonthComboBox->currentIndex() == 11;
+        CorrectTimeForm->HourEdit->setText("8");
+        CorrectTimeForm->MinuteEdit->setText("5");
+        CorrectTimeForm->OkBitBtn->click();
+    }});
+    CorrectDeviceClock(Program());
+    ClosePort();
+    QVERIFY(shownController);
+    QVERIFY2(peer.requests().contains("\\\\\\RT=8:5:0"), qPrintable(peer.requests().join('\n')));
+    QVERIFY2(peer.requests().contains("\\\\\\RD=14.12.2026"), qPrintable(peer.requests().join('\n')));
+    QCOMPARE(Texts(), QStringList({"Дата и время успешно установлены!"}));
+
+    MessageService::clearHistory();
+    QString label;
+    DialogScript profile(ProfileForm, {[&] {
+        label = ProfileForm->ProfileLabel->isVisibleTo(ProfileForm) ? ProfileForm->ProfileLabel->text() : QString();
+        ProfileForm->PPEdit->setText("  c");
+        ProfileForm->BitBtn1->click();
+    }});
+    EditProfile(Program());
+    ClosePort();
+    QCOMPARE(label, QString("Профиль: буквенный, B"));
+    QCOMPARE(peer.requests().last(), QString("\\\\\\P.Pc"));
+    QCOMPARE(peer.held("P", "P"), QString("c"));
+    QVERIFY2(Texts().isEmpty(), qPrintable(Texts().join('\n')));
+}
+
+// A configuration file saved from the peer's settings, loaded again and
+// written with "Записать всё": the peer gets every value back, nothing
+// is read back (the settings came from a file).
+void TstPeerRoad::fileWrittenToThePeer()
+{
+    Peer peer({"--reverse"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    const QString file = protocolDir.filePath("peer.vcfg");
+    DialogScript save(RegsInfoForm, {[&] {
+        SetFileChooser([&](QFileDialog*) { return file; });
+        RegsInfoForm->SaveToFileBitBtn->click();
+        SetFileChooser({});
+        RegsInfoForm->reject();
+    }});
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QVERIFY(QFileInfo::exists(file));
+
+    // Another controller's values on the peer, then the file written to it.
+    Peer other({"--blanks"});
+    QVERIFY(other.ok);
+    ProgramAt(other, protocolDir);
+    MessageService::clearHistory();
+    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
+                                      [&] { RegsInfoForm->reject(); }});
+    SetFileChooser([&](QFileDialog*) { return file; });
+    EditSettingsFromFile(Program());
+    SetFileChooser({});
+    ClosePort();
+    QCOMPARE(write.shown, 2);
+    QCOMPARE(Texts(), QStringList({"Версия: 3.7.1; Номер устройства = 4567.", "Записать параметры в устройство?"}));
+    QStringList reads;
+    for (const QString& r : other.requests())
+        if (r.startsWith("\\\\\\\\\\"))
+            reads << r;
+    // The probe (with the identification), and group MU's read-back, which
+    // follows every write of it.
+    QCOMPARE(reads, QStringList({"\\\\\\\\\\SC.L", "\\\\\\\\\\PZA=999", "\\\\\\\\\\MDE", "\\\\\\\\\\0",
+                                 "\\\\\\\\\\MU.SRIDG"}));
+    QCOMPARE(other.held("CO", "D"), QString("852.25"));
+    QCOMPARE(other.held("MC3", "P"), QString("0.0050"));
+}
+
+QTEST_MAIN(TstPeerRoad)
+#include "tst_peerroad.moc"
