@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -135,6 +137,9 @@ void TReadPortForm::FormCreate()
     QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
     OpenDialog1->setDirectory(configDir);
     DeviceIdentified = 0;
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TReadPortForm::FormClose()

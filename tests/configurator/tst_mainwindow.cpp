@@ -253,6 +253,10 @@ void TstMainWindow::startSettings()
     QVERIFY(w.form.SelectComPort->isEnabled());
     QVERIFY(w.form.ReadSettingsMenuItem->isEnabled());
     QVERIFY(w.form.N3CorrectTime->isEnabled());
+    // Centred on the desktop.
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(qAbs(w.form.geometry().center().x() - desk.center().x()) <= 1);
+    QVERIFY(qAbs(w.form.geometry().center().y() - desk.center().y()) <= 1);
 }
 
 void TstMainWindow::firmwareVersionCommand()
