@@ -731,9 +731,12 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
         for (QDateTime w = ps; w == ps || w.addSecs(step) <= pe; w = w.addSecs(step)) {
             const QString a = w.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             const QString b = w.addSecs(step).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            // Rows come ordered by date: the last one not after b.
+            // Rows come ordered by date: the last one not after b. A window
+            // whose last row is the one its predecessor took (no row at its
+            // end: the newest hour, or a gap) adds nothing: a row is listed
+            // and summed once.
             const int last = int(std::upper_bound(shown.begin(), shown.end(), b) - shown.begin()) - 1;
-            if (last >= 0 && shown[last] >= a)
+            if (last >= 0 && shown[last] >= a && (picked.isEmpty() || picked.last() != last))
                 picked << last;
             if (!w.isValid() || picked.size() > 100000)
                 break;

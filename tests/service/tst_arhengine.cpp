@@ -118,6 +118,8 @@ private slots:
     void escAfterThirdRequestCommits();
     void rawModeWritesWorkFile();
     void reportTablesWindows();
+    void reportTablesListEachRowOnce_data();
+    void reportTablesListEachRowOnce();
     void quotedNamesAndBoundValues();
     void linkReadsAgainstSimulator();
     void badRecordInTheMiddle();
@@ -462,6 +464,39 @@ void TstArhEngine::reportTablesWindows()
     QCOMPARE(ShownTimeText(GetU32LE(reinterpret_cast<const uint8_t*>(rep.constData()) + 28)), "2005-03-10 11:40:00");
     QVERIFY(db.fillReportTables(ArchAla, QByteArray(), a, b));
     QCOMPARE(db.rowCount("RepTabAla"), 0);
+}
+
+// A window without a row at its end (a missing hour; the hours not yet
+// recorded of today) takes nothing: no row is listed, nor summed, twice.
+void TstArhEngine::reportTablesListEachRowOnce_data()
+{
+    QTest::addColumn<QVector<int>>("hours");   // records at 10.03.2005 hh:00
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("a full day") << QVector<int>{9, 10, 11, 12}
+                                << QStringList{"10:00:00", "11:00:00", "12:00:00"};
+    QTest::newRow("11:00 missing") << QVector<int>{9, 10, 12}
+                                   << QStringList{"10:00:00", "12:00:00"};
+    QTest::newRow("the day not over") << QVector<int>{9, 10}
+                                      << QStringList{"10:00:00"};
+}
+
+void TstArhEngine::reportTablesListEachRowOnce()
+{
+    QFETCH(QVector<int>, hours);
+    QFETCH(QStringList, listed);
+    QTemporaryDir dir;
+    ArchiveDb db(dir.path() + "/DB");
+    QVERIFY(db.open());
+    QByteArray recs;
+    for (int h : hours)
+        recs += sim::makeHourRecord(utc(2005, 3, 10, h), 10.0f, 1);
+    QVERIFY(db.fillReportTables(ArchHour, recs, PackedTime{5, 3, 10, 9, 0, 0}, PackedTime{5, 3, 10, 12, 0, 0}));
+    QByteArray rep;
+    QVERIFY(db.selectPeriod(ArchHour, "RepTab", "2000-01-01 00:00:00", "2099-01-01 00:00:00", rep));
+    QStringList got;
+    for (int i = 0; i < int(rep.size() / 14); ++i)
+        got << ShownTimeText(GetU32LE(reinterpret_cast<const uint8_t*>(rep.constData()) + 14 * i)).mid(11);
+    QCOMPARE(got, listed);
 }
 
 void TstArhEngine::quotedNamesAndBoundValues()
