@@ -157,7 +157,8 @@ bool ReadBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* 
                         .arg(b.firstRegister)
                         .arg(b.firstRegister + 2 * req.count - 1));
         show(sb, 3, QStringLiteral("Обмен..."));
-        if (req.block == BlockMomentary && BlockEnvironment().momRequested)
+        // Both momentary reads count as requests, as both count as answers.
+        if (momentary && BlockEnvironment().momRequested)
             BlockEnvironment().momRequested();
         ModbusResult r;
         const bool ok = link->ReadRegisters(start, n, r, req.copy);

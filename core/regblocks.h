@@ -119,7 +119,7 @@ using StatusSink = std::function<void(int panel, const QString& text)>;
 // What the block operations work with, set up by the program once its link exists.
 struct BlockEnv {
     modbusbox* link = nullptr;                // the shared link ("Link")
-    std::function<void()> momRequested;       // a momentary-data read (block 9) starts
+    std::function<void()> momRequested;       // a momentary read (block 9 or 15) starts
     std::function<void()> momAnswered;        // a momentary read (block 9 or 15) succeeded
     std::function<void()> processEvents;      // let pending window messages run (default: Qt's)
     // Asks "Повторить попытку?" with two lines (the program's message dialog,

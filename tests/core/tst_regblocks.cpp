@@ -214,7 +214,7 @@ void TstRegblocks::momentaryBlocksNeverAsk_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("requests");   // expected momentary request counter
     QTest::newRow("block 9") << 9 << 38 << 1;
-    QTest::newRow("block 15") << 15 << 2 << 0;
+    QTest::newRow("block 15") << 15 << 2 << 1;
 }
 
 void TstRegblocks::momentaryBlocksNeverAsk()

@@ -7,6 +7,7 @@
 #include "consolefixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include "locthread.h"
 #include "momdata.h"
 #include "tformmomdata.h"
@@ -200,6 +201,12 @@ private slots:
         QVERIFY(requests >= 3);
         QVERIFY(uiBusy);
         QVERIFY(!counters.isEmpty());               // shown while the window polls
+        // Every read of a tick is one request and, the link being good, one
+        // answer.
+        const QRegularExpressionMatch cm =
+            QRegularExpression("^  Запросов =  (\\d+)\\.    Ответов =  (\\d+)\\.$").match(counters);
+        QVERIFY2(cm.hasMatch(), qPrintable(counters));
+        QCOMPARE(cm.captured(1), cm.captured(2));
         QCOMPARE(rig.w->statusPanel(1), QString());  // and gone with it
         QCOMPARE(UiBusy.load(), 0);
         int polls = statusPolls(rig.sim);
