@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTranslator>
 
@@ -15,6 +16,9 @@ int main(int argc, char* argv[])
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
+    // Qt's own dialogs give dates, sizes and zoom in Russian too (the program
+    // formats and reads its own numbers itself, with a ".").
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     InitDataImage();
     SetDecimalSeparator('.');
     svc::TFormMain w;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,9 @@ QDateEdit* dateEdit(const char* name, QWidget* parent)
 {
     auto* d = new QDateEdit(parent);
     d->setObjectName(name);
+    // The calendar that drops down names its months and days in Russian,
+    // whatever the machine's language.
+    d->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     d->setDisplayFormat("dd.MM.yyyy");
     d->setCalendarPopup(true);
     d->setMinimumDate(QDate(2000, 1, 1));

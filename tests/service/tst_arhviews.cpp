@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QFile>
@@ -521,6 +522,12 @@ void TstArhViews::choiceWindowByDate()
     };
     MessageService::clearHistory();
     auto d1 = make(QDate(2005, 3, 1), 10, QDate(2005, 3, 1), 9);
+    // The date boxes' calendars speak Russian on any machine.
+    for (QDateEdit* e : {d1->tdHb, d1->tdHe}) {
+        QVERIFY(e->calendarWidget());
+        QCOMPARE(e->calendarWidget()->locale().language(), QLocale::Russian);
+        QCOMPARE(e->calendarWidget()->locale().standaloneMonthName(12), QString("декабрь"));
+    }
     QVERIFY(!d1->accepted());
     QVERIFY(shown("Дата и время конца опроса должны быть"));
     MessageService::clearHistory();
