@@ -231,11 +231,34 @@ bool LoadSettingsFile(ExchangeLog* form, const QString& fileName)
         return false;
     }
     putPcClockIntoForm();
+    // The header lines ("# Num=", "# Ver=", ...) carry the controller's own
+    // texts; a key inside one of them must not stand for a parameter.
+    data = WithoutHeaderLines(data);
     // An empty text would mean "the last reply" to the readers: an empty file
     // is a file without parameters.
     if (data.isEmpty())
         data = "\r\n";
     return ReadAllGroups(form, false, data.toStdString());
+}
+
+QByteArray WithoutHeaderLines(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        if (text[at] != '#')
+            out += text.mid(at, end - at);
+        qsizetype next = end;
+        while (next < text.size() && (text[next] == '\r' || text[next] == '\n'))
+            ++next;
+        out += text.mid(end, next - end);
+        at = next;
+    }
+    return out;
 }
 
 // ---- files ------------------------------------------------------------------------------------

@@ -49,6 +49,10 @@ bool ReadSettingsFromDevice(MainView* form);
 // Every group from a configuration file (no port is opened); a file that
 // cannot be loaded shows "Ошибка загрузки информации из файла ... !".
 bool LoadSettingsFile(ExchangeLog* form, const QString& fileName);
+// A configuration file's text with every line that begins with "#" (the
+// header) emptied; the line breaks stay, so the parameter lines keep their
+// places. The readers search the rest for their keys.
+QByteArray WithoutHeaderLines(const QByteArray& text);
 
 bool ReadAllGroups(ExchangeLog* form, bool fromDevice, const std::string& text);
 bool ValidateAllGroups(ExchangeLog* form);

@@ -87,6 +87,7 @@ private slots:
     void loadThenSaveIsIdentical_data();
     void loadThenSaveIsIdentical();
     void valueOutsideListFailsValidation();
+    void headerTextsAreNoParameters();
     void saveButtonRefusesAfterInputError();
     void saveButtonAsksAfterConflict_data();
     void saveButtonAsksAfterConflict();
@@ -173,6 +174,43 @@ void TstConfigFile::valueOutsideListFailsValidation()
     QCOMPARE(LastValidationFailure(), ValidationFailure::Input);
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра одоризации \"Настройка/Работа\"!"));
+}
+
+// The header carries the controller's own texts as it reported them. A key
+// inside one of them is text, not a parameter: loading the file takes every
+// value from its parameter line.
+void TstConfigFile::headerTextsAreNoParameters()
+{
+    Rig rig;
+    rig.sim.setIdentification(QStringLiteral("2.1 \\\\\\CS=1"), QStringLiteral("\\\\\\CB=1"));
+    rig.sim.setValue("C", u'B', "0");
+    rig.sim.setValue("C", u'S', "0");
+    rig.sim.setValue("MX", u'H', "0");
+    QVERIFY(readEverything());
+    QCOMPARE(FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
+    QCOMPARE(ControllerNumber, QStringLiteral("\\\\\\CB=1"));
+    DoCheck = 0;
+    QVERIFY(validateAll());
+    const QString path = rig.dir.filePath("header.vcfg");
+    SaveConfigurationFile(Program(), path);
+    const QByteArray saved = ReadFile(path);
+    QVERIFY(saved.startsWith("# Num=\\\\\\CB=1\r\n# Ver=2.1 \\\\\\CS=1\r\n"));
+    QVERIFY(saved.contains("\r\n\\\\\\CB=0\r\n\\\\\\CS=0\r\n"));
+
+    // The form shows other values before the load.
+    ClickRadio("CBRadioGroup", 1);
+    ClickRadio("CSRadioGroup", 1);
+    SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(Program(), path));
+    QCOMPARE(Item<ItemInt>("CB")->value, 0);
+    QCOMPARE(Item<ItemInt>("CS")->value, 0);
+    QCOMPARE(Radio("CBRadioGroup")->itemIndex(), 0);
+    QCOMPARE(Radio("CSRadioGroup")->itemIndex(), 0);
+    // Loaded again, the file is saved again line for line.
+    QVERIFY(validateAll());
+    const QString again = rig.dir.filePath("again.vcfg");
+    SaveConfigurationFile(Program(), again);
+    QCOMPARE(ReadFile(again), saved);
 }
 
 void TstConfigFile::saveButtonRefusesAfterInputError()
