@@ -238,7 +238,7 @@ const GroupSpec& PGroupSpec()
 {
     static const GroupSpec spec = [] {
         GroupSpec g("P", {"P"});
-        g.Rows("C", "1. Пар-ры управл.комплексом", "Профиль :", {
+        g.Rows("C", "1. Пар-ры управл.комплексом", "    Профиль :", {
             IntEdit("PP", "Профиль:").Box().Col(0).ReadOnly(),
         });
         // Read with the other groups; validated and written only by the dialog.

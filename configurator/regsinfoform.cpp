@@ -138,7 +138,7 @@ const GroupBoxName kGroupBoxNames[] = {
     {"Параметры уровнемера :", "ParamsUrovnemerGroupBox"},
     {"Уровень сигнализации уровнемера :", "UrovnemerSignalLevelGroupBox"},
     {"Одоризация :", "OdorizationGroupBox"},
-    {"Профиль :", "ProfileGroupBox"},
+    {"    Профиль :", "ProfileGroupBox"},
     {"Общие параметры опроса расходомеров :", "GroupBox1"},
     {"Мерная трубка :", "MernTrubGroupBox"},
     {"Рабочие уровни дозирования :", "WorkingDozingLevelsGroupBox"},

@@ -107,7 +107,9 @@ const GroupSpec& PMGroupSpec()
             IntEdit("PMD", "Внутренний диаметр мерной трубки [2000-64000], мкм :").Clicks(),
         });
         g.Rows("P", kSheet, "Рабочие уровни дозирования :", {
-            IntEdit("PMH", "Верхний аварийный уровень [100-2500], мм:").Clicks().NoFocusControl().Clicks().NoFocusControl().Col(0),
+            // The caption names the bound the check uses (200, as its range
+            // text says).
+            IntEdit("PMH", "Верхний аварийный уровень [200-2500], мм:").Clicks().NoFocusControl().Col(0),
             IntEdit("PMA", "Нижний аварийный уровень [10-1491], мм :").Col(0),
             IntEdit("PML", "Верхний уровень [10-1491], мм :").Col(1),
             IntEdit("PMC", "Нижний уровень [10-1491], мм :").Col(1),

@@ -380,6 +380,10 @@ void TstConfForm::sheetsAndButtons()
     QVERIFY(!form->SetSheetVisible("NoSuchTabSheet", false));
 
     QVERIFY(form->findChild<QLineEdit*>("PPEdit")->isReadOnly());
+    // The profile's box leaves room for its enable box before the caption.
+    auto* profileBox = form->findChild<QGroupBox*>("ProfileGroupBox");
+    QVERIFY(profileBox && profileBox->isAncestorOf(form->findChild<QLineEdit*>("PPEdit")));
+    QCOMPARE(profileBox->title(), QString("    Профиль :"));
     QCOMPARE(form->findChild<QLabel*>("ControlParamsLabel")->text(), QString("Параметры контроля и калибровки:"));
     QVERIFY(form->findChild<QWidget*>("UrovnemerSignalLevelGroupBox"));
 

@@ -68,7 +68,7 @@ void TstTabP::bounds_data()
     const char* pqt11 = "Номер входа в пункте \"Датчик МАКС давления ёмкости хранения\" не должен превышать 11 !";
     const char* pqv7 = "Номер входа в пункте \"Датчик МИН давления ёмкости хранения\" не должен превышать 7 !";
     const Row rows[] = {
-        // PM geometry: the label says 100, the check 200.
+        // PM geometry: the check and the label say 200.
         {"PMH", "200", -1, "", "H=200"},
         {"PMH", "2500", -1, "", "H=2500"},
         {"PMH", "199", -1, pmh, ""},
@@ -130,6 +130,11 @@ void TstTabP::bounds()
         MaxInputNumber = maxInput;
     }
     CheckEntry(name, entry, text, sent);
+    if (name == QLatin1String("PMH")) {
+        // The label names the bound the check uses.
+        QCOMPARE(RegsInfoForm->findChild<QLabel*>(QStringLiteral("PMHLabel"))->text(),
+                 QStringLiteral("Верхний аварийный уровень [200-2500], мм:"));
+    }
     if (!text.isEmpty() && text.contains(QStringLiteral("превышать"))) {
         // The bound's text moves the focus to the list first.
         RegsInfoForm->show();
