@@ -3,61 +3,13 @@
 // Two pseudo-terminals are joined back to back, so each side opens a device path.
 #include "modbusbox.h"
 #include "ptypair.h"
+#include "../rtupeer.h"
 
 #include <QModbusRtuSerialServer>
-#include <QSerialPort>
 #include <QtTest>
 
 #include <atomic>
 #include <thread>
-
-#include <poll.h>
-#include <unistd.h>
-
-namespace {
-
-// Copies bytes between the master sides of two pseudo-terminals.
-class Bridge {
-public:
-    Bridge(int a, int b) : m_a(a), m_b(b)
-    {
-        if (::pipe(m_stop) != 0)
-            m_stop[0] = m_stop[1] = -1;
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Bridge()
-    {
-        const char c = 0;
-        if (::write(m_stop[1], &c, 1) < 0) { }
-        m_thread.join();
-        ::close(m_stop[0]);
-        ::close(m_stop[1]);
-    }
-
-private:
-    void run()
-    {
-        char buf[512];
-        for (;;) {
-            pollfd p[3] = { { m_a, POLLIN, 0 }, { m_b, POLLIN, 0 }, { m_stop[0], POLLIN, 0 } };
-            if (::poll(p, 3, -1) < 0)
-                continue;
-            if (p[2].revents)
-                return;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN))
-                    continue;
-                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-                if (n > 0 && ::write(i == 0 ? m_b : m_a, buf, size_t(n)) < 0) { }
-            }
-        }
-    }
-    int m_a, m_b;
-    int m_stop[2] = { -1, -1 };
-    std::thread m_thread;
-};
-
-} // namespace
 
 class TstModbusBoxQt : public QObject {
     Q_OBJECT
@@ -67,14 +19,11 @@ private slots:
         sim::PtyPair serverSide, masterSide;
         QVERIFY(serverSide.open());
         QVERIFY(masterSide.open());
-        Bridge bridge(serverSide.masterFd(), masterSide.masterFd());
+        rtupeer::Bridge bridge;
+        QVERIFY(bridge.start(serverSide.masterFd(), masterSide.masterFd()));
 
         QModbusRtuSerialServer server;
-        server.setConnectionParameter(QModbusDevice::SerialPortNameParameter, serverSide.slavePath());
-        server.setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
-        server.setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud19200);
-        server.setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-        server.setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+        rtupeer::setLine(server, serverSide.slavePath());
         QModbusDataUnitMap map;
         map.insert(QModbusDataUnit::HoldingRegisters, { QModbusDataUnit::HoldingRegisters, 0, 40 });
         server.setMap(map);

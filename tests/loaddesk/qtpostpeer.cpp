@@ -1,32 +1,17 @@
 #include "qtpostpeer.h"
 
 #include "ptypair.h"
+#include "../rtupeer.h"
 
 #include <QModbusRtuSerialServer>
-#include <QSerialPort>
 
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <thread>
-
-#include <poll.h>
-#include <unistd.h>
 
 namespace peer {
 
 namespace {
-
-uint16_t crc16(const QByteArray& bytes)
-{
-    uint16_t crc = 0xFFFF;
-    for (char c : bytes) {
-        crc ^= uint8_t(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
 
 void le16(QByteArray& a, uint16_t v) { a.append(char(v & 0xFF)); a.append(char(v >> 8)); }
 void le32(QByteArray& a, uint32_t v) { le16(a, uint16_t(v)); le16(a, uint16_t(v >> 16)); }
@@ -39,7 +24,7 @@ uint32_t get32(const QByteArray& a, int at)
     return v;
 }
 float getf(const QByteArray& a, int at) { const uint32_t v = get32(a, at); float f; std::memcpy(&f, &v, 4); return f; }
-void sealRecord(QByteArray& r) { le16(r, crc16(r)); }
+void sealRecord(QByteArray& r) { le16(r, rtupeer::crc16(reinterpret_cast<const uint8_t*>(r.constData()), size_t(r.size()))); }
 
 // The register blocks a read may fall in (first register, count).
 struct Span { uint16_t first, count; };
@@ -150,44 +135,8 @@ struct PostPeer::Model {
 // server opens one slave device, the workstation the other.
 struct PostPeer::Line {
     sim::PtyPair server, program;
-    int stopPipe[2] = {-1, -1};
-    std::thread thread;
-    bool open()
-    {
-        if (!server.open() || !program.open() || ::pipe(stopPipe) != 0)
-            return false;
-        thread = std::thread([this] { run(); });
-        return true;
-    }
-    void run()
-    {
-        char buf[512];
-        const int a = server.masterFd(), b = program.masterFd();
-        for (;;) {
-            pollfd p[3] = {{a, POLLIN, 0}, {b, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            if (::poll(p, 3, -1) < 0)
-                continue;
-            if (p[2].revents)
-                return;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN))
-                    continue;
-                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-                if (n > 0 && ::write(i == 0 ? b : a, buf, size_t(n)) < 0) { }
-            }
-        }
-    }
-    ~Line()
-    {
-        if (thread.joinable()) {
-            const char c = 0;
-            if (::write(stopPipe[1], &c, 1) < 0) { }
-            thread.join();
-        }
-        for (int fd : stopPipe)
-            if (fd >= 0)
-                ::close(fd);
-    }
+    rtupeer::Bridge bridge;
+    bool open() { return server.open() && program.open() && bridge.start(server.masterFd(), program.masterFd()); }
 };
 
 class PostPeer::Server : public QModbusRtuSerialServer {
@@ -341,11 +290,7 @@ bool PostPeer::start()
     m_thread = new QThread;
     m_thread->start();
     m_server = new Server(*m_s);
-    m_server->setConnectionParameter(QModbusDevice::SerialPortNameParameter, device);
-    m_server->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
-    m_server->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud19200);
-    m_server->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-    m_server->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+    rtupeer::setLine(*m_server, device);
     m_server->setServerAddress(m_s->address);
     m_server->moveToThread(m_thread);
     bool ok = false;

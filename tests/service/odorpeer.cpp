@@ -1,18 +1,14 @@
 #include "odorpeer.h"
 
 #include "ptypair.h"
+#include "../rtupeer.h"
 
 #include <QModbusRtuSerialServer>
-#include <QSerialPort>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
-
-#include <poll.h>
-#include <unistd.h>
 
 namespace peer {
 
@@ -68,53 +64,10 @@ uint32_t bitsOf(float f)
 
 QByteArray sealed(QByteArray r)
 {
-    const uint16_t c = Peer::crc16(reinterpret_cast<const uint8_t*>(r.constData()), int(r.size()) - 2);
+    const uint16_t c = rtupeer::crc16(reinterpret_cast<const uint8_t*>(r.constData()), size_t(r.size()) - 2);
     putLE16(r, int(r.size()) - 2, c);
     return r;
 }
-
-// Copies bytes between the master sides of two pseudo-terminals.
-class Bridge {
-public:
-    Bridge(int a, int b) : m_a(a), m_b(b)
-    {
-        if (::pipe(m_stop) != 0)
-            m_stop[0] = m_stop[1] = -1;
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Bridge()
-    {
-        const char c = 0;
-        if (::write(m_stop[1], &c, 1) < 0) {
-        }
-        m_thread.join();
-        ::close(m_stop[0]);
-        ::close(m_stop[1]);
-    }
-
-private:
-    void run()
-    {
-        char buf[512];
-        for (;;) {
-            pollfd p[3] = {{m_a, POLLIN, 0}, {m_b, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-            if (::poll(p, 3, -1) < 0)
-                continue;
-            if (p[2].revents)
-                return;
-            for (int i = 0; i < 2; ++i) {
-                if (!(p[i].revents & POLLIN))
-                    continue;
-                const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-                if (n > 0 && ::write(i == 0 ? m_b : m_a, buf, size_t(n)) < 0) {
-                }
-            }
-        }
-    }
-    int m_a, m_b;
-    int m_stop[2] = {-1, -1};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -224,7 +177,7 @@ private:
 
 struct Peer::Impl {
     sim::PtyPair serverSide, programSide;
-    std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<rtupeer::Bridge> bridge;
     QThread thread;
     QObject* context = nullptr;   // lives on `thread`, as the server does
     Server* server = nullptr;
@@ -242,7 +195,11 @@ bool Peer::start()
 {
     if (!d->serverSide.open() || !d->programSide.open())
         return false;
-    d->bridge = std::make_unique<Bridge>(d->serverSide.masterFd(), d->programSide.masterFd());
+    d->bridge = std::make_unique<rtupeer::Bridge>();
+    if (!d->bridge->start(d->serverSide.masterFd(), d->programSide.masterFd())) {
+        stop();
+        return false;
+    }
     d->thread.start();
     bool ok = false;
     d->context = new QObject;
@@ -251,11 +208,7 @@ bool Peer::start()
         d->context,
         [this, &ok] {
             auto* s = new Server(*this);
-            s->setConnectionParameter(QModbusDevice::SerialPortNameParameter, d->serverSide.slavePath());
-            s->setConnectionParameter(QModbusDevice::SerialParityParameter, QSerialPort::NoParity);
-            s->setConnectionParameter(QModbusDevice::SerialBaudRateParameter, QSerialPort::Baud19200);
-            s->setConnectionParameter(QModbusDevice::SerialDataBitsParameter, QSerialPort::Data8);
-            s->setConnectionParameter(QModbusDevice::SerialStopBitsParameter, QSerialPort::OneStop);
+            rtupeer::setLine(*s, d->serverSide.slavePath());
             QModbusDataUnitMap map;
             map.insert(QModbusDataUnit::HoldingRegisters, {QModbusDataUnit::HoldingRegisters, 0, kImageSize});
             s->setMap(map);
@@ -384,17 +337,6 @@ void Peer::buildImage()
 }
 
 // ---------------------------------------------------------------- records
-
-uint16_t Peer::crc16(const uint8_t* p, int n)
-{
-    uint16_t crc = 0xFFFF;
-    for (int i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
-    return crc;
-}
 
 QByteArray Peer::hourRecord(uint32_t t, float gas, float odorant)
 {

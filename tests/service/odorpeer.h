@@ -93,7 +93,6 @@ public:
     static constexpr const char* kBuild = "7.3";
 
     // ---- record builders (as the controller delivers records) --------------
-    static uint16_t crc16(const uint8_t* p, int n);
     static QByteArray hourRecord(uint32_t t, float gas, float odorant);
     static QByteArray alaRecord(uint32_t t, uint32_t prizn, uint16_t type);
     static QByteArray audRecord(uint32_t t, uint32_t param, uint32_t newVal, uint32_t oldVal, uint16_t parType);
