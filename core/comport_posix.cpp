@@ -7,6 +7,7 @@
 // device (other processes using the same convention), and TIOCEXCL (other
 // programs, except root). The registry and flock also hold for root.
 #include "comport.h"
+#include "comport_detail.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -226,13 +227,9 @@ bool modemLine(int fd, int bit, bool on)
     return errno == ENOTTY || errno == EINVAL || errno == ENOTSUP;
 }
 
-thread_local ComOpenError t_lastOpenError;
-
 void noteOpenFailure(ComOpenFailure kind, int code)
 {
-    t_lastOpenError.kind = kind;
-    t_lastOpenError.systemCode = code;
-    t_lastOpenError.systemText = code ? std::strerror(code) : std::string();
+    comport_detail::noteOpenFailure(kind, code, code ? std::strerror(code) : std::string());
 }
 
 // The kind of a failed open() by its errno.
@@ -305,10 +302,6 @@ int waitFd(int fd, short events, int ms)
 
 } // namespace
 
-int ClampBaud(int baud) { return std::clamp(baud, 110, 256000); }
-int ClampDataBits(int bits) { return std::clamp(bits, 4, 8); }
-int ClampQueue(int size) { return std::clamp(size, 1000, 1000000); }
-
 std::string ComDevicePath(int portNumber)
 {
     const std::string name = "COM" + std::to_string(portNumber);
@@ -318,17 +311,10 @@ std::string ComDevicePath(int portNumber)
     return "/dev/ttyS" + std::to_string(portNumber - 1);
 }
 
-ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
-                      int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
-{
-    return OpenComDevice(ComDevicePath(portNumber), baud, dataBits, parity, stop,
-                         inQueue, outQueue, dtrEnable, rtsEnable);
-}
-
 ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
 {
-    t_lastOpenError = {};
+    comport_detail::clearOpenFailure();
     if (path.empty()) {
         noteOpenFailure(ComOpenFailure::NoDevice, ENOENT);
         return nullptr;
@@ -393,8 +379,6 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     modemLine(p->fd, TIOCM_RTS, rtsEnable == 1);
     return p;
 }
-
-ComOpenError LastComOpenError() { return t_lastOpenError; }
 
 void CloseComPort(ComHandle h)
 {

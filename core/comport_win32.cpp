@@ -7,6 +7,7 @@
 // and shares them) is guarded by a named mutex per device as well, so that a
 // port in use yields null there too.
 #include "comport.h"
+#include "comport_detail.h"
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 struct ComPort {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -56,22 +58,18 @@ void releasePort(ComPort* p)
     delete p;
 }
 
-thread_local ComOpenError t_lastOpenError;
-
 void noteOpenFailure(ComOpenFailure kind, DWORD code)
 {
-    t_lastOpenError.kind = kind;
-    t_lastOpenError.systemCode = int(code);
-    t_lastOpenError.systemText.clear();
-    if (!code)
-        return;
-    char buf[512] = {};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
-                                   sizeof buf, nullptr);
-    std::string text(buf, n);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    t_lastOpenError.systemText = text;
+    std::string text;
+    if (code) {
+        char buf[512] = {};
+        const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                       buf, sizeof buf, nullptr);
+        text.assign(buf, n);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+    }
+    comport_detail::noteOpenFailure(kind, int(code), std::move(text));
 }
 
 // The kind of a failed CreateFile by its GetLastError().
@@ -103,10 +101,6 @@ bool readState(ComHandle h, DCB* dcb)
 
 } // namespace
 
-int ClampBaud(int baud) { return std::clamp(baud, 110, 256000); }
-int ClampDataBits(int bits) { return std::clamp(bits, 4, 8); }
-int ClampQueue(int size) { return std::clamp(size, 1000, 1000000); }
-
 std::string ComDevicePath(int portNumber)
 {
     char name[32];
@@ -114,17 +108,10 @@ std::string ComDevicePath(int portNumber)
     return name;
 }
 
-ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
-                      int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
-{
-    return OpenComDevice(ComDevicePath(portNumber), baud, dataBits, parity, stop,
-                         inQueue, outQueue, dtrEnable, rtsEnable);
-}
-
 ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int parity, int stop,
                         int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable)
 {
-    t_lastOpenError = {};
+    comport_detail::clearOpenFailure();
     if (path.empty()) {
         noteOpenFailure(ComOpenFailure::NoDevice, ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -178,8 +165,6 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     }
     return p;
 }
-
-ComOpenError LastComOpenError() { return t_lastOpenError; }
 
 void CloseComPort(ComHandle h)
 {
