@@ -435,9 +435,15 @@ void PostController::onReport(TmyThread* w, int result)
                 updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("HRasx"), double(m_s.flow)}});
                 m_s.runPhase = 0;
                 m_s.reportAllowed = true;
+                enable(PostControl::Report, true);
             }
         }
+        // The report chain ends here in the semi-automatic mode: the post is
+        // free again, as at the end of the diagnostics read.
+        emit messageShown(QString());
         clearPending();
+        enable(PostControl::Rate, true);
+        emit rateRead();
         clearOnce();
         break;
     }

@@ -20,6 +20,8 @@ private slots:
     void restartRestoresOpenSession();
     void runWayOddMassAndDatabaseError();
     void unstartedRunResetsPhase();
+    void chainEndFreesPost_data();
+    void chainEndFreesPost();
 };
 
 void TstLdSession::fullSession_data()
@@ -282,6 +284,50 @@ void TstLdSession::unstartedRunResetsPhase()
     QTRY_VERIFY2_WITH_TIMEOUT(rig.sim(1).running(), qPrintable(rig.w->logLines(1).join('\n')), 10000);
     QCOMPARE(rig.sim(1).startWrites(), 1);
     QCOMPARE(rig.sim(1).stopWrites(), 0);
+}
+
+void TstLdSession::chainEndFreesPost_data()
+{
+    QTest::addColumn<bool>("semiAuto");
+    QTest::newRow("automatic") << false;
+    QTest::newRow("semi-automatic") << true;
+}
+
+// Whether the report chain ends with the diagnostics or, in the
+// semi-automatic mode, with the flow: the post is free again afterwards. The
+// rate can be edited and written, and the message panel no longer tells of
+// the diagnostics read; "ОТЧЕТЫ" is enabled.
+void TstLdSession::chainEndFreesPost()
+{
+    QFETCH(bool, semiAuto);
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setSemiAuto(semiAuto);
+    s.setFlow(6.5f);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("K123KK")));
+    QVERIFY(!rig.edit("eNorma", 1)->isEnabled());          // locked while the session runs
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    s.setReadiness(false);                                  // the stop comes first (6, then 4)
+    rig.edit("eMassa", 1)->setText(QStringLiteral("2"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QCOMPARE(rig.logHas(1, "Режим ПОЛУАВТОМАТ.  Расход прочитан"), semiAuto);
+    QVERIFY(rig.logHas(1, "Данные из контроллера прочитаны"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusPanelText(1) != QStringLiteral("Чтение диагностики"), 3000);
+    QVERIFY(rig.edit("eNorma", 1)->isEnabled());
+    QVERIFY(rig.button("btReport", 1)->isEnabled());
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    if (semiAuto) {
+        QSqlDatabase db = rig.db();
+        QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].hRasx.toDouble(), 6.5);
+    }
+    // A new rate is written and read back.
+    rig.edit("eNorma", 1)->setText(QStringLiteral("18.5"));
+    QVERIFY(rig.button("btStepOd_Write", 1)->isEnabled());
+    rig.button("btStepOd_Write", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации записана"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.rate(), 18.5f, 10000);
 }
 
 QTEST_MAIN(TstLdSession)
