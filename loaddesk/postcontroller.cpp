@@ -591,8 +591,12 @@ void PostController::handleIdent(const WorkerReport&)
     }
     if (tableExists(d, runTableKind(m_post))) {
         const auto last = lastRow(d, runTableKind(m_post));
-        if (last && last->dTimeB.isValid() && !last->dTimeE.isValid())
+        if (last && last->dTimeB.isValid() && !last->dTimeE.isValid()) {
+            // A run was under way when the program stopped: its end is taken
+            // up as that of a run seen odorizing (it may have ended meanwhile).
             m_s.odorStarted = true;
+            m_s.runPhase = 1;
+        }
     }
     log(QStringLiteral("Чтение степени одоризации"));
     queue(CmdReadRate);

@@ -28,6 +28,8 @@ private slots:
     void endWhileRunIsRead();
     void endWhileStartIsRefused();
     void sessionArchiveUnavailableAtEnd();
+    void programRestartAfterRunEnded_data();
+    void programRestartAfterRunEnded();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -344,6 +346,58 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     QVERIFY(!rig.w->post(1).odorStarted);
     QVERIFY(!rig.w->post(1).sessionOpen);
+}
+
+void TstLdFaults::programRestartAfterRunEnded_data()
+{
+    QTest::addColumn<bool>("readiness");
+    QTest::newRow("readiness stays") << true;
+    QTest::newRow("readiness dropped") << false;
+}
+
+// The program is closed while its controller odorizes, and the run ends
+// while the program is down. At the next start the open run is read from the
+// session archive and booked in the restored session, and the next run of
+// that session starts on readiness as usual.
+void TstLdFaults::programRestartAfterRunEnded()
+{
+    QFETCH(bool, readiness);
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("P555PP")));
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    rig.w->close();
+    rig.w.reset();
+    QVERIFY(s.finishRun(4.0f, 0.5f));
+    s.setReadiness(readiness);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 15000);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    {
+        QSqlDatabase db = rig.db();
+        const auto runs = ld::allRows(db, ld::TblSession1);
+        QCOMPARE(int(runs.size()), 1);
+        QVERIFY(runs[0].dTimeE.isValid() && runs[0].dTimeE >= runs[0].dTimeB);
+        QCOMPARE(runs[0].vgas.toDouble(), 4.0);
+        QCOMPARE(runs[0].mOdor.toDouble(), 0.5);
+        const auto ses = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(int(ses.size()), 1);
+        QVERIFY(!ses[0].dTimeE.isValid());
+        QCOMPARE(ses[0].vgas.toDouble(), 4.0);
+    }
+    // The session goes on: readiness starts its next run.
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && s.startWrites() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QVERIFY(s.finishRun(2.0f, 0.25f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, 10000);
+    QSqlDatabase db = rig.db();
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 2);
+    QCOMPARE(runs[1].vgas.toDouble(), 2.0);
+    QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].vgas.toDouble(), 6.0);
 }
 
 QTEST_MAIN(TstLdFaults)
