@@ -1235,6 +1235,7 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
         cols[QStringLiteral("Mgas")] = *mass;
         text = QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
     } else {
+        showCorrectedMass(massText);
         return true;                             // nothing changed, nothing sent
     }
     if (!updateRow(d, kind, row->rowid, cols, &err)) {
@@ -1252,7 +1253,18 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
     cd.writeBuffer = buf;
     cd.tagPurpose = TagPurpose::Correction;
     m_backlog.push_back(cd);
+    if (plate == row->gosNumb)
+        showCorrectedMass(massText);
     return true;
+}
+
+// A mass corrected with the plate kept is shown in the post's mass field,
+// unless a session is under way there: its own mass is still to be entered
+// or used.
+void PostController::showCorrectedMass(const QString& massText)
+{
+    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested)
+        setField(PostField::Mass, massText);
 }
 
 bool PostController::writeRate(const QString& text)

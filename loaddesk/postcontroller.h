@@ -171,6 +171,7 @@ private:
     void showIdleWhenFree();
     // A session has been closed: logged with the text given, idle controls.
     void showSessionClosed(const QString& logText);
+    void showCorrectedMass(const QString& massText);
     void clearOnce() { m_s.once = OncePerRun{}; }
 
     void queue(uint8_t command, const CommandData& data = {});

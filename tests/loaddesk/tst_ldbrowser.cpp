@@ -17,6 +17,7 @@ private slots:
     void plateAndMassBounded();
     void correctionDuringEndChain();
     void reportsButton();
+    void massShownOnPostWhenFree();
 };
 
 namespace {
@@ -223,6 +224,50 @@ void TstLdBrowser::reportsButton()
     });
     QSqlDatabase db = rig.db();
     QVERIFY(ld::tableExists(db, ld::TblAla1));
+}
+
+// With no session under way at the post, a correction that keeps the plate
+// shows the browser's mass in the post's mass field, whether the mass changed
+// or not; a correction of the plate leaves the field alone.
+void TstLdBrowser::massShownOnPostWhenFree()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    {
+        QSqlDatabase db = rig.db();
+        QVERIFY(ld::ensureTable(db, ld::TblSession1));
+    }
+    runIdleSession(rig, 1, QStringLiteral("G777GG"), QStringLiteral("5"));
+    const int tagsBefore = int(rig.sim(1).tagRecords().size());
+    // Mass only.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eMassa->setText(QStringLiteral("5,5"));
+        d->btChange->click();
+    });
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("5,5"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 1, 10000);
+    // Nothing changed: nothing is sent, the field still shows the browser's text.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eMassa->setText(QStringLiteral("5.50"));
+        d->btChange->click();
+    });
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("5.50"));
+    // Plate and mass: the field is left alone.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eGosNumber->setText(QStringLiteral("G777GH"));
+        d->eMassa->setText(QStringLiteral("9"));
+        d->btChange->click();
+    });
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("5.50"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 2, 10000);
+    QSqlDatabase db = rig.db();
+    const auto rows = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(rows[0].gosNumb, QStringLiteral("G777GH"));
+    QCOMPARE(rows[0].mgas.toDouble(), 9.0);
 }
 
 QTEST_MAIN(TstLdBrowser)
