@@ -359,7 +359,10 @@ void ConsoleController::continueStart(quint64 generation)
     if (m_closed)
         return;
     if (!statusOk) {
-        m_ui.showMenus(false);
+        // A start that ends without status ends as one without a link: the
+        // status bar no longer says the link is up while the controller
+        // commands are disabled.
+        startFailed();
         return;
     }
     // The block reads clear panels 1 and 2 when they succeed: the link state

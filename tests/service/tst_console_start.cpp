@@ -241,6 +241,41 @@ private slots:
         QVERIFY(w.menuAction("N23")->isEnabled());
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
     }
+
+    // The controller identifies itself but its status cannot be read: the
+    // start ends as one without a link (red text, commands disabled, no
+    // status thread), not with "установлена" over disabled commands.
+    void failedStatusReadEndsStartWithoutLink()
+    {
+        ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        rig.writeFlagFiles();
+        rig.sim.setUnreadableRange(1058, 18);   // the status block
+        rig.installDriver();
+        rig.createWindow();
+        TFormMain& w = *rig.w;
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 20000);
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
+        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.menuAction("N23")->isEnabled());
+        QVERIFY(!w.menuAction("N12")->isEnabled());
+        QVERIFY(w.menuAction("Nconnect")->isVisible());
+        // The identification itself was read.
+        QCOMPARE(w.identTexts().serialText, QString("10457"));
+        bool asked = false;
+        for (const auto& r : MessageService::history())
+            asked |= r.text == "Не выполнено чтение данных контроллера 1." && r.lines.contains("Повторить попытку?");
+        QVERIFY(asked);
+
+        // The status reads again: "Связь" connects and polls.
+        rig.sim.setUnreadableRange(0, 0);
+        w.menuAction("Nconnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        QCOMPARE(w.statusPanel(1), QString(" Связь с контроллером установлена"));
+        QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
+        QVERIFY(w.menuAction("N23")->isEnabled());
+    }
 };
 
 QTEST_MAIN(TstConsoleStart)
