@@ -128,11 +128,11 @@ void ArchiveCommands::dbError()
 
 ViewContext ArchiveCommands::viewContext()
 {
-    // The main window's description files unless the operator chose others.
-    if (m_flagLocator.isEmpty())
-        m_flagLocator = m_main.flagLocatorFile();
-    if (m_paramLocator.isEmpty())
-        m_paramLocator = m_main.paramLocatorFile();
+    // The description files of the controller connected now (each start
+    // sequence finds its own); a view that asks for one hands the choice back
+    // (runView), so that it serves the whole program until the next start.
+    m_flagLocator = m_main.flagLocatorFile();
+    m_paramLocator = m_main.paramLocatorFile();
     ViewContext ctx;
     ctx.programDir = m_main.programDir();
     ctx.serialText = m_main.identTexts().fileSerial();
@@ -161,6 +161,10 @@ bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& heade
         view->setStoredVerdicts(*storedBad);
     emit viewOpened(view.get());
     view->exec();
+    if (m_flagLocator != m_main.flagLocatorFile())
+        m_main.setFlagLocatorFile(m_flagLocator);
+    if (m_paramLocator != m_main.paramLocatorFile())
+        m_main.setParamLocatorFile(m_paramLocator);
     QCoreApplication::processEvents();
     return true;
 }

@@ -125,6 +125,11 @@ public:
     QString tableSuffix() const { return m_tableSuffix; }
     QString flagLocatorFile() const { return m_flagLocatorFile; }
     QString paramLocatorFile() const { return m_paramLocatorFile; }
+    // A description file the operator chose later (an archive view asked for
+    // one): it serves for the rest of the connection, until the next start
+    // sequence looks for the controller's own files again.
+    void setFlagLocatorFile(const QString& path) { m_flagLocatorFile = path; }
+    void setParamLocatorFile(const QString& path) { m_paramLocatorFile = path; }
     QString flagDistributionFile() const { return m_flagDistributionFile; }
     bool distributionFound() const { return m_distributionFound; }
     int stateButtonCount() const { return m_stateButtonCount; }

@@ -79,6 +79,8 @@ public:
     QString tableSuffix() const { return m_console->tableSuffix(); }   // safe serial " ! " safe program; empty: none
     QString flagLocatorFile() const { return m_console->flagLocatorFile(); }
     QString paramLocatorFile() const { return m_console->paramLocatorFile(); }
+    void setFlagLocatorFile(const QString& path) { m_console->setFlagLocatorFile(path); }
+    void setParamLocatorFile(const QString& path) { m_console->setParamLocatorFile(path); }
     QString flagDistributionFile() const { return m_console->flagDistributionFile(); }
     bool distributionFound() const { return m_console->distributionFound(); }
     int stateButtonCount() const { return m_console->stateButtonCount(); }

@@ -164,6 +164,7 @@ private slots:
     void databaseErrorRestoresWindow();
     void appendFailureRollsBack();
     void linkLostMidDownloadKeepsRows();
+    void descriptionFilesFollowTheController();
 };
 
 void TstArhCommands::newestNForEveryArchive_data()
@@ -669,3 +670,58 @@ void TstArhCommands::linkLostMidDownloadKeepsRows()
 
 QTEST_MAIN(TstArhCommands)
 #include "tst_arhcommands.moc"
+
+// The event views name flags by the description files of the controller
+// connected now: after "Связь" to another controller, that controller's file;
+// a file the operator chooses in a view serves the program (reports, state
+// flags) until the next start looks for the controller's own files again.
+void TstArhCommands::descriptionFilesFollowTheController()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    const uint32_t aa = uint32_t('A') | uint32_t('A') << 8;
+    auto newestIs = [&](uint32_t time) {
+        rig.sim.configureRing(sim::Archive::Diagnostics, 10, 9, time);
+        rig.sim.setRecord(sim::Archive::Diagnostics, 9, sim::makeAlaRecord(time, aa, 9));
+    };
+    QVERIFY(rig.start([&] { newestIs(utc(2024, 7, 3, 9)); }));
+    rig.choose = [](TFormShortDate* d) {
+        d->RadioGroup4->setItemIndex(0);
+        d->nZapH->setText("1");
+    };
+    int asked = 0;
+    QString offered;
+    rig.commands()->setOpenChooser([&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return offered;
+    });
+    auto flagName = [&] {
+        rig.w->menuAction("N16")->trigger();
+        return rig.lastRow.value(2).trimmed();
+    };
+    QCOMPARE(flagName(), QString("Нет связи с расходомером"));
+
+    // Another controller, with a file of its own.
+    rig.sim.setSerial("20001");
+    writeCp1251File(rig.iniDir() + "Локаторы признаков ! 20001 ! VAXO-K22 ! 5.1 ! [2024_01_02_00_00_00].ini",
+                    "[Локаторы признаков]\r\nAA = Обрыв линии расходомера\r\n");
+    rig.w->menuAction("Nconnect")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("20001 ! VAXO-K22"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
+    QCOMPARE(asked, 0);
+
+    // A controller without a file: the view asks once, the choice stays.
+    rig.sim.setSerial("30002");
+    rig.w->menuAction("Nconnect")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("30002 ! VAXO-K22"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    QVERIFY(rig.w->flagLocatorFile().isEmpty());
+    offered = rig.iniDir() + "Локаторы признаков ! 20001 ! VAXO-K22 ! 5.1 ! [2024_01_02_00_00_00].ini";
+    QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(rig.w->flagLocatorFile(), offered);
+    QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(UiBusy.load(), 0);
+}
