@@ -2,7 +2,9 @@
 // failure repeats): read from one controller, saved as a configuration file,
 // loaded into the form and written with "Записать всё" to a controller that
 // held other values. Afterwards the second controller holds exactly what the
-// first one held, and no message was shown on the way.
+// first one held, and no message was shown on the way. And a dozen settings
+// changed at random on a form read from the controller: "Записать изменения"
+// sends exactly those.
 #include "tabmprig.h"
 
 #include "configfile.h"
@@ -24,7 +26,9 @@ struct Field {
 };
 
 // A value the form accepts for a parameter of a group description.
-QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& spec)
+// `finer`: a real of fixed decimals may come from the controller with one
+// digit more than the form shows.
+QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& spec, bool finer = false)
 {
     auto between = [&](double lo, double hi) {
         return lo + std::floor(rnd.bounded(hi - lo + 1.0));
@@ -50,7 +54,7 @@ QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& s
     // Reals with the item's decimals (groups CO and MC take the controller's:
     // any from 0 to 4); the portion of a pulse meter stays above every bound.
     const bool ownDecimals = p.afterLoad && (p.name.rfind("CO", 0) == 0 || p.name.rfind("MCP", 0) == 0);
-    const int decimals = ownDecimals ? int(rnd.bounded(5)) : spec.b;
+    const int decimals = ownDecimals ? int(rnd.bounded(5)) : spec.b + (finer && rnd.bounded(2) ? 1 : 0);
     if (p.name.rfind("MCP", 0) == 0)
         lo = 1.0;
     const double step = std::pow(10.0, -decimals);
@@ -58,7 +62,7 @@ QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& s
     return QString::number(lo + units * step, 'f', decimals);
 }
 
-std::vector<Field> drawController(QRandomGenerator& rnd)
+std::vector<Field> drawController(QRandomGenerator& rnd, bool finer = false)
 {
     std::vector<Field> out;
     // The working levels are checked against the tube's upper bound: PMH
@@ -73,7 +77,7 @@ std::vector<Field> drawController(QRandomGenerator& rnd)
                 const ParamSpec* spec = g->Param(p.name);
                 if (!spec)
                     continue;
-                QString v = drawValue(rnd, p, *spec);
+                QString v = drawValue(rnd, p, *spec, finer);
                 if (p.name == "PML" || p.name == "PMC" || p.name == "PMA")
                     v = QString::number(rnd.bounded(201));
                 if (p.name == "MPQ" && v == QLatin1String("0"))
@@ -120,6 +124,8 @@ private slots:
     }
     void everySettingThroughAFile_data();
     void everySettingThroughAFile();
+    void changesOnly_data() { everySettingThroughAFile_data(); }
+    void changesOnly();
 };
 
 void TstRoundTrip::everySettingThroughAFile_data()
@@ -183,6 +189,113 @@ void TstRoundTrip::everySettingThroughAFile()
         const QString got = rig.sim.value(f.group, f.letter);
         if (!sameValue(f, got))
             wrong << QStringLiteral("%1.%2: %3 -> %4").arg(f.group, QString(f.letter), f.value, got);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+}
+
+// A controller read, a dozen settings changed on the form at random and
+// "Записать изменения": exactly those fields are sent, the controller then
+// holds the new values and every other setting as before (also a real that
+// it holds with a digit more than the form shows).
+void TstRoundTrip::changesOnly()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rnd(seed);
+    Rig rig;
+    DoCheck = 0;
+    const std::vector<Field> first = drawController(rnd, true);
+    for (const Field& f : first)
+        rig.sim.setValue(f.group, f.letter, f.value);
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(IdentifyDevice(Program()));
+    QVERIFY(ProbeDevice(Program()));
+    QVERIFY(ReadAllGroups(Program(), true, std::string()));
+    ClosePort();
+
+    // Parameters the operator can change on the form (the profile is the
+    // dialog's; the summer and winter rules are not items).
+    struct Candidate {
+        const GroupDef* def;
+        const GroupParam* param;
+        const ParamSpec* spec;
+    };
+    std::vector<Candidate> candidates;
+    for (const GroupSpec* g : SettingsGroups()) {
+        for (const GroupDef& d : g->defs) {
+            if (d.readCommand.empty() || g->letters == "P")
+                continue;
+            for (const GroupParam& p : d.params) {
+                if (p.load == LoadOp::Load && g->Param(p.name))
+                    candidates.push_back({&d, &p, g->Param(p.name)});
+            }
+        }
+    }
+    std::map<std::pair<QString, QChar>, QString> expected;
+    for (const Field& f : first)
+        expected[{f.group, f.letter}] = f.value;
+    std::set<std::pair<QString, QChar>> changed;
+    for (int n = 0; n < 12; ++n) {
+        const Candidate& c = candidates[rnd.bounded(quint32(candidates.size()))];
+        const std::string& name = c.param->name;
+        BaseElementItem* item = GetAllParams().Find(name);
+        QString v = drawValue(rnd, *c.param, *c.spec);
+        if (name == "PML" || name == "PMC" || name == "PMA")
+            v = QString::number(rnd.bounded(201));
+        if (name == "MPQ" && v == QLatin1String("0"))
+            v = QStringLiteral("10");
+        if (auto* f = dynamic_cast<ItemFloat*>(item)) {
+            // Typed with the decimals the edit shows.
+            v = QString::number(v.toDouble(), 'f', std::max(0, f->decimals));
+            if (name.rfind("MCP", 0) == 0 && v.toDouble() < 1.0)
+                v = QStringLiteral("1");
+        }
+        const std::pair<QString, QChar> key {SimGroup(*c.def), item->FieldLetter()};
+        if (std::abs(v.toDouble() - expected[key].toDouble()) < 1e-9)
+            continue;   // not a change
+        Enter(QString::fromStdString(name), v);
+        expected[key] = v;
+    }
+    // A setting changed twice may be back at its first value.
+    for (const Field& f : first) {
+        if (std::abs(expected[{f.group, f.letter}].toDouble() - f.value.toDouble()) > 1e-9)
+            changed.insert({f.group, f.letter});
+    }
+    SetWriteChangesMode();
+    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    MessageService::clearHistory();
+    const int before = rig.sim.requestCount();
+    QVERIFY(WriteAllGroups(Program()));
+    ClosePort();
+    QStringList texts;
+    for (const MsgRequest& m : MessageService::history())
+        texts << m.text;
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" | ")));
+
+    // The fields sent, by the group the controller keeps them under.
+    std::set<std::pair<QString, QChar>> sent;
+    static const QRegularExpression pair(QStringLiteral("([A-Z])=(-?[0-9.]+)"));
+    for (const QByteArray& r : rig.requests(before)) {
+        if (!r.startsWith(kWrite) || r.startsWith(kRead))
+            continue;
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const GroupDef& d : g->defs) {
+                if (d.writePrefix.empty() || !r.startsWith(QByteArray::fromStdString(d.writePrefix)))
+                    continue;
+                const GroupDef* reader = d.readCommand.empty() ? &g->Def(d.readBackId) : &d;
+                const QString body = QString::fromLatin1(r.mid(qsizetype(d.writePrefix.size())));
+                for (auto it = pair.globalMatch(body); it.hasNext();)
+                    sent.insert({SimGroup(*reader), it.next().captured(1).at(0)});
+            }
+        }
+    }
+    QCOMPARE(sent, changed);
+    QStringList wrong;
+    for (const auto& [key, value] : expected) {
+        if (key.first == QLatin1String("P"))
+            continue;
+        const QString got = rig.sim.value(key.first, key.second);
+        if (!sameValue({key.first, key.second, value}, got))
+            wrong << QStringLiteral("%1.%2: %3 -> %4").arg(key.first, QString(key.second), value, got);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
 }
