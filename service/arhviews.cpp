@@ -9,6 +9,7 @@
 #include "reportpreview.h"
 #include "suplfunc.h"
 #include "svcoptions.h"
+#include "wait.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -48,11 +49,6 @@ TArchiveView::SaveChooser& saveChooser()
     static TArchiveView::SaveChooser c;
     return c;
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString leftPadded(const QString& text, int width)
 {

@@ -11,6 +11,7 @@
 #include "reportpreview.h"
 #include "reptables.h"
 #include "tformmain.h"
+#include "wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,13 +24,6 @@
 namespace svc {
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void msg(int kind, const QString& a, const QString& b = QString())
 {

@@ -13,6 +13,7 @@
 #include "timecorr.h"
 #include "tformmomdata.h"
 #include "tformonlineset.h"
+#include "wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,11 +47,6 @@ const char* const kControllerCommands[] = {"N23", "N2",  "N5",  "N12", "N14", "N
 // Commands this module builds; every other item stays disabled until a module
 // that builds it says so.
 const char* const kBuiltHere[] = {"N23", "N2", "N5", "N1", "N27", "ThreadOff1", "Nconnect", "N37", "Nexit"};
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool isControllerCommand(const QString& objectName)
 {

@@ -9,6 +9,9 @@
 
 namespace svc {
 
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
 std::atomic<bool> DownloadRunning{false};
 std::atomic<bool> StopRead{false};
 

@@ -1,5 +1,6 @@
 #pragma once
-// Progress window of the service program (TFormWait) and the download flags.
+// Progress window of the service program (TFormWait), the download flags and
+// the wait cursor of a command.
 //
 // The window is shown without being modal while the main window is disabled.
 // When it is activated it installs WaitHook, an application-wide event filter:
@@ -20,6 +21,14 @@ namespace svc {
 extern std::atomic<bool> DownloadRunning;
 // Raised by Esc in the progress window; cleared by a flow before its download.
 extern std::atomic<bool> StopRead;
+
+// The wait cursor for the life of a scope (restored on every way out).
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 class TFormWait : public QWidget {
     Q_OBJECT
