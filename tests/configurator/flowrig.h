@@ -237,6 +237,33 @@ inline QList<QByteArray> WritesOf(const QList<QByteArray>& requests)
     return out;
 }
 
+// `expected` appears in `all` in this order (other requests may come between).
+inline bool InOrder(const QList<QByteArray>& all, const QList<QByteArray>& expected)
+{
+    qsizetype at = 0;
+    for (const QByteArray& e : expected) {
+        at = all.indexOf(e, at);
+        if (at < 0) {
+            qWarning() << "missing or out of order:" << e;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+// Runs "Прочитать уставки из устройства" with the settings form's script;
+// the times the form was shown, -1 when it stayed open.
+inline int ReadFromDevice(std::vector<std::function<void()>> steps)
+{
+    DialogScript script(RegsInfoForm, std::move(steps));
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    if (script.timedOut)
+        qWarning("the settings form stayed open");
+    return script.timedOut ? -1 : script.shown;
+}
+
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

@@ -16,29 +16,6 @@ using namespace tabmp;
 
 namespace {
 
-// `expected` appears in `all` in this order (other requests may come between).
-bool inOrder(const QList<QByteArray>& all, const QList<QByteArray>& expected)
-{
-    qsizetype at = 0;
-    for (const QByteArray& e : expected) {
-        at = all.indexOf(e, at);
-        if (at < 0) {
-            qWarning() << "missing or out of order:" << e;
-            return false;
-        }
-        ++at;
-    }
-    return true;
-}
-
-int readFromDevice(std::vector<std::function<void()>> steps)
-{
-    DialogScript script(RegsInfoForm, std::move(steps));
-    EditSettingsFromDevice(Program());
-    ClosePort();
-    return script.timedOut ? -1 : script.shown;
-}
-
 QList<QByteArray> readsOf(const QList<QByteArray>& requests)
 {
     QList<QByteArray> out;
@@ -144,7 +121,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
     int beforeAll = 0;
     int afterAll = 0;
     bool shownAgain = false;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             beforeChanges = rig.sim.requestCount();
             const std::pair<const char*, const char*> changes[] = {
@@ -172,7 +149,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
 
     // Read-all: the groups of tabs M and P in their places of the fixed order.
     const QList<QByteArray> reads = readsOf(rig.requests().mid(0, beforeChanges));
-    QVERIFY(inOrder(reads, {"PM.DH", "MX.HRLPTVD", "C.BSADIZXRL", "PD.DFG", "PZ.HAULTVYEQ", "MU.SRIDG", "MF1.APTI",
+    QVERIFY(InOrder(reads, {"PM.DH", "MX.HRLPTVD", "C.BSADIZXRL", "PD.DFG", "PZ.HAULTVYEQ", "MU.SRIDG", "MF1.APTI",
                             "MF2.APTI", "MF3.APTI", "MF4.APTI", "MF5.APTI", "MF6.APTI", "MS.TCE", "MC1.EPXSNZ",
                             "MC2.EPXSNZ", "MC3.EPXSNZ", "MC4.EPXSNZ", "MM.ASDC", "MHC.RIDGAN", "MHF.RIDGAN",
                             "MHM.TSPI", "MHT.TSPI", "MHR.TSPI", "MHL.TSPI", "MHP.TSPI", "PM.LCA", "PQ.QYEL", "P.P",
@@ -187,12 +164,12 @@ void TstTabMPRoad::readAllAndBothWriteModes()
                                  kWrite + "MF3A=9", kWrite + "MS.T=90", kWrite + "MC.C=2S=60", kWrite + "MM.D=20",
                                  kWrite + "MHC.I=2000", kWrite + "MHF.D=600", kWrite + "MHTS=6000", kWrite + "PM.L=1100",
                                  kWrite + "PQ.T=8", kWrite + "PQ.Y=3"}));
-    QVERIFY(inOrder(changes, {kWrite + "MU.R=4", kRead + "MU.SRIDG", kWrite + "MF3A=9"}));
+    QVERIFY(InOrder(changes, {kWrite + "MU.R=4", kRead + "MU.SRIDG", kWrite + "MF3A=9"}));
     QCOMPARE(readsOf(changes).count("MU.SRIDG"), 1);
 
     // "Записать всё": every group in the write order, the outlet valve last.
     const QList<QByteArray> all = WritesOf(rig.requests(beforeAll).mid(0, afterAll - beforeAll));
-    QVERIFY(inOrder(all, {kWrite + "PM.H=1500D=9000", kWrite + "PD.D=0F=-1G=2", kWrite + "PZ.H=1A=2U=3L=6Y=0E=4Q=7",
+    QVERIFY(InOrder(all, {kWrite + "PM.H=1500D=9000", kWrite + "PD.D=0F=-1G=2", kWrite + "PZ.H=1A=2U=3L=6Y=0E=4Q=7",
                           kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "MU.S=9600R=4I=1000D=1000G=50",
                           kWrite + "MF1A=1P=5T=1I=1", kWrite + "MF2A=2P=5T=1I=2", kWrite + "MF3A=9P=5T=2I=1",
                           kWrite + "MF4A=0P=5T=0I=1", kWrite + "MF5A=0P=5T=0I=1", kWrite + "MF6A=0P=5T=0I=1",
@@ -223,7 +200,7 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
     bool stillOpen = false;
     QWidget* focused = nullptr;
     QList<QByteArray> writesAfterPermission;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             Enter(QStringLiteral("PZL"), QStringLiteral("5"));   // PZH holds output 5
             before = rig.sim.requestCount();

@@ -18,32 +18,6 @@ using namespace flow;
 
 namespace {
 
-// `expected` appears in `all` in this order (other requests may come between).
-bool inOrder(const QList<QByteArray>& all, const QList<QByteArray>& expected)
-{
-    qsizetype at = 0;
-    for (const QByteArray& e : expected) {
-        at = all.indexOf(e, at);
-        if (at < 0) {
-            qWarning() << "missing or out of order:" << e;
-            return false;
-        }
-        ++at;
-    }
-    return true;
-}
-
-// Runs "Прочитать уставки из устройства" with the settings form's script.
-int readFromDevice(std::vector<std::function<void()>> steps)
-{
-    DialogScript script(RegsInfoForm, std::move(steps));
-    EditSettingsFromDevice(Program());
-    ClosePort();
-    if (script.timedOut)
-        qWarning("the settings form stayed open");
-    return script.timedOut ? -1 : script.shown;
-}
-
 // Two command parts of one group that the controller reads with one command:
 // part 1 writes SSH, part 2 writes SSL; both read back through part 1.
 GroupDef twoPart(int part)
@@ -100,9 +74,9 @@ private slots:
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 {
     Rig rig;
-    QCOMPARE(readFromDevice({}), 1);
+    QCOMPARE(ReadFromDevice({}), 1);
     const QList<QByteArray> all = rig.requests();
-    QVERIFY(inOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
+    QVERIFY(InOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
                           kRead + "MX.HRLPTVD", kRead + "C.BSADIZXRL", kRead + "P.P"}));
     QCOMPARE(all.count(kRead + "C.BSADIZXRL"), 1);
     QVERIFY(WritesOf(all).isEmpty());
@@ -125,10 +99,10 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
     // and shows no date box.
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QCOMPARE(readFromDevice({}), 1);
+    QCOMPARE(ReadFromDevice({}), 1);
     const QList<QByteArray> again = rig.requests(before);
     QVERIFY(!again.contains(kRead + "0"));
-    QVERIFY(inOrder(again, {kRead + "R.TD", kRead + "R.CE", kRead + "C.BSADIZXRL", kRead + "P.P"}));
+    QVERIFY(InOrder(again, {kRead + "R.TD", kRead + "R.CE", kRead + "C.BSADIZXRL", kRead + "P.P"}));
     QVERIFY(Texts().isEmpty());
 }
 
@@ -136,7 +110,7 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
 {
     Rig rig;
     int before = 0;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
@@ -160,7 +134,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 {
     Rig rig;
     int before = 0;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             RegsInfoForm->SaveOnlyChangesBitBtn->click();
@@ -176,7 +150,7 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
     Rig rig;
     int before = 0;
     bool stillOpen = false;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             rig.answerQuestions(false);
             before = rig.sim.requestCount();
@@ -196,7 +170,7 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 {
     Rig rig;
     int before = 0;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             RegsInfoForm->SendToDeviceAllBitBtn->click();
@@ -205,7 +179,7 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
     QCOMPARE(shown, 2);
     QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)0);
     const QList<QByteArray> writes = WritesOf(rig.requests(before));
-    QVERIFY(inOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
+    QVERIFY(InOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
                              kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"}));
     // No clock: its box was not ticked; no profile: its dialog writes it.
     for (const QByteArray& w : writes) {
@@ -215,7 +189,7 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     const QList<QByteArray> lines = rig.protocolBytes(files[0]).split('\n');
-    QVERIFY(inOrder(lines, {kRead + "RC=10\r", kRead + "RE=1\r", kRead + "RSM=3\r", kRead + "RSD=-0\r",
+    QVERIFY(InOrder(lines, {kRead + "RC=10\r", kRead + "RE=1\r", kRead + "RSM=3\r", kRead + "RSD=-0\r",
                             kRead + "RST=2\r", kRead + "RSN=3\r", kRead + "RWM=10\r", kRead + "MXH=1\r",
                             kRead + "MXV=1\r", kRead + "CB=1\r", kRead + "CL=1\r"}));
 }
@@ -231,7 +205,7 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
     int first = 0;
     int second = 0;
     QList<QByteArray> firstRound;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             first = rig.sim.requestCount();
             ClickRadio("MXHRadioGroup", 0);
@@ -248,7 +222,7 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
     QCOMPARE(shown, 3);
     // Three attempts of the MX write, its message, its read-back, and no C write.
     QCOMPARE(firstRound.count(kWrite + "MX.H=0"), 3);
-    QVERIFY(inOrder(firstRound, {kWrite + "MX.H=0", kRead + "MX.HRLPTVD"}));
+    QVERIFY(InOrder(firstRound, {kWrite + "MX.H=0", kRead + "MX.HRLPTVD"}));
     QVERIFY(!firstRound.contains(kWrite + "C.S=0"));
     QVERIFY(Texts().contains(QStringLiteral("Не удалось записать информацию о разрешении функций одоризации!")));
     // The change of C was never sent, so the next "Записать изменения" sends it
@@ -262,7 +236,7 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     int before = 0;
     int shownIndex = -2;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
@@ -441,7 +415,7 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
     QWidget target;
     target.show();
     int before = 0;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             ClickRadio("MXHRadioGroup", 0);
             ClickRadio("CSRadioGroup", 0);
@@ -593,7 +567,7 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
     rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
     int before = 0;
     bool unticked = false;
-    const int shown = readFromDevice({
+    const int shown = ReadFromDevice({
         [&] {
             unticked = !Check("DateTimeCheckBox")->isChecked()
                 && !RegsInfoForm->findChild<QLineEdit*>("HourEdit")->isEnabled();
