@@ -9,6 +9,7 @@
 #include "locthread.h"
 #include "readindex.h"
 #include "shortdt.h"
+#include "utctime.h"
 #include "wait.h"
 
 #include <QComboBox>
@@ -117,11 +118,6 @@ struct ArchRig : ConsoleRig {
 
 const char* const kRead[6] = {"N12", "N14", "N16", "N17", "N32", "N36"};
 const char* const kFile[6] = {"N13", "N15", "N18", "N19", "N31", "N35"};
-
-uint32_t utc(int y, int mo, int d, int h)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::UTC)));
-}
 
 int timeColumn(int archive) { return archive >= ArchSess ? 0 : 1; }
 

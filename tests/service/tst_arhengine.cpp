@@ -10,6 +10,7 @@
 #include "question.h"
 #include "recordring.h"
 #include "regblocks.h"
+#include "utctime.h"
 #include "vaxsim.h"
 
 #include <QSqlDatabase>
@@ -59,11 +60,6 @@ ArchiveState ringOf(int number, int last)
     st.recordCount = uint16_t(number);
     st.lastIndex = uint16_t(last);
     return st;
-}
-
-uint32_t utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC)));
 }
 
 QVector<QByteArray> hourly(uint32_t from, int n, int skipAt = -1)

@@ -9,6 +9,8 @@
 #include "shortdt.h"
 #include "suplfunc.h"
 #include "svcoptions.h"
+#include "utctime.h"
+#include "viewrig.h"
 #include "wait.h"
 
 #include <QApplication>
@@ -32,35 +34,12 @@ using namespace svc;
 
 namespace {
 
-uint32_t utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC)));
-}
-
 QByteArray join(const QVector<QByteArray>& v)
 {
     QByteArray a;
     for (const QByteArray& r : v)
         a += r;
     return a;
-}
-
-// Builds, shows and returns a view (closed by the caller's scope).
-std::unique_ptr<TArchiveView> showView(int archive, QByteArray& recs, DatHeader& h, uint8_t adjusted,
-                                       const ViewContext& ctx = {})
-{
-    std::unique_ptr<TArchiveView> v(CreateArchiveView(archive, nullptr, ctx));
-    v->setData(&recs, &h, adjusted);
-    v->show();
-    QCoreApplication::processEvents();
-    return v;
-}
-
-DatHeader header(int archive, uint32_t count)
-{
-    DatHeader h = DatHeader::forArchive(archive, 1);
-    h.recordCount = count;
-    return h;
 }
 
 QVector<MsgRequest> texts()

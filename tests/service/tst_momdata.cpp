@@ -11,17 +11,13 @@
 #include "locthread.h"
 #include "momdata.h"
 #include "tformmomdata.h"
+#include "utctime.h"
 
 #include <cstring>
 
 using namespace svc;
 
 namespace {
-
-uint32_t utc(int y, int mo, int d, int h, int mi = 0)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC)));
-}
 
 QDateTime local(int y, int mo, int d, int h, int mi = 0, int s = 0)
 {

@@ -12,6 +12,8 @@
 #include "question.h"
 #include "recordring.h"
 #include "reportpreview.h"
+#include "utctime.h"
+#include "viewrig.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,11 +27,6 @@
 using namespace svc;
 
 namespace {
-
-uint32_t utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC)));
-}
 
 QByteArray hours(int n, uint32_t from = 0)
 {
@@ -64,23 +61,6 @@ QStringList lineAfter(const ReportDocument& doc, int page, const QString& text, 
     const QStringList t = doc.pageTexts(page);
     const int i = int(t.indexOf(text));
     return i < 0 ? QStringList() : t.mid(i, cells);
-}
-
-std::unique_ptr<TArchiveView> showView(int archive, QByteArray& recs, DatHeader& h, uint8_t adjusted,
-                                       const ViewContext& ctx = {})
-{
-    std::unique_ptr<TArchiveView> v(CreateArchiveView(archive, nullptr, ctx));
-    v->setData(&recs, &h, adjusted);
-    v->show();
-    QCoreApplication::processEvents();
-    return v;
-}
-
-DatHeader header(int archive, uint32_t count)
-{
-    DatHeader h = DatHeader::forArchive(archive, 1);
-    h.recordCount = count;
-    return h;
 }
 
 } // namespace

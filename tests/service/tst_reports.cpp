@@ -13,6 +13,7 @@
 #include "reportpreview.h"
 #include "suplfunc.h"
 #include "svcoptions.h"
+#include "utctime.h"
 #include "wait.h"
 
 #include <QComboBox>
@@ -21,11 +22,6 @@
 using namespace svc;
 
 namespace {
-
-uint32_t utc(int y, int mo, int d, int h, int mi = 0)
-{
-    return uint32_t(QDateTimeToSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC)));
-}
 
 uint32_t key(const char* k)
 {
