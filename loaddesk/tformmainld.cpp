@@ -4,6 +4,7 @@
 #include "dtfun.h"
 #include "firm.h"
 #include "inifile.h"
+#include "ldimportdialog.h"
 #include "ldoptions.h"
 #include "ldreports.h"
 #include "reportpreview.h"
@@ -534,20 +535,22 @@ void TFormMain::askImport(int p, ImportKind kind, const QString& text)
     }) == QMessageBox::Yes;
     QString chosen;
     if (yes) {
-        const QString importFilter = QStringLiteral("Импорт(*.*) (*)");
-        const QString locatorFilter = QStringLiteral("Локаторы (Локаторы признаков*.ini)");
-        const QString distributionFilter = QStringLiteral("Распределение (Распределение признаков*.ini)");
-        const QString filters = importFilter + QStringLiteral(";;") + locatorFilter + QStringLiteral(";;")
-                                + distributionFilter;
         const bool loc = kind == ImportKind::Locators;
         const QString title = loc ? QStringLiteral("Выберите файл локаторов признаков")
                                   : QStringLiteral("Выберите файл распределения признаков");
         // The dialog opens on the filter entry of the kind of file asked for.
-        QString selected = loc ? locatorFilter : distributionFilter;
-        if (m_opt.fileChooser)
-            chosen = m_opt.fileChooser(title, m_iniDir, selected);
-        else
-            chosen = QFileDialog::getOpenFileName(this, title, m_iniDir, filters, &selected);
+        const ImportFileDialog::Entry entry = loc ? ImportFileDialog::Locators : ImportFileDialog::Distribution;
+        if (m_opt.fileChooser) {
+            chosen = m_opt.fileChooser(title, m_iniDir, ImportFileDialog::entryFilterText(entry));
+        } else {
+            ImportFileDialog dlg(this, title, m_iniDir, entry);
+            MsgRequest fr;
+            fr.source = QStringLiteral("ImportFileDialog");
+            fr.title = title;
+            if (MessageService::run(fr, [&] { return dlg.exec(); }) == QDialog::Accepted
+                && !dlg.selectedFiles().isEmpty())
+                chosen = dlg.selectedFiles().constFirst();
+        }
     }
     if (m_closing)
         return;

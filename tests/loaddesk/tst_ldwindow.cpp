@@ -2,13 +2,16 @@
 // state-flag button, severities from the distribution file, the post log.
 #include "cp1251.h"
 #include "ldrig.h"
+#include "ldimportdialog.h"
 #include "tformgosno.h"
 
 #include <QFile>
 #include "firm.h"
 #include "inifile.h"
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -34,6 +37,7 @@ private slots:
     void serviceMenuKeys();
     void plateWarningsSideBySide();
     void longTitlesAndMessages();
+    void importDialogFilters();
 };
 
 void TstLdWindow::settingsDefaultsAndComments()
@@ -427,7 +431,8 @@ void TstLdWindow::screenshot()
 }
 
 // The hidden service menu: F2 edits the report requisites (section "Report",
-// Windows-1251, the post sections kept), F1 shows the about box.
+// Windows-1251, the post sections kept), F1 shows the about box, Esc the
+// link dialog.
 void TstLdWindow::serviceMenuKeys()
 {
     QTemporaryDir dir;
@@ -484,6 +489,15 @@ void TstLdWindow::serviceMenuKeys()
     QTest::keyClick(&w, Qt::Key_F1);
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);
     QCOMPARE(asked.last().source, QStringLiteral("TFormAbout"));
+    // Esc opens the link dialog, also from a post's field.
+    asked.clear();
+    QLineEdit* mass = w.findChild<QLineEdit*>(QStringLiteral("eMassa1"));
+    QVERIFY(mass);
+    mass->setFocus();
+    QTest::keyClick(mass, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 2000);
+    QCOMPARE(asked.last().source, QStringLiteral("TFormConn_Par"));
+    QCOMPARE(asked.last().title, QStringLiteral("Параметры связи с контроллерами"));
     w.close();
 }
 
@@ -555,6 +569,66 @@ void TstLdWindow::longTitlesAndMessages()
     QCOMPARE(panel2->text(), QStringLiteral(" COM%1,   19200 Бод").arg(rig.ports[1]));
     QVERIFY(panel2->fontMetrics().horizontalAdvance(panel2->text()) <= panel2->contentsRect().width());
     rig.sim(1).slave().clearFaults();
+}
+
+// The import dialog's entries "Локаторы" and "Распределение" list the files
+// of their kind (patterns with Cyrillic letters and a blank, any letter case),
+// "Импорт(*.*)" every file; the dialog opens on the entry asked for, and the
+// operator's choice of another entry filters anew.
+void TstLdWindow::importDialogFilters()
+{
+    QTemporaryDir dir;
+    const QStringList names = {QStringLiteral("Локаторы признаков ! PS-1 ! Post ! 3.1 ! [01_02_2025_10_00_00].ini"),
+                               QStringLiteral("ЛОКАТОРЫ ПРИЗНАКОВ old.ini"),
+                               QStringLiteral("Распределение признаков ! PS-1 ! Post ! 3.1 ! [x].ini"),
+                               QStringLiteral("LoadDesk.ini"), QStringLiteral("Локаторы признаков.txt"),
+                               QStringLiteral("calib.dat")};
+    for (const QString& n : names) {
+        QFile f(dir.filePath(n));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ld::ImportFileDialog dlg(nullptr, QStringLiteral("Выберите файл локаторов признаков"), dir.path(),
+                             ld::ImportFileDialog::Locators);
+    dlg.show();
+    auto* list = dlg.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(list);
+    auto shown = [&] {
+        QStringList out;
+        QAbstractItemModel* m = list->model();
+        for (int r = 0; r < m->rowCount(list->rootIndex()); ++r)
+            out << m->index(r, 0, list->rootIndex()).data().toString();
+        out.sort();
+        return out;
+    };
+    auto expect = [&](std::initializer_list<int> which) {
+        QStringList want{QStringLiteral("sub")};
+        for (int i : which)
+            want << names[i];
+        want.sort();
+        return want;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expect({0, 1}), 5000);
+    auto* combo = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), QStringLiteral("Локаторы"));
+    QCOMPARE(combo->itemText(0), QStringLiteral("Импорт(*.*)"));
+    QCOMPARE(combo->itemText(2), QStringLiteral("Распределение"));
+    // The operator picks "Распределение", then "Импорт(*.*)".
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    emit combo->textActivated(combo->itemText(2));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expect({2}), 5000);
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    emit combo->textActivated(combo->itemText(0));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expect({0, 1, 2, 3, 4, 5}), 5000);
+    ld::ImportFileDialog dist(nullptr, QStringLiteral("Выберите файл распределения признаков"), dir.path(),
+                              ld::ImportFileDialog::Distribution);
+    QCOMPARE(dist.selectedNameFilter(), QStringLiteral("Распределение"));
+    QCOMPARE(dist.entry(), ld::ImportFileDialog::Distribution);
 }
 
 QTEST_MAIN(TstLdWindow)
