@@ -6,10 +6,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
 namespace {
+
+// Room for the window manager's title bar and borders around the window.
+constexpr QSize kFrameAllowance(16, 40);
 
 ReportPreview::SaveChooser& saveChooser()
 {
@@ -46,7 +51,13 @@ ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent)
         m_save->setToolTip(QStringLiteral("Сохранить в PDF"));
         connect(m_save, &QAction::triggered, this, &ReportPreview::saveClicked);
     }
-    resize(900, 1000);
+    // A page at a readable size, but never more than the screen it opens on
+    // holds (a 1024 x 768 display included), so that the page and the window's
+    // edges stay within reach.
+    QSize size(900, 1000);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - kFrameAllowance);
+    resize(size);
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -226,6 +227,22 @@ private slots:
         QVERIFY(preview.saveAsPdf(m_dir.filePath("no/such/folder/x.pdf")).isEmpty());
         QCOMPARE(told.size(), 1);
         QVERIFY(told[0].contains("x.pdf"));
+    }
+
+    void previewFitsTheScreen()
+    {
+        // The offscreen screen is smaller than the preview's own size: the
+        // window, with room for its frame, stays on it.
+        const ReportDocument doc = tableDocument(3);
+        ReportPreview preview(doc);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QSize avail = screen->availableGeometry().size();
+        QVERIFY(preview.width() <= avail.width() - 16);
+        QVERIFY(preview.height() <= avail.height() - 40);
+        // On a large screen it keeps its own size.
+        if (avail.width() >= 916 && avail.height() >= 1040)
+            QCOMPARE(preview.size(), QSize(900, 1000));
     }
 
     void diagnosticsFormTexts_data()
