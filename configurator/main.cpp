@@ -9,8 +9,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VaxoConf"));
-    // The program's title: the caption of its plain message boxes.
-    QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
+    // The program's title "Vaxo Configurator" captions its plain message boxes
+    // (ParserMessageTitle); it is not made the display name, which Qt would
+    // append to every window's caption.
     // Qt's own dialogs and standard buttons in Russian ("Да", "Отмена",
     // "Имя файла"), when the translations are installed.
     QTranslator qtRu;

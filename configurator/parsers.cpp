@@ -3,7 +3,6 @@
 #include "cp1251.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <charconv>
 #include <cmath>
@@ -368,8 +367,7 @@ bool TextToFloat(const QString& text, double& out)
 
 QString ParserMessageTitle()
 {
-    const QString t = QGuiApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("VaxoConf") : t;
+    return QStringLiteral("Vaxo Configurator");
 }
 
 QString BoxTitle(MsgIcon kind)

@@ -89,7 +89,7 @@ bool TextToInt(const QString& text, int& out);
 // decimal separator whatever the locale ("1,5" and "1.5" are one and a half).
 bool TextToFloat(const QString& text, double& out);
 
-// Caption of the plain boxes the parsers show (the program's title).
+// Caption of the plain boxes the parsers show: the program's title "Vaxo Configurator".
 QString ParserMessageTitle();
 // Caption of a message box by its kind, one caption per kind: "Ошибка",
 // "Информация", "Подтверждение", "Предупреждение"; a plain box (no icon) has

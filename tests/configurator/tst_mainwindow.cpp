@@ -118,7 +118,10 @@ void TstMainWindow::oneTitlePerKindOfBox()
         icons << r.icon;
     }
     QCOMPARE(titles, (QStringList {"Ошибка", "Ошибка", "Ошибка", "Информация", "Подтверждение", "Предупреждение",
-                                   ParserMessageTitle()}));
+                                   "Vaxo Configurator"}));
+    // The program's title captions the plain box alone: no display name is
+    // set, which would be appended to every window's caption.
+    QVERIFY(QGuiApplication::applicationDisplayName() != QStringLiteral("Vaxo Configurator"));
     QCOMPARE(icons, (QList<MsgIcon> {MsgIcon::Error, MsgIcon::Error, MsgIcon::Error, MsgIcon::Info,
                                      MsgIcon::Question, MsgIcon::Warning, MsgIcon::None}));
     QCOMPARE(MessageService::history().back().text, QStringLiteral("Ошибка при вводе целочисленного значения!"));
