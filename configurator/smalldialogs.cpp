@@ -1,5 +1,6 @@
 #include "smalldialogs.h"
 
+#include "about.h"
 #include "msgservice.h"
 #include "parsers.h"
 
@@ -175,9 +176,12 @@ TFormAbout::TFormAbout(QWidget* parent)
                    QStringLiteral("Vaxo Configurator — программа конфигурирования контроллера одоризации: "
                                   "чтение и запись уставок, файлы конфигурации, протоколы записи."));
     VersionLabel = label(QStringLiteral("VersionLabel"), QStringLiteral("Версия 1.0, 2026"));
-    Tel1Label = label(QStringLiteral("Tel1Label"), QStringLiteral("Тел./факс: —"));
-    EMailLabel = label(QStringLiteral("EMailLabel"), QStringLiteral("E-mail: —"));
-    AddressLabel = label(QStringLiteral("AddressLabel"), QStringLiteral("Адрес: —"));
+    // The maker's contact data, as the service program's about box gives them;
+    // this build has no telephone number, so that line stays hidden.
+    Tel1Label = label(QStringLiteral("Tel1Label"), QString());
+    Tel1Label->hide();
+    EMailLabel = label(QStringLiteral("EMailLabel"), QStringLiteral("E-mail: ") + ::TFormAbout::mailAddress());
+    AddressLabel = label(QStringLiteral("AddressLabel"), QStringLiteral("Адрес: ") + ::TFormAbout::city());
     BitBtn1 = okButton(this, QStringLiteral("BitBtn1"));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     lay->addWidget(BitBtn1, 0, Qt::AlignHCenter);

@@ -17,6 +17,7 @@ const char* const kMail = "service@vaxo.example";
 
 QString TFormAbout::webAddress() { return QString::fromUtf8(kWeb); }
 QString TFormAbout::mailAddress() { return QString::fromUtf8(kMail); }
+QString TFormAbout::city() { return QString::fromUtf8(kCity); }
 
 std::function<bool(const QUrl&)>& TFormAbout::urlOpener()
 {

@@ -29,6 +29,7 @@ public:
     // Maker's data of this build.
     static QString webAddress();
     static QString mailAddress();
+    static QString city();
 
     // How links are opened (tests replace it); default: QDesktopServices::openUrl.
     static std::function<bool(const QUrl&)>& urlOpener();

@@ -60,7 +60,22 @@ private slots:
     void portOpenFailureSaysWhy();
     void portOpenFailureTexts_data();
     void portOpenFailureTexts();
+    void aboutBoxGivesContactData();
 };
+
+// The about box gives the maker's contact data, not blanks standing for them.
+void TstMainWindow::aboutBoxGivesContactData()
+{
+    conf::TFormAbout about;
+    QStringList shown;
+    for (const QLabel* l : about.findChildren<QLabel*>())
+        if (!l->isHidden())
+            shown << l->text();
+    const QString all = shown.join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("—\n")) && !all.endsWith(QStringLiteral("—")), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("E-mail: service@vaxo.example")));
+    QVERIFY(all.contains(QStringLiteral("Адрес: г. Москва")));
+}
 
 // A delay typed into the settings file by hand is held to the dialog's range:
 // 2000000000 would wait 23 days before each exchange.
