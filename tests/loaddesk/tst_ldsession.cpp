@@ -229,6 +229,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
     rig.sim(1).setFlow(7.5f);
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).controllerMode == 1, 10000);   // a poll has told the mode
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("M001MM"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
@@ -304,7 +305,15 @@ void TstLdSession::chainEndFreesPost()
     sim::PostSim& s = rig.sim(1);
     s.setSemiAuto(semiAuto);
     s.setFlow(6.5f);
-    QVERIFY(rig.startWithSession(1, QStringLiteral("K123KK")));
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    // The session takes the controller's mode from the status poll: it is
+    // begun once a poll has told the mode.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).controllerMode == (semiAuto ? 1 : 0) && rig.w->post(1).reportsHandled > 3,
+                             10000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K123KK"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     QVERIFY(!rig.edit("eNorma", 1)->isEnabled());          // locked while the session runs
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
