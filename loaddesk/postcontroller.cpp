@@ -306,6 +306,15 @@ void PostController::clearPending()
         m_s.worker->clearPending(*m_s.handlingSeq);
 }
 
+void PostController::endReportChain()
+{
+    emit messageShown(QString());
+    clearPending();
+    enable(PostControl::Rate, true);
+    emit rateRead();
+    clearOnce();
+}
+
 void PostController::queueStop()
 {
     m_runChain = true;
@@ -440,11 +449,7 @@ void PostController::onReport(TmyThread* w, int result)
         }
         // The report chain ends here in the semi-automatic mode: the post is
         // free again, as at the end of the diagnostics read.
-        emit messageShown(QString());
-        clearPending();
-        enable(PostControl::Rate, true);
-        emit rateRead();
-        clearOnce();
+        endReportChain();
         break;
     }
     case CmdStart: {
@@ -493,11 +498,7 @@ void PostController::onReport(TmyThread* w, int result)
         } else {
             m_s.failLogged[CmdReadDiag] = false;
             log(QStringLiteral("Формирование отчета завершено"));
-            emit messageShown(QString());
-            clearPending();
-            enable(PostControl::Rate, true);
-            emit rateRead();
-            clearOnce();
+            endReportChain();
         }
         break;
     }

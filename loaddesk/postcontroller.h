@@ -173,6 +173,9 @@ private:
     void showSessionClosed(const QString& logText);
     void showCorrectedMass(const QString& massText);
     void clearOnce() { m_s.once = OncePerRun{}; }
+    // The report chain has ended: the post is free again (message cleared,
+    // rate control enabled, the run's once-flags reset).
+    void endReportChain();
 
     void queue(uint8_t command, const CommandData& data = {});
     void clearPending();
