@@ -67,6 +67,18 @@ ParamSpec ParamSpec::NoFocusControl() const
     return p;
 }
 
+ParamSpec ParamSpec::LabelNamed(const char* label) const
+{
+    ParamSpec p = *this;
+    p.labelName = label;
+    return p;
+}
+
+std::string ParamSpec::LabelName() const
+{
+    return labelName ? std::string(labelName) : std::string(name) + "Label";
+}
+
 namespace {
 
 ParamSpec row(const char* name, ParamKind kind, int b, const char* caption, const char* items)

@@ -85,7 +85,8 @@ enum class CtlKind { Edit, ComboBox, RadioGroup, CheckBox, None };
 
 // One parameter: its item in the registry and its row on the settings form.
 // Controls are named after it: name + "Edit" / "ComboBox" / "RadioGroup" /
-// "CheckBox", its enable box name + "EnableCheckBox", its label name + "Label".
+// "CheckBox", its enable box name + "EnableCheckBox", its label name + "Label"
+// (unless the row names it otherwise).
 struct ParamSpec {
     // The item.
     const char* name = "";
@@ -106,6 +107,8 @@ struct ParamSpec {
     // as its focus control, and whether a click on the label focuses it.
     bool labelFocus = true;
     bool labelClicks = false;
+    // The label's own name where it is not name + "Label" (PQVLabel1).
+    const char* labelName = nullptr;
 
     CtlKind control() const;
 
@@ -116,6 +119,10 @@ struct ParamSpec {
     ParamSpec ReadOnly() const;
     ParamSpec Clicks() const;          // a click on its label focuses the control
     ParamSpec NoFocusControl() const;  // its label names no control
+    ParamSpec LabelNamed(const char* label) const;
+
+    // The name of its label.
+    std::string LabelName() const;
 };
 
 // Rows by control: an integer edit, a real edit with its decimals, a combo

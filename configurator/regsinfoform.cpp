@@ -604,7 +604,7 @@ void TRegsInfoForm::buildTabs()
             }
             if (control) {
                 auto* l = new QLabel(caption, host);
-                l->setObjectName(name + QStringLiteral("Label"));
+                l->setObjectName(QString::fromStdString(r.LabelName()));
                 if (r.labelFocus)
                     l->setBuddy(control);
                 if (r.labelClicks)

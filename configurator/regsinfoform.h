@@ -6,9 +6,10 @@
 // its objectName:
 //   parameter NAME        NAME + "Edit" / "ComboBox" / "RadioGroup" / "CheckBox"
 //   enable check box      NAME + "EnableCheckBox"
-//   caption label         NAME + "Label" (edits and combo boxes); its row says
-//                         whether it names the control as its buddy and
-//                         whether a click on it focuses the control
+//   caption label         NAME + "Label" (edits and combo boxes; PQV's is
+//                         "PQVLabel1"); its row says whether it names the
+//                         control as its buddy and whether a click on it
+//                         focuses the control
 //   tab sheets            e.g. "ComplexControl1TabSheet", "MDDropperTabSheet"
 //   page controls         "CfgPageControl" (top), "ComplexControlParamsPageControl",
 //                         "PageControl2", "RashodomerParamsPageControl",

@@ -106,7 +106,7 @@ const GroupSpec& PQGroupSpec()
             ComboList("PQT", "Номер входа :", kList3).Box(),
         });
         g.Rows("P", kSheet, "ЭКМ МИН давления ёмкости хранения:", {
-            ComboList("PQV", "Номер входа :", kList3).Box(),
+            ComboList("PQV", "Номер входа :", kList3).Box().LabelNamed("PQVLabel1"),
         });
         g.defs.push_back(makeOutletDef());
         g.defs.push_back(makeInletDef());

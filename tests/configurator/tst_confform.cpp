@@ -125,6 +125,14 @@ const std::set<std::string> kClickingLabels = {
     "PZE", "PZQ"};
 const std::set<std::string> kNoFocusControl = {"PMH", "MHCR", "MHFR", "MCN1", "MCN2", "MCN3", "MCN4"};
 
+// The name of a parameter's label: its row's (PQVLabel1), else name + "Label".
+QString labelOf(const std::string& name)
+{
+    const conf::GroupSpec* g = conf::GroupOfParam(name);
+    const conf::ParamSpec* p = g ? g->Param(name) : nullptr;
+    return QString::fromStdString(p ? p->LabelName() : name + "Label");
+}
+
 void setReply(const std::string& r)
 {
     std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
@@ -270,9 +278,9 @@ void TstConfForm::everyItemFindsItsControl()
         }
         if (d.kind == KindIntEdit || d.kind == KindFloat || d.kind == KindIntCombobox) {
             // Every label names its control as focus control, but these.
-            auto* l = form->findChild<QLabel*>(QString::fromStdString(d.name) + "Label");
+            auto* l = form->findChild<QLabel*>(labelOf(d.name));
             if (!l || l->buddy() != (kNoFocusControl.count(d.name) ? nullptr : c))
-                missing << QString::fromStdString(d.name) + "Label";
+                missing << labelOf(d.name);
         }
     }
     QVERIFY2(missing.isEmpty(), qPrintable("controls not found: " + missing.join(", ")));
@@ -312,7 +320,7 @@ void TstConfForm::tableRowsMatchRegistry()
             problems << QString::fromStdString(name) + (fr.live() ? ": disabled" : ": live before its group is built");
         if (QCheckBox* box = GetAllParams().Find(name)->EnableCheckBox(); box && box->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": enable box differs in life";
-        if (auto* l = form->findChild<QLabel*>(QString::fromStdString(name) + "Label"); l && l->isEnabled() != fr.live())
+        if (auto* l = form->findChild<QLabel*>(labelOf(name)); l && l->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": label differs in life";
     }
     // Every registered name has a row; the time tab's RC and RE are hand-made.
@@ -380,6 +388,10 @@ void TstConfForm::sheetsAndButtons()
     QVERIFY(!form->SetSheetVisible("NoSuchTabSheet", false));
 
     QVERIFY(form->findChild<QLineEdit*>("PPEdit")->isReadOnly());
+    // The label of the minimum-pressure switch's input has a name of its own.
+    QVERIFY(!form->findChild<QLabel*>("PQVLabel"));
+    QCOMPARE(form->findChild<QLabel*>("PQVLabel1")->buddy(), form->findChild<QWidget*>("PQVComboBox"));
+    QCOMPARE(form->findChild<QLabel*>("PQVLabel1")->text(), QString("Номер входа :"));
     // The profile's box leaves room for its enable box before the caption.
     auto* profileBox = form->findChild<QGroupBox*>("ProfileGroupBox");
     QVERIFY(profileBox && profileBox->isAncestorOf(form->findChild<QLineEdit*>("PPEdit")));
@@ -732,7 +744,7 @@ void TstConfForm::labelClicks()
         FocusParamControl(d.name);   // its sheet in front
         const bool clicks = kClickingLabels.count(d.name) > 0;
         clicking += clicks;
-        click(QString::fromStdString(d.name) + "Label", control, clicks && !kNoFocusControl.count(d.name));
+        click(labelOf(d.name), control, clicks && !kNoFocusControl.count(d.name));
     }
     QCOMPARE(clicking, 91 - 9 - 4 - 2);   // MR, MD and PO are never read
     form->CfgPageControl->setCurrentWidget(form->Sheet("TimeTabSheet"));
