@@ -69,6 +69,18 @@ QByteArray Cmd(const QString& id)
     return QByteArray::fromStdString(c.empty() ? c : c.substr(0, c.size() - 1));
 }
 
+// Reads the group of `readId` from the controller, types `typed` into
+// parameter `name` and validates write id `id` for "Записать изменения";
+// false where a step fails. The port stays open.
+bool TypedChange(const QString& readId, const QString& id, const QString& name, const QString& typed)
+{
+    if (!OpenDeviceLink(Program()) || !ReadId(readId))
+        return false;
+    EditOf(name)->setText(typed);
+    SetWriteChangesMode();
+    return FamilyOf(id).validate();
+}
+
 // Fast failures: an unanswered request ends after 100 ms, no pause after it.
 void FastFailures()
 {
@@ -606,11 +618,7 @@ void TstGroupsCS::endings()
     QFETCH(int, readFailShown);
     Rig rig;
     FastFailures();
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadId(ReadIdOf(id)));
-    EditOf(name)->setText(typed);
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(id).validate());
+    QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
     const QString group = id.left(2);
     const QChar field = name.back();
@@ -699,11 +707,7 @@ void TstGroupsCS::failedWrite()
     QFETCH(QByteArray, readBack);
     Rig rig;
     FastFailures();
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadId(ReadIdOf(id)));
-    EditOf(name)->setText(typed);
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(id).validate());
+    QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
 
     for (bool fromFile : {false, true}) {
@@ -1031,11 +1035,7 @@ void TstGroupsCS::quotedControllerLines()
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadId(id));
-    EditOf(name)->setText(typed);
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(id).validate());
+    QVERIFY(TypedChange(id, id, name, typed));
     const QByteArray request = Cmd(id);
     // The controller's reply in Windows-1251, without the field; the last
     // line may run straight into the end marker.
