@@ -134,6 +134,7 @@ void PostController::tmrStartTimer()
         m_tmrStart->start();
         return;
     }
+    m_modeKnown = false;                      // until this connection's first poll
     auto* w = new TmyThread(m_post, m_post == 1 ? 1124 : 1125);
     m_s.worker = w;
     w->setLink(m_link.get());
@@ -769,8 +770,24 @@ void PostController::handleStatus(const WorkerReport& r)
     const bool semi = w8 & (1u << 5);
     lamp(PostLamp::Mode, semi ? LampColour::BrightGreen : LampColour::Silver);
     m_s.controllerMode = semi ? 1 : 0;
+    m_modeKnown = true;
     if (!m_s.sessionOpen)
         m_s.sessionMode = m_s.controllerMode;
+    if (m_sessionModeLater) {
+        // The session began before any poll had told the controller's mode:
+        // it takes the mode now, in its row as well.
+        m_sessionModeLater = false;
+        if (m_s.sessionOpen) {
+            m_s.sessionMode = m_s.controllerMode;
+            QSqlDatabase d = db();
+            QString err;
+            const auto last = lastRow(d, sessionTableKind(m_post), &err);
+            if (last && !last->dTimeE.isValid()
+                && !updateRow(d, sessionTableKind(m_post), last->rowid,
+                              {{QStringLiteral("Regim"), int(m_s.sessionMode)}}, &err))
+                logDbError(err);
+        }
+    }
     if (m_s.sessionMode != m_s.controllerMode) {
         if (m_s.sessionOpen && !m_s.endRequested)
             endSession();
@@ -1042,6 +1059,7 @@ void PostController::handleTagRead(const WorkerReport& r)
     }
     log(QStringLiteral("Запуск сессии"));
     m_s.sessionMode = m_s.controllerMode;
+    m_sessionModeLater = !m_modeKnown;
     m_s.once.sessionStartHandled = true;
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);

@@ -222,6 +222,8 @@ private:
     int m_runWaitTries = 0;                 // tries since the wait began
     bool m_linkTextShown = false;           // a link failure is told in the message panel
     bool m_unauthorised = false;            // a run without readiness goes on
+    bool m_modeKnown = false;               // a poll of this connection told the controller's mode
+    bool m_sessionModeLater = false;        // the open session takes the mode at the next poll
     std::deque<CommandData> m_backlog;      // corrections still to write
 
     // Identification: the name part of new files and the questions still to ask.

@@ -19,6 +19,7 @@ private slots:
     void unpluggedAndBackDuringRun();
     void badRepliesTold();
     void closeInsideHandler();
+    void sessionBeforeFirstPoll();
 };
 
 void TstLdPosts::silentPostAndRecovery()
@@ -81,6 +82,49 @@ void TstLdPosts::commandQueuedDuringExchange()
     QVERIFY(rig.logHas(1, "Степень одоризации прочитана"));
     QCOMPARE(int(rig.sim(1).tagRecords().size()), 1);
     QCOMPARE(rig.sim(1).tagRecords()[0].text, QByteArray("K555KK"));
+}
+
+// In the semi-automatic mode a session begun before any status poll (the
+// rate read held, "Начать сессию" pressed meanwhile) takes the controller's
+// mode from the first poll: it stays open, its row keeps the mode, and its
+// run starts on readiness.
+void TstLdPosts::sessionBeforeFirstPoll()
+{
+    DeskRig rig;
+    rig.replyTimeoutMs = 8000;
+    sim::PostSim& s = rig.sim(1);
+    s.setSemiAuto(true);
+    s.slave().setStatusRegister(1052);                   // hold replies to the settings read
+    auto f = s.slave().faults();
+    f.statusDelayMs = 60000;
+    s.slave().setFaults(f);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const auto& r : s.slave().requestLog())
+            if (r.function == 3 && r.address == 1052)
+                return true;
+        return false;
+    }(), 15000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("L777LL"));
+    rig.button("btRec", 1)->click();
+    s.slave().clearFaults();                             // release the held reply
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).controllerMode == 1, 10000);
+    const int handled = rig.w->post(1).reportsHandled;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).reportsHandled > handled + 5, 10000);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QVERIFY(!rig.logContains(1, QStringLiteral("завершена")));
+    QCOMPARE(int(rig.w->post(1).sessionMode), 1);
+    {
+        QSqlDatabase db = rig.db();
+        const auto ses = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(int(ses.size()), 1);
+        QVERIFY(!ses[0].dTimeE.isValid());
+        QCOMPARE(ses[0].regim.toInt(), 1);
+    }
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QCOMPARE(s.tagWrites(), 1);                          // no end entry was written
 }
 
 // Closing while both peers are silent ends within about one reply time-out
