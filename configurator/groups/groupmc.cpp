@@ -22,25 +22,6 @@ constexpr const char* kSheet4 = "4. Пар-ры импульсн.расходо�
 constexpr const char* kList1 = "0|1|2|3|4|5|6|7";
 constexpr const char* kList2 = "Запрещен|Разрешен";
 
-// Every text of meter n but the range texts ends with " n !".
-QString withMeter(const char* piece, int n) { return QString::fromUtf8(piece) + QStringLiteral(" %1 !").arg(n); }
-
-GroupParam meterParam(const char* field, int n, const char* parsePiece, const char* inputPiece,
-                      const char* missingPiece, const char* differsPiece)
-{
-    GroupParam p;
-    p.name = "MC" + std::string(field) + std::to_string(n);
-    // The recognition pieces end with their blank.
-    if (parsePiece)
-        p.parseText = QString::fromUtf8(parsePiece) + QStringLiteral("%1 !").arg(n);
-    if (inputPiece)
-        p.inputText = withMeter(inputPiece, n);
-    if (missingPiece)
-        p.writeMissingText = withMeter(missingPiece, n);
-    p.writeDiffersText = withMeter(differsPiece, n);
-    return p;
-}
-
 double portionBoundOf(const std::string& name)
 {
     const ItemFloat* f = GetAllParams().Get<ItemFloat>(name);
@@ -56,7 +37,7 @@ QString boundText(double m)
 
 GroupParam portion(int n)
 {
-    GroupParam p = meterParam("P", n, "Не удалось распознать значение порции импульсного расходомера ",
+    GroupParam p = NumberedParam("MC", "P", n, "Не удалось распознать значение порции импульсного расходомера ",
                               "Ошибка при вводе значения порции импульсного расходомера",
                               "Не удалось записать значение порции импульсного расходомера",
                               "Не удалось изменить значение порции импульсного расходомера");
@@ -98,13 +79,13 @@ GroupDef makeDef(int n)
     s.writePrefix = std::string(WritePrefix) + "MC.C=" + meter;
     s.writeMarker = "\r\nMC";
     s.readFailText = QStringLiteral("Не удалось прочитать параметры импульсных расходомеров %1 !").arg(n);
-    s.writeFailText = withMeter("Не удалось записать параметры импульсных расходомеров", n);
+    s.writeFailText = WithNumber("Не удалось записать параметры импульсных расходомеров", n);
     s.ending = WriteEnding::ReturnReadBack;
-    GroupParam e = meterParam("E", n, "Не удалось распознать разрешение использования счетного входа импульсного расходомера ",
+    GroupParam e = NumberedParam("MC", "E", n, "Не удалось распознать разрешение использования счетного входа импульсного расходомера ",
                               nullptr, "Не удалось записать разрешение использования канала импульсного расходомера",
                               "Не удалось изменить разрешение использования канала импульсного расходомера");
     e.missingOnWrite = AcceptMissingIfLoadedFromFile;
-    GroupParam z = meterParam("Z", n, nullptr,
+    GroupParam z = NumberedParam("MC", "Z", n, nullptr,
                               "Ошибка при вводе пропуска импульса при отсечке для счетного входа импульсного расходомера",
                               nullptr,
                               "Не удалось изменить значение пропуска импульса при отсечке для счетного входа импульсного расходомера");
@@ -112,7 +93,7 @@ GroupDef makeDef(int n)
     s.params = {
         e,
         portion(n),
-        Ranged(meterParam("X", n, "Не удалось распознать значение минимального расхода (отсечки) импульсного расходомера ",
+        Ranged(NumberedParam("MC", "X", n, "Не удалось распознать значение минимального расхода (отсечки) импульсного расходомера ",
                           "Ошибка при вводе значения минимального расхода (отсечки) импульсного расходомера",
                           "Не удалось записать значение минимального расхода (отсечки) импульсного расходомера",
                           "Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера"),
@@ -120,14 +101,14 @@ GroupDef makeDef(int n)
                QStringLiteral("Значение минимального расхода (отсечки) импульсного расходомера %1 должно быть в диапазоне "
                               "[0.01-1000.00] м3/час!")
                    .arg(n)),
-        Ranged(meterParam("S", n, "Не удалось распознать длину строба антидребезга импульсного расходомера ",
+        Ranged(NumberedParam("MC", "S", n, "Не удалось распознать длину строба антидребезга импульсного расходомера ",
                           "Ошибка при вводе длины строба антидребезга импульсного расходомера",
                           "Не удалось записать длину строба антидребезга импульсного расходомера",
                           "Не удалось изменить длину строба антидребезга импульсного расходомера"),
                20, 500000,
                QStringLiteral("Длина строба антидребезга импульсного расходомера %1 должна быть в диапазоне [20-500000] мкс!")
                    .arg(n)),
-        meterParam("N", n, "Не удалось распознать номер счетного входа импульсного расходомера ",
+        NumberedParam("MC", "N", n, "Не удалось распознать номер счетного входа импульсного расходомера ",
                    "Ошибка при вводе номера счетного входа импульсного расходомера",
                    "Не удалось записать номера счетного входа импульсного расходомера",
                    "Не удалось изменить номера счетного входа импульсного расходомера"),

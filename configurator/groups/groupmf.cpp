@@ -20,22 +20,6 @@ constexpr const char* kSheet6 = "2. Пар-ры опроса расходоме�
 constexpr const char* kList1 = "1|2|3|4";
 constexpr const char* kList2 = "Не задан|MIRALEN BigEndial|MIRALEN LittleEndian|СМ-318 v3.0|СМ-318 v2.5";
 
-// Every text of line n names it at its end: " n !".
-QString withLine(const char* piece, int n) { return QString::fromUtf8(piece) + QStringLiteral(" %1 !").arg(n); }
-
-GroupParam lineParam(const char* field, int n, const char* parsePiece, const char* inputPiece,
-                     const char* missingPiece, const char* differsPiece)
-{
-    GroupParam p;
-    p.name = "MF" + std::string(field) + std::to_string(n);
-    // The recognition pieces end with their blank.
-    p.parseText = QString::fromUtf8(parsePiece) + QStringLiteral("%1 !").arg(n);
-    p.inputText = withLine(inputPiece, n);
-    p.writeMissingText = withLine(missingPiece, n);
-    p.writeDiffersText = withLine(differsPiece, n);
-    return p;
-}
-
 // Line n (1 to 6): read with "MFn.APTI", written as three backslashes, "MF",
 // n and the fields (no point).
 GroupDef makeDef(int n)
@@ -46,26 +30,26 @@ GroupDef makeDef(int n)
     s.readCommand = "MF" + line + ".APTI";
     s.writePrefix = std::string(WritePrefix) + "MF" + line;
     s.readFailText = QStringLiteral("Не удалось прочитать параметры опроса вычислителя расхода газа %1 !").arg(n);
-    s.writeFailText = withLine("Не удалось записать параметры опроса вычислителя расхода газа", n);
+    s.writeFailText = WithNumber("Не удалось записать параметры опроса вычислителя расхода газа", n);
     s.ending = WriteEnding::ReturnReadBack;
     s.params = {
-        Ranged(lineParam("A", n, "Не удалось распознать адрес вычислителя газа ", "Ошибка при вводе адреса вычислителя газа",
-                         "Не удалось записать адрес вычислителя газа", "Не удалось изменить адрес вычислителя газа"),
+        Ranged(NumberedParam("MF", "A", n, "Не удалось распознать адрес вычислителя газа ", "Ошибка при вводе адреса вычислителя газа",
+                             "Не удалось записать адрес вычислителя газа", "Не удалось изменить адрес вычислителя газа"),
                0, 253, QStringLiteral("Адрес вычислителя газа %1 должен быть в диапазоне [0-253] !").arg(n)),
-        Ranged(lineParam("P", n, "Не удалось распознать длину преамбулы вычислителя газа ",
-                         "Ошибка при вводе длины преамбулы вычислителя газа",
-                         "Не удалось записать длину преамбулы вычислителя газа",
-                         "Не удалось изменить длину преамбулы вычислителя газа"),
+        Ranged(NumberedParam("MF", "P", n, "Не удалось распознать длину преамбулы вычислителя газа ",
+                             "Ошибка при вводе длины преамбулы вычислителя газа",
+                             "Не удалось записать длину преамбулы вычислителя газа",
+                             "Не удалось изменить длину преамбулы вычислителя газа"),
                2, 20, QStringLiteral("Длина преамбулы вычислителя газа %1 должна быть в диапазоне [2-20] !").arg(n)),
-        RangedAsInput(lineParam("T", n, "Не удалось распознать тип расходомера вычислителя газа ",
-                                "Ошибка при вводе типа расходомера для вычислителя",
-                                "Не удалось записать тип расходомера вычислителя газа",
-                                "Не удалось изменить тип расходомера вычислителя газа"),
+        RangedAsInput(NumberedParam("MF", "T", n, "Не удалось распознать тип расходомера вычислителя газа ",
+                                    "Ошибка при вводе типа расходомера для вычислителя",
+                                    "Не удалось записать тип расходомера вычислителя газа",
+                                    "Не удалось изменить тип расходомера вычислителя газа"),
                       0, INT_MAX),
-        RangedAsInput(lineParam("I", n, "Не удалось распознать номер нитки вычислителя газа ",
-                                "Ошибка при вводе номера нитки вычислителя газа",
-                                "Не удалось записать номер нитки вычислителя газа",
-                                "Не удалось изменить номер нитки вычислителя газа"),
+        RangedAsInput(NumberedParam("MF", "I", n, "Не удалось распознать номер нитки вычислителя газа ",
+                                    "Ошибка при вводе номера нитки вычислителя газа",
+                                    "Не удалось записать номер нитки вычислителя газа",
+                                    "Не удалось изменить номер нитки вычислителя газа"),
                       0, INT_MAX),
     };
     return s;

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for the group files: a loaded parameter with its value check.
 #include <QString>
+#include <string>
 #include <utility>
 
 #include "groupengine.h"
@@ -43,6 +44,32 @@ inline GroupParam InputNumber(GroupParam p, const char* boundText)
     p.hiFn = [] { return double(InputNumberBound()); };
     const QString head = QString::fromUtf8(boundText);
     p.rangeTextFn = [head](double, double hi) { return head + QString::number(qint64(hi)) + QStringLiteral(" !"); };
+    return p;
+}
+
+// Texts of instance n of a numbered group (MF1 to MF6, MC1 to MC4) name it at
+// their end: the piece, " n !".
+inline QString WithNumber(const char* piece, int n)
+{
+    return QString::fromUtf8(piece) + QStringLiteral(" %1 !").arg(n);
+}
+
+// Parameter `field` of instance n of numbered group `letters`: named letters,
+// field and n ("MFA1"); each text is its piece with the instance after it (the
+// recognition piece ends with its blank). A null piece leaves its text empty.
+inline GroupParam NumberedParam(const char* letters, const char* field, int n, const char* parsePiece,
+                                const char* inputPiece, const char* missingPiece, const char* differsPiece)
+{
+    GroupParam p;
+    p.name = std::string(letters) + field + std::to_string(n);
+    if (parsePiece)
+        p.parseText = QString::fromUtf8(parsePiece) + QStringLiteral("%1 !").arg(n);
+    if (inputPiece)
+        p.inputText = WithNumber(inputPiece, n);
+    if (missingPiece)
+        p.writeMissingText = WithNumber(missingPiece, n);
+    if (differsPiece)
+        p.writeDiffersText = WithNumber(differsPiece, n);
     return p;
 }
 
