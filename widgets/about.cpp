@@ -62,6 +62,9 @@ TFormAbout::TFormAbout(const AboutOptions& options, QWidget* parent) : QDialog(p
             lay->addWidget(l);
         }
     }
+    // In a box larger than its texts the room is left between the texts and
+    // the version panels, not spread between every line.
+    lay->addStretch(1);
     auto* pv = new QFrame(this);
     pv->setObjectName("Panel1");
     pv->setFrameShape(QFrame::StyledPanel);

@@ -406,6 +406,20 @@ private slots:
         ld.show();
         QCOMPARE(ld.geometry().size(), QSize(530, 528));
         QVERIFY(ld.findChild<QLabel*>("Label7") == nullptr);
+        // The texts stay together under the name; the room of the fixed box
+        // is left above the version panels.
+        QList<QLabel*> texts;
+        for (QLabel* l : ld.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (workstationAbout().lines.contains(l->text()))
+                texts << l;
+        QCOMPARE(texts.size(), 4);
+        const int line = texts[0]->fontMetrics().height();
+        for (const QLabel* l : texts)
+            QVERIFY(l->height() <= 2 * line);
+        for (int i = 1; i < texts.size(); ++i)
+            QVERIFY2(texts[i]->y() - texts[i - 1]->geometry().bottom() <= line,
+                     qPrintable(QString::number(texts[i]->y() - texts[i - 1]->geometry().bottom())));
+        QVERIFY(ld.findChild<QFrame*>("Panel1")->height() <= 3 * line);
     }
 };
 
