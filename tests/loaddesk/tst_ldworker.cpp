@@ -75,6 +75,24 @@ struct WorkerRig {
     }
 };
 
+// A post whose diagnostics ring holds 10 records; add(n) books n more, their
+// flags counting up from 1.
+struct DiagRig : WorkerRig {
+    quint32 flag = 1;
+    DiagRig() : WorkerRig(config()) {}
+    static sim::PostSim::Config config()
+    {
+        sim::PostSim::Config c;
+        c.capacity[sim::PostSim::Diagnostics] = 10;
+        return c;
+    }
+    void add(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            sim.addDiag(flag++, 9);
+    }
+};
+
 } // namespace
 
 class TstLdWorker : public QObject {
@@ -189,26 +207,19 @@ void TstLdWorker::runRead()
 
 void TstLdWorker::diagnosticsCopy()
 {
-    sim::PostSim::Config c;
-    c.capacity[sim::PostSim::Diagnostics] = 10;
-    WorkerRig rig(c);
-    quint32 flag = 1;
-    auto add = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            rig.sim.addDiag(flag++, 9);
-    };
+    DiagRig rig;
     // Unwrapped ring of 5 into an empty table, then at once again: nothing new.
-    add(5);
+    rig.add(5);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 5);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 5);
     // The ring wraps: exactly the records newer than the last stored.
-    add(8);                                  // indices 5..9, 0..2
+    rig.add(8);                              // indices 5..9, 0..2
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 13);
     // Wrapped past the last stored record: the whole ring, oldest first.
-    add(14);
+    rig.add(14);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 23);
     QSqlDatabase db = ld::threadDb(ld::databaseFile(rig.dir.path()));
@@ -225,7 +236,7 @@ void TstLdWorker::diagnosticsCopy()
     QCOMPARE(prizn, expected);
     // Archive not available: result 2, nothing appended.
     rig.sim.setArchiveUnavailable(sim::PostSim::Diagnostics, true);
-    add(1);
+    rig.add(1);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 2);
     QCOMPARE(rig.diagRows(), 23);
 }
@@ -313,14 +324,7 @@ void TstLdWorker::linkServesNextWorker()
 // since is found by that check and copied whole.
 void TstLdWorker::diagnosticsTopUpInFirstRequest()
 {
-    sim::PostSim::Config c;
-    c.capacity[sim::PostSim::Diagnostics] = 10;
-    WorkerRig rig(c);
-    quint32 flag = 1;
-    auto add = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            rig.sim.addDiag(flag++, 9);
-    };
+    DiagRig rig;
     auto requests = [&] {
         QList<QPair<quint32, int>> out;
         for (const auto& r : rig.sim.slave().requestLog())
@@ -329,10 +333,10 @@ void TstLdWorker::diagnosticsTopUpInFirstRequest()
         rig.sim.slave().clearRequestLog();
         return out;
     };
-    add(5);
+    rig.add(5);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     requests();
-    add(3);
+    rig.add(3);
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 8);
     const quint32 base = 0x40000;
@@ -340,7 +344,7 @@ void TstLdWorker::diagnosticsTopUpInFirstRequest()
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);                                 // nothing new
     QCOMPARE(requests(), (QList<QPair<quint32, int>>{{base + 7 * 6, 6}}));
     QCOMPARE(rig.diagRows(), 8);
-    add(10);                                       // round once: index 7 holds a newer record
+    rig.add(10);                                   // round once: index 7 holds a newer record
     QCOMPARE(rig.run(ld::CmdReadDiag).result, 0);
     QCOMPARE(rig.diagRows(), 18);
 }
