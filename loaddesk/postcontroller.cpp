@@ -918,8 +918,17 @@ void PostController::showSessionClosed(const QString& logText)
     log(logText);
     m_s.sessionOpen = false;
     enable(PostControl::Stop, false);
-    enable(PostControl::Rec, true);
     enable(PostControl::Plate, true);
+    // "Начать сессию" follows once the session's end entry is in the
+    // controller's tag archive: a start given before would take the place of
+    // that entry's write or read-back, which is repeated until the link works.
+    showStartWhenFree();
+}
+
+void PostController::showStartWhenFree()
+{
+    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested)
+        enable(PostControl::Rec, true);
 }
 
 // ---- command 4 -------------------------------------------------------------------
@@ -1043,6 +1052,7 @@ void PostController::handleTagRead(const WorkerReport& r)
             enable(PostControl::Rate, false);
             log(QStringLiteral("Чтение диагностики"));
             m_s.endRequested = false;
+            showStartWhenFree();
         } else {
             clearPending();
         }
@@ -1129,7 +1139,9 @@ void PostController::finishSessionRow(bool runWay)
     if (!last) {
         if (!err.isEmpty())
             logDbError(err);
+        m_s.endRequested = false;            // no session row to close: nothing follows
         clearPending();
+        showStartWhenFree();
         return;
     }
     const double mOdor = last->num(last->mOdor);
@@ -1218,6 +1230,7 @@ void PostController::endSession()
     } else {
         m_s.endRequested = false;
     }
+    showStartWhenFree();
 }
 
 bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)

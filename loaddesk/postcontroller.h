@@ -171,6 +171,8 @@ private:
     void showIdleWhenFree();
     // A session has been closed: logged with the text given, idle controls.
     void showSessionClosed(const QString& logText);
+    // "Начать сессию" enabled unless a session is open, asked for or ending.
+    void showStartWhenFree();
     void showCorrectedMass(const QString& massText);
     void clearOnce() { m_s.once = OncePerRun{}; }
     // The report chain has ended: the post is free again (message cleared,

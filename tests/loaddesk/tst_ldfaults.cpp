@@ -30,6 +30,7 @@ private slots:
     void sessionArchiveUnavailableAtEnd();
     void programRestartAfterRunEnded_data();
     void programRestartAfterRunEnded();
+    void startWaitsForEndEntry();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -398,6 +399,49 @@ void TstLdFaults::programRestartAfterRunEnded()
     QCOMPARE(int(runs.size()), 2);
     QCOMPARE(runs[1].vgas.toDouble(), 2.0);
     QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].vgas.toDouble(), 6.0);
+}
+
+// The controller refuses every request while a session's end entry is to be
+// written: "Начать сессию" stays off (the plate may be typed) until the entry
+// has been written and read back, so that a new start cannot take its place.
+// Then the next session starts, and its run starts on readiness.
+void TstLdFaults::startWaitsForEndEntry()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("N100NN")));
+    auto f = s.slave().faults();
+    f.forcedException = 4;
+    s.slave().setFaults(f);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("3"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось записать данные в архив тегов"), 10000);
+    QVERIFY(rig.logHas(1, "Сеcсия завершена"));
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QVERIFY(!rig.button("btStop", 1)->isEnabled());
+    QVERIFY(rig.edit("eGosNumber", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("N200NN"));
+    rig.button("btRec", 1)->click();                     // off: nothing is started
+    QVERIFY(!rig.w->post(1).sessionRequested);
+    s.slave().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(tags[1].key, tags[0].time);                 // the first session's end entry
+    QCOMPARE(tags[2].text, QByteArray("N200NN"));
+    {
+        QSqlDatabase db = rig.db();
+        const auto ses = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(int(ses.size()), 2);
+        QCOMPARE(ses[0].dTimeE, ld::shownDateTime(tags[1].time));
+        QCOMPARE(ses[0].mgas.toDouble(), 3.0);
+        QVERIFY(!ses[1].dTimeE.isValid());
+    }
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
 }
 
 QTEST_MAIN(TstLdFaults)
