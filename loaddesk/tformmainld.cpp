@@ -401,7 +401,7 @@ void TFormMain::FormActivate()
         m_iniUnreadable = true;
         MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
-        req.title = QStringLiteral("LoadDesk");
+        req.title = windowTitle();   // the program's title captions its error boxes
         req.text = error;
         req.lines << QStringLiteral("Посты не подключаются. Исправьте файл настроек и запустите программу снова.");
         req.icon = MsgIcon::Error;
@@ -414,7 +414,7 @@ void TFormMain::FormActivate()
         // started until the database can be written (nothing would be booked).
         MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
-        req.title = QStringLiteral("LoadDesk");
+        req.title = windowTitle();   // the program's title captions its error boxes
         req.text = QStringLiteral("База данных %1 недоступна").arg(QDir::toNativeSeparators(m_dbFile));
         req.lines << dbError.trimmed()
                   << QStringLiteral("Сессии и наливы не могут быть записаны; начать сессию нельзя.");
@@ -677,7 +677,7 @@ void TFormMain::eNormaReturn(int p)
     if (!v) {
         MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
-        req.title = QStringLiteral("LoadDesk");
+        req.title = windowTitle();   // the program's title captions its error boxes
         req.text = QStringLiteral("'%1' не является числом").arg(u.eNorma->text().trimmed());
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);

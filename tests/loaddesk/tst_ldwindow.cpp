@@ -344,6 +344,7 @@ void TstLdWindow::corruptIniKeepsFile()
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked[0].text.contains(QStringLiteral("Baudrate")));
     QVERIFY(asked[0].text.contains(QStringLiteral("'fast' не является целым числом")));
+    QCOMPARE(asked[0].title, QStringLiteral("TANKO (The TAN KOm)"));
     QVERIFY(!rig.find<QTimer>("tmrStart1")->isActive());
     QVERIFY(!rig.find<QTimer>("tmrStart2")->isActive());
     QTest::qWait(1200);                        // a start timer would have fired by now
