@@ -242,7 +242,7 @@ int InputNumberBound();
 //       MFGroupDef(index), ReadMFGroup(form, index, fromDevice, text),
 //       ReadMFGroupOnce(form, index, ...), ValidateMFGroup(form, index),
 //       WriteMFGroup(form, index)                      over the def "MF" + (index + 1).
-// The spec function is the group's `const GroupSpec& <G>GroupSpec()`.
+// The last argument is the group's description function, `const GroupSpec& <G>GroupSpec()`.
 #define CONF_GROUP_ROLES_OVER(Def, Suffix, X)                                                 \
     bool Read##X##Group##Suffix(ExchangeLog* form, bool fromDevice, const std::string& text) \
     {                                                                                          \
@@ -255,16 +255,16 @@ int InputNumberBound();
     bool Validate##X##Group##Suffix() { return ValidateGroup(Def); }                           \
     bool Write##X##Group##Suffix(ExchangeLog* form) { return WriteGroup(Def, form); }
 
-#define DEFINE_GROUP_ROLES(X, spec)                                  \
-    const GroupDef& X##GroupDef() { return spec().Def(#X); }         \
+#define DEFINE_GROUP_ROLES(X, describe)                              \
+    const GroupDef& X##GroupDef() { return describe().Def(#X); }     \
     CONF_GROUP_ROLES_OVER(X##GroupDef(), , X)
 
-#define DEFINE_GROUP_PART_ROLES(X, N, spec)                          \
-    const GroupDef& X##GroupDef##N() { return spec().Def(#X #N); }   \
+#define DEFINE_GROUP_PART_ROLES(X, N, describe)                      \
+    const GroupDef& X##GroupDef##N() { return describe().Def(#X #N); }   \
     CONF_GROUP_ROLES_OVER(X##GroupDef##N(), N, X)
 
-#define DEFINE_INDEXED_GROUP_ROLES(X, spec)                                                    \
-    const GroupDef& X##GroupDef(int index) { return spec().Def(#X + std::to_string(index + 1)); } \
+#define DEFINE_INDEXED_GROUP_ROLES(X, describe)                                                \
+    const GroupDef& X##GroupDef(int index) { return describe().Def(#X + std::to_string(index + 1)); } \
     bool Read##X##Group(ExchangeLog* form, int index, bool fromDevice, const std::string& text) \
     {                                                                                          \
         return ReadGroup(X##GroupDef(index), form, fromDevice, text);                          \

@@ -23,7 +23,8 @@
 //      and GroupDef in groupengine.h; groupc.cpp and groupmx.cpp are worked
 //      examples). Parameters are named, not repeated: a def lists the names
 //      of this group's ParamSpecs in the order of its reader.
-//   2. Below the spec, name the roles the Parts give:
+//   2. Below <Letters>GroupSpec(), define the group's roles, the functions the
+//      workflows and tests call it by:
 //        DEFINE_GROUP_ROLES(CO, COGroupSpec)          ReadCOGroup, ...
 //        DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)  ReadMPGroup1, ...
 //        DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)  ReadMFGroup(form, index, ...)
