@@ -174,6 +174,16 @@ void TmyThread::run()
         closeThreadDb(m_dbFile);
 }
 
+void LinkParams::applyTo(modbusbox& link) const
+{
+    link.slaveAddress = slaveAddress;
+    link.baud = baud;
+    link.byteTimeout = byteTimeout;
+    link.replyTimeout = replyTimeout;
+    link.retries = retries;
+    link.pause = pause;
+}
+
 void TmyThread::setLinkParams(const LinkParams& p)
 {
     std::lock_guard<std::mutex> l(m_mutex);
@@ -190,15 +200,8 @@ void TmyThread::Step()
             r = m_request;
         params.swap(m_newParams);
     }
-    if (params && m_link) {
-        // Between two steps no exchange runs: the next one uses them.
-        m_link->slaveAddress = params->slaveAddress;
-        m_link->baud = params->baud;
-        m_link->byteTimeout = params->byteTimeout;
-        m_link->replyTimeout = params->replyTimeout;
-        m_link->retries = params->retries;
-        m_link->pause = params->pause;
-    }
+    if (params && m_link)
+        params->applyTo(*m_link);   // between two steps no exchange runs: the next one uses them
     if (r.pending) {
         if (r.command > 9) {                // nothing to do, nothing to report
             interruptibleSleep(20);

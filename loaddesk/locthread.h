@@ -56,7 +56,10 @@ struct LinkParams {
     uint32_t replyTimeout = 2000;   // ms
     uint8_t retries = 2;
     int32_t pause = 10;             // ms
-}; 
+
+    // Puts these values on the link (no exchange may run meanwhile).
+    void applyTo(modbusbox& link) const;
+};
 
 // Data that travel with a command.
 struct CommandData {

@@ -179,12 +179,9 @@ bool PostController::Connect(int address)
     l.parity = 0;
     l.stopBits = 0;
     l.handle = h;
-    l.slaveAddress = uint8_t(address);
-    l.baud = ps.baud;
-    l.pause = int32_t(ps.pause);
-    l.byteTimeout = ps.byteTimeout;
-    l.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs) : ps.replyTimeout * 1000;
-    l.retries = ps.retries;
+    LinkParams p = linkParams();
+    p.slaveAddress = uint8_t(address);
+    p.applyTo(l);
     l.abortFlag = false;
     m_s.portOpen = true;
     emit linkShown(QStringLiteral(" COM%1,   %2 Бод").arg(ps.port).arg(ps.baud));
