@@ -66,6 +66,11 @@ std::optional<double> parseNumber(const QString& text)
     return v;
 }
 
+QString linkText(uint32_t port, uint32_t baud)
+{
+    return QStringLiteral(" COM%1,   %2 Бод").arg(port).arg(baud);
+}
+
 PostController::PostController(int post, QObject* parent)
     : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)),
       m_link(std::make_unique<modbusbox>(PostLinkOptions()))
@@ -184,7 +189,7 @@ bool PostController::Connect(int address)
     p.applyTo(l);
     l.abortFlag = false;
     m_s.portOpen = true;
-    emit linkShown(QStringLiteral(" COM%1,   %2 Бод").arg(ps.port).arg(ps.baud));
+    emit linkShown(linkText(ps.port, ps.baud));
     return true;
 }
 

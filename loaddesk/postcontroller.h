@@ -33,6 +33,9 @@ namespace ld {
 // when the text is not a finite number.
 std::optional<double> parseNumber(const QString& text);
 
+// The link panel's text: port and baud.
+QString linkText(uint32_t port, uint32_t baud);
+
 // What the state panel shows.
 enum class PostShown { NoLink, Alarm, Warning, Normal };
 // The three lamps and their colours.

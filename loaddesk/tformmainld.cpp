@@ -147,7 +147,7 @@ void TFormMain::FormCreate()
         panel->setTextFormat(Qt::PlainText);
         if (i % 2 == 0) {
             // The link text at its widest in the link dialog's ranges.
-            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(QStringLiteral(" COM32,   115200 Бод")) + 12);
+            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(linkText(32, 115200)) + 12);
         } else {
             panel->setMinimumWidth(120);
             panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -574,7 +574,7 @@ void TFormMain::nConfigClick()
     // Whatever way the dialog closed, the settings file is rewritten.
     SaveIni();
     for (int p = 1; p <= 2; ++p)
-        setPanel(p == 1 ? 0 : 2, QStringLiteral(" COM%1,   %2 Бод").arg(postSettings(p).port).arg(postSettings(p).baud));
+        setPanel(p == 1 ? 0 : 2, linkText(postSettings(p).port, postSettings(p).baud));
     controller(1).settingsChanged(before1);
     controller(2).settingsChanged(before2);
 }
