@@ -908,7 +908,7 @@ void PostController::unstartedRunEnded()
 
 void PostController::showIdleWhenFree()
 {
-    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested) {
+    if (sessionFree()) {
         enable(PostControl::Rec, true);
         enable(PostControl::Plate, true);
         enable(PostControl::Stop, false);
@@ -929,7 +929,7 @@ void PostController::showSessionClosed(const QString& logText)
 
 void PostController::showStartWhenFree()
 {
-    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested)
+    if (sessionFree())
         enable(PostControl::Rec, true);
 }
 
@@ -1297,7 +1297,7 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
 // or used.
 void PostController::showCorrectedMass(const QString& massText)
 {
-    if (!m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested)
+    if (sessionFree())
         setField(PostField::Mass, massText);
 }
 

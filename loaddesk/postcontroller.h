@@ -170,6 +170,8 @@ private:
     void closeSessionAfterRun();
     void finishSessionRow(bool runWay);
     void unstartedRunEnded();
+    // No session is open, asked for or ending.
+    bool sessionFree() const { return !m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested; }
     // The idle controls, unless a session is open, asked for or ending.
     void showIdleWhenFree();
     // A session has been closed: logged with the text given, idle controls.
