@@ -4,6 +4,7 @@
 #include "confstate.h"
 #include "parsers.h"
 #include "settingsview.h"
+#include "smalldialogs.h"
 
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -15,28 +16,15 @@ int LastTryMessageDlg(const QString& text, MsgIcon type, QMessageBox::StandardBu
 {
     if (!LastTry)
         return QMessageBox::Ok;
-    MsgRequest req;
-    req.source = QStringLiteral("MessageDlg");
-    req.title = BoxTitle(type);
-    req.text = text;
-    req.icon = type;
-    req.buttons = buttons;
-    return MessageService::ask(nullptr, req);
+    return ShowKindBox(nullptr, type, text, buttons);
 }
 
 void ShowWriteError(const QString& text)
 {
     if (SettingsFormView)
         SettingsFormView->ShowValidationError(text);
-    if (TypeMes == 1) {
-        MsgRequest req;
-        req.source = QStringLiteral("MessageDlg");
-        req.title = BoxTitle(MsgIcon::Error);
-        req.text = text;
-        req.icon = MsgIcon::Error;
-        req.buttons = QMessageBox::Ok;
-        MessageService::ask(SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr, req);
-    }
+    if (TypeMes == 1)
+        ShowKindBox(SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr, MsgIcon::Error, text);
 }
 
 void FocusFormControl(QWidget* control)

@@ -28,20 +28,6 @@ QWidget* activeParent()
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
-// One caption per kind of box (BoxTitle).
-int showBox(MsgIcon icon, const QString& text, QMessageBox::StandardButtons buttons,
-            QMessageBox::StandardButton def = QMessageBox::NoButton)
-{
-    MsgRequest req;
-    req.source = QStringLiteral("MessageDlg");
-    req.title = BoxTitle(icon);
-    req.text = text;
-    req.icon = icon;
-    req.buttons = buttons;
-    req.defaultButton = def;
-    return MessageService::ask(activeParent(), req);
-}
-
 QPushButton* okButton(QWidget* parent, const QString& name)
 {
     auto* b = new QPushButton(QStringLiteral("OK"), parent);
@@ -80,20 +66,33 @@ void FocusLabelBuddy(QObject* sender)
         label->buddy()->setFocus(Qt::MouseFocusReason);
 }
 
+int ShowKindBox(QWidget* parent, MsgIcon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton def)
+{
+    MsgRequest req;
+    req.source = QStringLiteral("MessageDlg");
+    req.title = BoxTitle(icon);
+    req.text = text;
+    req.icon = icon;
+    req.buttons = buttons;
+    req.defaultButton = def;
+    return MessageService::ask(parent, req);
+}
+
 void ShowErrorDialog(const QString& text)
 {
-    showBox(MsgIcon::Error, text, QMessageBox::Ok);
+    ShowKindBox(activeParent(), MsgIcon::Error, text);
 }
 
 void ShowInfoDialog(const QString& text)
 {
-    showBox(MsgIcon::Info, text, QMessageBox::Ok);
+    ShowKindBox(activeParent(), MsgIcon::Info, text);
 }
 
 bool ShowConfirmDialog(const QString& text)
 {
-    return showBox(MsgIcon::Question, text,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return ShowKindBox(activeParent(), MsgIcon::Question, text, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 

@@ -4,7 +4,10 @@
 // lives with the transport), and the message helpers every configurator unit
 // uses. Every box goes through MessageService, with plain text only.
 #include <QDialog>
+#include <QMessageBox>
 #include <QString>
+
+#include "msgservice.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -14,6 +17,12 @@ class QLineEdit;
 class QPushButton;
 
 namespace conf {
+
+// A box of the given kind over `parent`, captioned by its kind (BoxTitle);
+// returns the button pressed.
+int ShowKindBox(QWidget* parent, MsgIcon icon, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton def = QMessageBox::NoButton);
 
 // Error box with one OK button ("Ошибка").
 void ShowErrorDialog(const QString& text);
