@@ -242,8 +242,13 @@ int InputNumberBound();
 //       MFGroupDef(index), ReadMFGroup(form, index, fromDevice, text),
 //       ReadMFGroupOnce(form, index, ...), ValidateMFGroup(form, index),
 //       WriteMFGroup(form, index)                      over the def "MF" + (index + 1).
+// A group read with one command and written with two has its roles split:
+//   DEFINE_GROUP_READ_ROLES(SC, SCGroupSpec)
+//       SCGroupDef(), ReadSCGroup, ReadSCGroupOnce     over the def "SC";
+//   DEFINE_GROUP_WRITE_PART_ROLES(SC, 1, SCGroupSpec)
+//       SCGroupDef1(), ValidateSCGroup1, WriteSCGroup1 over the def "SC1".
 // The last argument is the group's description function, `const GroupSpec& <G>GroupSpec()`.
-#define CONF_GROUP_ROLES_OVER(Def, Suffix, X)                                                 \
+#define CONF_GROUP_READ_ROLES_OVER(Def, Suffix, X)                                            \
     bool Read##X##Group##Suffix(ExchangeLog* form, bool fromDevice, const std::string& text) \
     {                                                                                          \
         return ReadGroup(Def, form, fromDevice, text);                                         \
@@ -251,9 +256,15 @@ int InputNumberBound();
     bool Read##X##Group##Suffix##Once(ExchangeLog* form, bool fromDevice, const std::string& text) \
     {                                                                                          \
         return ReadGroupOnce(Def, form, fromDevice, text);                                     \
-    }                                                                                          \
+    }
+
+#define CONF_GROUP_WRITE_ROLES_OVER(Def, Suffix, X)                                           \
     bool Validate##X##Group##Suffix() { return ValidateGroup(Def); }                           \
     bool Write##X##Group##Suffix(ExchangeLog* form) { return WriteGroup(Def, form); }
+
+#define CONF_GROUP_ROLES_OVER(Def, Suffix, X)  \
+    CONF_GROUP_READ_ROLES_OVER(Def, Suffix, X) \
+    CONF_GROUP_WRITE_ROLES_OVER(Def, Suffix, X)
 
 #define DEFINE_GROUP_ROLES(X, describe)                              \
     const GroupDef& X##GroupDef() { return describe().Def(#X); }     \
@@ -262,6 +273,14 @@ int InputNumberBound();
 #define DEFINE_GROUP_PART_ROLES(X, N, describe)                      \
     const GroupDef& X##GroupDef##N() { return describe().Def(#X #N); }   \
     CONF_GROUP_ROLES_OVER(X##GroupDef##N(), N, X)
+
+#define DEFINE_GROUP_READ_ROLES(X, describe)                         \
+    const GroupDef& X##GroupDef() { return describe().Def(#X); }     \
+    CONF_GROUP_READ_ROLES_OVER(X##GroupDef(), , X)
+
+#define DEFINE_GROUP_WRITE_PART_ROLES(X, N, describe)                \
+    const GroupDef& X##GroupDef##N() { return describe().Def(#X #N); }   \
+    CONF_GROUP_WRITE_ROLES_OVER(X##GroupDef##N(), N, X)
 
 #define DEFINE_INDEXED_GROUP_ROLES(X, describe)                                                \
     const GroupDef& X##GroupDef(int index) { return describe().Def(#X + std::to_string(index + 1)); } \

@@ -99,22 +99,8 @@ const GroupSpec& SCGroupSpec()
     return spec;
 }
 
-const GroupDef& SCGroupDef() { return SCGroupSpec().Def("SC"); }
-bool ReadSCGroup(ExchangeLog* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroup(SCGroupDef(), form, fromDevice, text);
-}
-bool ReadSCGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroupOnce(SCGroupDef(), form, fromDevice, text);
-}
-
-const GroupDef& SCGroupDef1() { return SCGroupSpec().Def("SC1"); }
-bool ValidateSCGroup1() { return ValidateGroup(SCGroupDef1()); }
-bool WriteSCGroup1(ExchangeLog* form) { return WriteGroup(SCGroupDef1(), form); }
-
-const GroupDef& SCGroupDef2() { return SCGroupSpec().Def("SC2"); }
-bool ValidateSCGroup2() { return ValidateGroup(SCGroupDef2()); }
-bool WriteSCGroup2(ExchangeLog* form) { return WriteGroup(SCGroupDef2(), form); }
+DEFINE_GROUP_READ_ROLES(SC, SCGroupSpec)
+DEFINE_GROUP_WRITE_PART_ROLES(SC, 1, SCGroupSpec)
+DEFINE_GROUP_WRITE_PART_ROLES(SC, 2, SCGroupSpec)
 
 } // namespace conf

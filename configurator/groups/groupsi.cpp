@@ -143,22 +143,8 @@ const GroupSpec& SIGroupSpec()
     return spec;
 }
 
-const GroupDef& SIGroupDef() { return SIGroupSpec().Def("SI"); }
-bool ReadSIGroup(ExchangeLog* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroup(SIGroupDef(), form, fromDevice, text);
-}
-bool ReadSIGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
-{
-    return ReadGroupOnce(SIGroupDef(), form, fromDevice, text);
-}
-
-const GroupDef& SIGroupDef1() { return SIGroupSpec().Def("SI1"); }
-bool ValidateSIGroup1() { return ValidateGroup(SIGroupDef1()); }
-bool WriteSIGroup1(ExchangeLog* form) { return WriteGroup(SIGroupDef1(), form); }
-
-const GroupDef& SIGroupDef2() { return SIGroupSpec().Def("SI2"); }
-bool ValidateSIGroup2() { return ValidateGroup(SIGroupDef2()); }
-bool WriteSIGroup2(ExchangeLog* form) { return WriteGroup(SIGroupDef2(), form); }
+DEFINE_GROUP_READ_ROLES(SI, SIGroupSpec)
+DEFINE_GROUP_WRITE_PART_ROLES(SI, 1, SIGroupSpec)
+DEFINE_GROUP_WRITE_PART_ROLES(SI, 2, SIGroupSpec)
 
 } // namespace conf
