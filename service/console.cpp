@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "archrec.h"
 #include "inifile.h"
 #include "locthread.h"
 #include "modbusbox.h"
@@ -30,13 +31,13 @@ uint32_t imageU32(int offset)
     const QByteArray b = Image().read(offset, 4);
     if (b.size() < 4)
         return 0;
-    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16
-           | uint32_t(uint8_t(b[3])) << 24;
+    return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()));
 }
 
 void setImageU32(int offset, uint32_t v)
 {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t b[4];
+    PutU32LE(b, v);
     Image().write(offset, b, 4);
 }
 

@@ -1,11 +1,11 @@
 #include "momdata.h"
 
+#include "archrec.h"
 #include "dtfun.h"
 #include "svcoptions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 namespace svc {
@@ -15,19 +15,9 @@ namespace {
 std::mutex g_clockMutex;
 LocalClock g_clock;
 
-uint32_t u32At(const uint8_t* p, int element)
-{
-    const uint8_t* b = p + 4 * element;
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
+uint32_t u32At(const uint8_t* p, int element) { return GetU32LE(p + 4 * element); }
 
-float f32At(const uint8_t* p, int element)
-{
-    const uint32_t u = u32At(p, element);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
+float f32At(const uint8_t* p, int element) { return GetF32LE(p + 4 * element); }
 
 QString number(float f) { return FloatToText(f, ValueFormat()); }
 

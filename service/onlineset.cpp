@@ -1,5 +1,7 @@
 #include "onlineset.h"
 
+#include "archrec.h"
+
 #include <QLocale>
 #include <cmath>
 #include <cstring>
@@ -13,8 +15,7 @@ uint32_t imageU32(int block, int element)
     const QByteArray b = Image().read(BlockImageOffset(block, element), 4);
     if (b.size() < 4)
         return 0;
-    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16
-           | uint32_t(uint8_t(b[3])) << 24;
+    return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()));
 }
 
 float imageF32(int block, int element)
@@ -27,7 +28,8 @@ float imageF32(int block, int element)
 
 void setImageU32(int block, int element, uint32_t v)
 {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t b[4];
+    PutU32LE(b, v);
     Image().write(BlockImageOffset(block, element), b, 4);
 }
 
