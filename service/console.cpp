@@ -370,8 +370,7 @@ void ConsoleController::continueStart(quint64 generation)
     // and the identification line stay on show until the first status message.
     m_ui.setStatusPanel(1, kConnected, false);
     m_ui.setStatusPanel(2, line, false);
-    copyStatusFromImage();
-    checkClock();
+    checkClock();   // takes the status words in hand from the image first
     if (m_closed)
         return;
     if (m_distributionFound) {

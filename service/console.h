@@ -154,6 +154,8 @@ public:
     void togglePolling();
 
     // ---- clock -----------------------------------------------------------------
+    // Takes the status words in hand from the data image, then offers the
+    // correction when the controller's clock is more than 30 s off.
     void checkClock();
     // A click on the clock warning: status read, then the clock check.
     void clockWarningClicked();
