@@ -466,12 +466,15 @@ bool ItemFloat::CollectForWrite(std::string& command)
     double v = 0.0;
     if (!ReadControl(v))
         return false;
-    // The edit shows values rounded: an entry that reads the same as the
-    // controller's value at the shown precision is that value.
-    const bool sameAsShown = m_hasConfirmed && FormatDisplay(v) == FormatDisplay(m_confirmed);
-    if (sameAsShown && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
+    // The edit shows a value rounded to the item's decimals: while it holds
+    // exactly the text it was given, it stands for that value, not for the
+    // rounded text. Anything else is the number typed, checked and sent as
+    // typed, even where it rounds to the same text.
+    if (m_shown && m_edit && m_edit->text() == m_shownText)
+        v = m_shownValue;
+    if (m_hasConfirmed && v == m_confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
         m_unchanged = true;
-    value = sameAsShown ? m_confirmed : v;
+    value = v;
     noValue = false;
     if (!m_unchanged)
         AppendToCommand(command, FormatWrite(value));
@@ -491,7 +494,9 @@ int ItemFloat::VerifyWritten(const std::string& text)
         m_hasConfirmed = true;
         return 2;
     }
-    m_confirmed = dv;
+    // The echo agrees within the tolerance: the controller holds the value
+    // written (it may show it with fewer digits).
+    m_confirmed = value;
     m_hasConfirmed = true;
     return 0;
 }
@@ -519,10 +524,10 @@ void ItemFloat::ShowValue()
 {
     if (!m_edit)
         return;
-    if (noValue)
-        m_edit->clear();
-    else
-        m_edit->setText(QString::fromStdString(FormatDisplay(value)));
+    m_shown = !noValue;
+    m_shownValue = value;
+    m_shownText = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
+    m_edit->setText(m_shownText);
 }
 
 bool ItemFloat::IsEmpty() { return noValue; }

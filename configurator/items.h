@@ -29,9 +29,12 @@
 // An item that was never loaded has no value (its FileLine() is empty).
 //
 // Real numbers (ItemFloat) are shown, sent and stored with "." whatever the
-// locale; edit fields accept "." or ",". Their change test compares at the
-// precision the edit shows, so an untouched value shown rounded is not
-// rewritten.
+// locale; edit fields accept "." or ",". An edit shows its value rounded to
+// the item's decimals: while it holds exactly the text it was given, it
+// stands for the value it shows (so an untouched value shown rounded is not
+// rewritten, and "Записать всё" sends the controller's own value); any other
+// text is the number typed, range-checked and sent as typed (with the write
+// format's digits), also where it rounds to the text shown.
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
@@ -301,6 +304,10 @@ private:
     double m_tolerance = 1.01;
     double m_confirmed = 0.0;
     bool m_hasConfirmed = false;
+    // What ShowValue last put into the edit, and the value it stands for.
+    QString m_shownText;
+    double m_shownValue = 0.0;
+    bool m_shown = false;
 };
 
 // Creates the item of a kind (0 edit, 1 combo box, 2 check box, 3 radio

@@ -609,13 +609,20 @@ void TstConfItems::floatFormats()
     QCOMPARE(edit->text(), display);
     QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + display);
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
-    // What goes into a command is the edit's content, one decimal more.
+    // An untouched edit stands for the value it shows, sent with one decimal
+    // more; a typed text is sent as typed, though it rounds to the text shown.
     SetWriteAllMode();
     std::string cmd;
     QVERIFY(it.CollectForWrite(cmd));
-    double shown = 0;
-    QVERIFY(TextToFloat(display, shown));
-    QCOMPARE(QString::fromStdString(cmd), "C=" + QString::fromStdString(it.FormatWrite(shown)));
+    QCOMPARE(QString::fromStdString(cmd), "C=" + written);
+    QCOMPARE(it.value, value);
+    const double typed = value + 0.4 * it.Resolution();
+    edit->setText(QString::fromStdString(it.FormatWrite(typed)));
+    QCOMPARE(QString::fromStdString(it.FormatDisplay(typed)), display);
+    cmd.clear();
+    QVERIFY(it.CollectForWrite(cmd));
+    QCOMPARE(QString::fromStdString(cmd), "C=" + QString::fromStdString(it.FormatWrite(typed)));
+    QVERIFY(it.value != value);
 }
 
 void TstConfItems::floatChangeRule()
@@ -637,6 +644,19 @@ void TstConfItems::floatChangeRule()
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());   // untouched: not rewritten
     QCOMPARE(mpd.value, 12.345);
+    // The text it shows, typed again: still the controller's value.
+    edit->setText("12.3");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+    QCOMPARE(mpd.value, 12.345);
+    // Another text that rounds to the one shown is typed: a change, taken
+    // and sent as typed.
+    edit->setText("12.34");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=12.34"));
+    QCOMPARE(mpd.value, 12.34);
+    edit->setText("12.3");
+    cmd.clear();
 
     // Typed with a comma: a change, sent with one decimal more.
     edit->setText("12,5");
@@ -671,9 +691,10 @@ void TstConfItems::floatChangeRule()
     QVERIFY(mpd.LoadFromText("\\\\\\MPD=3.25\r\n"));
     QCOMPARE(LastFloatDecimals, -1);
     QCOMPARE(edit->text(), QString("3.2"));   // printf rounding of the binary value
+    // Untouched, the edit stands for the file's value, not for its rounded text.
     cmd.clear();
     QVERIFY(mpd.CollectForWrite(cmd));
-    QCOMPARE(cmd, std::string("D=3.20"));
+    QCOMPARE(cmd, std::string("D=3.25"));
     QVERIFY(m.texts().isEmpty());
 }
 
