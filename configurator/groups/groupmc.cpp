@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 #include "allparams.h"
 #include "confstate.h"
 #include "groupparams.h"
@@ -59,12 +61,14 @@ GroupParam portion(int n)
         f->SetDecimals(LastFloatDecimals);
         f->ShowValue();
     };
-    // A portion equal to its bound goes out with one more digit "1" (the
-    // protocol keeps the value as shown).
+    // A portion equal to its bound goes out a hair above it (the protocol
+    // keeps the value as written without it).
     p.afterCheck = [name](BaseElementItem& item, std::string& command, std::size_t before) {
         auto* f = dynamic_cast<ItemFloat*>(&item);
-        if (f && !f->IsEmpty() && command.size() > before && f->value == portionBoundOf(name))
-            command += '1';
+        if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(name))
+            return;
+        command.resize(before + f->ReplyKey().size());
+        command += MCPortionAtBoundText(f->value, f->WriteDigits());
     };
     return p;
 }
@@ -170,6 +174,16 @@ double MCPortionLowerBound(int decimals)
     // Exact decimal bounds: 0.1 multiplied d times would land just above them.
     static const double bounds[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
     return bounds[decimals <= 0 ? 0 : decimals >= 4 ? 4 : decimals];
+}
+
+std::string MCPortionAtBoundText(double bound, int writeDigits)
+{
+    char buf[400];
+    const int digits = writeDigits > kMCPortionPadDigits ? writeDigits : kMCPortionPadDigits;
+    const auto res = std::to_chars(buf, buf + sizeof buf, bound, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return std::string();
+    return std::string(buf, res.ptr) + '1';
 }
 
 DEFINE_INDEXED_GROUP_ROLES(MC, MCGroupSpec)

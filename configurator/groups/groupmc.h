@@ -20,4 +20,13 @@ bool WriteMCGroup(ExchangeLog* form, int index);
 // 0.001, and 0.0001 from 4 decimals on.
 double MCPortionLowerBound(int decimals);
 
+// A portion equal to its lower bound goes out a hair above it: the bound with
+// at least kMCPortionPadDigits decimals (its write format's, when more), then
+// one more digit "1". The controller so gets a value above its bound that
+// differs from it by a hundredth of the smallest step the item shows or less
+// (decimals are at most 8): 1 is sent as 1.000000001, 0.0001 with six
+// decimals as 0.000100001.
+inline constexpr int kMCPortionPadDigits = 8;
+std::string MCPortionAtBoundText(double bound, int writeDigits);
+
 } // namespace conf
