@@ -469,7 +469,9 @@ bool ValidateGroup(const GroupDef& def)
             RecordSent(pending, *item, before);
             if (!p)
                 continue;
-            if (p->hasRange) {
+            // A value the form shows as not set is the controller's own:
+            // it is kept, not checked.
+            if (p->hasRange && !item->HeldNotSet()) {
                 const double lo = p->loFn ? p->loFn() : p->lo;
                 const double hi = p->hiFn ? p->hiFn() : p->hi;
                 double v = 0.0;

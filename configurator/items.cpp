@@ -185,6 +185,7 @@ ItemInt::ItemInt(const std::string& name, bool onlyIfChanged, std::int32_t off, 
 bool ItemInt::LoadFromText(const std::string& text)
 {
     m_unchanged = false;
+    m_heldNotSet = false;
     int v = 0;
     const bool ok = parseOwnValue(ParseIntField, *this, text, v);
     m_loadedFromFile = !text.empty();
@@ -197,14 +198,19 @@ bool ItemInt::LoadFromText(const std::string& text)
 
 bool ItemInt::CollectForWrite(std::string& command)
 {
-    if (EnableBoxUnticked()) {
-        value = ItemNoValue;
-        return true;
-    }
     m_unchanged = false;
     int v = 0;
-    if (!ReadControl(v))
-        return false;
+    if (EnableBoxUnticked()) {
+        if (!m_heldNotSet || value == ItemNoValue) {
+            value = ItemNoValue;
+            return true;
+        }
+        v = value;   // shown as not set, and left so
+    } else {
+        m_heldNotSet = false;
+        if (!ReadControl(v))
+            return false;
+    }
     if (confirmed != ItemNoValue && v == confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode()))
         m_unchanged = true;
     value = v;
@@ -240,9 +246,19 @@ bool ItemInt::IsEmpty() { return value == ItemNoValue; }
 
 void ItemInt::TakeControllerValue(std::int32_t v)
 {
+    m_heldNotSet = false;
     value = v;
     confirmed = v;
     FinishLoad(true);
+}
+
+void ItemInt::ShowAsNotSet()
+{
+    if (value == ItemNoValue)
+        return;
+    m_heldNotSet = true;
+    TickEnableBox(false);
+    ShowValue();
 }
 
 void ItemInt::ConfirmValue() { confirmed = value; }
@@ -251,6 +267,7 @@ void ItemInt::ForgetConfirmedValue() { confirmed = ItemNoValue; }
 
 void ItemInt::ClearCommon()
 {
+    m_heldNotSet = false;
     value = ItemNoValue;
     confirmed = ItemNoValue;
     TickEnableBox(false);
@@ -283,7 +300,7 @@ void ItemIntEdit::ShowValue()
 {
     if (!m_edit)
         return;
-    if (value == ItemNoValue)
+    if (value == ItemNoValue || m_heldNotSet)
         m_edit->clear();
     else
         m_edit->setText(QString::number(value));
@@ -318,6 +335,10 @@ void ItemIntCombobox::ShowValue()
 {
     if (!m_combo)
         return;
+    if (m_heldNotSet) {
+        m_combo->setCurrentIndex(-1);
+        return;
+    }
     m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
     if (value != ItemNoValue)
         TickEnableBox(true);
@@ -358,7 +379,7 @@ void ItemIntRadiogroup::HideControl() { HideWith(m_group); }
 void ItemIntRadiogroup::ShowValue()
 {
     if (m_group)
-        m_group->setItemIndex(indexForValue(value, offset, m_group->count()));
+        m_group->setItemIndex(m_heldNotSet ? -1 : indexForValue(value, offset, m_group->count()));
 }
 
 QWidget* ItemIntRadiogroup::GetControl() { return m_group.data(); }
@@ -391,7 +412,7 @@ void ItemIntCheckbox::HideControl() { HideWith(m_box); }
 void ItemIntCheckbox::ShowValue()
 {
     if (m_box)
-        m_box->setChecked(value != 0 && value != ItemNoValue);
+        m_box->setChecked(value != 0 && value != ItemNoValue && !m_heldNotSet);
 }
 
 QWidget* ItemIntCheckbox::GetControl() { return m_box.data(); }

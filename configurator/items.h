@@ -105,6 +105,12 @@ public:
 
     virtual ParamKind Kind() const = 0;
 
+    // Whether the item keeps a value that the form shows as not set (an
+    // empty control, the enable box unticked): the controller's own "not
+    // set", kept so that a file carries it and a write sends it back. Such a
+    // value is not range-checked.
+    virtual bool HeldNotSet() const { return false; }
+
     const std::string& Name() const { return m_name; }
     // Field letter + "=": "Q=" for MPQ, "A=" for MFA3, "P=" for PP.
     const std::string& ReplyKey() const { return m_replyKey; }
@@ -185,11 +191,18 @@ public:
     // reply in place of the field): the value and the confirmed value, shown,
     // the enable box ticked, as a loaded value would be.
     void TakeControllerValue(std::int32_t v);
+    // Keeps the loaded value but shows the item as not set: the control
+    // empty, the enable box unticked. Until a new load or the operator ticks
+    // the box, CollectForWrite takes the kept value (written when loaded
+    // from a file or changed, as any value) instead of no value.
+    void ShowAsNotSet();
+    bool HeldNotSet() const override { return m_heldNotSet; }
 
     std::int32_t value = ItemNoValue;   // collected value; ItemNoValue = none
     std::int32_t offset = 0;            // value = item index + offset
 protected:
     std::int32_t confirmed = ItemNoValue;
+    bool m_heldNotSet = false;
     void ClearCommon();
 };
 

@@ -1064,18 +1064,50 @@ void TstGroupsCS::outletPulseZeroIsEmpty()
     QVERIFY(ReadMPGroup1(Program(), true, std::string()));
     QVERIFY(ReadMPGroup2(Program(), true, std::string()));
     ClosePort();
-    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    auto* mpq = Item<ItemInt>("MPQ");
+    QVERIFY(mpq->HeldNotSet());
+    QVERIFY(!mpq->IsEmpty());
+    QCOMPARE(mpq->value, 0);
     QVERIFY(!BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QString());
+    QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
     QCOMPARE(Item<ItemInt>("MPR")->value, 0);
     QVERIFY(BoxOf("MPR")->isChecked());
     QCOMPARE(EditOf("MPR")->text(), QStringLiteral("0"));
-    // From a file.
+    // "Записать всё" and "Записать изменения": no range error, nothing sent.
+    for (bool all : {true, false}) {
+        all ? SetWriteAllMode() : SetWriteChangesMode();
+        QVERIFY(ValidateMPGroup1());
+        QVERIFY(!Cmd("MP1").contains("Q="));
+        QCOMPARE(mpq->value, 0);
+        QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
+    }
+    // Ticked and typed: an ordinary value.
+    BoxOf("MPQ")->setChecked(true);
+    EditOf("MPQ")->setText(QStringLiteral("20"));
+    SetWriteChangesMode();
+    QVERIFY(ValidateMPGroup1());
+    QCOMPARE(Cmd("MP1"), kWrite + "MPQ=20");
+    QVERIFY(!mpq->HeldNotSet());
+    // Unticked by the operator: no value, as for any parameter.
+    BoxOf("MPQ")->setChecked(false);
+    QVERIFY(ValidateMPGroup1());
+    QVERIFY(mpq->IsEmpty());
+    QCOMPARE(mpq->FileLine(), std::string());
+
+    // From a file: shown as not set, written back with "Записать всё".
     const std::string file = "\\\\\\MPU=1\r\n\\\\\\MPD=1.0\r\n\\\\\\MPP=10\r\n\\\\\\MPS=10\r\n\\\\\\MPQ=0\r\n";
     QVERIFY(ReadMPGroup1(Program(), false, file));
-    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    QVERIFY(mpq->HeldNotSet());
     QVERIFY(!BoxOf("MPQ")->isChecked());
+    QCOMPARE(EditOf("MPQ")->text(), QString());
+    SetWriteAllMode();
+    QVERIFY(ValidateMPGroup1());
+    QCOMPARE(Cmd("MP1"), kWrite + "MPU=1D=1.00P=10S=10Q=0");
+    QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
     QVERIFY(ReadMPGroup1(Program(), false, "\\\\\\MPQ=10\r\n"));
+    QVERIFY(!mpq->HeldNotSet());
+    QVERIFY(BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QStringLiteral("10"));
     SettingsFromFile = 0;
 }
