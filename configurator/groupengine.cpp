@@ -452,7 +452,7 @@ bool ValidateGroup(const GroupDef& def)
                 // An item that cannot be reached fails as a value outside its
                 // bounds would (never as a value that passes).
                 accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
-                if (p->hasRange) {
+                if (p->hasRange && !p->belowIsInputError) {
                     const double lo = p->loFn ? p->loFn() : p->lo;
                     const double hi = p->hiFn ? p->hiFn() : p->hi;
                     reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
@@ -478,7 +478,12 @@ bool ValidateGroup(const GroupDef& def)
                 const Fetched f = fetchForCheck(name, item->Kind() == KindFloat, v);
                 // An access failure fails the check: no stand-in value may
                 // slip through a range that holds it.
-                if (f == Fetched::AccessFailed || (f == Fetched::Value && (v < lo || v > hi))) {
+                const bool below = f == Fetched::AccessFailed || (f == Fetched::Value && v < lo);
+                if (below && p->belowIsInputError) {
+                    reportInvalid(p, p->inputText, name, false);
+                    return false;
+                }
+                if (below || (f == Fetched::Value && v > hi)) {
                     reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
                     return false;
                 }

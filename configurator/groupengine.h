@@ -119,6 +119,11 @@ struct GroupParam {
     // Builds the range text at the moment of the check from the bounds then
     // in force (instead of rangeText): "[0-%d]" of a live upper bound.
     std::function<QString(double lo, double hi)> rangeTextFn;
+    // A value below the lower bound gets the input-error text, and the focus
+    // stays where it is (a list holds no such entry: only a parameter that
+    // cannot be reached, which counts as below, gives one). A value above the
+    // upper bound gets the range text after the focus as usual.
+    bool belowIsInputError = false;
     // The validator shows this parameter's input and range texts in an error
     // box of its own (whatever TypeMes says), leaves the form's error label
     // alone and moves no focus.

@@ -290,7 +290,7 @@ void TstGroupsCS::bounds_data()
         {"ML", "MLC", "0", "-1", "1440", "1441",
          "Интервал для дежурного режима в параметрах измерителя уровня должен быть в диапазоне [0-1440] мин!"},
         {"ML", "MLD", "1", "0", "10000", "10001",
-         "Серия для дежурного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000] мин!"},
+         "Серия для дежурного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000]!"},
         {"ML", "MLJ", "1", "0", "200", "201",
          "Длина серии для РУ в параметрах измерителя уровня должна быть в диапазоне [1-200]!"},
         {"ML", "MLE", "0", "-1", "60", "61",
@@ -1003,7 +1003,7 @@ void TstGroupsCS::quotedControllerLines_data()
     QTest::addColumn<QByteArray>("reply");   // the lines after the group's; "" = the field left out, no line
     QTest::addColumn<QString>("text");
     const QString ml = QStringLiteral(
-        "Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - Стабилизация\"!");
+        "Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - Длительность\"!");
     const QString mpd = QStringLiteral(
         "Не удалось записать параметр \"Управление комплексом - Парметры регулятора давления емкости хранения - "
         "Зона нечувствительности P подземн. емкости\"!");
@@ -1053,8 +1053,10 @@ void TstGroupsCS::quotedControllerLines()
     QCOMPARE(Texts(), QStringList {text});
 }
 
-// MPQ loaded as 0, from the controller or from a file, is shown empty with
-// its box unticked; MPR loaded as 0 is shown as 0.
+// MPQ loaded as 0, from the controller or from a file, is shown as not set
+// (empty, its box unticked) but kept: it is not range-checked, the file
+// carries it, and after a file it is written back; from the controller it is
+// written only when changed. MPR loaded as 0 is shown as 0.
 void TstGroupsCS::outletPulseZeroIsEmpty()
 {
     Rig rig;

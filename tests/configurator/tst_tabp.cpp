@@ -43,6 +43,8 @@ private slots:
     void dosingWriteAnnotations();
     void dosingOtherValueInEcho();
     void connectionsReadAndRequests();
+    void unreachableConnections_data();
+    void unreachableConnections();
     void regulatorPartialMarker();
     void endings_data();
     void endings();
@@ -472,6 +474,62 @@ void TstTabP::connectionsReadAndRequests()
              QStringLiteral("Запись не выполнена! Ошибка при вводе \"Номер выхода\" в пункте \"Выпускной клапан регулятора\"!"));
     ClosePort();
 }
+
+// A connection that cannot be reached counts as below its lower bound: after
+// the access box, its input-error text, and the focus stays where it was
+// (the inputs of PZ and PQ and the outputs of PZ).
+void TstTabP::unreachableConnections_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("PZA") << "PZA" << "Ошибка при вводе номера входа датчика напряжения аккумулятора";
+    QTest::newRow("PZU") << "PZU" << "Ошибка при вводе номера входа датчика напряжения сети 220В!";
+    QTest::newRow("PZE") << "PZE" << "Ошибка при вводе номера входа внешнего управления одорированием!";
+    QTest::newRow("PZH") << "PZH" << "Ошибка при вводе номера выхода подогревателя";
+    QTest::newRow("PZQ") << "PZQ" << "Ошибка при вводе номера выхода сигнала \"В работе\"!";
+    QTest::newRow("PQT") << "PQT"
+                         << "Ошибка при вводе \"Номер входа\" в пункте \"Датчик МАКС давления ёмкости хранения\"!";
+    QTest::newRow("PQV") << "PQV"
+                         << "Ошибка при вводе \"Номер входа в пункте\" \"Датчик МИН давления ёмкости хранения\"!";
+}
+
+void TstTabP::unreachableConnections()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Rig rig;
+    DeviceProbed = 1;
+    MaxInputNumber = 15;
+    const GroupDef* real = DefOf(name);
+    QVERIFY(real);
+    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(ReadGroup(*real, Program(), true, std::string()));
+    ClosePort();
+    // The group as it is, but the parameter's item is not in the registry.
+    GroupDef def = *real;
+    def.id = "T_" + real->id;
+    for (GroupParam& p : def.params) {
+        if (p.name == name.toStdString())
+            p.name = "NOSUCH";
+    }
+    RegsInfoForm->show();
+    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+    RegsInfoForm->CancelBitBtn->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    RegsInfoForm->ErrorLabel->clear();
+    SetWriteAllMode();
+    MessageService::clearHistory();
+    QVERIFY(!ValidateGroup(def));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
+    RegsInfoForm->hide();
+    DeviceProbed = 0;
+    MaxInputNumber = 0;
+}
+
 
 // Both PQ commands accept a header of "P" and another letter, and load their
 // fields from it; without the echo the reply does not count.
