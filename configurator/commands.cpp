@@ -49,6 +49,14 @@ private:
     QStringList m_lines;
 };
 
+// Saves a write protocol; a protocol that cannot be written is said in a box
+// (the work goes on without it).
+void saveProtocol(const QStringList& lines, const QString& path)
+{
+    if (!SaveLinesAtomically(lines, path))
+        ShowErrorDialog(QStringLiteral("Ошибка записи протокола в файл ") + path + QStringLiteral(" !"));
+}
+
 // The common part of the two write buttons.
 void writeButton(TRegsInfoForm& form, bool writeAll)
 {
@@ -64,7 +72,7 @@ void writeButton(TRegsInfoForm& form, bool writeAll)
     if (!ShowConfirmDialog(QStringLiteral("Записать параметры в устройство?")))
         return;
     if (writeAll || !protocol.lines().isEmpty())
-        SaveLinesAtomically(protocol.lines(), ProtocolFileName(form.ProtocolDir));
+        saveProtocol(protocol.lines(), ProtocolFileName(form.ProtocolDir));
     form.WriteKind = writeAll ? 0 : 1;
     form.accept();
 }
@@ -209,7 +217,7 @@ void TRegsInfoForm::SaveToFileBitBtnClick()
         ShowErrorDialog(QStringLiteral("Ошибка записи команд в файл ") + name + QStringLiteral(" !"));
     }
     if (DeviceProbed)
-        SaveLinesAtomically(protocol.lines(), ProtocolBesideConfig(name));
+        saveProtocol(protocol.lines(), ProtocolBesideConfig(name));
 }
 
 } // namespace conf

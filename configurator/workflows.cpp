@@ -15,6 +15,7 @@
 #include "grouptable.h"
 #include "ident.h"
 #include "messagegates.h"
+#include "nametext.h"
 #include "settingsview.h"
 #include "smalldialogs.h"
 #include "transport.h"
@@ -275,8 +276,11 @@ QString ProtocolFileName(const QString& protocolDir)
     QString dir = protocolDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
         dir += u'/';
-    return dir + FileNameSafe(ControllerNumber) + u'_' + FileNameSafe(FirmwareVersion) + u'_' + MakeTimestamp()
-           + QStringLiteral(".txt");
+    // The controller's texts are cut to the byte bound that every program of
+    // the suite puts on a controller text in a file name, so that the name
+    // always fits the file system.
+    return dir + fileNameText(FileNameSafe(ControllerNumber)) + u'_' + fileNameText(FileNameSafe(FirmwareVersion))
+           + u'_' + MakeTimestamp() + QStringLiteral(".txt");
 }
 
 QString ProtocolBesideConfig(const QString& configPath)

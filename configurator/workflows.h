@@ -66,7 +66,9 @@ ValidationFailure LastValidationFailure();
 // "%4d-%.2d-%.2d_%.2d-%.2d-%.2d" of the local date and time now.
 QString MakeTimestamp();
 
-// The protocol file name in ProtocolDir for this controller and moment.
+// The protocol file name in ProtocolDir for this controller and moment: the
+// controller number and firmware version made safe and cut to their byte
+// bound (fileNameText), "_", the timestamp, ".txt".
 QString ProtocolFileName(const QString& protocolDir);
 // The protocol beside a configuration file: same folder and base name with
 // ".txt", never the configuration file itself.

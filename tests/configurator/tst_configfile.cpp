@@ -335,6 +335,9 @@ void TstConfigFile::saveFailureIsReported()
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")));
     QVERIFY(!QFile::exists(path));
+    // Neither can the protocol beside it: said too.
+    QVERIFY(Texts().contains(QStringLiteral("Ошибка записи протокола в файл ") + rig.dir.filePath("no/such/folder/f.txt")
+                             + QStringLiteral(" !")));
 }
 
 // Every one of the 229 lines in its place, for every parameter the file

@@ -8,6 +8,7 @@
 #include "groupc.h"
 #include "groupmx.h"
 #include "configfile.h"
+#include "nametext.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -48,6 +49,8 @@ private slots:
 
     void readAllInFixedOrderAndShowsFormUntilCancelled();
     void writeChangesSendsOnlyTheChange();
+    void protocolNameOfLongControllerTexts();
+    void protocolNotWrittenIsSaid();
     void writeChangesWithoutChangeSendsNothing();
     void writeChangesAnsweredNoKeepsFormOpen();
     void writeAllSendsEveryGroupAndProtocol();
@@ -128,6 +131,59 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
              qPrintable(files[0]));
     QCOMPARE(rig.protocolBytes(files[0]), QByteArray("\\\\\\\\\\CS=0\r\n"));
     QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
+}
+
+// The controller's number and version go into the protocol's name cut to
+// the byte bound every program of the suite puts on a controller text: two
+// texts of 64 Cyrillic letters still give a name that fits.
+void TstWorkflows::protocolNameOfLongControllerTexts()
+{
+    Rig rig;
+    const QString number = QString(64, QChar(0x0416));    // Ж
+    const QString version = QString(64, QChar(0x042F));   // Я
+    rig.sim.setIdentification(version, number);
+    MessageService::clearHistory();
+    const int shown = ReadFromDevice({
+        [] {
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    QCOMPARE(shown, 2);
+    QCOMPARE(ControllerNumber, number);
+    QCOMPARE(FirmwareVersion, version);
+    const QStringList files = rig.protocolFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(utf8Size(files[0]) <= kFileNameMaxBytes, qPrintable(files[0]));
+    QVERIFY2(files[0].startsWith(fileNameText(number) + u'_' + fileNameText(version) + u'_'), qPrintable(files[0]));
+    QCOMPARE(rig.protocolBytes(files[0]), QByteArray("\\\\\\\\\\CS=0\r\n"));
+    QVERIFY(Texts().filter(QStringLiteral("Ошибка записи")).isEmpty());
+}
+
+// A protocol that cannot be written is said in a box; the write goes on.
+void TstWorkflows::protocolNotWrittenIsSaid()
+{
+    Rig rig;
+    const QString folder = RegsInfoForm->ProtocolDir;
+    RegsInfoForm->ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
+    int before = 0;
+    MessageService::clearHistory();
+    ReadFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    const QStringList said = Texts().filter(QStringLiteral("Ошибка записи протокола в файл "));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + RegsInfoForm->ProtocolDir + "0123_2.1_")
+                 && said[0].endsWith(QStringLiteral(".txt !")),
+             qPrintable(said[0]));
+    QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
+    RegsInfoForm->ProtocolDir = folder;
 }
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
