@@ -179,6 +179,32 @@ QStringList numbers(int from, int to)
     return l;
 }
 
+// A caption that may wrap keeps its tail on one line: from the range in
+// brackets on (the range, the unit and the colon: "[0-600], мин :"), or, with
+// no range, the colon with the word before it. The blanks there become
+// no-break spaces and a hyphen is joined to what follows it, so that no line
+// holds a lone ":" or "мм:", nor the end of a range ("[0 -" / "100] :").
+// What the caption reads stays the same.
+QString keptTail(const QString& caption)
+{
+    qsizetype from = caption.lastIndexOf(u'[');
+    if (from < 0) {
+        if (!caption.trimmed().endsWith(u':'))
+            return caption;
+        from = caption.lastIndexOf(u':');
+        while (from > 0 && caption[from - 1].isSpace())
+            --from;
+    }
+    QString out = caption.left(from);
+    for (qsizetype i = from; i < caption.size(); ++i) {
+        const QChar c = caption[i];
+        out += c == u' ' ? QChar(0x00A0) : c;
+        if (c == u'-')
+            out += QChar(0x2060);   // word joiner
+    }
+    return out;
+}
+
 const QStringList kWeekdays = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
 
 } // namespace
@@ -603,15 +629,18 @@ void TRegsInfoForm::buildTabs()
                 break;
             }
             if (control) {
-                auto* l = new QLabel(caption, host);
+                // A caption wraps only when two columns leave it too little
+                // room; it then keeps its tail together (see keptTail).
+                const int roomy = fontMetrics().horizontalAdvance(caption) + 4;
+                const int room = qMin(roomy, sheet.besideInner ? 260 : twoColumns ? 320 : 600);
+                auto* l = new QLabel(room < roomy ? keptTail(caption) : caption, host);
                 l->setObjectName(QString::fromStdString(r.LabelName()));
                 if (r.labelFocus)
                     l->setBuddy(control);
                 if (r.labelClicks)
                     l->installEventFilter(this);   // PZHLabelClick
-                // A caption wraps only when two columns leave it too little room.
                 l->setWordWrap(true);
-                l->setMinimumWidth(qMin(fontMetrics().horizontalAdvance(caption) + 4, sheet.besideInner ? 260 : twoColumns ? 320 : 600));
+                l->setMinimumWidth(room);
                 grid->addWidget(l, row, c0 + 1);
                 grid->addWidget(control, row, c0 + 2, Qt::AlignLeft);
                 rowWidgets << l << control;

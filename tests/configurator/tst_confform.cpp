@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -159,6 +160,7 @@ private slots:
     void fitting();
     void folders();
     void screenshots();
+    void captionsKeepTheirTails();
     void hiddenSheetsLeaveTheRestReachable();
     void labelClicks();
     void layoutOfTabsMAndP();
@@ -633,6 +635,69 @@ void TstConfForm::screenshots()
     form->grab().save("settings_tab_M_lines.png");
     form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(0);
     form->CfgPageControl->setCurrentIndex(0);
+    form->hide();
+}
+
+// A parameter's caption that wraps keeps its range, unit and colon on its
+// last line (no line of its own for ":" or "мм:"), on every sheet at the
+// designed size, and reads as the caption it is. With VAX_SHEET_PICTURES set
+// to a folder, a picture of each sheet goes there as sheet_<name>.png.
+void TstConfForm::captionsKeepTheirTails()
+{
+    form->resize(1004, 677);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QString pictures = qEnvironmentVariable("VAX_SHEET_PICTURES");
+    QStringList broken;
+    int wrapped = 0;
+    for (QScrollArea* a : form->findChildren<QScrollArea*>()) {
+        QWidget* sheet = a->parentWidget();
+        QList<QWidget*> chain;
+        for (QWidget* w = sheet; w && w != form.get(); w = w->parentWidget())
+            chain.prepend(w);
+        for (QWidget* w : chain)
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        if (!pictures.isEmpty())
+            form->grab().save(QDir(pictures).filePath(QStringLiteral("sheet_%1.png").arg(sheet->objectName())));
+        for (QLabel* l : a->widget()->findChildren<QLabel*>()) {
+            if (!l->wordWrap() || !l->isVisible() || !l->objectName().endsWith(QLatin1String("Label")))
+                continue;
+            // What the caption reads is the caption: only its blanks may be
+            // no-break ones and word joiners may follow its hyphens.
+            QString reads = l->text();
+            reads.replace(QChar(0x00A0), u' ').remove(QChar(0x2060));
+            QVERIFY2(reads.size() == l->text().size() - l->text().count(QChar(0x2060)), qPrintable(reads));
+            // Its lines at the width it has.
+            QTextLayout layout(l->text(), l->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(l->contentsRect().width());
+                lines << l->text().mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            if (lines.size() < 2)
+                continue;
+            ++wrapped;
+            QString last = lines.last();
+            const qsizetype bracket = reads.lastIndexOf(u'[');
+            const bool keeps = bracket >= 0 ? last.contains(u'[')
+                                            : last.remove(QChar(0x00A0)).trimmed().size() > 1
+                                                  && !last.trimmed().startsWith(u':');
+            if (!keeps)
+                broken << l->objectName() + ": " + lines.join(u'|');
+        }
+    }
+    QVERIFY(wrapped > 10);   // two columns do wrap some captions
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
     form->hide();
 }
 
