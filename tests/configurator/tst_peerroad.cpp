@@ -124,6 +124,8 @@ private slots:
     void groupsTheControllerLacks();
     void clockAndLetterProfile();
     void fileWrittenToThePeer();
+    void typedValuesReachThePeer();
+    void zeroOutletPulseThroughAFile();
 };
 
 void TstPeerRoad::wholeRoad_data()
@@ -306,6 +308,82 @@ void TstPeerRoad::fileWrittenToThePeer()
                                  "\\\\\\\\\\MU.SRIDG"}));
     QCOMPARE(other.held("CO", "D"), QString("852.25"));
     QCOMPARE(other.held("MC3", "P"), QString("0.0050"));
+}
+
+// The value written is the value typed, on a controller holding CHH = 60
+// and a portion of four decimals: 60.5 typed is refused with CHH's range
+// text and nothing is written; 30 typed is written, then 30.4; a portion
+// typed equal to its bound reaches the peer as the bound at its precision.
+void TstPeerRoad::typedValuesReachThePeer()
+{
+    Peer peer({"--set", "CH.H=60", "--set", "MC1.P=0.0050"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    QString refused;
+    qsizetype before = 0, afterRefusal = 0;
+    DialogScript script(RegsInfoForm, {
+        [&] {
+            before = peer.requests().size();
+            Enter("CHH", "60.5");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            refused = RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString();
+            afterRefusal = peer.requests().size();
+            Enter("CHH", "30");
+            Enter("MCP1", "0.0001");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            Enter("CHH", "30.4");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] { RegsInfoForm->reject(); },
+    });
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QCOMPARE(script.shown, 3);
+    QCOMPARE(refused, QStringLiteral("Запись не выполнена! Значение параметра \"Температура отключения\" в пункте "
+                                     "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
+    QCOMPARE(afterRefusal, before);
+    const QStringList writes = peer.requests().mid(before);
+    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.000100001"), qPrintable(writes.join('\n')));
+    QVERIFY2(writes.contains("\\\\\\CH.H=30.0") && writes.contains("\\\\\\CH.H=30.4"), qPrintable(writes.join('\n')));
+    QCOMPARE(peer.held("CH", "H"), QString("30.4"));
+    QCOMPARE(peer.held("MC1", "P"), QString("0.0001"));
+    QCOMPARE(Texts().filter(QStringLiteral("Не удалось")), QStringList());
+}
+
+// A configuration file saved from a peer that holds MPQ = 0 gives another
+// peer an MPQ of 0 with "Записать всё".
+void TstPeerRoad::zeroOutletPulseThroughAFile()
+{
+    Peer peer({"--set", "MP.Q=0"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    const QString file = protocolDir.filePath("zero.vcfg");
+    DialogScript save(RegsInfoForm, {[&] {
+        SetFileChooser([&](QFileDialog*) { return file; });
+        RegsInfoForm->SaveToFileBitBtn->click();
+        SetFileChooser({});
+        RegsInfoForm->reject();
+    }});
+    EditSettingsFromDevice(Program());
+    ClosePort();
+    QVERIFY(ReadFile(file).contains("\r\n\\\\\\MPQ=0\r\n"));
+
+    Peer other({});
+    QVERIFY(other.ok);
+    QCOMPARE(other.held("MP", "Q"), QString("120"));
+    ProgramAt(other, protocolDir);
+    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
+                                      [&] { RegsInfoForm->reject(); }});
+    SetFileChooser([&](QFileDialog*) { return file; });
+    EditSettingsFromFile(Program());
+    SetFileChooser({});
+    ClosePort();
+    QCOMPARE(write.shown, 2);
+    QCOMPARE(other.held("MP", "Q"), QString("0"));
 }
 
 QTEST_MAIN(TstPeerRoad)
