@@ -128,7 +128,7 @@ ViewContext ArchiveCommands::viewContext()
     m_paramLocator = m_main.paramLocatorFile();
     ViewContext ctx;
     ctx.programDir = m_main.programDir();
-    ctx.serialText = m_main.identTexts().fileSerial();
+    ctx.serialText = m_main.identTexts().exportSerial();
     if (m_main.identified()) {
         ctx.identSerial = m_main.identTexts().serialText;
         ctx.identProgram = m_main.identTexts().programName;

@@ -300,9 +300,10 @@ void ConsoleController::continueStart(quint64 generation)
     m_ui.setStatusPanel(1, kConnected, false);
     // 8.
     QString line = identLine(m_ident, m_versionTimes[0]);
-    // 9. Controller texts name tables and files only in their safe form; the
-    // table suffix is made of the serial text and the program name alone (no
-    // suffix: no archive is stored, see the archive commands).
+    // 9. Controller texts name tables and files only in their name forms; the
+    // table suffix is made of the serial text and the program name alone, one
+    // suffix per pair of texts (no suffix: no archive is stored, see the
+    // archive commands).
     m_tableSuffix = m_ident.tableSuffix();
     const bool usable = m_ident.usableForFiles();
     emit controllerIdentified();
