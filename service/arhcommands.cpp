@@ -310,7 +310,8 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         msg(6, res.requests == 0 ? QStringLiteral("Ошибка открытия файла") : QStringLiteral("Сбой при работе с файлом"));
         return false;
     }
-    if (res.readFailed)
+    // A report tells once, for all its parts, that records could not be read.
+    if (res.readFailed && !reportMode)
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
     if (res.dbError) {
@@ -327,21 +328,8 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     QVector<bool> storedBad;
     if (ArchiveToTable) {
         SkipRecordCrc = 1;
-        ArchiveDb* db = database();
-        const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-        WaitCursor wc;
-        if (!db || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
-            dbError();
+        if (!periodRows(archive, start, end, records, storedBad))
             return false;
-        }
-        if (!WriteWorkFile(path, records)) {
-            msg(6, QStringLiteral("Ошибка открытия файла"));
-            return false;
-        }
-        if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
-            dbError();
-            return false;
-        }
     }
     if (reportMode)
         return true;
@@ -366,6 +354,39 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     }
     storedBad.resize(count);
     return runView(archive, records, header, 0, ArchiveToTable ? &storedBad : nullptr);
+}
+
+bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
+                                 QVector<bool>& storedBad)
+{
+    ArchiveDb* db = database();
+    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    WaitCursor wc;
+    if (!db || (!db->tableExists(table) && !db->createTable(archive, table))
+        || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
+        dbError();
+        return false;
+    }
+    if (!WriteWorkFile(workFile(archive), records)) {
+        msg(6, QStringLiteral("Ошибка открытия файла"));
+        return false;
+    }
+    if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
+        dbError();
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveCommands::ReportRows(int archive, const PackedTime& start, const PackedTime& end)
+{
+    if (!ArchiveByNumber(archive))
+        return false;
+    ArchiveToTable = 1;
+    SkipRecordCrc = 1;
+    QByteArray records;
+    QVector<bool> storedBad;
+    return periodRows(archive, start, end, records, storedBad);
 }
 
 bool ArchiveCommands::ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,

@@ -43,9 +43,15 @@ public:
     bool ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode);
     // The flow in report mode for the daily and monthly reports: reads the
     // selection of ring `st` into the archive's table (records newer than
-    // lastStored) and fills the report table with the period's rows.
+    // lastStored) and fills the report table with the period's rows. A record
+    // read that fails is not told here (lastDownload().readFailed says so):
+    // the report tells it once for all its parts.
     bool ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
                     const PackedTime& start, const PackedTime& end);
+    // Report mode without a download: the report table of the archive filled
+    // with the period's rows that the archive's table holds (the table is
+    // made when missing). False after a file or database failure.
+    bool ReportRows(int archive, const PackedTime& start, const PackedTime& end);
 
     // Opened on first use, in the program's "DB" folder.
     ArchiveDb* database();
@@ -70,6 +76,10 @@ private:
     bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
                  const QVector<bool>* storedBad = nullptr);
     void dbError();
+    // The period's rows of the archive's table into the work file and the
+    // report tables (and `records`); false after a told failure.
+    bool periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
+                    QVector<bool>& storedBad);
 
     TFormMain& m_main;
     std::unique_ptr<ArchiveDb> m_db;
