@@ -505,6 +505,7 @@ void TFormMain::N2Click()
     }
     // 2.-3.
     OnlineChanged changed{};
+    OnlineValues values;
     {
         TFormOnlineSet f(QStringLiteral("1"), QStringLiteral("100"), normUnitText(), contractHour(), this);
         f.exec();
@@ -513,15 +514,19 @@ void TFormMain::N2Click()
         setContractHour(f.contractHour());
         arhSettings().setContractTime(double(f.contractHour()) / 24.0);
         changed = f.changed();
+        values = f.values();
     }
-    // 4.
+    // 4. The accepted values reach the data image only as the controller
+    // gives them back: after "НЕТ" or a failed write it keeps the
+    // controller's values, so that a later opening whose read fails shows no
+    // value the controller never received.
     bool any = false;
     for (bool c : changed)
         any = any || c;
     if (any && AskWriteSettings(this)) {
         UiBusyGuard busy;
         WaitCursor wc;
-        const OnlineWrite w = WriteOnlineChanges(changed, statusSink());
+        const OnlineWrite w = WriteOnlineChanges(values, changed, statusSink());
         if (w.readBack && w.mode == 0)
             setModeText(QStringLiteral("Автомат"), "green", "white");
         // The controller gets a second before the next status read.
