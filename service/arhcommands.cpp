@@ -143,10 +143,28 @@ ViewContext ArchiveCommands::viewContext()
     return ctx;
 }
 
-bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
-                              const QVector<bool>* storedBad)
+ViewContext ArchiveCommands::fileViewContext(const QString& path)
 {
-    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, viewContext()));
+    // The file's header names no controller: neither the connected one's
+    // identification nor its description files stand for it. The view asks
+    // for a description file it needs, and the choice serves it alone.
+    ViewContext ctx = viewContext();
+    ctx.sourceFile = QFileInfo(path).fileName();
+    ctx.serialText = ExportNameSerial(ctx.sourceFile);
+    ctx.identSerial.clear();
+    ctx.identProgram.clear();
+    m_fileFlagLocator.clear();
+    m_fileParamLocator.clear();
+    ctx.flagLocatorFile = &m_fileFlagLocator;
+    ctx.paramLocatorFile = &m_fileParamLocator;
+    return ctx;
+}
+
+bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
+                              const QVector<bool>* storedBad, const ViewContext* fileContext)
+{
+    std::unique_ptr<TArchiveView> view(
+        CreateArchiveView(archive, &m_main, fileContext ? *fileContext : viewContext()));
     if (!view)
         return false;
     view->setData(&records, &header, timesAdjusted);
@@ -154,10 +172,14 @@ bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& heade
         view->setStoredVerdicts(*storedBad);
     emit viewOpened(view.get());
     view->exec();
-    if (m_flagLocator != m_main.flagLocatorFile())
-        m_main.setFlagLocatorFile(m_flagLocator);
-    if (m_paramLocator != m_main.paramLocatorFile())
-        m_main.setParamLocatorFile(m_paramLocator);
+    // A description file chosen for the controller's records serves the
+    // controller from now on.
+    if (!fileContext) {
+        if (m_flagLocator != m_main.flagLocatorFile())
+            m_main.setFlagLocatorFile(m_flagLocator);
+        if (m_paramLocator != m_main.paramLocatorFile())
+            m_main.setParamLocatorFile(m_paramLocator);
+    }
     QCoreApplication::processEvents();
     return true;
 }
@@ -428,7 +450,8 @@ void ArchiveCommands::FileReadClick(int archive)
         break;
     }
     SkipRecordCrc = 1;
-    runView(archive, f.records, f.header, 1);
+    const ViewContext ctx = fileViewContext(path);
+    runView(archive, f.records, f.header, 1, nullptr, &ctx);
 }
 
 void ArchiveCommands::StateClick(int archive)

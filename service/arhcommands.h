@@ -72,9 +72,12 @@ signals:
     void viewOpened(TArchiveView* view);
 
 private:
+    // The views' context for the connected controller's records, and for
+    // records read from the file at `path`.
     ViewContext viewContext();
+    ViewContext fileViewContext(const QString& path);
     bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
-                 const QVector<bool>* storedBad = nullptr);
+                 const QVector<bool>* storedBad = nullptr, const ViewContext* fileContext = nullptr);
     void dbError();
     // The period's rows of the archive's table into the work file and the
     // report tables (and `records`); false after a told failure.
@@ -89,6 +92,7 @@ private:
     bool m_momDataCall = false;
     DownloadResult m_lastDownload;
     QString m_flagLocator, m_paramLocator;
+    QString m_fileFlagLocator, m_fileParamLocator;   // a file view's own choice
     OpenChooser m_openChooser;
 };
 
