@@ -488,9 +488,26 @@ void ConsoleController::setModeFromStatus()
         m_ui.setModeText(QStringLiteral("КАПЕЛЬНИЦА"), "yellow", "black");
 }
 
+const IniFile& ConsoleController::distribution()
+{
+    // Read again only when the file is another one or has changed: the status
+    // poll asks for it once a second.
+    const QFileInfo fi(m_flagDistributionFile);
+    const QDateTime modified = fi.exists() ? fi.lastModified() : QDateTime();
+    const qint64 size = fi.exists() ? fi.size() : -1;
+    if (!m_distribution || m_distributionPath != m_flagDistributionFile || m_distributionModified != modified
+        || m_distributionSize != size) {
+        m_distribution = std::make_unique<IniFile>(m_flagDistributionFile);
+        m_distributionPath = m_flagDistributionFile;
+        m_distributionModified = modified;
+        m_distributionSize = size;
+    }
+    return *m_distribution;
+}
+
 void ConsoleController::showStatusButtons()
 {
-    IniFile dist(m_flagDistributionFile);
+    const IniFile& dist = distribution();
     for (int i = 1; i <= m_stateButtonCount; ++i) {
         const int cls = buttonClass(dist, i, m_statusCopy);
         if (i == 1)
