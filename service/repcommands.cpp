@@ -38,14 +38,6 @@ void notRead()
     msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
 }
 
-} // namespace
-
-const char* const ReportCommands::kNewestUnreadText[2] = {
-    "Последние записи архивов не прочитаны из контроллера",
-    "(отчет составлен по записям, сохраненным в компьютере)"};
-
-namespace {
-
 PackedTime packedOf(uint32_t controllerSeconds)
 {
     // As shown to the operator and stored in the tables: summer hour added.
@@ -53,6 +45,10 @@ PackedTime packedOf(uint32_t controllerSeconds)
 }
 
 } // namespace
+
+const char* const ReportCommands::kNewestUnreadText[2] = {
+    "Последние записи архивов не прочитаны из контроллера",
+    "(отчет составлен по записям, сохраненным в компьютере)"};
 
 ReportCommands::ReportCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_main(mainWindow)
 {
