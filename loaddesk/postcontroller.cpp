@@ -412,6 +412,20 @@ void PostController::onReport(TmyThread* w, int result)
         clearPending();
         return;
     }
+    if (r.command == CmdReadTag && !r.stateError.isEmpty()) {
+        // The link works, but the tag ring's state cannot be read from: told
+        // once, in the log and the message panel; the read-back is repeated
+        // (the controller may put its state right).
+        m_s.linkLost = false;
+        if (!m_s.failLogged[CmdReadTag]) {
+            m_s.failLogged[CmdReadTag] = true;
+            log(QStringLiteral("Архив тегов недоступен"));
+            log(r.stateError);
+        }
+        m_linkTextShown = true;
+        emit messageShown(r.stateError);
+        return;
+    }
     // Result 2 of the tag read-back means its archive is not available: the
     // time read would be an old one, so the read is repeated like a failure.
     const bool failed = result == ResFailed || (r.command == CmdReadTag && result == ResUnavailable)
@@ -488,10 +502,13 @@ void PostController::onReport(TmyThread* w, int result)
     case CmdReadDiag: {
         if (result == ResUnavailable) {
             clearPending();
-            if (!r.dbError.isEmpty())
+            if (!r.dbError.isEmpty()) {
                 logDbError(r.dbError);
-            else
+            } else {
                 log(QStringLiteral("Архив диагностики недоступен"));
+                if (!r.stateError.isEmpty())
+                    log(r.stateError);     // the ring was not read
+            }
         } else {
             log(QStringLiteral("Диагностика прочитана"));
         }
@@ -943,6 +960,8 @@ void PostController::handleRunRead(const WorkerReport& r)
         m_s.reportAllowed = true;
         enable(PostControl::Report, true);
         log(QStringLiteral("Архив сессий недоступен"));
+        if (!r.stateError.isEmpty())
+            log(r.stateError);             // the ring was not walked
         // The run is over all the same: its row is closed, without amounts,
         // so that no run stays open (an open one would pass for a run under
         // way at the next start).
@@ -971,6 +990,8 @@ void PostController::handleRunRead(const WorkerReport& r)
     const QDateTime runEnd = r.runEnd.isValid() ? r.runEnd : localNow();
     if (!r.runEndFound)
         log(QStringLiteral("Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
+    if (!r.stateError.isEmpty())           // the daily ring was not walked: plain differences
+        log(QStringLiteral("Суточный архив не учтен. %1").arg(r.stateError));
     const auto last = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
     if (last && (!last->dTimeE.isValid() || alreadyBooked)) {

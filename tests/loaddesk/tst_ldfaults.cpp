@@ -52,6 +52,14 @@ void TstLdFaults::restartMidRun()
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QDateTime bookedStart;                              // the run's start as booked when it began
+    {
+        QSqlDatabase db = rig.db();
+        const auto open = ld::allRows(db, ld::TblSession1);
+        QCOMPARE(int(open.size()), 1);
+        bookedStart = open[0].dTimeB;
+        QVERIFY(bookedStart.isValid() && !open[0].dTimeE.isValid());
+    }
     s.restart(olderArchive);
     const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
@@ -79,10 +87,11 @@ void TstLdFaults::restartMidRun()
     QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
     QVERIFY2(runs[0].dTimeE >= runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
     QCOMPARE(runs[0].mOdor.toDouble(), 0.0);
+    QCOMPARE(runs[0].dTimeB, bookedStart);              // the run keeps its own start
     if (!olderArchive) {
         const auto recs = s.sessionRecords();
         QCOMPARE(int(recs.size()), 1);                 // the start, never an end
-        QCOMPARE(runs[0].dTimeB, ld::shownDateTime(recs[0].time));
+        QCOMPARE(recs[0].ev, quint16(768));
     }
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(int(ses.size()), 1);
