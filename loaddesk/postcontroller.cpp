@@ -17,6 +17,8 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace ld {
@@ -133,6 +135,20 @@ void PostController::tmrStartTimer()
         m_s.worker->deleteLater();
         m_s.worker = nullptr;
     }
+    // A link value outside the link dialog's range (read so from the INI
+    // file) is nonsense: the post is not connected on it. The start timer
+    // stays off until the link dialog stores values that pass.
+    const QString bad = SettingsRangeError(m_settings);
+    if (!bad.isEmpty()) {
+        m_s.linkLost = true;
+        showNoLink();
+        emit messageShown(bad);
+        if (!m_settingsRefused)
+            log(QStringLiteral("Пост не подключен. %1").arg(bad));
+        m_settingsRefused = true;
+        return;
+    }
+    m_settingsRefused = false;
     m_s.connectionFailure = 0;
     Connect(m_settings.slaveAddress);
     if (m_s.connectionFailure != 0) {
@@ -199,14 +215,24 @@ LinkParams PostController::linkParams() const
     p.slaveAddress = m_settings.slaveAddress;
     p.baud = m_settings.baud;
     p.byteTimeout = m_settings.byteTimeout;
-    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs) : m_settings.replyTimeout * 1000;
+    // Seconds to milliseconds in 64 bits, kept within the link's fields (the
+    // values a post connects on are far below these bounds).
+    const uint64_t replyMs = uint64_t(m_settings.replyTimeout) * 1000u;
+    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs)
+                                              : uint32_t(std::min<uint64_t>(replyMs, UINT32_MAX));
     p.retries = m_settings.retries;
-    p.pause = int32_t(m_settings.pause);
+    p.pause = int32_t(std::min<uint32_t>(m_settings.pause, uint32_t(INT32_MAX)));
     return p;
 }
 
 void PostController::settingsChanged(const PostSettings& before)
 {
+    if (m_settingsRefused && !m_s.worker) {
+        // The post waited for link values it may connect on.
+        if (SettingsRangeError(m_settings).isEmpty() && m_started && !m_closing && !m_tmrStart->isActive())
+            m_tmrStart->start();
+        return;
+    }
     if (m_settings.port != before.port) {
         // Stop and join the worker, close the port, and connect anew on the
         // new port (the old one is free again for a later switch back).

@@ -213,6 +213,7 @@ private:
     QTimer* m_tmrStart = nullptr;
     bool m_closing = false;
     bool m_started = false;
+    bool m_settingsRefused = false;         // a link value out of range keeps the post unconnected
     QString m_plateText, m_massText;
 
     // Controller clock of the last poll that found the controller idle, and
