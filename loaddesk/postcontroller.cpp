@@ -17,7 +17,10 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -66,6 +69,42 @@ std::optional<double> parseNumber(const QString& text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+QString wholeNumberText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const double d = value.toDouble();
+    if (!std::isfinite(d))
+        return QStringLiteral("NAN");
+    char buf[400];
+    std::to_chars_result r;
+    const float f = float(d);
+    if (double(f) == d)
+        r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return QString::number(d, 'g', 17);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+std::optional<QString> massEntryText(const QString& typed)
+{
+    const std::optional<double> v = parseNumber(typed);
+    if (!v)
+        return std::nullopt;
+    QString t = typed.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(\\.?)(\\d*)$"));
+    const QRegularExpressionMatch m = plain.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
+        return wholeNumberText(*v);
+    const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
+    const QString frac = m.captured(4);
+    return sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
 }
 
 QString linkText(uint32_t port, uint32_t baud)
@@ -1233,7 +1272,7 @@ void PostController::finishSessionRow(bool runWay)
     queue(CmdWriteTag, cd);
     QVariantMap cols;
     cols[QStringLiteral("DTimeE")] = localNow();
-    cols[QStringLiteral("Mgas")] = double(m_s.lpgMass);
+    cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
     setField(PostField::Plate, QString());
@@ -1284,12 +1323,6 @@ void PostController::endSession()
 
 bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
 {
-    const auto mass = parseNumber(massText);
-    if (!mass) {
-        if (error)
-            *error = QStringLiteral("'%1' не является числом").arg(massText.trimmed());
-        return false;
-    }
     QSqlDatabase d = db();
     QString err;
     const int kind = sessionTableKind(m_post);
@@ -1298,43 +1331,81 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
         for (const PostRow& r : allRows(d, kind))
             if (r.index == index)
                 row = r;                         // the last of that number
+    const QString typed = massText.trimmed();
+    // The mass: unchanged when the text is the stored one as shown, or a
+    // number of the same value (as a single-precision value, when it was
+    // stored from one).
+    bool massChanged = false;
+    double mass = 0;
+    QString massEntry;
+    if (!row || typed != wholeNumberText(row->mgas)) {
+        const std::optional<double> v = parseNumber(massText);
+        if (!v) {
+            if (error)
+                *error = QStringLiteral("'%1' не является числом").arg(typed);
+            return false;
+        }
+        mass = *v;
+        massEntry = *massEntryText(massText);
+        if (row) {
+            const double stored = row->num(row->mgas);
+            const bool single = double(float(stored)) == stored;
+            massChanged = row->mgas.isNull() || !(mass == stored || (single && float(mass) == float(stored)));
+        }
+    }
     if (!row) {
         if (error)
             *error = QStringLiteral("Сессия %1 не найдена").arg(index);
         return false;
     }
-    const double stored = row->num(row->mgas);
-    QString text;                                // the entry's text after the key
-    QVariantMap cols;
-    if (plate != row->gosNumb) {
-        cols[QStringLiteral("GosNumb")] = plate;
-        text = plate;
-        if (std::fabs(*mass - stored) > 0.001)
-            text += QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
-        cols[QStringLiteral("Mgas")] = *mass;
-    } else if (std::fabs(*mass - stored) > 0.00001) {
-        cols[QStringLiteral("Mgas")] = *mass;
-        text = QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
-    } else {
+    const bool plateChanged = plate != row->gosNumb;
+    if (!plateChanged && !massChanged) {
         showCorrectedMass(massText);
         return true;                             // nothing changed, nothing sent
     }
+    // The entry's text after the key: the plate when it changed, ";" and the
+    // mass when it changed. Only 22 bytes reach the controller: the mass goes
+    // whole, a plate that does not fit beside it is shortened.
+    constexpr int kRoom = kTagEntryRegisters * 2 - 4;
+    const QByteArray massPart = massChanged ? QByteArray(";") + toCp1251(massEntry) : QByteArray();
+    if (massPart.size() > kRoom) {
+        if (error)
+            *error = QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
+                         .arg(typed)
+                         .arg(kRoom - 1);
+        return false;
+    }
+    QString platePart = plateChanged ? plate : QString();
+    bool plateCut = false;
+    while (toCp1251(platePart).size() + massPart.size() > kRoom) {
+        platePart.chop(platePart.size() >= 2 && platePart.back().isLowSurrogate() ? 2 : 1);
+        plateCut = true;
+    }
+    QVariantMap cols;
+    if (plateChanged)
+        cols[QStringLiteral("GosNumb")] = plate;
+    if (massChanged)
+        cols[QStringLiteral("Mgas")] = mass;
     if (!updateRow(d, kind, row->rowid, cols, &err)) {
         logDbError(err);
         if (error)
             *error = err;
         return false;
     }
-    // The key and what fits of the text: 26 bytes go to the controller.
+    if (plateCut)
+        log(QStringLiteral("Госномер в архиве тегов сокращен до \"%1\" (запись вмещает %2 знака)")
+                .arg(platePart)
+                .arg(kRoom));
     QByteArray buf(128, '\0');
     DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()),
                       row->dTimeB.isValid() ? controllerSeconds(row->dTimeB) : 0);
-    buf.replace(4, 22, cp1251Field(text, 22));
+    const QByteArray text = toCp1251(platePart) + massPart;
+    buf.replace(4, text.size(), text);
     CommandData cd;
     cd.writeBuffer = buf;
     cd.tagPurpose = TagPurpose::Correction;
     m_backlog.push_back(cd);
-    if (plate == row->gosNumb)
+    if (!plateChanged)
         showCorrectedMass(massText);
     return true;
 }
