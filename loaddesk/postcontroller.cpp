@@ -1017,6 +1017,19 @@ void PostController::showStartWhenFree()
 
 // ---- command 4 -------------------------------------------------------------------
 
+void PostController::sessionAmountsUnknown()
+{
+    QSqlDatabase d = db();
+    QString err;
+    if (!tableExists(d, sessionTableKind(m_post)))
+        return;
+    const auto last = lastRow(d, sessionTableKind(m_post), &err);
+    if (last && !last->dTimeE.isValid() && (!last->mOdor.isNull() || !last->vgas.isNull())
+        && !updateRow(d, sessionTableKind(m_post), last->rowid,
+                      {{QStringLiteral("MOdor"), QVariant()}, {QStringLiteral("Vgas"), QVariant()}}, &err))
+        logDbError(err);
+}
+
 void PostController::handleRunRead(const WorkerReport& r)
 {
     if (r.result == ResUnavailable) {
@@ -1034,9 +1047,11 @@ void PostController::handleRunRead(const WorkerReport& r)
         if (tableExists(d, runTableKind(m_post))) {
             const auto last = lastRow(d, runTableKind(m_post));
             QString err;
-            if (last && !last->dTimeE.isValid()
-                && !updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
-                logDbError(err);
+            if (last && !last->dTimeE.isValid()) {
+                if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
+                    logDbError(err);
+                sessionAmountsUnknown();   // the session holds a run of unknown amounts
+            }
         }
         if (m_s.endRequested)
             closeSessionAfterRun();        // the session still ends, without this run's amounts
@@ -1059,15 +1074,20 @@ void PostController::handleRunRead(const WorkerReport& r)
         log(QStringLiteral("Суточный архив не учтен. %1").arg(r.stateError));
     const auto last = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
+    // Amounts never read (no start or no end totals) stay empty: unknown, not zero.
+    const QVariant runMass = r.amountsKnown ? QVariant(double(r.runMass)) : QVariant();
+    const QVariant runVolume = r.amountsKnown ? QVariant(double(r.runVolume)) : QVariant();
     if (last && (!last->dTimeE.isValid() || alreadyBooked)) {
-        // The run's own row, opened by its start.
+        // The run's own row, opened by its start. Without a start record it
+        // keeps the start booked when it began (a run the controller lost in
+        // a restart included).
         QVariantMap cols;
         if (r.runStartFound)
             cols[QStringLiteral("DTimeB")] = r.runStart;
         cols[QStringLiteral("DTimeE")] = runEnd;
         cols[QStringLiteral("Norma")] = double(m_s.rate);
-        cols[QStringLiteral("MOdor")] = double(r.runMass);
-        cols[QStringLiteral("Vgas")] = double(r.runVolume);
+        cols[QStringLiteral("MOdor")] = runMass;
+        cols[QStringLiteral("Vgas")] = runVolume;
         cols[QStringLiteral("Regim")] = int(m_s.controllerMode);
         cols[QStringLiteral("HRasx")] = double(m_s.flow);
         if (!updateRow(d, runTableKind(m_post), last->rowid, cols, &err))
@@ -1081,8 +1101,8 @@ void PostController::handleRunRead(const WorkerReport& r)
         row.dTimeE = runEnd;
         row.gosNumb = m_s.sessionPlate;
         row.norma = double(m_s.rate);
-        row.mOdor = double(r.runMass);
-        row.vgas = double(r.runVolume);
+        row.mOdor = runMass;
+        row.vgas = runVolume;
         row.regim = int(m_s.controllerMode);
         row.hRasx = double(m_s.flow);
         appendNumberedRow(runTableKind(m_post), row);
@@ -1091,13 +1111,18 @@ void PostController::handleRunRead(const WorkerReport& r)
     }
     if (!r.runStartFound && r.runEndFound)
         log(QStringLiteral("Начало налива в архиве сессий не найдено: налив записан без количеств"));
-    if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
+    if (!alreadyBooked && !r.amountsKnown) {
+        sessionAmountsUnknown();
+    } else if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
         const auto last = lastRow(d, sessionTableKind(m_post));
         if (last) {
+            // A sum with an unknown amount in it stays unknown.
             QVariantMap cols;
-            cols[QStringLiteral("MOdor")] = last->num(last->mOdor) + double(r.runMass);
-            cols[QStringLiteral("Vgas")] = last->num(last->vgas) + double(r.runVolume);
-            if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
+            if (!last->mOdor.isNull())
+                cols[QStringLiteral("MOdor")] = last->mOdor.toDouble() + double(r.runMass);
+            if (!last->vgas.isNull())
+                cols[QStringLiteral("Vgas")] = last->vgas.toDouble() + double(r.runVolume);
+            if (!cols.isEmpty() && !updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
                 logDbError(err);
         }
     }
@@ -1232,19 +1257,25 @@ void PostController::finishSessionRow(bool runWay)
         showStartWhenFree();
         return;
     }
+    // The session's odorant mass; unknown when a run of it was never read.
+    const bool odorKnown = !last->mOdor.isNull();
     const double mOdor = last->num(last->mOdor);
     const QString massText = m_massText.trimmed();
     const std::optional<double> mass = parseNumber(massText);
     if (mass) {
         m_s.lpgMass = float(*mass);
-        setField(PostField::OdorantMass, QString::number(mOdor, 'f', 3));
-        if (*mass != 0)
+        setField(PostField::OdorantMass, odorKnown ? QString::number(mOdor, 'f', 3) : kUnknownAmount);
+        if (!odorKnown)
+            setField(PostField::OdorantConc, kUnknownAmount);
+        else if (*mass != 0)
             setField(PostField::OdorantConc, QString::number(mOdor / *mass, 'f', 3));
         else
             setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ введена"));
     } else {
         m_s.lpgMass = 0;
+        if (!odorKnown)
+            setField(PostField::OdorantMass, kUnknownAmount);
         setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ не введена"));
     }
@@ -1256,9 +1287,9 @@ void PostController::finishSessionRow(bool runWay)
             endText = FloatToText(float(*mass), MassFormat()) + QLatin1Char(';');
         else
             endText = QStringLiteral(";");
-        endText += FloatToText(float(mOdor), MassFormat());
+        endText += odorKnown ? FloatToText(float(mOdor), MassFormat()) : QStringLiteral("-");
     } else {
-        endText = QLatin1Char(';') + QString::asprintf("%.4f", mOdor);
+        endText = QLatin1Char(';') + (odorKnown ? QString::asprintf("%.4f", mOdor) : QStringLiteral("-"));
         if (!massText.isEmpty())
             endText += QLatin1Char(';') + m_massText;
     }

@@ -185,6 +185,9 @@ private:
     void closeSessionAfterRun();
     void finishSessionRow(bool runWay);
     void unstartedRunEnded();
+    // The open session holds a run whose amounts were never read: its sums
+    // become unknown (empty).
+    void sessionAmountsUnknown();
     // No session is open, asked for or ending.
     bool sessionFree() const { return !m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested; }
     // The idle controls, unless a session is open, asked for or ending.

@@ -42,13 +42,20 @@ void TstLdFaults::restartMidRun_data()
 
 // The controller restarts while it odorizes: no end of the run ever comes.
 // The post polls on (link shown as it is, readiness followed, no new run),
-// and when the session ends the open run is closed with what the archive
-// holds; no run row stays open and none ends before it starts.
+// and when the session ends the open run is closed: with the start record
+// as the newest record ("archive kept") and without one ("older archive")
+// alike, the run keeps its own start and ends at the close; its amounts and
+// the session's, never read, are unknown, not zeros, in the tables, on the
+// post and in the report.
 void TstLdFaults::restartMidRun()
 {
     QFETCH(bool, olderArchive);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
+    // The controller's clock goes with the workstation's, as on site: the
+    // run's start booked by the workstation lies in the session's period.
+    const QDateTime now = QDateTime::currentDateTime();
+    s.setClock(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC)));
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
@@ -85,9 +92,9 @@ void TstLdFaults::restartMidRun()
     const auto runs = ld::allRows(db, ld::TblSession1);
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
-    QVERIFY2(runs[0].dTimeE >= runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
-    QCOMPARE(runs[0].mOdor.toDouble(), 0.0);
     QCOMPARE(runs[0].dTimeB, bookedStart);              // the run keeps its own start
+    QVERIFY2(runs[0].dTimeE > runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
+    QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());
     if (!olderArchive) {
         const auto recs = s.sessionRecords();
         QCOMPARE(int(recs.size()), 1);                 // the start, never an end
@@ -97,6 +104,13 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(int(ses.size()), 1);
     QVERIFY(ses[0].dTimeE.isValid());
     QCOMPARE(ses[0].mgas.toDouble(), 3.0);
+    QVERIFY(ses[0].mOdor.isNull() && ses[0].vgas.isNull());
+    QCOMPARE(rig.edit("eOdorantMassa", 1)->text(), ld::kUnknownAmount);
+    QCOMPARE(rig.edit("eOdorantConc", 1)->text(), ld::kUnknownAmount);
+    QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));   // the end entry: no odorant mass known
+    rig.w->sessionReport(1, ses[0]);
+    const QString report = rig.w->lastReport().pageTexts(0).join(QLatin1Char('\n'));
+    QVERIFY2(!report.contains(QStringLiteral("NAN")) && report.count(ld::kUnknownAmount) == 7, qPrintable(report));
     // The post serves the next vehicle.
     QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
@@ -137,8 +151,10 @@ void TstLdFaults::bothRestartedDuringRun()
     const auto runs = ld::allRows(db, ld::TblSession1);
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeE.isValid() && runs[0].dTimeE >= runs[0].dTimeB);
+    QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());   // never read: unknown
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QVERIFY(ses[0].dTimeE.isValid());
+    QVERIFY(ses[0].mOdor.isNull());
 }
 
 // The controller runs by itself without readiness and without a session:

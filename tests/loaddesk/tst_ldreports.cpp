@@ -21,6 +21,7 @@ private slots:
     void runConcentration_data();
     void runConcentration();
     void summary();
+    void unknownAmounts();
     void period();
     void pagesAsPdf();
     void fromTheBrowser();
@@ -85,6 +86,35 @@ void TstLdReports::summary()
         QCOMPARE(t.odorSum, n(240));
         QCOMPARE(t.volumeSum, n(30));
     }
+}
+
+// Amounts never read print as unknown, never as zeros: the run's three
+// values, and the totals with such a run in them (the LPG mass still prints).
+void TstLdReports::unknownAmounts()
+{
+    ld::PostRow lost = run(at(10, 20), at(10, 25), 0, 0);
+    lost.mOdor = QVariant();
+    lost.vgas = QVariant();
+    QCOMPARE(ld::AmountText(lost.mOdor), ld::kUnknownAmount);
+    QCOMPARE(ld::AmountText(0.0), n(0));
+    QCOMPARE(ld::RunConcentrationText(lost.mOdor, lost.vgas), ld::kUnknownAmount);
+    QCOMPARE(ld::RunConcentrationText(QVariant(150.0), QVariant(0.0)), QStringLiteral("NAN"));
+    const std::vector<ld::PostRow> runs = {run(at(10, 0), at(10, 5), 100, 30), lost};
+    ld::SummaryTexts t = ld::SessionSummary(20, runs);
+    QCOMPARE(t.massa, n(20));
+    for (const QString& x : {t.konc, t.proc, t.odorSum, t.volumeSum})
+        QCOMPARE(x, ld::kUnknownAmount);
+    t = ld::SessionSummary(0, runs);
+    QCOMPARE(t.konc, QStringLiteral("Нет данных"));
+    QCOMPARE(t.odorSum, ld::kUnknownAmount);
+    ld::SessionReportData data;
+    data.session.dTimeB = at(10, 0);
+    data.session.dTimeE = at(11, 0);
+    data.session.mgas = 20.0;
+    data.runs = runs;
+    const QStringList texts = ld::BuildSessionReport(data).pageTexts(0);
+    QCOMPARE(texts.count(ld::kUnknownAmount), 3 + 4);
+    QVERIFY(!texts.contains(QStringLiteral("NAN")));
 }
 
 // A run that begins exactly at the session's end is not in the report, one

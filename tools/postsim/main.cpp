@@ -1,7 +1,8 @@
 // postsim: a simulated loading-post controller on a pseudo-terminal.
 //
 //   postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT]
-//           [--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]
+//           [--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS]
+//           [--clock SECONDS]
 //   postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR
 //
 // --write-flag-files writes the controller's flag-description files into DIR
@@ -28,6 +29,9 @@
 //   status           print readiness, run and totals
 //   quit
 // Without --auto-finish 0 a run finishes by itself 15 s after it began.
+// --restart-after N power-cycles the controller N seconds into every run (a
+// run interrupted by a restart: its start is booked, its end never), before
+// the run would finish by itself.
 #include "postsim.h"
 
 #include <QByteArray>
@@ -47,6 +51,7 @@ int main(int argc, char* argv[])
     QString link, flagDir;
     bool ready = true, semi = false;
     int autoFinish = 15;
+    int restartAfter = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -66,10 +71,12 @@ int main(int argc, char* argv[])
         else if (a == "--no-ready") ready = false;
         else if (a == "--semi") semi = true;
         else if (a == "--auto-finish") autoFinish = std::stoi(next());
+        else if (a == "--restart-after") restartAfter = std::stoi(next());
         else if (a == "--clock") cfg.clockStart = quint32(std::stoul(next()));
         else if (a == "--help" || a == "-h") {
             std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT] "
-                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]\n"
+                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS] "
+                      "[--clock SECONDS]\n"
                       "       postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR");
             return 0;
         } else {
@@ -105,8 +112,14 @@ int main(int argc, char* argv[])
             if (r && !wasRunning)
                 began = std::chrono::steady_clock::now();
             wasRunning = r;
-            if (r && autoFinish > 0 && std::chrono::steady_clock::now() - began >= std::chrono::seconds(autoFinish))
+            const auto ran = std::chrono::steady_clock::now() - began;
+            if (r && restartAfter > 0 && ran >= std::chrono::seconds(restartAfter)) {
+                post.restart();
+                std::puts("restarted during the run");
+                std::fflush(stdout);
+            } else if (r && autoFinish > 0 && ran >= std::chrono::seconds(autoFinish)) {
                 post.finishRun();
+            }
         }
     });
 
