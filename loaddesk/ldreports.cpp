@@ -138,6 +138,8 @@ ReportDocument BuildSessionReport(const SessionReportData& data)
     if (s.regim.toInt() == 1)                    // semi-automatic mode
         b.add(captionBand(QStringLiteral("Заданный расход СУГ, м3/час"), num(float(s.num(s.hRasx)))));
     b.add(rule(w));
+    // The session's pages after the first begin with its name.
+    b.setContinuationHeader(ReportForms::runningHeadBand(w, QStringLiteral("Отчет по сессии: ") + s.gosNumb));
 
     // One block per run.
     for (const PostRow& r : data.runs) {
@@ -164,6 +166,7 @@ ReportDocument BuildSessionReport(const SessionReportData& data)
     sign.text(QRectF(0, 6, w, 6), QStringLiteral("Подпись оператора                 ____________________________"),
               Qt::AlignLeft | Qt::AlignVCenter, {10});
     b.add(sign);
+    b.clearContinuationHeader();
 
     // The diagnostics of the period, when there are any.
     if (!data.diag.isEmpty()) {
