@@ -417,8 +417,8 @@ void TFormMain::FormActivate()
         req.source = QStringLiteral("QMessageBox");
         req.title = windowTitle();
         req.text = outOfRange.join(QLatin1Char('\n'));
-        req.lines << QStringLiteral("Пост с таким значением не подключается. Исправьте значение в параметрах связи "
-                                    "или в файле настроек.");
+        req.lines << QStringLiteral("Пост с таким значением не подключается, пока оно не исправлено в параметрах "
+                                    "связи или в файле настроек.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
     }

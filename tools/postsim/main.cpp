@@ -27,6 +27,8 @@
 //                    "fault clear" ends them all
 //   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
 //   status           print readiness, run and totals
+//   tags             print the tag archive, oldest first: time, key, text
+//   sessions         print the session archive, oldest first
 //   quit
 // Without --auto-finish 0 a run finishes by itself 15 s after it began.
 // --restart-after N power-cycles the controller N seconds into every run (a
@@ -164,6 +166,14 @@ int main(int argc, char* argv[])
             std::printf("ready=%d semi=%d running=%d vgas=%.3f modor=%.3f clock=%u\n", post.readiness(),
                         post.semiAuto(), post.running(), double(post.totalVgas()), double(post.totalModor()),
                         unsigned(post.clock()));
+        } else if (cmd == "tags") {
+            for (const sim::TagRec& t : post.tagRecords())
+                std::printf("tag time=%u key=%u text=\"%s\"\n", unsigned(t.time), unsigned(t.key),
+                            sim::fromCp1251(t.text).toUtf8().constData());
+        } else if (cmd == "sessions") {
+            for (const sim::SessRec& r : post.sessionRecords())
+                std::printf("session time=%u vgas=%.3f modor=%.3f event=%u\n", unsigned(r.time), double(r.vgas),
+                            double(r.modor), unsigned(r.ev));
         } else std::printf("unknown command: %s\n", cmd.c_str());
         std::fflush(stdout);
     }
