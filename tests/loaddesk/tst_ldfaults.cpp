@@ -27,6 +27,7 @@ private slots:
     void startupQuestionCloseBox();
     void endWhileRunIsRead();
     void endWhileStartIsRefused();
+    void sessionArchiveUnavailableAtEnd_data();
     void sessionArchiveUnavailableAtEnd();
     void programRestartAfterRunEnded_data();
     void programRestartAfterRunEnded();
@@ -340,20 +341,37 @@ void TstLdFaults::endWhileStartIsRefused()
 // run: "Архив сессий недоступен", yet the session ends (end entry,
 // diagnostics), the run's row is closed, and the next start of the program
 // takes no run for one under way.
+void TstLdFaults::sessionArchiveUnavailableAtEnd_data()
+{
+    QTest::addColumn<bool>("brokenState");
+    QTest::newRow("records refused") << false;
+    // A state whose ring would run round the address range: refused with a
+    // message, no record of it read.
+    QTest::newRow("ring past the address range") << true;
+}
+
 void TstLdFaults::sessionArchiveUnavailableAtEnd()
 {
+    QFETCH(bool, brokenState);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("U100UU")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
-    s.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    if (brokenState)
+        s.setRingBase(sim::PostSim::Sessions, 0xFFFFFFF8u);
+    else
+        s.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    s.slave().clearRequestLog();
     s.setReadiness(false);
     rig.edit("eMassa", 1)->setText(QStringLiteral("4"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
     QVERIFY(rig.logHas(1, "Архив сессий недоступен"));
+    QCOMPARE(rig.logHas(1, "Неверное состояние архива: записи выходят за пределы памяти контроллера."), brokenState);
+    for (const auto& q : s.slave().requestLog())
+        QVERIFY(q.function != 20 || q.address < 0xFFFF0000u);
     QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);
     QCOMPARE(int(s.tagRecords().size()), 2);
     QVERIFY(rig.button("btRec", 1)->isEnabled());
@@ -362,9 +380,11 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
         const auto runs = ld::allRows(db, ld::TblSession1);
         QCOMPARE(int(runs.size()), 1);
         QVERIFY(runs[0].dTimeE.isValid());
+        QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());   // never read
         const auto ses = ld::allRows(db, ld::TblSessMain1);
         QVERIFY(ses[0].dTimeE.isValid());
         QCOMPARE(ses[0].mgas.toDouble(), 4.0);
+        QVERIFY(ses[0].mOdor.isNull());
     }
     rig.w->close();
     rig.w.reset();
