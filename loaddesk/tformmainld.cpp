@@ -392,7 +392,8 @@ void TFormMain::FormActivate()
     m_iniFile = QDir(m_iniDir).filePath(prog + QStringLiteral(".ini"));
 
     QString error;
-    const bool ok = LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &error);
+    QStringList outOfRange;
+    const bool ok = LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &error, &outOfRange);
     ui(1).lblNaliv->setText(postSettings(1).title);
     ui(2).lblNaliv->setText(postSettings(2).title);
     if (!ok) {
@@ -407,6 +408,19 @@ void TFormMain::FormActivate()
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
         return;                                  // the start timers stay off
+    }
+    if (!outOfRange.isEmpty()) {
+        // Each such value is kept as read: the post it belongs to does not
+        // connect (it says why in its message panel) until the link dialog
+        // stores values that pass; the other post connects as usual.
+        MsgRequest req;
+        req.source = QStringLiteral("QMessageBox");
+        req.title = windowTitle();
+        req.text = outOfRange.join(QLatin1Char('\n'));
+        req.lines << QStringLiteral("Пост с таким значением не подключается, пока оно не исправлено в параметрах "
+                                    "связи или в файле настроек.");
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
     }
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
