@@ -1,7 +1,7 @@
 // LoadDesk's cost per exchange with both posts polling back to back, and the
 // accuracy of the RTS hold that the Modbus link keeps.
 //
-//   bench_loaddesk [seconds=20] [exchanges=200]
+//   bench_loaddesk [seconds=20] [exchanges=200]     (0 leaves a part out)
 //
 // Part 1: the workstation (its main window offscreen, both post controllers
 // and their workers) against two simulated post controllers, each a postsim
@@ -316,9 +316,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
-    if (const int rc = workstation(seconds))
-        return rc;
-    return rtsHold(count);
+    const int seconds = argc > 1 ? std::max(0, atoi(argv[1])) : 20;
+    const int count = argc > 2 ? std::max(0, atoi(argv[2])) : 200;
+    if (seconds > 0) {
+        if (const int rc = workstation(seconds))
+            return rc;
+    }
+    return count > 0 ? rtsHold(count) : 0;
 }

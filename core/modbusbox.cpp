@@ -26,9 +26,9 @@ constexpr int kReplyBuffer = 264;
 // seen plus a guard, shrinks slowly when the sleeps come back on time, and
 // stays between these bounds (the upper one: a fixed 1.5 ms tail, for timers
 // that are coarse).
-constexpr std::chrono::nanoseconds kSpinTailMin = 150us;
+constexpr std::chrono::nanoseconds kSpinTailMin = 300us;
 constexpr std::chrono::nanoseconds kSpinTailMax = 1500us;
-constexpr std::chrono::nanoseconds kSpinTailGuard = 80us;
+constexpr std::chrono::nanoseconds kSpinTailGuard = 150us;
 constexpr auto kSlice = 50ms;                 // longest wait between two looks at the abort flag
 
 const char* const kCodeTexts[] = {
