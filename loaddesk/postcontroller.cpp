@@ -710,6 +710,7 @@ void PostController::identifyFiles()
 
     m_s.locatorFile.clear();
     m_s.distributionFile.clear();
+    reloadFlagFiles();                      // a new connection reads its files afresh
     QDir iniDir(m_env.iniDir);
     const QStringList files = iniDir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
     const QString serialPart = part(serial), buildPart = part(build);
@@ -791,6 +792,7 @@ void PostController::answerImport(ImportKind kind, bool yes, const QString& chos
         }
     } else if (kind == ImportKind::Distribution && yes && !chosen.isEmpty()) {
         m_s.distributionFile = chosen;
+        reloadFlagFiles();
         const QString target = iniDir.filePath(QStringLiteral("Распределение признаков ! ") + m_namePart);
         QFile::remove(target);
         log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
@@ -799,15 +801,21 @@ void PostController::answerImport(ImportKind kind, bool yes, const QString& chos
     askNextImport();
 }
 
+void PostController::reloadFlagFiles()
+{
+    m_sev.loaded = false;
+}
+
 int PostController::severity()
 {
     SeverityCache& c = m_sev;
     if (m_s.distributionFile.isEmpty())
         return 0;
-    const QDateTime mod = QFileInfo(m_s.distributionFile).lastModified();
-    if (c.path != m_s.distributionFile || c.modified != mod) {
+    // The file is read when it becomes known or when asked to
+    // (reloadFlagFiles()), not on every status poll.
+    if (!c.loaded || c.path != m_s.distributionFile) {
         c.path = m_s.distributionFile;
-        c.modified = mod;
+        c.loaded = true;
         c.classes.clear();
         IniFile ini(m_s.distributionFile);
         for (int b = 1; b <= 3; ++b) {

@@ -149,8 +149,13 @@ public:
     bool correctSession(int index, const QString& plate, const QString& massText, QString* error = nullptr);
     int correctionsWaiting() const { return int(m_backlog.size()); }
 
-    // Severity of the last status words by the distribution file (0..3).
+    // Severity of the last status words by the distribution file (0..3). The
+    // file is read once it is known (identification, import) and again only
+    // after reloadFlagFiles(), never on each status poll.
     int severity();
+    // The flag-description files are read again when next needed (the
+    // operator opened the state-flag window, and may have changed them).
+    void reloadFlagFiles();
 
 signals:
     void logged(const QString& text);
@@ -259,7 +264,7 @@ private:
 
     struct SeverityCache {
         QString path;
-        QDateTime modified;
+        bool loaded = false;
         std::map<QString, int> classes;   // flag key -> largest class over Button1..3
     } m_sev;
 };

@@ -67,8 +67,11 @@ QColor lampColour(LampColour c)
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    // Changes the panel only when the text does (status polls repeat it).
     void setPanelText(const QString& t)
     {
+        if (t == text())
+            return;
         setText(t);
         setToolTip(t);
         update();
@@ -477,6 +480,10 @@ void TFormMain::setState(int p, PostShown what)
     case PostShown::Normal: text = QStringLiteral("Норма"); bg = kGreen; fg = Qt::black; break;
     }
     QLabel* l = ui(p).pSost;
+    // Every status poll tells the state again: the panel is restyled only
+    // when it changes (a new style sheet costs a whole re-polish).
+    if (l->text() == text && l->property("bgColor").value<QColor>() == bg)
+        return;
     l->setText(text);
     l->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(bg.name(), fg.name()));
     l->setProperty("bgColor", bg);
@@ -484,6 +491,9 @@ void TFormMain::setState(int p, PostShown what)
 
 void TFormMain::setLamp(QLabel* lamp, const QColor& bg)
 {
+    const QVariant now = lamp->property("bgColor");
+    if (now.isValid() && now.value<QColor>() == bg)
+        return;                                 // unchanged: no new style sheet
     lamp->setStyleSheet(QStringLiteral("background-color: %1; color: black;").arg(bg.name()));
     lamp->setProperty("bgColor", bg);
 }
@@ -705,6 +715,9 @@ void TFormMain::btSostClick(int p)
     PostState& s = post(p);
     if (s.linkLost)
         return;
+    // The window reads the flag files as they are now; the state panel takes
+    // the severities from them again at the next poll.
+    controller(p).reloadFlagFiles();
     TFormSitPrz dlg(FlagWindowOptions(), s.status, s.distributionFile, s.locatorFile, this);
     dlg.setWindowTitle(postSettings(p).title);
     MsgRequest req;
