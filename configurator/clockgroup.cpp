@@ -410,6 +410,23 @@ int writeSeason(const Season& s, ExchangeLog* form)
     return mismatch ? 1 : 0;
 }
 
+// A line of a switch rule in the configuration file ("RSD", ... "RWN").
+QString ruleFileLine(const std::string& key)
+{
+    if (key.size() != 3 || key[0] != 'R' || (key[1] != 'S' && key[1] != 'W'))
+        return QString();
+    const DstSwitch& r = key[1] == 'S' ? DstSwitchSettings.Summer : DstSwitchSettings.Winter;
+    QString value;
+    switch (key[2]) {
+    case 'D': value = QString::fromStdString(DstDayText(r)); break;
+    case 'M': value = QString::number(r.Month); break;
+    case 'T': value = QString::number(r.SwitchHour); break;
+    case 'N': value = QString::number(r.HourAfter); break;
+    default: return QString();
+    }
+    return QStringLiteral("\\\\\\") + QString::fromLatin1(key.c_str()) + u'=' + value;
+}
+
 bool setClockFailure(QWidget* control, bool fromSettingsForm, const QString& text)
 {
     if (fromSettingsForm) {
@@ -685,6 +702,10 @@ const GroupSpec& RGroupSpec()
             RadioList("RE", "", ""),
             ComboList("RC", "", ""),
         });
+        // The summer and winter switch rules follow the group's own lines,
+        // each as D, M, T, N.
+        g.FileAt(1, {"RE", "RC", "RSD", "RSM", "RST", "RSN", "RWD", "RWM", "RWT", "RWN"});
+        g.fileLine = ruleFileLine;
         g.defs.push_back(makeRDef());
         Family f;
         f.id = "RSRW";

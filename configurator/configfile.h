@@ -1,11 +1,12 @@
 #pragma once
 // The configuration file ("vcfg"): Windows-1251 text, CR LF after every line,
 // always 229 lines: "# Num=" + controller number, "# Ver=" + firmware
-// version, "# SclVer=New", then 226 parameter lines in a fixed order, each
-// three backslashes + name + "=" + value, or an empty line for a parameter
-// without a value. The summer and winter switch lines come from
-// DstSwitchSettings (order D, M, T, N). Readers find every parameter by its
-// key, so only the writer depends on the order.
+// version, "# SclVer=New", then 226 parameter lines, each three backslashes
+// + name + "=" + value, or an empty line for a parameter without a value.
+// Each settings group says where its lines stand and in which order (its
+// file sections in the group table, grouptable.h); the summer and winter
+// switch lines are group R's (order D, M, T, N). Readers find every
+// parameter by its key, so only the writer depends on the order.
 #include <QString>
 #include <QStringList>
 #include <stdexcept>

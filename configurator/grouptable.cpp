@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -150,6 +151,20 @@ void GroupSpec::Items(std::vector<ParamSpec> items)
     }
 }
 
+void GroupSpec::FileAt(int place)
+{
+    FileSection section;
+    section.place = place;
+    for (const ParamSpec& p : params)
+        section.keys.push_back(p.name);
+    fileSections.push_back(std::move(section));
+}
+
+void GroupSpec::FileAt(int place, std::vector<std::string> keys)
+{
+    fileSections.push_back(FileSection{place, std::move(keys)});
+}
+
 const GroupDef& GroupSpec::Def(const std::string& id) const
 {
     for (const GroupDef& d : defs) {
@@ -225,6 +240,26 @@ const std::vector<FormRow>& FormRows()
         return out;
     }();
     return rows;
+}
+
+const std::vector<FileLineKey>& ConfigurationFileKeys()
+{
+    static const std::vector<FileLineKey> keys = [] {
+        std::vector<std::pair<const GroupSpec::FileSection*, const GroupSpec*>> sections;
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const GroupSpec::FileSection& f : g->fileSections)
+                sections.emplace_back(&f, g);
+        }
+        std::stable_sort(sections.begin(), sections.end(),
+                         [](const auto& a, const auto& b) { return a.first->place < b.first->place; });
+        std::vector<FileLineKey> out;
+        for (const auto& [section, group] : sections) {
+            for (const std::string& k : section->keys)
+                out.push_back(FileLineKey{k, group});
+        }
+        return out;
+    }();
+    return keys;
 }
 
 // The registry is made of the groups' parameters: it is defined here, above

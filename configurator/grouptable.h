@@ -38,6 +38,8 @@
 // Checked by tst_grouptable: every id of the fixed orders is declared by
 // exactly one group, every def or family answers a declared id, every
 // parameter belongs to one group and has one row.
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,22 @@ struct GroupSpec {
     std::vector<GroupDef> defs;          // engine descriptions, one family each
     std::vector<Family> families;        // hand-written families
 
+    // The group's lines in the configuration file (configfile.h): each
+    // section stands at its place in the file (the places of every group,
+    // ascending, give the file's order) and holds its keys in the order of
+    // their lines. A key is a parameter's name, or a line that fileLine writes.
+    struct FileSection {
+        int place = 0;
+        std::vector<std::string> keys;
+    };
+    std::vector<FileSection> fileSections;
+    // The line of a key that is no registered parameter (the summer and
+    // winter switch rules of group R).
+    std::function<QString(const std::string& key)> fileLine;
+    // A section of every parameter, in the order of the rows; or of these keys.
+    void FileAt(int place);
+    void FileAt(int place, std::vector<std::string> keys);
+
     // Appends rows, all on this tab and sheet (and in this group box).
     void Rows(const char* tab, const char* sheet, std::vector<ParamSpec> rows);
     void Rows(const char* tab, const char* sheet, const char* groupBox, std::vector<ParamSpec> rows);
@@ -179,6 +197,14 @@ struct FormRow {
     bool live() const { return group->Built(); }
 };
 const std::vector<FormRow>& FormRows();
+
+// Every file section of every group, in the order of their places: the
+// parameter lines of the configuration file.
+struct FileLineKey {
+    std::string key;
+    const GroupSpec* group;
+};
+const std::vector<FileLineKey>& ConfigurationFileKeys();
 
 // Registers the roles of a group (its defs and families) for the workflows.
 void RegisterGroupFamilies(const GroupSpec& group);

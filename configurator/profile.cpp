@@ -246,6 +246,7 @@ const GroupSpec& PGroupSpec()
         f.id = "P";
         f.read = ReadPGroup;
         g.families.push_back(f);
+        g.FileAt(31);
         return g;
     }();
     return spec;

@@ -57,6 +57,7 @@ const GroupSpec& CHGroupSpec()
             RealEdit("CHL", 0, "Температура включения [0-50], C:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(12);
         return g;
     }();
     return spec;

@@ -81,6 +81,7 @@ const GroupSpec& COGroupSpec()
             RealEdit("COC", 1, "Выходная концентрация одоранта [1-99999], мг/м3:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(11);
         return g;
     }();
     return spec;

@@ -164,6 +164,7 @@ const GroupSpec& MCGroupSpec()
         });
         for (int n = 1; n <= 4; ++n)
             g.defs.push_back(makeDef(n));
+        g.FileAt(5);
         return g;
     }();
     return spec;

@@ -99,6 +99,7 @@ const GroupSpec& MFGroupSpec()
         });
         for (int n = 1; n <= 6; ++n)
             g.defs.push_back(makeDef(n));
+        g.FileAt(3);
         return g;
     }();
     return spec;

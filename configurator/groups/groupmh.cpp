@@ -110,6 +110,7 @@ const GroupSpec& MHGroupSpec()
         });
         for (int index = 0; index < 5; ++index)
             g.defs.push_back(makeDef(index));
+        g.FileAt(4);
         return g;
     }();
     return spec;

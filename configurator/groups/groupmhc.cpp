@@ -72,6 +72,7 @@ const GroupSpec& MHCGroupSpec()
             RadioList("MHCN", "Нестандартный режим запроса  :", kList),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(21);
         return g;
     }();
     return spec;

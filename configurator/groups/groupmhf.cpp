@@ -74,6 +74,7 @@ const GroupSpec& MHFGroupSpec()
             RadioList("MHFN", "     Нестандартный режим запроса  :", kList).Box(),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(22);
         return g;
     }();
     return spec;

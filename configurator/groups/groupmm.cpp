@@ -56,6 +56,7 @@ const GroupSpec& MMGroupSpec()
             RadioList("MMC", "Режим оповещения :", "САУ|Оператор"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(20);
         return g;
     }();
     return spec;

@@ -107,8 +107,8 @@ GroupDef makeDef(int part, const char* fields, const MpTexts (&items)[N])
                 p.afterLoad = zeroOutletPulseNotSet;
         }
     } else {
-        // Part 2 says a failed read on every pass, and its wrapper leaves
-        // LastTry as it is.
+        // The second command (MP2) tells of a failed read on every pass, and
+        // its wrapper leaves LastTry as it is.
         s.readFailDirect = true;
         s.wrapperSetsLastTry = false;
     }
@@ -136,6 +136,7 @@ const GroupSpec& MPGroupSpec()
         });
         g.defs.push_back(makeDef(1, "UDPSQ", kPart1));
         g.defs.push_back(makeDef(2, "RHLTJV", kPart2));
+        g.FileAt(17, {"MPU", "MPD", "MPP", "MPS", "MPQ", "MPR", "MPH", "MPL", "MPT", "MPJ", "MPV"});
         return g;
     }();
     return spec;

@@ -47,6 +47,7 @@ const GroupSpec& MSGroupSpec()
             RadioList("MSE", "Разрешение входа :", "Запрещен|Разрешен"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(19);
         return g;
     }();
     return spec;

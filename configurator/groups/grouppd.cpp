@@ -95,6 +95,7 @@ const GroupSpec& PDGroupSpec()
             RadioList("PDG", "Выход запорн.клап. дозир-ния:", kList, -1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(26);
         return g;
     }();
     return spec;

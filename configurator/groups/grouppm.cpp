@@ -114,6 +114,9 @@ const GroupSpec& PMGroupSpec()
             IntEdit("PML", "Верхний уровень [10-1491], мм :").Col(1),
             IntEdit("PMC", "Нижний уровень [10-1491], мм :").Col(1),
         });
+        // The working levels and the tube's geometry stand apart in the file.
+        g.FileAt(16, {"PML", "PMC", "PMA"});
+        g.FileAt(24, {"PMH", "PMD"});
         g.defs.push_back(makeLevelsDef());
         g.defs.push_back(makeGeometryDef());
         return g;

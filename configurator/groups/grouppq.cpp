@@ -110,6 +110,7 @@ const GroupSpec& PQGroupSpec()
         });
         g.defs.push_back(makeOutletDef());
         g.defs.push_back(makeInletDef());
+        g.FileAt(7, {"PQP", "PQQ", "PQT", "PQV", "PQY", "PQZ", "PQE", "PQL"});
         return g;
     }();
     return spec;

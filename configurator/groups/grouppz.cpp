@@ -84,6 +84,7 @@ const GroupSpec& PZGroupSpec()
             ComboWithoutControl("PZV"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(28, {"PZH", "PZA", "PZU", "PZL", "PZY", "PZE", "PZQ"});
         return g;
     }();
     return spec;

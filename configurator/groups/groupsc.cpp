@@ -94,6 +94,7 @@ const GroupSpec& SCGroupSpec()
         g.defs.push_back(readDef());
         g.defs.push_back(writeDef(1, 0, 5));
         g.defs.push_back(writeDef(2, 5, 8));
+        g.FileAt(10);
         return g;
     }();
     return spec;

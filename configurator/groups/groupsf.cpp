@@ -94,6 +94,7 @@ const GroupSpec& SFGroupSpec()
         g.defs.push_back(makeDef(1, "PAST", kPart1, "Не удалось записать параметры узла наполнения мерной трубки!"));
         g.defs.push_back(
             makeDef(2, "UBJD", kPart2, "Не удалось записать параметры настройки узла наполнения мерной трубки!"));
+        g.FileAt(8);
         return g;
     }();
     return spec;

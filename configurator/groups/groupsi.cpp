@@ -138,6 +138,7 @@ const GroupSpec& SIGroupSpec()
         g.defs.push_back(readDef());
         g.defs.push_back(writeDef(1, {"SID", "SIP", "SIA", "SIS", "SIL", "SIT"}));
         g.defs.push_back(writeDef(2, {"SIR", "SIM", "SII", "SIJ", "SIZ", "SIB", "SIH", "SIE"}));
+        g.FileAt(9);
         return g;
     }();
     return spec;

@@ -1296,7 +1296,7 @@ void TstGroupsCS::readAllInFixedOrder()
     QVERIFY(ReadEverything());
     const QList<QByteArray> reads = DefReads();
     QCOMPARE(Only(rig.requests(before), reads), reads);
-    // This issue's groups among them, in their places.
+    // The groups of tabs C and S (with ML, MP and SS) among them, in their places.
     const QList<QByteArray> ours = {kRead + "ML.PICDJEFGH", kRead + "MP.UDPSQ",          kRead + "MP.RHLTJV",
                                     kRead + "SC.DVMXLIKO",  kRead + "SF.PAST",           kRead + "SF.UBJD",
                                     kRead + "SI.DPASLTZBHERMIJ", kRead + "SS.HL", kRead + "CO.DIC",
@@ -1308,7 +1308,7 @@ void TstGroupsCS::readAllInFixedOrder()
 
 // "Записать всё" and "Записать изменения" through the settings form's
 // buttons: every built group's request in the write order; with one change
-// per group of this issue only those go out.
+// per group of tabs C and S only those go out.
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
     Rig rig;
@@ -1370,7 +1370,7 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
 }
 
 // A configuration file of every built group, loaded again and saved again:
-// the same bytes; this issue's groups on their lines.
+// the same bytes; the groups of tabs C and S on their lines.
 void TstGroupsCS::configurationFileRoundTrip()
 {
     Rig rig;
