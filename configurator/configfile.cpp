@@ -2,7 +2,7 @@
 
 #include "allparams.h"
 #include "grouptable.h"
-#include "confstate.h"
+#include "session.h"
 #include "items.h"
 #include "cp1251.h"
 
@@ -41,25 +41,25 @@ bool SaveLinesAtomically(const QStringList& lines, const QString& path)
     return f.commit();
 }
 
-QStringList ConfigurationFileLines()
+QStringList ConfigurationFileLines(Session& s)
 {
-    AllParamsClass& params = GetAllParams();
+    AllParamsClass& params = s.Params();
     QStringList out;
-    out << QStringLiteral("# Num=") + ControllerNumber;
-    out << QStringLiteral("# Ver=") + FirmwareVersion;
+    out << QStringLiteral("# Num=") + s.ControllerNumber;
+    out << QStringLiteral("# Ver=") + s.FirmwareVersion;
     out << QStringLiteral("# SclVer=New");
     for (const FileLineKey& k : ConfigurationFileKeys()) {
         if (params.Contains(k.key))
             out << line(ParamFileLine(params, k.key));
         else
-            out << (k.group->fileLine ? k.group->fileLine(k.key) : QString());
+            out << (k.group->fileLine ? k.group->fileLine(s, k.key) : QString());
     }
     return out;
 }
 
-void SaveConfigurationFile(ExchangeLog* /*form*/, const QString& fileName)
+void SaveConfigurationFile(Session& s, const QString& fileName)
 {
-    if (!SaveLinesAtomically(ConfigurationFileLines(), fileName))
+    if (!SaveLinesAtomically(ConfigurationFileLines(s), fileName))
         throw ConfigFileError("configuration file not written");
 }
 

@@ -14,8 +14,8 @@
 
 namespace conf {
 
-class ExchangeLog;
 class AllParamsClass;
+class Session;
 
 // Raised by SaveConfigurationFile when the file cannot be written.
 class ConfigFileError : public std::runtime_error {
@@ -26,12 +26,11 @@ public:
 // The file line of a registered parameter (empty when it has no value); a
 // name that is not registered throws std::out_of_range.
 std::string ParamFileLine(AllParamsClass& params, const std::string& name);
-// The 229 lines, as they would be written now.
-QStringList ConfigurationFileLines();
+// The 229 lines of the session's settings, as they would be written now.
+QStringList ConfigurationFileLines(Session& s);
 // Writes the file atomically (a failed write leaves an existing file as it
-// was); throws ConfigFileError on failure. `form` (the main window) is not
-// used.
-void SaveConfigurationFile(ExchangeLog* form, const QString& fileName);
+// was); throws ConfigFileError on failure.
+void SaveConfigurationFile(Session& s, const QString& fileName);
 
 // Writes `lines` (Windows-1251, CR LF after every line) atomically: the file
 // appears complete or not at all. False on any failure. (Also the write

@@ -277,18 +277,12 @@ const std::vector<ParamDef>& AllParamsClass::ParamDefinitions()
     return table;
 }
 
-AllParamsClass& GetAllParams()
-{
-    static AllParamsClass params(AllParamsClass::ParamDefinitions());
-    return params;
-}
-
-void RegisterGroupFamilies(const GroupSpec& group)
+void RegisterGroupFamilies(Session& s, const GroupSpec& group)
 {
     for (const GroupDef& d : group.defs)
-        RegisterDefFamily(d);
+        RegisterDefFamily(s, d);
     for (const Family& f : group.families)
-        RegisterFamily(f);
+        RegisterFamily(s, f);
 }
 
 } // namespace conf

@@ -23,15 +23,13 @@
 //      and GroupDef in groupengine.h; groupc.cpp and groupmx.cpp are worked
 //      examples). Parameters are named, not repeated: a def lists the names
 //      of this group's ParamSpecs in the order of its reader.
-//   2. Below <Letters>GroupSpec(), define the group's roles, the functions the
-//      workflows and tests call it by:
-//        DEFINE_GROUP_ROLES(CO, COGroupSpec)          ReadCOGroup, ...
-//        DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)  ReadMPGroup1, ...
-//        DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)  ReadMFGroup(form, index, ...)
-//      and declare them in a header groups/group<letters>.h for the tests.
+//   2. Say where its lines stand in the configuration file (FileAt).
 //   3. Nothing else: the group's controls come alive on the form, the
 //      workflows call its roles under its ids, and its tests go into
-//      tests/configurator.
+//      tests/configurator. A test that calls one role of the group alone
+//      finds it in the group's header groups/group<letters>.h, as an inline
+//      function over the engine (ReadCOGroup(s, fromDevice, text) is
+//      ReadGroup(s, COGroupSpec().Def("CO"), fromDevice, text)).
 // A new group (one the controller gains) is a new file like the others plus
 // one line in CONF_SETTINGS_GROUPS and one in configurator/CMakeLists.txt.
 //
@@ -158,7 +156,7 @@ struct GroupSpec {
     std::vector<FileSection> fileSections;
     // The line of a key that is no registered parameter (the summer and
     // winter switch rules of group R).
-    std::function<QString(const std::string& key)> fileLine;
+    std::function<QString(const Session& s, const std::string& key)> fileLine;
     // A section of every parameter, in the order of the rows; or of these keys.
     void FileAt(int place);
     void FileAt(int place, std::vector<std::string> keys);
@@ -207,6 +205,6 @@ struct FileLineKey {
 const std::vector<FileLineKey>& ConfigurationFileKeys();
 
 // Registers the roles of a group (its defs and families) for the workflows.
-void RegisterGroupFamilies(const GroupSpec& group);
+void RegisterGroupFamilies(Session& s, const GroupSpec& group);
 
 } // namespace conf

@@ -79,6 +79,4 @@ const GroupSpec& CGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(C, CGroupSpec)
-
 } // namespace conf

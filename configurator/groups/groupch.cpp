@@ -63,6 +63,4 @@ const GroupSpec& CHGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(CH, CHGroupSpec)
-
 } // namespace conf

@@ -17,9 +17,9 @@ constexpr const char* kSheet = "2. Пар-ры одорирования";
 void takeReplyDecimals(BaseElementItem& item, bool fromDevice)
 {
     auto* f = dynamic_cast<ItemFloat*>(&item);
-    if (!fromDevice || !f || LastFloatDecimals < 0)
+    if (!fromDevice || !f || f->ReplyDecimals() < 0)
         return;
-    f->SetDecimals(LastFloatDecimals);
+    f->SetDecimals(f->ReplyDecimals());
     f->ShowValue();
 }
 
@@ -86,7 +86,5 @@ const GroupSpec& COGroupSpec()
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(CO, COGroupSpec)
 
 } // namespace conf

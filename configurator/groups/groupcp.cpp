@@ -60,6 +60,4 @@ const GroupSpec& CPGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(CP, CPGroupSpec)
-
 } // namespace conf

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 
@@ -104,7 +104,5 @@ const GroupSpec& MFGroupSpec()
     }();
     return spec;
 }
-
-DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)
 
 } // namespace conf

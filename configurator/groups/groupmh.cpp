@@ -1,7 +1,7 @@
 // Group MH: the HART sensors M, T, R, L and P, one instance each (MH1 to MH5).
 #include "groupmh.h"
 
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 
@@ -115,7 +115,5 @@ const GroupSpec& MHGroupSpec()
     }();
     return spec;
 }
-
-DEFINE_INDEXED_GROUP_ROLES(MH, MHGroupSpec)
 
 } // namespace conf

@@ -78,6 +78,4 @@ const GroupSpec& MHCGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MHC, MHCGroupSpec)
-
 } // namespace conf

@@ -80,6 +80,4 @@ const GroupSpec& MHFGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MHF, MHFGroupSpec)
-
 } // namespace conf

@@ -103,6 +103,4 @@ const GroupSpec& MLGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(ML, MLGroupSpec)
-
 } // namespace conf

@@ -4,15 +4,8 @@
 // parameters are then left without values.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MLGroupDef();
-bool ReadMLGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMLGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMLGroup();
-bool WriteMLGroup(ExchangeLog* form);
 
 } // namespace conf

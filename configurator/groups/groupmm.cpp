@@ -62,6 +62,4 @@ const GroupSpec& MMGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MM, MMGroupSpec)
-
 } // namespace conf

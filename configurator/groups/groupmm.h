@@ -3,15 +3,8 @@
 // address, speed, reply delay, notification mode).
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MMGroupDef();
-bool ReadMMGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMMGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMMGroup();
-bool WriteMMGroup(ExchangeLog* form);
 
 } // namespace conf

@@ -2,7 +2,7 @@
 
 #include "groupparams.h"
 #include "grouptable.h"
-#include "confstate.h"
+#include "session.h"
 #include "items.h"
 
 #include <string>
@@ -141,8 +141,5 @@ const GroupSpec& MPGroupSpec()
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)
-DEFINE_GROUP_PART_ROLES(MP, 2, MPGroupSpec)
 
 } // namespace conf

@@ -53,6 +53,4 @@ const GroupSpec& MSGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MS, MSGroupSpec)
-
 } // namespace conf

@@ -3,15 +3,8 @@
 // enabled).
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MSGroupDef();
-bool ReadMSGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMSGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMSGroup();
-bool WriteMSGroup(ExchangeLog* form);
 
 } // namespace conf

@@ -73,6 +73,4 @@ const GroupSpec& MUGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MU, MUGroupSpec)
-
 } // namespace conf

@@ -4,15 +4,8 @@
 // between reply bytes). Its writer reads the group back after every write.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MUGroupDef();
-bool ReadMUGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMUGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMUGroup();
-bool WriteMUGroup(ExchangeLog* form);
 
 } // namespace conf

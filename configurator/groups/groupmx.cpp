@@ -65,6 +65,4 @@ const GroupSpec& MXGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(MX, MXGroupSpec)
-
 } // namespace conf

@@ -116,7 +116,4 @@ const GroupSpec& PQGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_PART_ROLES(PQ, 1, PQGroupSpec)
-DEFINE_GROUP_PART_ROLES(PQ, 2, PQGroupSpec)
-
 } // namespace conf

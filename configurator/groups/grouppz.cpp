@@ -90,6 +90,4 @@ const GroupSpec& PZGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(PZ, PZGroupSpec)
-
 } // namespace conf

@@ -100,8 +100,4 @@ const GroupSpec& SCGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_READ_ROLES(SC, SCGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SC, 1, SCGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SC, 2, SCGroupSpec)
-
 } // namespace conf

@@ -100,7 +100,4 @@ const GroupSpec& SFGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_PART_ROLES(SF, 1, SFGroupSpec)
-DEFINE_GROUP_PART_ROLES(SF, 2, SFGroupSpec)
-
 } // namespace conf

@@ -144,8 +144,4 @@ const GroupSpec& SIGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_READ_ROLES(SI, SIGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SI, 1, SIGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SI, 2, SIGroupSpec)
-
 } // namespace conf

@@ -65,6 +65,4 @@ const GroupSpec& SSGroupSpec()
     return spec;
 }
 
-DEFINE_GROUP_ROLES(SS, SSGroupSpec)
-
 } // namespace conf

@@ -4,6 +4,7 @@
 // their own parameters. The rows of tabs M and P are also checked in detail
 // (lists, captions, sheets and instance pages).
 #include "grouptable.h"
+#include "sessionrig.h"
 #include "workflows.h"
 
 #include <QHash>
