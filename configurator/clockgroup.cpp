@@ -238,10 +238,11 @@ bool requireSelection(Session& s, bool ok, const std::string& control, const QSt
     return false;
 }
 
-bool validateSeason(Session& s, const Season& season)
+// The rule as the time tab holds it; false (the error said) when a box it
+// needs has no selection.
+bool ruleFromForm(Session& s, const Season& season, DstSwitch& r)
 {
-    PendingWrite& pending = s.pendingWrites[season.group];
-    pending.clear();
+    r = DstSwitch {};
     const QString seasonName = season.monthName;
     const int monthIdx = comboIndex(s, ctl(season, "MComboBox").c_str());
     if (!requireSelection(s, monthIdx >= 0, ctl(season, "MComboBox"),
@@ -251,7 +252,6 @@ bool validateSeason(Session& s, const Season& season)
     const QString dayText = QStringLiteral("Ошибка при вводе дня перехода на %1 время!").arg(seasonName);
     if (!requireSelection(s, dayType >= 0, tagCtl(season, "DayTypeRadioGroup"), dayText))
         return false;
-    DstSwitch r;
     r.Month = monthIdx + season.monthBase;
     if (dayType != 0) {
         const int weekType = comboIndex(s, tagCtl(season, "WeekDayTypeRadioGroup").c_str());
@@ -279,6 +279,18 @@ bool validateSeason(Session& s, const Season& season)
         return false;
     r.SwitchHour = t;
     r.HourAfter = n;
+
+    return true;
+}
+
+bool validateSeason(Session& s, const Season& season)
+{
+    PendingWrite& pending = s.pendingWrites[season.group];
+    pending.clear();
+    // Without a settings form the session's own rule is the one to write.
+    DstSwitch r = ruleOf(s, season);
+    if (s.form && !ruleFromForm(s, season, r))
+        return false;
 
     const KnownRule& known = confirmedOf(s, season);
     const bool changed = !known.known || !(known.rule == r) || IsWriteAllMode(s);
