@@ -26,7 +26,6 @@ struct ParamDef;
 class FormBinding {
 public:
     FormBinding(QWidget* form, const std::string& name);
-    QWidget* Form() const { return m_form; }
     QCheckBox* EnableBox() const;
 
 protected:

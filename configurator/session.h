@@ -234,7 +234,6 @@ public:
     // The registry of the parameters (allparams.h), made on first use by the
     // item maker (set it before). (Defined with the registry.)
     AllParamsClass& Params();
-    bool HasParams() const { return m_params != nullptr; }
     ItemMaker itemMaker;
 
     // Puts the transport, the port, the program settings, the flags, the
