@@ -11,11 +11,13 @@
 //   - the ids under which the fixed orders of the workflows (workflows.h)
 //     call it ("MP1" and "MP2"; "MF1" to "MF6"; "SI" to read, "SI1" and
 //     "SI2" to validate and write), declared whether or not it is built;
+//   - its lines in the configuration file and where they stand (FileAt);
 //   - once it is built, its roles: one GroupDef per id for the group engine
 //     (groupengine.h), or a hand-written Family.
-// The registry (allparams.h), the settings form (regsinfoform.h) and the
-// workflows take every group from CONF_SETTINGS_GROUPS below; nothing else
-// lists a group's parameters, rows or ids.
+// The registry (allparams.h), the settings form (regsinfoform.h), the
+// configuration file (configfile.h) and the workflows take every group from
+// CONF_SETTINGS_GROUPS below; nothing else lists a group's parameters, rows,
+// file lines or ids.
 //
 // How to build a group whose file carries only its rows (the recipe):
 //   1. In its <Letters>GroupSpec(), push one GroupDef per id onto `defs`
