@@ -1,8 +1,8 @@
 #pragma once
 // One session of the configurator with its controller: everything the
 // program holds while it runs, in one object that is passed to the code that
-// needs it. The main window owns the program's session; a test may make as
-// many as it likes, side by side (their links, replies, items and pending
+// needs it. The program's main() owns its session and the main window shows
+// it; a test may make as many as it likes, side by side (their links, replies, items and pending
 // writes never meet).
 //
 // A session runs on one thread; only one exchange of a session is ever in

@@ -1,9 +1,9 @@
 #pragma once
-// The configurator's serial text protocol: the port, the Esc hook, the progress
-// window and Exchange(), the one request/reply routine every read, query and
-// write passes through.
+// The configurator's serial text protocol: the port and Exchange(), the one
+// request/reply routine every read, query and write passes through. (The Esc
+// hook and the progress window are the window side's, windowgate.h.)
 //
-// A request is put into SendBuffer of the session (session.h) by the caller: five
+// A request is put into the session's SendBuffer (session.h) by the caller: five
 // backslashes + command + CR for a read or query, three backslashes + group +
 // fields + CR for a write. A reply counts when it holds the echo text, ESC
 // "[?25l" and the group marker (CR LF CR LF + group name), and ends with ESC
