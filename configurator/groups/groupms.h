@@ -1,10 +1,6 @@
 #pragma once
 // Group MS: the passive flow input (update time-out, input number, input
 // enabled).
-#include <string>
-
+// Its description is MSGroupSpec() (grouptable.h); the workflows call its
+// roles under its ids, and no test calls one alone.
 #include "grouptable.h"
-
-namespace conf {
-
-} // namespace conf
