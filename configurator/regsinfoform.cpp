@@ -1,6 +1,9 @@
 #include "regsinfoform.h"
 
+#include "allparams.h"
 #include "grouptable.h"
+#include "itembindings.h"
+#include "session.h"
 #include "radiogroup.h"
 #include "smalldialogs.h"
 
@@ -225,13 +228,13 @@ struct TRegsInfoForm::Impl {
     std::map<QString, Sheet> sheets;           // by objectName
     std::vector<QString> sheetOrder;
     QHash<QString, QTabWidget*> tabPages;      // tab letter -> its page control
-    QStringList generated;
     QStringList skipped;
     int autoSheets = 0;
     int autoBoxes = 0;
 };
 
-TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
+TRegsInfoForm::TRegsInfoForm(Session& session, QWidget* parent)
+    : QDialog(parent), d(new Impl), m_session(session), m_controls(this)
 {
     setObjectName(QStringLiteral("RegsInfoForm"));
     setWindowTitle(QStringLiteral("Конфигурация устройства"));
@@ -294,19 +297,31 @@ TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
     CfgPageControl->setCurrentIndex(0);
     resize(1004, 677);
     RegsInfoForm = this;
-    SettingsFormView = this;
+    m_session.form = this;
 }
 
 TRegsInfoForm::~TRegsInfoForm()
 {
     if (RegsInfoForm == this)
         RegsInfoForm = nullptr;
-    if (SettingsFormView == this)
-        SettingsFormView = nullptr;
+    if (m_session.form == this)
+        m_session.form = nullptr;
     delete d;
 }
 
-QWidget* TRegsInfoForm::ControlsWidget() { return this; }
+bool TRegsInfoForm::Has(const std::string& name) { return m_controls.Has(name); }
+int TRegsInfoForm::ChoiceIndex(const std::string& name) { return m_controls.ChoiceIndex(name); }
+void TRegsInfoForm::SetChoice(const std::string& name, int index) { m_controls.SetChoice(name, index); }
+void TRegsInfoForm::AnnounceChoice(const std::string& name) { m_controls.AnnounceChoice(name); }
+QString TRegsInfoForm::Text(const std::string& name) { return m_controls.Text(name); }
+void TRegsInfoForm::SetText(const std::string& name, const QString& text) { m_controls.SetText(name, text); }
+bool TRegsInfoForm::Ticked(const std::string& name) { return m_controls.Ticked(name); }
+void TRegsInfoForm::Focus(const std::string& name) { m_controls.Focus(name); }
+
+void TRegsInfoForm::FocusParam(const std::string& name)
+{
+    FocusFormControl(ControlOf(m_session.Params().Find(name)));
+}
 
 void TRegsInfoForm::ShowValidationError(const QString& text)
 {
@@ -316,7 +331,6 @@ void TRegsInfoForm::ShowValidationError(const QString& text)
 
 void TRegsInfoForm::HideValidationError() { ErrorLabel->setVisible(false); }
 
-const QStringList& TRegsInfoForm::GeneratedParams() const { return d->generated; }
 const QStringList& TRegsInfoForm::SkippedRows() const { return d->skipped; }
 
 QWidget* TRegsInfoForm::Sheet(const QString& sheetName) const
@@ -497,7 +511,6 @@ void TRegsInfoForm::buildTabs()
             continue;
         }
         seen.insert(name);
-        d->generated << name;
         const QString sheet = sheetFor(r);
         const QString box = QString::fromUtf8(r.groupBox ? r.groupBox : "");
         Area* a = nullptr;

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "allparams.h"
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
@@ -24,9 +24,9 @@ constexpr const char* kSheet4 = "4. Пар-ры импульсн.расходо�
 constexpr const char* kList1 = "0|1|2|3|4|5|6|7";
 constexpr const char* kList2 = "Запрещен|Разрешен";
 
-double portionBoundOf(const std::string& name)
+double portionBoundOf(Session& s, const std::string& name)
 {
-    const ItemFloat* f = GetAllParams().Get<ItemFloat>(name);
+    const ItemFloat* f = s.Params().Get<ItemFloat>(name);
     return MCPortionLowerBound(f ? f->decimals : 6);
 }
 
@@ -45,7 +45,7 @@ GroupParam portion(int n)
                               "Не удалось изменить значение порции импульсного расходомера");
     const std::string name = p.name;
     p.hasRange = true;
-    p.loFn = [name] { return portionBoundOf(name); };
+    p.loFn = [name](Session& s) { return portionBoundOf(s, name); };
     p.hi = 3000;
     p.rangeTextFn = [n](double lo, double) {
         return QStringLiteral("Значение порции импульсного расходомера %1 должно быть в диапазоне [%2-3000] м3/импульс!")
@@ -56,16 +56,16 @@ GroupParam portion(int n)
     // it is shown, saved and checked with them (a file keeps them).
     p.afterLoad = [](BaseElementItem& item, bool fromDevice) {
         auto* f = dynamic_cast<ItemFloat*>(&item);
-        if (!f || !fromDevice || LastFloatDecimals < 0)
+        if (!f || !fromDevice || f->ReplyDecimals() < 0)
             return;
-        f->SetDecimals(LastFloatDecimals);
+        f->SetDecimals(f->ReplyDecimals());
         f->ShowValue();
     };
     // A portion equal to its bound goes out a hair above it (the protocol
     // keeps the value as written without it).
     p.afterCheck = [name](BaseElementItem& item, std::string& command, std::size_t before) {
         auto* f = dynamic_cast<ItemFloat*>(&item);
-        if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(name))
+        if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(item.session(), name))
             return;
         command.resize(before + f->ReplyKey().size());
         command += MCPortionAtBoundText(f->value, f->WriteDigits());
@@ -164,6 +164,7 @@ const GroupSpec& MCGroupSpec()
         });
         for (int n = 1; n <= 4; ++n)
             g.defs.push_back(makeDef(n));
+        g.FileAt(5);
         return g;
     }();
     return spec;
@@ -185,7 +186,5 @@ std::string MCPortionAtBoundText(double bound, int writeDigits)
         return std::string();
     return std::string(buf, res.ptr) + '1';
 }
-
-DEFINE_INDEXED_GROUP_ROLES(MC, MCGroupSpec)
 
 } // namespace conf

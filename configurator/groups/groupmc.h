@@ -5,16 +5,9 @@
 // its number of decimals from the controller's reply.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MCGroupDef(int index);
-bool ReadMCGroup(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ReadMCGroupOnce(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ValidateMCGroup(ExchangeLog* form, int index);
-bool WriteMCGroup(ExchangeLog* form, int index);
 
 // The lowest portion a meter accepts with these decimals: 1, 0.1, 0.01,
 // 0.001, and 0.0001 from 4 decimals on.
@@ -28,5 +21,13 @@ double MCPortionLowerBound(int decimals);
 // decimals as 0.000100001.
 inline constexpr int kMCPortionPadDigits = 8;
 std::string MCPortionAtBoundText(double bound, int writeDigits);
+
+inline const GroupDef& MCGroupDef(int index) { return MCGroupSpec().Def("MC" + std::to_string(index + 1)); }
+inline bool ReadMCGroup(Session& s, int index, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MCGroupDef(index), fromDevice, text);
+}
+inline bool ValidateMCGroup(Session& s, int index) { return ValidateGroup(s, MCGroupDef(index)); }
+inline bool WriteMCGroup(Session& s, int index) { return WriteGroup(s, MCGroupDef(index)); }
 
 } // namespace conf

@@ -97,11 +97,10 @@ const GroupSpec& MLGroupSpec()
             IntEdit("MLJ", "    Длина серии в Ручном Управлении  [1-200] :").Box().Col(1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(18, {"MLP", "MLI", "MLC", "MLD", "MLJ", "MLE", "MLF", "MLG", "MLH"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(ML, MLGroupSpec)
 
 } // namespace conf

@@ -2,7 +2,7 @@
 
 #include "groupparams.h"
 #include "grouptable.h"
-#include "confstate.h"
+#include "session.h"
 #include "items.h"
 
 #include <string>
@@ -107,8 +107,8 @@ GroupDef makeDef(int part, const char* fields, const MpTexts (&items)[N])
                 p.afterLoad = zeroOutletPulseNotSet;
         }
     } else {
-        // Part 2 says a failed read on every pass, and its wrapper leaves
-        // LastTry as it is.
+        // The second command (MP2) tells of a failed read on every pass, and
+        // its wrapper leaves LastTry as it is.
         s.readFailDirect = true;
         s.wrapperSetsLastTry = false;
     }
@@ -136,12 +136,10 @@ const GroupSpec& MPGroupSpec()
         });
         g.defs.push_back(makeDef(1, "UDPSQ", kPart1));
         g.defs.push_back(makeDef(2, "RHLTJV", kPart2));
+        g.FileAt(17, {"MPU", "MPD", "MPP", "MPS", "MPQ", "MPR", "MPH", "MPL", "MPT", "MPJ", "MPV"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)
-DEFINE_GROUP_PART_ROLES(MP, 2, MPGroupSpec)
 
 } // namespace conf

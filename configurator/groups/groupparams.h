@@ -43,7 +43,7 @@ inline GroupParam InputNumber(GroupParam p, const char* boundText)
     p.hasRange = true;
     p.belowIsInputError = true;
     p.lo = 0;
-    p.hiFn = [] { return double(InputNumberBound()); };
+    p.hiFn = [](Session& s) { return double(InputNumberBound(s)); };
     const QString head = QString::fromUtf8(boundText);
     p.rangeTextFn = [head](double, double hi) { return head + QString::number(qint64(hi)) + QStringLiteral(" !"); };
     return p;

@@ -84,11 +84,10 @@ const GroupSpec& PZGroupSpec()
             ComboWithoutControl("PZV"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(28, {"PZH", "PZA", "PZU", "PZL", "PZY", "PZE", "PZQ"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(PZ, PZGroupSpec)
 
 } // namespace conf

@@ -66,12 +66,12 @@ struct Peer {
 // Program state as at start, the port set to the peer.
 void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
 {
-    ClosePort();
+    ClosePort(S());
     ConfRig::ResetProgramState();
-    DstSwitchSettings = {};
+    S().DstSwitchSettings = {};
     qputenv("COM1", QFile::encodeName(peer.link()));
-    ComPorts = {0, 1};
-    ComPortIndex = 1;
+    S().ComPorts = {0, 1};
+    S().ComPortIndex = 1;
     RegsInfoForm->ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
     QDir().mkpath(RegsInfoForm->ProtocolDir);
     RegsInfoForm->WriteKind = 0;
@@ -117,7 +117,7 @@ private slots:
         if (!QFileInfo::exists(QString::fromLatin1(kPython)))
             QSKIP("no /usr/bin/python3 for the second controller");
         Program();
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void wholeRoad_data();
     void wholeRoad();
@@ -168,7 +168,7 @@ void TstPeerRoad::wholeRoad()
         [&] { RegsInfoForm->reject(); },
     });
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QVERIFY(!script.timedOut);
     QCOMPARE(script.shown, 3);
     QCOMPARE(errorLabel, QStringList({QString(), QString()}));
@@ -209,14 +209,14 @@ void TstPeerRoad::groupsTheControllerLacks()
     QStringList filled;
     DialogScript script(RegsInfoForm, {[&] {
                                            for (const char* name : {"MHFR", "MHFI", "SSH", "SSL", "MLP", "MLJ", "MPU", "MPV"})
-                                               if (!GetAllParams().Find(name)->IsEmpty())
+                                               if (!S().Params().Find(name)->IsEmpty())
                                                    filled << name;
                                            before = int(peer.requests().size());
                                            RegsInfoForm->SendToDeviceAllBitBtn->click();
                                        },
                                        [&] { RegsInfoForm->reject(); }});
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(script.shown, 2);
     QVERIFY2(filled.isEmpty(), qPrintable(filled.join(", ")));
     QCOMPARE(Texts().size(), 3);   // version, clock, question
@@ -243,8 +243,8 @@ void TstPeerRoad::clockAndLetterProfile()
         CorrectTimeForm->MinuteEdit->setText("5");
         CorrectTimeForm->OkBitBtn->click();
     }});
-    CorrectDeviceClock(Program());
-    ClosePort();
+    CorrectDeviceClock(S());
+    ClosePort(S());
     QVERIFY(shownController);
     QVERIFY2(peer.requests().contains("\\\\\\RT=8:5:0"), qPrintable(peer.requests().join('\n')));
     QVERIFY2(peer.requests().contains("\\\\\\RD=14.12.2026"), qPrintable(peer.requests().join('\n')));
@@ -257,8 +257,8 @@ void TstPeerRoad::clockAndLetterProfile()
         ProfileForm->PPEdit->setText("  c");
         ProfileForm->BitBtn1->click();
     }});
-    EditProfile(Program());
-    ClosePort();
+    EditProfile(S());
+    ClosePort(S());
     QCOMPARE(label, QString("Профиль: буквенный, B"));
     QCOMPARE(peer.requests().last(), QString("\\\\\\P.Pc"));
     QCOMPARE(peer.held("P", "P"), QString("c"));
@@ -282,7 +282,7 @@ void TstPeerRoad::fileWrittenToThePeer()
         RegsInfoForm->reject();
     }});
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QVERIFY(QFileInfo::exists(file));
 
     // Another controller's values on the peer, then the file written to it.
@@ -295,7 +295,7 @@ void TstPeerRoad::fileWrittenToThePeer()
     SetFileChooser([&](QFileDialog*) { return file; });
     EditSettingsFromFile(Program());
     SetFileChooser({});
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(write.shown, 2);
     QCOMPARE(Texts(), QStringList({"Версия: 3.7.1; Номер устройства = 4567.", "Записать параметры в устройство?"}));
     QStringList reads;
@@ -340,7 +340,7 @@ void TstPeerRoad::typedValuesReachThePeer()
         [&] { RegsInfoForm->reject(); },
     });
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(script.shown, 3);
     QCOMPARE(refused, QStringLiteral("Запись не выполнена! Значение параметра \"Температура отключения\" в пункте "
                                      "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
@@ -369,7 +369,7 @@ void TstPeerRoad::zeroOutletPulseThroughAFile()
         RegsInfoForm->reject();
     }});
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QVERIFY(ReadFile(file).contains("\r\n\\\\\\MPQ=0\r\n"));
 
     Peer other({});
@@ -381,7 +381,7 @@ void TstPeerRoad::zeroOutletPulseThroughAFile()
     SetFileChooser([&](QFileDialog*) { return file; });
     EditSettingsFromFile(Program());
     SetFileChooser({});
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(write.shown, 2);
     QCOMPARE(other.held("MP", "Q"), QString("0"));
 }

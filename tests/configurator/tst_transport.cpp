@@ -13,7 +13,7 @@ using namespace conf;
 class TstTransport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallEscHook(); }
+    void initTestCase() { S(); }
 
     void exchangeOutcomes_data();
     void exchangeOutcomes();
@@ -63,8 +63,8 @@ void TstTransport::exchangeOutcomes()
 
     ConfRig rig;
     QVERIFY(rig.ok);
-    ExchangeTiming.firstByteMs = 200;   // keep silent attempts short
-    ExchangeTiming.failPauseMs = 0;
+    S().ExchangeTiming.firstByteMs = 200;   // keep silent attempts short
+    S().ExchangeTiming.failPauseMs = 0;
     confsim::Faults f;
     f.markerOverride = markerOverride;
     f.noHideCursor = noHideCursor;
@@ -75,9 +75,9 @@ void TstTransport::exchangeOutcomes()
     const QByteArray cmd = command.toLatin1();
     ConfRig::putRead(cmd.constData());
     const QByteArray mk = marker == u"-" ? QByteArray() : QByteArray("\r\n\r\n") + marker.toLatin1();
-    const uint8_t r = Exchange(nullptr, cmd, mk, partialOk);
+    const uint8_t r = Exchange(S(), cmd, mk, partialOk);
     QCOMPARE(int(r), expected);
-    QCOMPARE(UserCancelled, uint8_t(0));
+    QCOMPARE(S().UserCancelled, uint8_t(0));
     // Attempts are counted by the simulator: every one sent the request again.
     QVERIFY(rig.sim.waitForRequests(requests, 2000));
     const auto log = rig.sim.log();
@@ -85,7 +85,7 @@ void TstTransport::exchangeOutcomes()
     for (const auto& e : log)
         QCOMPARE(e.request, ConfRig::readLine(cmd.constData()));
     if (expected != 0)
-        QVERIFY(std::strstr(ReplyBuffer, "\x1b[?25h") != nullptr);
+        QVERIFY(std::strstr(S().ReplyBuffer, "\x1b[?25h") != nullptr);
 }
 
 void TstTransport::failurePauseFollowsPartialMarker()
@@ -96,7 +96,7 @@ void TstTransport::failurePauseFollowsPartialMarker()
 
     ConfRig::putRead("MDE");
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 1);
+    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 1);
     const qint64 full = t.elapsed();
 
     confsim::Faults f;
@@ -104,7 +104,7 @@ void TstTransport::failurePauseFollowsPartialMarker()
     rig.sim.setFaults(f);
     ConfRig::putRead("MDE");
     t.restart();
-    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 2);
+    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 2);
     const qint64 partial = t.elapsed();
     QVERIFY2(partial >= 295, qPrintable(QString::number(partial)));
     QVERIFY2(full < 295, qPrintable(QString::number(full)));
@@ -151,17 +151,17 @@ void TstTransport::receptionLimits()
     QElapsedTimer t;
     t.start();
     int received = -1;
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(received, expectedCount);
-    QCOMPARE(ReplyLength, expectedCount);
-    QCOMPARE(ReplyBuffer[kMaxReply], '\0');
+    QCOMPARE(S().ReplyLength, expectedCount);
+    QCOMPARE(S().ReplyBuffer[kMaxReply], '\0');
     if (padTo == 1600)
-        QVERIFY(std::memcmp(ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
+        QVERIFY(std::memcmp(S().ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
     if (padTo > 1600) {
         // The rest stays in the port and starts the next reception.
-        ClearReply();
-        const int rest = ReceiveReply(1000, 100);
+        ClearReply(S());
+        const int rest = ReceiveReply(S(), 1000, 100);
         QCOMPARE(rest, int(whole.size()) - 1600);
     }
 }
@@ -179,13 +179,13 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(late);
     ConfRig::putRead("C.BS");
     t.start();
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 waited = t.elapsed();
     QCOMPARE(received, 0);
     QVERIFY2(waited >= 1000 && waited < 1350, qPrintable(QString::number(waited)));
     QVERIFY(rig.sim.waitForAnswered(1, 3000));
-    ClearReply();
-    (void)ReceiveReply(300, 50);   // drain the late reply
+    ClearReply(S());
+    (void)ReceiveReply(S(), 300, 50);   // drain the late reply
 
     // Ten bytes, then silence: the reply ends 500 ms after the last byte.
     confsim::Faults gap;
@@ -194,7 +194,7 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(gap);
     ConfRig::putRead("C.BS");
     t.restart();
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 g = t.elapsed();
     QCOMPARE(received, 10);
     QVERIFY2(g >= 500 && g < 850, qPrintable(QString::number(g)));
@@ -213,9 +213,9 @@ void TstTransport::escDuringReceptionCancels()
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(UserCancelled, uint8_t(1));
+    QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
@@ -223,12 +223,12 @@ void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    EscPressed = 1;
+    S().EscPressed = 1;
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
-    QCOMPARE(UserCancelled, uint8_t(1));
+    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(S().UserCancelled, uint8_t(1));
     QVERIFY(t.elapsed() < 250);
     // Nothing reached the controller.
     QTest::qWait(50);
@@ -241,22 +241,22 @@ void TstTransport::pacingMeasuredBySimulator()
     QVERIFY(rig.ok);
 
     // No delay: two exchanges follow each other at once.
-    DelayReq = 0;
+    S().DelayReq = 0;
     for (int i = 0; i < 2; ++i) {
         ConfRig::putRead("C.B");
-        QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+        QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     }
     // 500 ms between the starts of two exchanges; the second begins about
     // 200 ms after the first and waits the remaining 300 ms.
-    DelayReq = 500;
-    ResetExchangePacing();
+    S().DelayReq = 500;
+    ResetExchangePacing(S());
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QTest::qWait(200);
     QElapsedTimer t;
     t.start();
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     const qint64 second = t.elapsed();
 
     QVERIFY(rig.sim.waitForRequests(4, 2000));

@@ -33,8 +33,8 @@ QString RangeTextOf(const GroupDef& def, const QString& name)
     const GroupParam* p = def.param(name.toStdString());
     if (!p)
         return QString();
-    const double lo = p->loFn ? p->loFn() : p->lo;
-    const double hi = p->hiFn ? p->hiFn() : p->hi;
+    const double lo = p->loFn ? p->loFn(S()) : p->lo;
+    const double hi = p->hiFn ? p->hiFn(S()) : p->hi;
     return p->rangeTextFn ? p->rangeTextFn(lo, hi) : p->rangeText;
 }
 
@@ -42,13 +42,13 @@ QString RangeTextOf(const GroupDef& def, const QString& name)
 // the operator chooses a port).
 void SwitchTo(confsim::ConfSim& controller)
 {
-    ClosePort();
+    ClosePort(S());
     const QString protocols = RegsInfoForm->ProtocolDir;
     ConfRig::ResetProgramState();
-    DstSwitchSettings = {};
+    S().DstSwitchSettings = {};
     qputenv("COM1", QFile::encodeName(controller.devicePath()));
-    ComPorts = {0, 1};
-    ComPortIndex = 1;
+    S().ComPorts = {0, 1};
+    S().ComPortIndex = 1;
     RegsInfoForm->ProtocolDir = protocols;
 }
 
@@ -61,7 +61,7 @@ private slots:
     {
         Program();
         // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void init() { RegsInfoForm->hide(); }
 
@@ -129,14 +129,14 @@ void TstTypedValues::typedRealsAsTyped()
     QFETCH(bool, roundsToShown);
     Rig rig;
     const GroupDef* read = DefOf(name);
-    const GroupDef* write = FindGroupDef(WriteIdOf(name).toStdString());
+    const GroupDef* write = FindGroupDef(S(), WriteIdOf(name).toStdString());
     QVERIFY(read && write);
     rig.sim.setValue(SimGroup(*read), FieldOf(name), held);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(*read, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), *read, true, std::string()));
+    ClosePort(S());
     auto* item = Item<ItemFloat>(qPrintable(name));
-    QLineEdit* edit = FindEditByName(name.toStdString());
+    QLineEdit* edit = FindEditByName(name.toStdString(), RegsInfoForm);
     QVERIFY(item && edit);
     const QString shown = edit->text();
     QCOMPARE(shown, held);
@@ -146,10 +146,10 @@ void TstTypedValues::typedRealsAsTyped()
                  shown);
     }
     edit->setText(typed);
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     RegsInfoForm->ErrorLabel->clear();
     MessageService::clearHistory();
-    const bool ok = ValidateGroup(*write);
+    const bool ok = ValidateGroup(S(), *write);
     QCOMPARE(ok, passes);
     const QByteArray pending = PendingOf(*write);
     const QByteArray field = QByteArray(1, FieldOf(name).toLatin1()) + '=';
@@ -178,7 +178,7 @@ void TstTypedValues::boundHeldByTheControllerRoad()
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("60"));
     const QString range = RangeTextOf(CHGroupDef(), QStringLiteral("CHH"));
     QVERIFY(range.contains(QStringLiteral("[0-60]")));
-    QLineEdit* edit = FindEditByName("CHH");
+    QLineEdit* edit = FindEditByName("CHH", RegsInfoForm);
     int before = 0;
     QString refused;
     QList<QByteArray> afterRefusal;
@@ -246,18 +246,18 @@ void TstTypedValues::portionAtBoundReachesTheController()
     Rig rig;
     const QString meter = QStringLiteral("MC2");
     rig.sim.setValue(meter, u'P', held);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMCGroup(Program(), 1, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMCGroup(S(), 1, true, std::string()));
     auto* item = Item<ItemFloat>("MCP2");
     QCOMPARE(MCPortionLowerBound(item->decimals), bound.toDouble());
-    FindEditByName("MCP2")->setText(bound);
-    SetWriteChangesMode();
-    QVERIFY(ValidateMCGroup(Program(), 1));
+    FindEditByName("MCP2", RegsInfoForm)->setText(bound);
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateMCGroup(S(), 1));
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    WriteInProgress = 1;
-    QVERIFY(WriteMCGroup(Program(), 1));
-    ClosePort();
+    S().WriteInProgress = 1;
+    QVERIFY(WriteMCGroup(S(), 1));
+    ClosePort(S());
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "MC.C=2" + sent});
     QVERIFY2(Texts().isEmpty(), qPrintable(Texts().join('\n')));   // the echo agrees
     const double got = rig.sim.exactValue(meter, u'P').toDouble();
@@ -266,7 +266,7 @@ void TstTypedValues::portionAtBoundReachesTheController()
     QCOMPARE(rig.sim.value(meter, u'P').toDouble(), bound.toDouble());
     QCOMPARE(item->value, bound.toDouble());
     // Written and confirmed: no change any more.
-    QVERIFY(ValidateMCGroup(Program(), 1));
+    QVERIFY(ValidateMCGroup(S(), 1));
     QVERIFY(PendingOf(MCGroupDef(1)).isEmpty());
 }
 
@@ -280,7 +280,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));
     bool notSetOnRead = false;
     ReadFromDevice({[&] {
-        notSetOnRead = FindEditByName("MPQ")->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
+        notSetOnRead = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
         SetFileChooser([&](QFileDialog*) { return file; });
         RegsInfoForm->SaveToFileBitBtn->click();
         SetFileChooser({});
@@ -297,7 +297,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     SwitchTo(other);
     bool notSetFromFile = false;
     DialogScript write(RegsInfoForm, {[&] {
-                                          notSetFromFile = FindEditByName("MPQ")->text().isEmpty()
+                                          notSetFromFile = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty()
                                                            && !Check("MPQEnableCheckBox")->isChecked();
                                           RegsInfoForm->SendToDeviceAllBitBtn->click();
                                       },
@@ -305,7 +305,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     SetFileChooser([&](QFileDialog*) { return file; });
     EditSettingsFromFile(Program());
     SetFileChooser({});
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(write.shown, 2);
     QVERIFY(notSetFromFile);
     QCOMPARE(other.value(QStringLiteral("MP"), u'Q'), QStringLiteral("0"));
