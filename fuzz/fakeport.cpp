@@ -2,6 +2,7 @@
 #include "fakeport.h"
 
 #include <algorithm>
+#include <vector>
 
 struct ComPort {
     int unused = 0;
@@ -19,6 +20,8 @@ std::atomic<bool>* g_stop = nullptr;
 VirtualLinkClock* g_clock = nullptr;
 // Read time-outs as set (SetReadTimeouts).
 uint32_t g_interval = 0, g_multiplier = 0, g_constant = 0;
+FakeResponder g_responder;
+std::vector<uint8_t> g_reply;
 
 // Moves the clock on by the time-out that ends a read of n bytes that got
 // `got` of them.
@@ -54,12 +57,19 @@ void FakePortFeed(const uint8_t* data, size_t size, VirtualLinkClock* clock, siz
 {
     g_clock = clock;
     g_interval = g_multiplier = g_constant = 0;
+    g_responder = nullptr;
     g_data = data;
     g_size = size;
     g_pos = 0;
     g_stop = stopWhenUsedUp;
     g_gapAt = gapAt;
     g_failAt = failAt;
+}
+
+void FakePortRespond(VirtualLinkClock* clock, FakeResponder responder)
+{
+    FakePortFeed(nullptr, 0, clock);
+    g_responder = std::move(responder);
 }
 
 std::string ComDevicePath(int portNumber)
@@ -129,9 +139,16 @@ bool ReadCom(ComHandle h, void* buf, uint32_t n, uint32_t* done)
 
 bool WriteCom(ComHandle h, const void* buf, uint32_t n, uint32_t* done)
 {
+    const bool ok = h && (buf || n == 0);
     if (done)
-        *done = (h && (buf || n == 0)) ? n : 0;
-    return h && (buf || n == 0);
+        *done = ok ? n : 0;
+    if (ok && g_responder) {
+        g_reply = g_responder(static_cast<const uint8_t*>(buf), n);
+        g_data = g_reply.data();
+        g_size = g_reply.size();
+        g_pos = 0;
+    }
+    return ok;
 }
 
 bool GetComInfo(ComHandle h, ComInfo* info)

@@ -19,12 +19,16 @@
 //    error);
 //  - once the bytes are used up the flag `stopWhenUsedUp` (when given) is
 //    raised: the owner aborts the exchange (the master's abort flag).
+// Or a responder plays the other end: every request written is handed to it,
+// and the reads deliver its reply (in place of what was left unread).
 #include "comport.h"
 #include "modbusbox.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // A clock that stands still but for the waits, which move it on at once.
 class VirtualLinkClock : public LinkClock {
@@ -54,3 +58,8 @@ ComHandle FakePortHandle();
 // short reads move `clock` on. A position of SIZE_MAX never stops a read.
 void FakePortFeed(const uint8_t* data, size_t size, VirtualLinkClock* clock, size_t gapAt = SIZE_MAX,
                   size_t failAt = SIZE_MAX, std::atomic<bool>* stopWhenUsedUp = nullptr);
+// The reply to a request frame (empty: the other end stays silent).
+using FakeResponder = std::function<std::vector<uint8_t>(const uint8_t* request, size_t size)>;
+// From now on `responder` answers every request written; short reads move
+// `clock` on.
+void FakePortRespond(VirtualLinkClock* clock, FakeResponder responder);
