@@ -119,9 +119,13 @@ void flagWindow(const QString& dist, const QString& locators, const std::array<u
         return;
     }
     check(l.size() == labels.listedCount());
-    // A text of a line break the memo would show as two lines.
+    // The memo gives its text back with no-break spaces as blanks; a text
+    // with a line break in it would make two of its lines.
+    QStringList asShown = l;
+    for (QString& t : asShown)
+        t.replace(QChar(0xA0), QLatin1Char(' '));
     if (m.size() == memo.listedCount())
-        check(l == m.mid(0, l.size()));
+        check(asShown == m.mid(0, l.size()));
 }
 
 // The import of a flag-locator source: the section line, then per line its
