@@ -5,7 +5,8 @@
 //   0  bit 0: LoadDesk link options; bit 1: raw copy; bit 2: two attempts;
 //      bits 3-4: function 3, 16, 20, or 3 to address 0 for the address
 //      register (discovery); bit 5: exchange log on; bit 6: the owner aborts
-//      once the bytes are used up (else the line stays silent)
+//      once the bytes are used up (else the line stays silent); bit 7: the
+//      operation opens the port itself and closes it after (reopen)
 //   1  slave address    2-3  start register (big-endian)    4  count
 //   5  position of a port failure, 6  position of a pause of the sender
 //      (0xFF: none)
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     modbusbox box(options);
     VirtualLinkClock clock;
     box.linkClock = &clock;
-    box.handle = FakePortHandle();
+    const bool reopen = (flags & 128) != 0;
+    box.reopen = reopen;
+    box.handle = reopen ? nullptr : FakePortHandle();
     box.slaveAddress = data[1];
     box.retries = (flags & 4) ? 2 : 1;
     // The programs' line and times: 8N1 (an RTS hold of 60 ms for an 8-byte
@@ -125,6 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(ms(r.timing.attempt) <= bound);
     }
     check(ms(clock.elapsed()) >= (r.timing.valid ? ms(hold) : 0));
+    // A port opened for the operation settles 100 ms first, and is closed after.
+    if (reopen) {
+        check(box.handle == nullptr);
+        if (r.attempts > 0)
+            check(ms(clock.elapsed()) >= 100);
+    }
     (void)box.LastResult();
     (void)box.DumpText();
     return 0;
