@@ -40,11 +40,15 @@
 // for RtsHold() after the write (60 ms for an 8-byte request at 8N1, whatever
 // the baud), slept but for its last 1.5 ms. Reply search: each one-byte read
 // while looking for the reply waits up to 1000 ms + byteTimeout, and the search
-// ends with 21 once replyTimeout has passed since RTS dropped; once address and
-// function have come, the rest may pause at most byteTimeout between bytes
-// (else 25). Strict reply header: the first byte may take up to 1000 ms +
-// replyTimeout, every later gap at most byteTimeout. So a "late" first byte
-// gives 21 only when it is later than one such first read. abortFlag is looked
+// ends with 21 once replyTimeout has passed since RTS dropped; once the address
+// has come, each further read (the function, the byte count, the rest of the
+// frame in one read) waits up to 100 ms per byte asked + replyTimeout for its
+// first byte and byteTimeout between its later bytes (else 25). Strict reply
+// header: each read (address, function, byte count, the rest) waits up to
+// 1000 ms per byte asked + replyTimeout for its first byte and byteTimeout
+// between its later bytes. So a "late" first byte gives 21 only when it is
+// later than one such first read, and a reply that stops after its head ends
+// only when the read of the rest has waited that long. abortFlag is looked
 // at at least every 50 ms in every wait; it stays set until the owner clears
 // it, and every operation started meanwhile fails at once with 28.
 //
