@@ -52,6 +52,7 @@ class SystemLinkClock final : public LinkClock {
 public:
     clock::time_point now() override { return clock::now(); }
     void sleepFor(clock::duration d) override { std::this_thread::sleep_for(d); }
+    void sleepUntil(clock::time_point t) override { std::this_thread::sleep_until(t); }
     void spinUntil(clock::time_point t) override
     {
         while (clock::now() < t) {

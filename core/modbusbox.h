@@ -81,8 +81,10 @@ public:
     using clock = std::chrono::steady_clock;
     virtual ~LinkClock() = default;
     virtual clock::time_point now() = 0;
-    // Sleeps for about `d` (callers look at their abort flag between sleeps).
+    // Sleeps for about `d`, or until about `t` (callers look at their abort
+    // flag between sleeps).
     virtual void sleepFor(clock::duration d) = 0;
+    virtual void sleepUntil(clock::time_point t) = 0;
     // Waits without sleeping until `t` (the last stretch of the RTS hold,
     // which a sleep could overshoot).
     virtual void spinUntil(clock::time_point t) = 0;

@@ -39,6 +39,7 @@ public:
         if (d > clock::duration::zero())
             m_now += d;
     }
+    void sleepUntil(clock::time_point t) override { spinUntil(t); }
     void spinUntil(clock::time_point t) override
     {
         if (t > m_now)

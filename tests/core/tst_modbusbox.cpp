@@ -37,6 +37,7 @@ struct VirtualClock : LinkClock {
         if (d > clock::duration::zero())
             t += d;
     }
+    void sleepUntil(clock::time_point until) override { t = std::max(t, until); }
     void spinUntil(clock::time_point until) override
     {
         spun = true;
