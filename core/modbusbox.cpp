@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-using Clock = std::chrono::steady_clock;
+using Clock = LinkClock::clock;
 using namespace std::chrono_literals;
 
 namespace {
@@ -55,7 +55,25 @@ const char* const kLinkTexts[] = {
     "Несоответствие данных в ответе запрашиваемым данным",
 };
 
+class SystemLinkClock final : public LinkClock {
+public:
+    clock::time_point now() override { return clock::now(); }
+    void sleepFor(clock::duration d) override { std::this_thread::sleep_for(d); }
+    void sleepUntil(clock::time_point t) override { std::this_thread::sleep_until(t); }
+    void spinUntil(clock::time_point t) override
+    {
+        while (clock::now() < t) {
+        }
+    }
+};
+
 } // namespace
+
+LinkClock& LinkClock::system()
+{
+    static SystemLinkClock clock;
+    return clock;
+}
 
 struct modbusbox::Settings {
     uint8_t address;
@@ -68,6 +86,7 @@ struct modbusbox::Settings {
     uint16_t start, count;
     std::vector<uint8_t> acceptAddresses;   // further reply addresses accepted (function 16 on 1632/1633)
     bool discovery;                          // function 3 to address 0 for register 1632
+    LinkClock* clock;
 };
 
 modbusbox::modbusbox(const LinkOptions& options) : m_options(options) {}
@@ -202,14 +221,15 @@ bool modbusbox::openPortLocked()
         CloseComPort(handle);
         handle = nullptr;
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(openTimeout, 0));
+    LinkClock& c = linkClock ? *linkClock : LinkClock::system();
+    const auto deadline = c.now() + std::chrono::milliseconds(std::max<int32_t>(openTimeout, 0));
     ComHandle h = nullptr;
     for (;;) {
         h = OpenComPort(portNumber, int(baud), dataBits, parity, stopBits, 64000, 64000, 1, 0);
-        if (h || Clock::now() >= deadline || abortFlag.load())
+        if (h || c.now() >= deadline || abortFlag.load())
             break;
         // A short pause between tries keeps a busy port from costing a whole core.
-        std::this_thread::sleep_for(std::min<Clock::duration>(10ms, deadline - Clock::now()));
+        c.sleepFor(std::min<Clock::duration>(10ms, deadline - c.now()));
     }
     log(QStringLiteral("Порт открыт : com") + QString::number(portNumber));
     if (!h) {
@@ -220,9 +240,9 @@ bool modbusbox::openPortLocked()
     PurgeCom(h);
     SetDtr(h, true);
     handle = h;
-    const auto settled = Clock::now() + 100ms;
-    for (auto now = Clock::now(); now < settled && !abortFlag.load(); now = Clock::now())
-        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, settled - now));
+    const auto settled = c.now() + 100ms;
+    for (auto now = c.now(); now < settled && !abortFlag.load(); now = c.now())
+        c.sleepFor(std::min<Clock::duration>(kSlice, settled - now));
     return true;
 }
 
@@ -334,6 +354,7 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
     s.start = start;
     s.count = count;
     s.discovery = false;
+    s.clock = linkClock ? linkClock : &LinkClock::system();
     const bool raw = copy == Copy::Raw || (copy == Copy::Default && RawCopy);
     const int tries = std::max<int>(1, retries);   // at least one attempt, also with retries 0
     const bool doReopen = reopen;
@@ -449,7 +470,8 @@ bool modbusbox::operation(uint8_t function, const QByteArray& prebuilt, uint16_t
 // One attempt: send the request, hold RTS for the transmission, read and check the reply.
 bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusResult& out)
 {
-    const auto t0 = Clock::now();
+    LinkClock& c = *s.clock;
+    const auto t0 = c.now();
     const bool search = !m_options.strictReplyHeader;
     const bool logging = m_options.exchangeLog && ExchangeLogOn.load() && logSink;
     out.timing = ModbusTiming();
@@ -484,10 +506,10 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     log(QStringLiteral("DTR установлен"));
     SetRts(h, true);
     log(QStringLiteral("RTS установлен"));
-    std::this_thread::sleep_for(2ms);
+    c.sleepFor(2ms);
 
     // End of transmission: RTS stays raised for the computed time.
-    const auto start = Clock::now();
+    const auto start = c.now();
     const auto hold = RtsHold(s.dataBits, s.parity, s.stopBits, int(request.size()));
     const auto end = start + hold;
     out.timing.start = start;
@@ -502,7 +524,7 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
         ClearComError(h);
         SetRts(h, false);      // never leave the line driver on
         out.code = 23;
-        out.timing.attempt = Clock::now() - t0;
+        out.timing.attempt = c.now() - t0;
         return false;
     }
     out.timing.valid = true;
@@ -516,12 +538,12 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
         out.code = code;
         out.reply = QByteArray(reinterpret_cast<const char*>(frame), received);
         if (!abortFlag.load() && s.pause > 0) {
-            const auto until = Clock::now() + std::chrono::milliseconds(s.pause);
+            const auto until = c.now() + std::chrono::milliseconds(s.pause);
             while (!abortFlag.load()) {
-                const auto now = Clock::now();
+                const auto now = c.now();
                 if (now >= until)
                     break;
-                std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, until - now));
+                c.sleepFor(std::min<Clock::duration>(kSlice, until - now));
             }
         }
         PurgeCom(h);
@@ -529,26 +551,25 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
             out.code = 28;
         if (out.code == 0 && discovering)
             slaveAddress = frame[4];
-        out.timing.attempt = Clock::now() - t0;
+        out.timing.attempt = c.now() - t0;
         return out.code == 0;
     };
 
     // Sleep for most of the hold, spin for its last stretch.
     const auto spinFrom = end - m_spinTail;
     bool slept = false;
-    for (auto now = Clock::now(); now < spinFrom && !abortFlag.load(); now = Clock::now()) {
-        std::this_thread::sleep_until(std::min<Clock::time_point>(now + kSlice, spinFrom));
+    for (auto now = c.now(); now < spinFrom && !abortFlag.load(); now = c.now()) {
+        c.sleepUntil(std::min<Clock::time_point>(now + kSlice, spinFrom));
         slept = true;
     }
     if (abortFlag.load()) {
         SetRts(h, false);
         return done(28);
     }
-    const auto spinStart = Clock::now();
-    while (Clock::now() < end) {
-    }
+    const auto spinStart = c.now();
+    c.spinUntil(end);
     SetRts(h, false);
-    const auto dropped = Clock::now();
+    const auto dropped = c.now();
     out.timing.rtsLate = dropped - end;
     out.timing.rtsSpin = dropped - std::max(spinStart, start);
     if (slept) {
@@ -614,11 +635,11 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
             out.code = rc;   // a foreign byte leaves 0: nothing failed, nothing came yet
             if (proceed)
                 break;
-            if (Clock::now() - waitStart > std::chrono::milliseconds(s.replyTimeout))
+            if (c.now() - waitStart > std::chrono::milliseconds(s.replyTimeout))
                 return done(21);
             if (rc == 24) {
                 // A port that keeps failing (unplugged adapter) is not polled in a tight loop.
-                std::this_thread::sleep_for(10ms);
+                c.sleepFor(10ms);
             }
         }
     } else {

@@ -31,9 +31,9 @@
 // operation between two attempts of a record read.
 //
 // Configuration fields (port, address, baud, time-outs, format, retries, pause,
-// reopen, handle, RawCopy, logSink, attemptHook) are plain members: set them
-// while no other thread runs an operation on the object (each operation takes
-// a snapshot of them under the lock when it starts). abortFlag and
+// reopen, handle, RawCopy, logSink, attemptHook, linkClock) are plain members:
+// set them while no other thread runs an operation on the object (each
+// operation takes a snapshot of them under the lock when it starts). abortFlag and
 // ExchangeLogOn are atomics and may be changed at any time from any thread.
 //
 // Timing of one attempt (Win32 time-out meaning, see comport.h): RTS is held
@@ -42,11 +42,15 @@
 // time; the stretch follows how late the link's sleeps wake up (0.15 ms at the
 // least, 1.5 ms at the most). Reply search: each one-byte read
 // while looking for the reply waits up to 1000 ms + byteTimeout, and the search
-// ends with 21 once replyTimeout has passed since RTS dropped; once address and
-// function have come, the rest may pause at most byteTimeout between bytes
-// (else 25). Strict reply header: the first byte may take up to 1000 ms +
-// replyTimeout, every later gap at most byteTimeout. So a "late" first byte
-// gives 21 only when it is later than one such first read. abortFlag is looked
+// ends with 21 once replyTimeout has passed since RTS dropped; once the address
+// has come, each further read (the function, the byte count, the rest of the
+// frame in one read) waits up to 100 ms per byte asked + replyTimeout for its
+// first byte and byteTimeout between its later bytes (else 25). Strict reply
+// header: each read (address, function, byte count, the rest) waits up to
+// 1000 ms per byte asked + replyTimeout for its first byte and byteTimeout
+// between its later bytes. So a "late" first byte gives 21 only when it is
+// later than one such first read, and a reply that stops after its head ends
+// only when the read of the rest has waited that long. abortFlag is looked
 // at at least every 50 ms in every wait; it stays set until the owner clears
 // it, and every operation started meanwhile fails at once with 28.
 //
@@ -67,6 +71,29 @@
 #include <functional>
 #include <mutex>
 #include <vector>
+
+// The clock and the waits of a link. Every time-out and pause the master
+// keeps itself (RTS hold, reply search, pause after an attempt, opening the
+// port) is measured with now() and waited with sleepFor() and spinUntil(). The
+// default is the steady clock with real sleeps. A test or a fuzz target may
+// give a virtual clock whose waits pass at once; the port's own read
+// time-outs are the port's (a fake port moves such a clock on by them).
+class LinkClock {
+public:
+    using clock = std::chrono::steady_clock;
+    virtual ~LinkClock() = default;
+    virtual clock::time_point now() = 0;
+    // Sleeps for about `d`, or until about `t` (callers look at their abort
+    // flag between sleeps).
+    virtual void sleepFor(clock::duration d) = 0;
+    virtual void sleepUntil(clock::time_point t) = 0;
+    // Waits without sleeping until `t` (the last stretch of the RTS hold,
+    // which a sleep could overshoot).
+    virtual void spinUntil(clock::time_point t) = 0;
+    // The steady clock, the thread's sleep and a busy wait; shared by every
+    // link that is given no other clock.
+    static LinkClock& system();
+};
 
 // Timing of the last attempt of an operation (for measuring the link; it costs
 // nothing when not read).
@@ -149,6 +176,10 @@ public:
     // Run by ReadRecord before each attempt, outside the lock, on the calling
     // thread (the GUI thread sets it to let pending window messages run).
     std::function<void()> attemptHook;
+
+    // The clock of every time-out and pause of the link (see LinkClock); not
+    // null. It must outlive the operations that use it.
+    LinkClock* linkClock = &LinkClock::system();
 
     // ---- operations -----------------------------------------------------
     // Closes a held handle, then tries OpenComPort(portNumber, baud, format,

@@ -27,6 +27,24 @@ const LinkOptions kSearch{true, false, false, true};
 // pause after every written attempt, no exchange log.
 const LinkOptions kStrict{false, true, true, false};
 
+// A clock that stands still but for the link's waits, which move it on at once.
+struct VirtualClock : LinkClock {
+    clock::time_point t {};
+    bool spun = false;
+    clock::time_point now() override { return t; }
+    void sleepFor(clock::duration d) override
+    {
+        if (d > clock::duration::zero())
+            t += d;
+    }
+    void sleepUntil(clock::time_point until) override { t = std::max(t, until); }
+    void spinUntil(clock::time_point until) override
+    {
+        spun = true;
+        t = std::max(t, until);
+    }
+};
+
 // A slave with registers 100..119 (writable), 1632..1633, and a record area at
 // word 0x100, on a fresh pseudo-terminal; the master opened on its other side.
 struct Rig {
@@ -426,6 +444,29 @@ private slots:
         // Mostly slept: the spun part is the last stretch only (generous bound
         // for a loaded machine).
         QVERIFY2(res.timing.rtsSpin < 20ms, qPrintable(QString::number(res.timing.rtsSpin.count())));
+    }
+
+    // The link's own waits go through its clock, the steady clock unless it
+    // is given another: on a virtual one the RTS hold and a ten-minute pause
+    // after the attempt pass at once, and the attempt lasts exactly as long
+    // as they do (the port's reads took no virtual time).
+    void waitsOnTheLinkClock()
+    {
+        QCOMPARE(modbusbox().linkClock, &LinkClock::system());
+        Rig rig(kStrict, 1);
+        QVERIFY(rig.start());
+        VirtualClock clock;
+        rig.box->linkClock = &clock;
+        rig.box->pause = 600000;
+        ModbusResult res;
+        QVERIFY(rig.box->ReadRegisters(100, 2, res));
+        QVERIFY(clock.spun);
+        const auto hold = modbusbox::RtsHold(8, 0, 0, 8);
+        QCOMPARE(res.timing.rtsHold, hold);
+        QCOMPARE(res.timing.rtsLate, 0ns);
+        QCOMPARE(res.timing.rtsSpin, nanoseconds(1500us));
+        QCOMPARE(res.timing.attempt, nanoseconds(2ms + hold + 10min));
+        QCOMPARE(clock.t.time_since_epoch(), res.timing.attempt);
     }
 
     // The abort flag ends a waiting exchange quickly with 28; raised before the
