@@ -79,7 +79,8 @@ struct MomRig : ConsoleRig {
         });
         if (!startConnected())
             return false;
-        return QTest::qWaitFor([this] { return w->statusPanel(2) == "Есть связь"; }, 5000);
+        return vaxtest::waitFor([this] { return w->statusPanel(2) == "Есть связь"; },
+                                QStringLiteral("the first status read (\"Есть связь\")"));
     }
     QString text(TFormMomData* f, const char* name) { return f->value(name)->text(); }
 };
