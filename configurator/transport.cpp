@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,11 @@ qint64 nowNs()
 constexpr qint64 kNoExchangeYet = std::numeric_limits<qint64>::min();
 qint64 g_lastExchangeStart = kNoExchangeYet;
 bool g_inExchange = false;
+
+// Requests the controller declared dropped (DeclareNoAnswer), and their count
+// when the last request was sent: a newer declaration is about that request.
+std::atomic<quint64> g_dropped{0};
+quint64 g_droppedAtSend = 0;
 
 const char kEndMarker[] = "\x1b[?25h";
 const char kHideCursor[] = "\x1b[?25l";
@@ -326,10 +332,16 @@ void InstallEscHook()
 
 // ---- exchange ---------------------------------------------------------------------
 
+void DeclareNoAnswer()
+{
+    g_dropped.fetch_add(1);
+}
+
 void SendFrame(int length, const char* buffer)
 {
     if (!g_port || length <= 0)
         return;
+    g_droppedAtSend = g_dropped.load();
     SetRts(g_port, true);
     uint32_t done = 0;
     WriteCom(g_port, buffer, uint32_t(length), &done);
@@ -360,7 +372,7 @@ int ReceiveReply(int firstByteMs, int gapMs)
         }
         const qint64 now = nowNs();
         if (done == 0) {
-            if (count == 0 && now - start > firstLimit)
+            if (count == 0 && (now - start > firstLimit || g_dropped.load() != g_droppedAtSend))
                 break;
             if (count > 0 && now - last > gapLimit)
                 break;

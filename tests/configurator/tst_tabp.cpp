@@ -244,7 +244,7 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
 void TstTabP::levelsNeverReadBack()
 {
     Rig rig;
-    Quick();
+    Quick(rig.sim);
     QVERIFY(OpenDeviceLink(Program()));
     QVERIFY(ReadPMGroup1(Program(), true, std::string()));
     rig.sim.omitField(QStringLiteral("PM"), u'C');
@@ -500,7 +500,7 @@ void TstTabP::regulatorPartialMarker()
     QVERIFY(!Check("PQYEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PQE")->value, 1);
     // No echo: no reply.
-    Quick();
+    Quick(rig.sim);
     f.markerOverride = QStringLiteral("PX");
     f.noEcho = true;
     rig.sim.setFaults(f);

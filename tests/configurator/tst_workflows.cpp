@@ -737,8 +737,7 @@ void TstWorkflows::wrapperPasses()
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
     Rig rig;
-    ExchangeTiming.firstByteMs = 100;
-    ExchangeTiming.failPauseMs = 0;
+    QuickFailures(rig.sim, false);
     confsim::Faults faults;
     for (int i = 1; i <= failedAttempts; ++i)
         faults.failRequests.insert(i);
