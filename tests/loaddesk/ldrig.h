@@ -32,6 +32,9 @@ struct DeskRig {
     // makes an answering simulator look silent, short enough that a silent
     // one is told within a few seconds.
     int replyTimeoutMs = 2000;
+    // A post whose controller a test makes silent or garbled gets a short one
+    // of its own, so that its time-outs cost little.
+    int postReplyTimeoutMs[2] = {0, 0};
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
     QList<MsgRequest> asked;   // every box and question, answered "No" (or by onAsk)
@@ -108,6 +111,8 @@ struct DeskRig {
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
         o.replyTimeoutMs = replyTimeoutMs;
+        o.postReplyTimeoutMs[0] = postReplyTimeoutMs[0];
+        o.postReplyTimeoutMs[1] = postReplyTimeoutMs[1];
         o.fileChooser = chooser;
         w = std::make_unique<ld::TFormMain>(o);
         w->show();

@@ -66,7 +66,8 @@ void TstLdFaults::restartMidRun()
     s.setReadiness(false);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"), 5000);
     s.setReadiness(true);
-    QTest::qWait(500);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three polls with readiness back"));
     QCOMPARE(s.startWrites(), 1);                      // no new run over the open one
     QVERIFY(!s.running());
     // The operator ends the session.
@@ -262,7 +263,8 @@ void TstLdFaults::endWhileRunIsRead()
     held = false;
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
-    QTest::qWait(300);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 2, QStringLiteral("two polls after the report"));
     s.slave().setRequestObserver({});
     QVERIFY(rig.button("btReport", 1)->isEnabled());
     QCOMPARE(rig.logCount(1, "Сессия завершена") + rig.logCount(1, QStringLiteral("Сеcсия завершена")), 1);

@@ -26,6 +26,7 @@ private slots:
 void TstLdPosts::silentPostAndRecovery()
 {
     DeskRig rig;
+    rig.postReplyTimeoutMs[1] = 500;   // post 2 falls silent
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
     auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
@@ -286,6 +287,7 @@ void TstLdPosts::unpluggedAndBackDuringRun()
 void TstLdPosts::badRepliesTold()
 {
     DeskRig rig;
+    rig.postReplyTimeoutMs[0] = 500;   // post 1 gives bad replies
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"), 15000);
     auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };

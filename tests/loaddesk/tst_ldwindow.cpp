@@ -2,6 +2,7 @@
 // state-flag button, severities from the distribution file, the post log.
 #include "cp1251.h"
 #include "ldrig.h"
+#include "testwait.h"
 #include "ldimportdialog.h"
 #include "tformgosno.h"
 
@@ -248,7 +249,8 @@ void TstLdWindow::unauthorisedOdorisationAndModeChange()
     rig.sim(1).setReadiness(false);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Несанкционированное одорирование"), 5000);
     QCOMPARE(rig.w->statusPanelText(1), QStringLiteral("Несанкционированное одорирование"));
-    QTest::qWait(200);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three more polls"));
     QCOMPARE(rig.logCount(1, "Несанкционированное одорирование"), 1);
     QVERIFY(rig.sim(1).finishRun());
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -398,7 +400,8 @@ void TstLdWindow::databaseUnusable()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, QStringLiteral("База данных недоступна, начать сессию нельзя"));
     QVERIFY(!rig.w->post(1).sessionRequested);
-    QTest::qWait(300);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three more polls"));
     QCOMPARE(rig.sim(1).tagWrites(), 0);
     rig.w->close();
 }

@@ -121,9 +121,10 @@ private slots:
         // is passed, a poll already under way has finished.
         { UiBusyGuard gate; }
         rig.sim.slave().clearRequestLog();
-        // Thirty looks at the hold (three seconds of idling), no poll.
+        // Fifteen looks at the hold (one and a half poll periods of idling),
+        // no poll.
         const int checks = rig.w->statusThread()->heldChecks();
-        VAX_WAIT(rig.w->statusThread()->heldChecks() >= checks + 30, QStringLiteral("the thread to idle"));
+        VAX_WAIT(rig.w->statusThread()->heldChecks() >= checks + 15, QStringLiteral("the thread to idle"));
         QCOMPARE(statusPolls(rig.sim), 0);
         if (useUiBusy)
             UiBusy.store(0);
