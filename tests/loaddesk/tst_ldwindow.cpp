@@ -418,7 +418,7 @@ void TstLdWindow::screenshot()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 5000);
     const QImage img = rig.w->grab().toImage();
     QVERIFY(!img.isNull());
-    QVERIFY(img.save(QStringLiteral("ldwindow.png")));
+    QVERIFY(vaxtest::savePicture(img, QStringLiteral("ldwindow.png")));
     for (int p = 1; p <= 2; ++p) {
         QLabel* sost = rig.find<QLabel>(QStringLiteral("pSost%1").arg(p));
         const QPoint c = sost->mapTo(rig.w.get(), QPoint(4, sost->height() / 2));

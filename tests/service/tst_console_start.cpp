@@ -91,7 +91,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
         rig.sim.setClockOffset(-100);
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
-        QVERIFY(w.grab().save(QDir::currentPath() + "/vaxol22_main.png"));
+        QVERIFY(vaxtest::savePicture(w.grab(), QDir::currentPath() + "/vaxol22_main.png"));
     }
 
     void silentControllerAndRecovery()

@@ -186,7 +186,7 @@ private slots:
             if (rig.w->statusPanel(1).startsWith("  Запросов =  "))
                 counters = rig.w->statusPanel(1);
             if (seen.size() == 2)
-                f->grab().save("momentary-data.png");
+                vaxtest::savePicture(f->grab(), "momentary-data.png");
             return seen.size() >= 3;
         };
         QAction* a = rig.w->menuAction("N5");

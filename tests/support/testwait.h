@@ -41,3 +41,24 @@ QString waitingFor();
     QVERIFY2(::vaxtest::waitFor([&] { return bool(cond); }, (what), (limitMs)),                                    \
              qPrintable(QStringLiteral("waited in vain for: ") + (what)))
 #define VAX_WAIT(cond, what) VAX_WAIT_WITH_LIMIT(cond, what, ::vaxtest::kHangMs)
+
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
+
+namespace vaxtest {
+
+// A picture left in the test's working folder for people to look at: written
+// whole under a temporary name and renamed into place, so that copies of a
+// test running side by side in that folder never see one half written.
+inline bool savePicture(const QImage& image, const QString& fileName)
+{
+    QSaveFile f(fileName);
+    return f.open(QIODevice::WriteOnly) && image.save(&f, "PNG") && f.commit();
+}
+inline bool savePicture(const QPixmap& pixmap, const QString& fileName)
+{
+    return savePicture(pixmap.toImage(), fileName);
+}
+
+} // namespace vaxtest
