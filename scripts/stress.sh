@@ -81,6 +81,8 @@ while IFS=$'\t' read -r name timeout wd cmd env; do
   IFS=$'\x1f' read -r -a argv <<<"$cmd"
   [ -n "$CPUS" ] && argv=(taskset -c "$CPUS" "${argv[@]}")
   IFS=$'\x1f' read -r -a vars <<<"$env"
+  # The test's watchdog reports before the limit given here, too.
+  [ -n "$LIMIT" ] && vars+=("VAX_TEST_TIMEOUT=$LIMIT")
   for ((round = 1; round <= ROUNDS; ++round)); do
     t0=$(date +%s)
     pids=()
