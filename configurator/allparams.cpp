@@ -4,36 +4,22 @@
 
 namespace conf {
 
-SavedItem SavedItems[9];
-
-namespace {
-
-void saveKeys(AllParamsClass& reg, int slot, const char* name)
+AllParamsClass& Session::Params()
 {
-    if (BaseElementItem* it = reg.Find(name)) {
-        SavedItems[slot].replyKey = it->ReplyKey();
-        SavedItems[slot].fileKey = it->FileKey();
-        SavedItems[slot].protocolKey = it->ProtocolKey();
-    }
+    if (!m_params)
+        m_params = std::make_shared<AllParamsClass>(*this, AllParamsClass::ParamDefinitions(), itemMaker);
+    return *m_params;
 }
 
-} // namespace
-
-AllParamsClass::AllParamsClass(const std::vector<ParamDef>& defs, QWidget* form)
+AllParamsClass::AllParamsClass(Session& s, const std::vector<ParamDef>& defs, const ItemMaker& make)
 {
     for (const ParamDef& d : defs) {
-        auto entry = MakeParamItem(d.name, d.kind, d.onlyIfChanged ? 1 : 0, d.b, form);
-        if (entry.second) {
-            entry.second->SetLastKeyTarget(&LastKey);
-            m_owned.emplace_back(entry.second);
-        }
-        if (m_map.insert(entry).second)
+        BaseElementItem* item = make ? make(s, d) : MakeValueItem(s, d.name, d.kind, d.onlyIfChanged, d.b);
+        if (item)
+            m_owned.emplace_back(item);
+        if (m_map.emplace(d.name, item).second)
             m_order.push_back(d.name);
     }
-    saveKeys(*this, 0, "PQP");
-    saveKeys(*this, 1, "PQZ");
-    saveKeys(*this, 2, "PQT");
-    saveKeys(*this, 3, "PQV");
 }
 
 AllParamsClass::~AllParamsClass() = default;

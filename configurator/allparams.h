@@ -1,12 +1,12 @@
 #pragma once
-// The parameter registry: every controller parameter the configurator knows,
-// by name, bound to its control on the settings form. Built once, on the
-// first GetAllParams() call, which must come after the settings form
-// (TRegsInfoForm) exists.
+// The parameter registry of a session: every controller parameter the
+// configurator knows, by name. Built on the session's first Params() call by
+// its item maker (session.h): on the window side, after the settings form
+// exists, each item bound to its control; otherwise values alone.
 //
-//   BaseElementItem* it = GetAllParams().Find("MPQ");   // null when unknown
-//   auto* f = GetAllParams().Get<ItemFloat>("COD");     // typed
-//   BaseElementItem* at = GetAllParams().At("MPQ");     // throws when unknown
+//   BaseElementItem* it = s.Params().Find("MPQ");   // null when unknown
+//   auto* f = s.Params().Get<ItemFloat>("COD");     // typed
+//   BaseElementItem* at = s.Params().At("MPQ");     // throws when unknown
 // No lookup ever adds a name: a misspelt name finds nothing.
 #include <map>
 #include <memory>
@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "items.h"
-
-class QWidget;
+#include "session.h"
 
 namespace conf {
 
@@ -29,31 +28,15 @@ struct ParamDef {
     bool hasControl;    // false for the combo-box parameters without a control
 };
 
-// Copies of some items' keys (reply key, file key, protocol key), kept so
-// that a validator can put protocol keys back after changing them.
-struct SavedItem {
-    std::string replyKey;
-    std::string fileKey;
-    std::string protocolKey;
-    int value = 0;
-};
-// Nine records; the registry fills 0..3 from PQP, PQZ, PQT and PQV.
-extern SavedItem SavedItems[9];
-
 class AllParamsClass {
 public:
-    // Registers every parameter of `defs`, finding the controls on `form`
-    // (null: the settings form, SettingsFormView). An item whose control is
-    // missing is reported (box "Ошибка создания компонента") and stays
+    // Registers every parameter of `defs`, each made by `make` (empty: a
+    // value without a control). An item that could not be made stays
     // registered with a null item.
-    explicit AllParamsClass(const std::vector<ParamDef>& defs, QWidget* form = nullptr);
+    AllParamsClass(Session& s, const std::vector<ParamDef>& defs, const ItemMaker& make);
     ~AllParamsClass();
     AllParamsClass(const AllParamsClass&) = delete;
     AllParamsClass& operator=(const AllParamsClass&) = delete;
-
-    // The reply key of the item CollectForWrite appended last; validators
-    // copy it as the echo key of their pending command.
-    std::string LastKey;
 
     // The item registered under `name`; null when the name is unknown (or
     // its item could not be made).
@@ -77,9 +60,5 @@ private:
     std::vector<std::string> m_order;
     std::vector<std::unique_ptr<BaseElementItem>> m_owned;
 };
-
-// The single registry of ParamDefinitions(), built on the first call.
-// (Defined with the group table.)
-AllParamsClass& GetAllParams();
 
 } // namespace conf

@@ -1,78 +1,34 @@
 #include "clockgroup.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QString>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "allparams.h"
-#include "confstate.h"
 #include "grouptable.h"
-#include "ident.h"
 #include "items.h"
-#include "exchangelog.h"
 #include "messagegates.h"
 #include "parsers.h"
-#include "radiogroup.h"
+#include "session.h"
 #include "settingsview.h"
-#include "smalldialogs.h"
 #include "transport.h"
 
 namespace conf {
 
-DeviceClockRec DeviceClock;
-DstSwitchSettingsRec DstSwitchSettings;
-
 namespace {
-
-// What the controller is known to hold for each rule (set by a read and by a
-// verified write, forgotten by a file load); "Записать изменения" sends a rule
-// only when the form differs from it.
-struct KnownRule {
-    DstSwitch rule;
-    bool known = false;
-};
-KnownRule ConfirmedSummer;
-KnownRule ConfirmedWinter;
-
-// What the last validation put into each rule's pending command.
-DstSwitch SentSummer;
-DstSwitch SentWinter;
 
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
 
-template <class T>
-T* formChild(const char* name)
+int comboIndex(Session& s, const std::string& name)
 {
-    QWidget* form = SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr;
-    return form ? form->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    return s.form ? s.form->ChoiceIndex(name) : -1;
 }
 
-int comboIndex(const char* name)
+void setChoice(Session& s, const std::string& name, int index)
 {
-    auto* c = formChild<QComboBox>(name);
-    return c ? c->currentIndex() : -1;
-}
-
-void setCombo(const char* name, int index)
-{
-    if (auto* c = formChild<QComboBox>(name))
-        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-}
-
-int radioIndex(const char* name)
-{
-    auto* r = formChild<TRadioGroup>(name);
-    return r ? r->itemIndex() : -1;
-}
-
-void setRadio(const char* name, int index)
-{
-    if (auto* r = formChild<TRadioGroup>(name))
-        r->setItemIndex(index);
+    if (s.form)
+        s.form->SetChoice(name, index);
 }
 
 // Reads up to three decimal numbers separated by `sep` directly at `p`;
@@ -100,9 +56,9 @@ int readTriple(const char* p, char sep, int out[3])
 }
 
 // The numbers behind the first `key` anywhere in the reply; -1 without the key.
-int replyTriple(const char* key, char sep, int out[3])
+int replyTriple(const Session& s, const char* key, char sep, int out[3])
 {
-    const char* at = std::strstr(ReplyBuffer, key);
+    const char* at = std::strstr(s.ReplyBuffer, key);
     if (!at)
         return -1;
     return readTriple(at + std::strlen(key), sep, out);
@@ -110,43 +66,24 @@ int replyTriple(const char* key, char sep, int out[3])
 
 // ---- the clock's controls ------------------------------------------------------
 
-struct ClockControls {
-    QLineEdit* hour = nullptr;
-    QLineEdit* minute = nullptr;
-    QLineEdit* second = nullptr;
-    QLineEdit* day = nullptr;
-    QComboBox* month = nullptr;
-    QLineEdit* year = nullptr;
-};
+const char* const kClockEntries[] = {"HourEdit", "MinuteEdit", "SecEdit", "DayEdit", "MonthComboBox", "YearEdit"};
 
-ClockControls settingsClock()
+void showClock(Session& s, NamedControls* c)
 {
-    return {formChild<QLineEdit>("HourEdit"), formChild<QLineEdit>("MinuteEdit"), formChild<QLineEdit>("SecEdit"),
-            formChild<QLineEdit>("DayEdit"),  formChild<QComboBox>("MonthComboBox"), formChild<QLineEdit>("YearEdit")};
-}
-
-ClockControls dialogClock()
-{
-    if (!CorrectTimeForm)
-        return {};
-    return {CorrectTimeForm->HourEdit, CorrectTimeForm->MinuteEdit, CorrectTimeForm->SecEdit,
-            CorrectTimeForm->DayEdit,  CorrectTimeForm->MonthComboBox, CorrectTimeForm->YearEdit};
-}
-
-void showClock(const ClockControls& c)
-{
-    if (c.hour)
-        c.hour->setText(QString::number(DeviceClock.Hour));
-    if (c.minute)
-        c.minute->setText(QString::number(DeviceClock.Minute));
-    if (c.second)
-        c.second->setText(QString::number(DeviceClock.Second));
-    if (c.day)
-        c.day->setText(QString::number(DeviceClock.Day));
-    if (c.month)
-        c.month->setCurrentIndex(DeviceClock.Month >= 1 && DeviceClock.Month <= 12 ? DeviceClock.Month - 1 : -1);
-    if (c.year)
-        c.year->setText(QString::number(DeviceClock.Year));
+    if (!c)
+        return;
+    const DeviceClockRec& k = s.DeviceClock;
+    auto text = [c](const char* name, int v) {
+        if (c->Has(name))
+            c->SetText(name, QString::number(v));
+    };
+    text("HourEdit", k.Hour);
+    text("MinuteEdit", k.Minute);
+    text("SecEdit", k.Second);
+    text("DayEdit", k.Day);
+    if (c->Has("MonthComboBox"))
+        c->SetChoice("MonthComboBox", k.Month >= 1 && k.Month <= 12 ? k.Month - 1 : -1);
+    text("YearEdit", k.Year);
 }
 
 // ---- group R ------------------------------------------------------------------------
@@ -205,148 +142,168 @@ const Season& winterSeason()
     return s;
 }
 
-DstSwitch& ruleOf(const Season& s) { return s.summer ? DstSwitchSettings.Summer : DstSwitchSettings.Winter; }
-KnownRule& confirmedOf(const Season& s) { return s.summer ? ConfirmedSummer : ConfirmedWinter; }
-DstSwitch& sentOf(const Season& s) { return s.summer ? SentSummer : SentWinter; }
+DstSwitch& ruleOf(Session& s, const Season& season)
+{
+    return season.summer ? s.DstSwitchSettings.Summer : s.DstSwitchSettings.Winter;
+}
+KnownRule& confirmedOf(Session& s, const Season& season)
+{
+    return season.summer ? s.ConfirmedSummer : s.ConfirmedWinter;
+}
+DstSwitch& sentOf(Session& s, const Season& season) { return season.summer ? s.SentSummer : s.SentWinter; }
 
 std::string ctl(const Season& s, const char* suffix) { return std::string(s.group) + suffix; }
 std::string tagCtl(const Season& s, const char* suffix) { return std::string(s.tag) + suffix; }
 
-bool readSeason(const Season& s, ExchangeLog* form, bool fromDevice, const std::string& text)
+bool readSeason(Session& s, const Season& season, bool fromDevice, const std::string& text)
 {
-    const std::string source = fromDevice ? std::string() : text;
     if (fromDevice) {
-        SetSendBuffer(bytes(std::string(ReadPrefix) + s.group + ".MDTN\r"));
-        if (Exchange(form, "N=", bytes(std::string("\r\n\r\n") + s.group), false) == 0) {
-            if (UserCancelled)
-                ShowCancelMessage();
+        SetSendBuffer(s, bytes(std::string(ReadPrefix) + season.group + ".MDTN\r"));
+        if (Exchange(s, "N=", bytes(std::string("\r\n\r\n") + season.group), false) == 0) {
+            if (s.UserCancelled)
+                ShowCancelMessage(s);
             else
-                LastTryMessageDlg(s.readFail);
+                LastTryMessageDlg(s, season.readFail);
             return false;
         }
     }
+    // Taken after the exchange: the reply is the one just received.
+    const ParseSource source = fromDevice ? ReplySource(s) : FileSource(text, s.gate);
     auto key = [&](char field) {
-        return fromDevice ? std::string(1, field) + "=" : std::string("\\\\\\") + s.group + field + "=";
+        return fromDevice ? std::string(1, field) + "=" : std::string("\\\\\\") + season.group + field + "=";
     };
     DstSwitch r;
     int m = 0;
     if (!ParseIntField(key('M'), m, source)) {
-        if (s.summer)
-            LastTryMessageDlg(QStringLiteral("Не удалось распознать месяц перехода на летнее время!"));
-        LastTryMessageDlg(s.parseFail);
+        if (season.summer)
+            LastTryMessageDlg(s, QStringLiteral("Не удалось распознать месяц перехода на летнее время!"));
+        LastTryMessageDlg(s, season.parseFail);
         return false;
     }
     r.Month = m;
-    setCombo(ctl(s, "MComboBox").c_str(), m - s.monthBase);
+    setChoice(s, ctl(season, "MComboBox").c_str(), m - season.monthBase);
 
     int d = 0;
     bool plus = false;
     bool minus = false;
     if (!ParseSignedIntField(key('D'), d, plus, minus, source)) {
-        LastTryMessageDlg(s.parseFail);
+        LastTryMessageDlg(s, season.parseFail);
         return false;
     }
     r.Day = d;
     r.FromFirst = plus ? 1 : 0;
     r.FromLast = minus ? 1 : 0;
     if (plus || minus) {
-        setRadio(tagCtl(s, "DayTypeRadioGroup").c_str(), 1);
-        setRadio(tagCtl(s, "WeekDayTypeRadioGroup").c_str(), plus ? 0 : 1);
-        setCombo(tagCtl(s, "WeakDayComboBox").c_str(), d);
-        setCombo(tagCtl(s, "DayComboBox").c_str(), 30);
+        setChoice(s, tagCtl(season, "DayTypeRadioGroup").c_str(), 1);
+        setChoice(s, tagCtl(season, "WeekDayTypeRadioGroup").c_str(), plus ? 0 : 1);
+        setChoice(s, tagCtl(season, "WeakDayComboBox").c_str(), d);
+        setChoice(s, tagCtl(season, "DayComboBox").c_str(), 30);
         // Announce the weekday again, so that the form names the first and
         // last choices after it also when the box kept its index.
-        if (auto* weekday = formChild<QComboBox>(tagCtl(s, "WeakDayComboBox").c_str()))
-            emit weekday->currentIndexChanged(weekday->currentIndex());
+        if (s.form)
+            s.form->AnnounceChoice(tagCtl(season, "WeakDayComboBox"));
     } else {
-        setRadio(tagCtl(s, "DayTypeRadioGroup").c_str(), 0);
-        setCombo(tagCtl(s, "DayComboBox").c_str(), d - 1);
-        setRadio(tagCtl(s, "WeekDayTypeRadioGroup").c_str(), 1);
-        setCombo(tagCtl(s, "WeakDayComboBox").c_str(), 0);
+        setChoice(s, tagCtl(season, "DayTypeRadioGroup").c_str(), 0);
+        setChoice(s, tagCtl(season, "DayComboBox").c_str(), d - 1);
+        setChoice(s, tagCtl(season, "WeekDayTypeRadioGroup").c_str(), 1);
+        setChoice(s, tagCtl(season, "WeakDayComboBox").c_str(), 0);
     }
 
     int t = 0;
     int n = 0;
     if (!ParseIntField(key('T'), t, source) || !ParseIntField(key('N'), n, source)) {
-        LastTryMessageDlg(s.parseFail);
+        LastTryMessageDlg(s, season.parseFail);
         return false;
     }
     r.SwitchHour = t;
     r.HourAfter = n;
-    setCombo(ctl(s, "TComboBox").c_str(), t);
-    setCombo(ctl(s, "NComboBox").c_str(), n);
+    setChoice(s, ctl(season, "TComboBox").c_str(), t);
+    setChoice(s, ctl(season, "NComboBox").c_str(), n);
 
-    ruleOf(s) = r;
-    KnownRule& known = confirmedOf(s);
+    ruleOf(s, season) = r;
+    KnownRule& known = confirmedOf(s, season);
     known.rule = r;
     known.known = fromDevice;
     return true;
 }
 
 // Refuses a box the rule needs when it has no selection.
-bool requireSelection(bool ok, const std::string& control, const QString& text)
+bool requireSelection(Session& s, bool ok, const std::string& control, const QString& text)
 {
     if (ok)
         return true;
-    FocusFormControl(formChild<QWidget>(control.c_str()));
-    ShowWriteError(text);
+    if (s.form)
+        s.form->Focus(control);
+    ShowWriteError(s, text);
     return false;
 }
 
-bool validateSeason(const Season& s)
+// The rule as the time tab holds it; false (the error said) when a box it
+// needs has no selection.
+bool ruleFromForm(Session& s, const Season& season, DstSwitch& r)
 {
-    PendingWrite& pending = GroupWriteCommands()[s.group];
-    pending.clear();
-    const QString season = s.monthName;
-    const int monthIdx = comboIndex(ctl(s, "MComboBox").c_str());
-    if (!requireSelection(monthIdx >= 0, ctl(s, "MComboBox"),
-                          QStringLiteral("Ошибка при вводе месяца перехода на %1 время!").arg(season)))
+    r = DstSwitch {};
+    const QString seasonName = season.monthName;
+    const int monthIdx = comboIndex(s, ctl(season, "MComboBox").c_str());
+    if (!requireSelection(s, monthIdx >= 0, ctl(season, "MComboBox"),
+                          QStringLiteral("Ошибка при вводе месяца перехода на %1 время!").arg(seasonName)))
         return false;
-    const int dayType = radioIndex(tagCtl(s, "DayTypeRadioGroup").c_str());
-    const QString dayText = QStringLiteral("Ошибка при вводе дня перехода на %1 время!").arg(season);
-    if (!requireSelection(dayType >= 0, tagCtl(s, "DayTypeRadioGroup"), dayText))
+    const int dayType = comboIndex(s, tagCtl(season, "DayTypeRadioGroup").c_str());
+    const QString dayText = QStringLiteral("Ошибка при вводе дня перехода на %1 время!").arg(seasonName);
+    if (!requireSelection(s, dayType >= 0, tagCtl(season, "DayTypeRadioGroup"), dayText))
         return false;
-    DstSwitch r;
-    r.Month = monthIdx + s.monthBase;
+    r.Month = monthIdx + season.monthBase;
     if (dayType != 0) {
-        const int weekType = radioIndex(tagCtl(s, "WeekDayTypeRadioGroup").c_str());
-        if (!requireSelection(weekType >= 0, tagCtl(s, "WeekDayTypeRadioGroup"), dayText))
+        const int weekType = comboIndex(s, tagCtl(season, "WeekDayTypeRadioGroup").c_str());
+        if (!requireSelection(s, weekType >= 0, tagCtl(season, "WeekDayTypeRadioGroup"), dayText))
             return false;
-        const int weekday = comboIndex(tagCtl(s, "WeakDayComboBox").c_str());
-        if (!requireSelection(weekday >= 0, tagCtl(s, "WeakDayComboBox"), dayText))
+        const int weekday = comboIndex(s, tagCtl(season, "WeakDayComboBox").c_str());
+        if (!requireSelection(s, weekday >= 0, tagCtl(season, "WeakDayComboBox"), dayText))
             return false;
         r.FromFirst = weekType == 0 ? 1 : 0;
         r.FromLast = weekType == 0 ? 0 : 1;
         r.Day = weekday;
     } else {
-        const int day = comboIndex(tagCtl(s, "DayComboBox").c_str());
-        if (!requireSelection(day >= 0, tagCtl(s, "DayComboBox"), dayText))
+        const int day = comboIndex(s, tagCtl(season, "DayComboBox").c_str());
+        if (!requireSelection(s, day >= 0, tagCtl(season, "DayComboBox"), dayText))
             return false;
         r.Day = day + 1;
     }
-    const int t = comboIndex(ctl(s, "TComboBox").c_str());
-    if (!requireSelection(t >= 0, ctl(s, "TComboBox"),
-                          QStringLiteral("Ошибка при вводе часа перехода на %1 время!").arg(season)))
+    const int t = comboIndex(s, ctl(season, "TComboBox").c_str());
+    if (!requireSelection(s, t >= 0, ctl(season, "TComboBox"),
+                          QStringLiteral("Ошибка при вводе часа перехода на %1 время!").arg(seasonName)))
         return false;
-    const int n = comboIndex(ctl(s, "NComboBox").c_str());
-    if (!requireSelection(n >= 0, ctl(s, "NComboBox"),
-                          QStringLiteral("Ошибка при вводе часа после перехода на %1 время!").arg(season)))
+    const int n = comboIndex(s, ctl(season, "NComboBox").c_str());
+    if (!requireSelection(s, n >= 0, ctl(season, "NComboBox"),
+                          QStringLiteral("Ошибка при вводе часа после перехода на %1 время!").arg(seasonName)))
         return false;
     r.SwitchHour = t;
     r.HourAfter = n;
 
-    const KnownRule& known = confirmedOf(s);
-    const bool changed = !known.known || !(known.rule == r) || IsWriteAllMode();
-    ruleOf(s) = r;
+    return true;
+}
+
+bool validateSeason(Session& s, const Season& season)
+{
+    PendingWrite& pending = s.pendingWrites[season.group];
+    pending.clear();
+    // Without a settings form the session's own rule is the one to write.
+    DstSwitch r = ruleOf(s, season);
+    if (s.form && !ruleFromForm(s, season, r))
+        return false;
+
+    const KnownRule& known = confirmedOf(s, season);
+    const bool changed = !known.known || !(known.rule == r) || IsWriteAllMode(s);
+    ruleOf(s, season) = r;
     if (changed) {
-        sentOf(s) = r;
-        pending.command = std::string(WritePrefix) + s.group + ".M=" + std::to_string(r.Month) + "D="
+        sentOf(s, season) = r;
+        pending.command = std::string(WritePrefix) + season.group + ".M=" + std::to_string(r.Month) + "D="
                           + DstDayText(r) + "T=" + std::to_string(r.SwitchHour) + "N=" + std::to_string(r.HourAfter)
                           + "\r";
         pending.echoKey = "N=";
-        if (WriteProtocol) {
-            const QString pre = QStringLiteral("\\\\\\\\\\") + QString::fromLatin1(s.group);
-            *WriteProtocol << pre + QStringLiteral("M=") + QString::number(r.Month)
+        if (s.WriteProtocol) {
+            const QString pre = QStringLiteral("\\\\\\\\\\") + QString::fromLatin1(season.group);
+            *s.WriteProtocol << pre + QStringLiteral("M=") + QString::number(r.Month)
                            << pre + QStringLiteral("D=") + QString::fromStdString(DstDayText(r))
                            << pre + QStringLiteral("T=") + QString::number(r.SwitchHour)
                            << pre + QStringLiteral("N=") + QString::number(r.HourAfter);
@@ -356,71 +313,96 @@ bool validateSeason(const Season& s)
 }
 
 // 0 agreed, 1 missing, 2 another value.
-int verifyField(char field, int expected)
+int verifyField(Session& s, char field, int expected)
 {
     int got = 0;
-    if (!ParseIntField(std::string(1, field) + "=", got, std::string()))
+    if (!ParseIntField(std::string(1, field) + "=", got, ReplySource(s)))
         return 1;
     return got == expected ? 0 : 2;
 }
 
 // -1: exchange failed (false to return), 0 no mismatch, 1 mismatch.
-int writeSeason(const Season& s, ExchangeLog* form)
+int writeSeason(Session& s, const Season& season)
 {
-    PendingWrite& pending = GroupWriteCommands()[s.group];
+    PendingWrite& pending = s.pendingWrites[season.group];
     if (pending.command.empty())
         return 0;
-    SetSendBuffer(bytes(pending.command));
-    if (Exchange(form, "N=", bytes(std::string("\r\n\r\n") + s.group), false) == 0) {
-        if (UserCancelled) {
-            ShowCancelMessage();
+    SetSendBuffer(s, bytes(pending.command));
+    if (Exchange(s, "N=", bytes(std::string("\r\n\r\n") + season.group), false) == 0) {
+        if (s.UserCancelled) {
+            ShowCancelMessage(s);
             return -1;
         }
-        ShowErrorDialog(s.writeFail);
-        if (!SettingsFromFile)
-            ReadRSRWGroups(form, true, std::string());
+        ShowErrorDialog(s, season.writeFail);
+        if (!s.SettingsFromFile)
+            ReadRSRWGroups(s, true, std::string());
         return -1;
     }
-    const DstSwitch& sent = sentOf(s);
-    const QString season = s.monthName;
+    const DstSwitch& sent = sentOf(s, season);
+    const QString seasonName = season.monthName;
     struct Check {
         char field;
         int value;
         QString what;
     };
     const Check checks[] = {
-        {'M', sent.Month, QStringLiteral("Месяц перехода на %1 время").arg(season)},
-        {'T', sent.SwitchHour, QStringLiteral("Час перехода на %1 время").arg(season)},
-        {'N', sent.HourAfter, QStringLiteral("Час после перехода на %1 время").arg(season)},
+        {'M', sent.Month, QStringLiteral("Месяц перехода на %1 время").arg(seasonName)},
+        {'T', sent.SwitchHour, QStringLiteral("Час перехода на %1 время").arg(seasonName)},
+        {'N', sent.HourAfter, QStringLiteral("Час после перехода на %1 время").arg(seasonName)},
     };
     bool mismatch = false;
     for (const Check& c : checks) {
-        const int v = verifyField(c.field, c.value);
+        const int v = verifyField(s, c.field, c.value);
         if (v == 1)
-            ShowErrorDialog(QStringLiteral("Не удалось записать параметр \"%1\"!").arg(c.what));
+            ShowErrorDialog(s, QStringLiteral("Не удалось записать параметр \"%1\"!").arg(c.what));
         else if (v == 2)
-            ShowErrorDialog(QStringLiteral("Не удалось поменять параметр \"%1\"!").arg(c.what));
+            ShowErrorDialog(s, QStringLiteral("Не удалось поменять параметр \"%1\"!").arg(c.what));
         mismatch = mismatch || v != 0;
     }
     if (!mismatch) {
-        KnownRule& known = confirmedOf(s);
+        KnownRule& known = confirmedOf(s, season);
         known.rule = sent;
         known.known = true;
     }
     return mismatch ? 1 : 0;
 }
 
-bool setClockFailure(QWidget* control, bool fromSettingsForm, const QString& text)
+// A line of a switch rule in the configuration file ("RSD", ... "RWN").
+QString ruleFileLine(const Session& s, const std::string& key)
 {
-    if (fromSettingsForm) {
-        FocusFormControl(control);
-        ShowWriteError(text);
-    } else {
-        // The clock dialog always says why it refuses an entry.
-        FocusFormControl(control);
-        ShowErrorDialog(text);
+    if (key.size() != 3 || key[0] != 'R' || (key[1] != 'S' && key[1] != 'W'))
+        return QString();
+    const DstSwitch& r = key[1] == 'S' ? s.DstSwitchSettings.Summer : s.DstSwitchSettings.Winter;
+    QString value;
+    switch (key[2]) {
+    case 'D': value = QString::fromStdString(DstDayText(r)); break;
+    case 'M': value = QString::number(r.Month); break;
+    case 'T': value = QString::number(r.SwitchHour); break;
+    case 'N': value = QString::number(r.HourAfter); break;
+    default: return QString();
     }
+    return QStringLiteral("\\\\\\") + QString::fromLatin1(key.c_str()) + u'=' + value;
+}
+
+bool setClockFailure(Session& s, NamedControls* c, const char* control, bool fromSettingsForm, const QString& text)
+{
+    c->Focus(control);
+    if (fromSettingsForm)
+        ShowWriteError(s, text);
+    else
+        ShowErrorDialog(s, text);   // the clock dialog always says why it refuses an entry
     return false;
+}
+
+// Days of a month (leap years included).
+int DaysInMonth(int month, int year)
+{
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 31;
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        return 29;
+    return days[month - 1];
 }
 
 } // namespace
@@ -435,129 +417,123 @@ std::string DstDayText(const DstSwitch& s)
     return sign + std::to_string(s.Day);
 }
 
-int DaysInMonth(int month, int year)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
-        return 31;
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
-        return 29;
-    return days[month - 1];
-}
-
 // ---- clock ------------------------------------------------------------------------------
 
-bool ReadDeviceClock(ExchangeLog* form, bool show)
+bool ReadDeviceClock(Session& s, bool show)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        LastTry = pass == 2 ? 1 : 0;
-        if (ReadDeviceClockOnce(form, show))
+        s.LastTry = pass == 2 ? 1 : 0;
+        if (ReadDeviceClockOnce(s, show))
             return true;
-        if (UserCancelled)
+        if (s.UserCancelled)
             return false;
     }
     return false;
 }
 
-bool ReadDeviceClockOnce(ExchangeLog* form, bool show)
+bool ReadDeviceClockOnce(Session& s, bool show)
 {
-    SetSendBuffer(QByteArray(ReadPrefix) + "R.TD\r");
-    if (Exchange(form, "R.TD", "\r\n\r\nR", false) == 0) {
-        if (UserCancelled)
-            ShowCancelMessage();
+    SetSendBuffer(s, QByteArray(ReadPrefix) + "R.TD\r");
+    if (Exchange(s, "R.TD", "\r\n\r\nR", false) == 0) {
+        if (s.UserCancelled)
+            ShowCancelMessage(s);
         else
-            LastTryMessageDlg(QStringLiteral("Не удалось прочитать дату и время!"));
+            LastTryMessageDlg(s, QStringLiteral("Не удалось прочитать дату и время!"));
         return false;
     }
     int t[3] = {0, 0, 0};
-    const int nt = replyTriple("T=", ':', t);
+    const int nt = replyTriple(s, "T=", ':', t);
     if (nt >= 1)
-        DeviceClock.Hour = t[0];
+        s.DeviceClock.Hour = t[0];
     if (nt >= 2)
-        DeviceClock.Minute = t[1];
+        s.DeviceClock.Minute = t[1];
     if (nt >= 3)
-        DeviceClock.Second = t[2];
+        s.DeviceClock.Second = t[2];
     int d[3] = {0, 0, 0};
-    const int nd = nt == 3 ? replyTriple("D=", '.', d) : -1;
+    const int nd = nt == 3 ? replyTriple(s, "D=", '.', d) : -1;
     if (nd >= 1)
-        DeviceClock.Day = d[0];
+        s.DeviceClock.Day = d[0];
     if (nd >= 2)
-        DeviceClock.Month = d[1];
+        s.DeviceClock.Month = d[1];
     if (nd >= 3)
-        DeviceClock.Year = d[2];
+        s.DeviceClock.Year = d[2];
     if (nt != 3 || nd != 3) {
-        LastTryMessageDlg(QStringLiteral("Не удалось узнать дату и время!"));
+        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать дату и время!"));
         return false;
     }
-    showClock(dialogClock());
-    showClock(settingsClock());
+    showClock(s, s.clockDialog);
+    showClock(s, s.form);
     if (show) {
-        ShowInfoDialog(QStringLiteral("Дата: %1.%2.%3\nВремя: %4:%5:%6")
-                           .arg(DeviceClock.Day)
-                           .arg(DeviceClock.Month)
-                           .arg(DeviceClock.Year)
-                           .arg(DeviceClock.Hour)
-                           .arg(DeviceClock.Minute)
-                           .arg(DeviceClock.Second));
+        ShowInfoDialog(s, QStringLiteral("Дата: %1.%2.%3\nВремя: %4:%5:%6")
+                           .arg(s.DeviceClock.Day)
+                           .arg(s.DeviceClock.Month)
+                           .arg(s.DeviceClock.Year)
+                           .arg(s.DeviceClock.Hour)
+                           .arg(s.DeviceClock.Minute)
+                           .arg(s.DeviceClock.Second));
     }
     return true;
 }
 
-bool BuildClockCommands(ExchangeLog* /*form*/, bool fromSettingsForm)
+bool BuildClockCommands(Session& s, bool fromSettingsForm)
 {
-    PendingWrite& time = GroupWriteCommands()["clock.time"];
-    PendingWrite& date = GroupWriteCommands()["clock.date"];
+    PendingWrite& time = s.pendingWrites["clock.time"];
+    PendingWrite& date = s.pendingWrites["clock.date"];
     time.clear();
     date.clear();
-    if (fromSettingsForm) {
-        auto* check = formChild<QCheckBox>("DateTimeCheckBox");
-        if (!check || !check->isChecked())
-            return true;
-    }
-    const ClockControls c = fromSettingsForm ? settingsClock() : dialogClock();
-    if (!c.hour || !c.minute || !c.second || !c.day || !c.month || !c.year)
+    if (fromSettingsForm && (!s.form || !s.form->Ticked("DateTimeCheckBox")))
+        return true;
+    NamedControls* c = fromSettingsForm ? s.form : s.clockDialog;
+    if (!c)
         return false;
+    for (const char* name : kClockEntries) {
+        if (!c->Has(name))
+            return false;
+    }
 
     struct Entry {
-        QLineEdit* edit;
+        const char* edit;
         int* target;
         int lo;
         int hi;
         const char* inputText;
         const char* rangeText;
     };
-    DeviceClockRec v = DeviceClock;
+    DeviceClockRec v = s.DeviceClock;
     const Entry first[] = {
-        {c.hour, &v.Hour, 0, 23, "Ошибка при вводе текущего часа !", "Текущий час должен быть в диапазоне [0-23] !"},
-        {c.minute, &v.Minute, 0, 59, "Ошибка при вводе минут !", "Минуты должны быть в диапазоне [0-59] !"},
-        {c.second, &v.Second, 0, 59, "Ошибка при вводе секунд !", "Секунды должны быть в диапазоне [0-59] !"},
-        {c.day, &v.Day, 1, 31, "Ошибка при вводе числа (ввод текщей даты)!",
+        {"HourEdit", &v.Hour, 0, 23, "Ошибка при вводе текущего часа !", "Текущий час должен быть в диапазоне [0-23] !"},
+        {"MinuteEdit", &v.Minute, 0, 59, "Ошибка при вводе минут !", "Минуты должны быть в диапазоне [0-59] !"},
+        {"SecEdit", &v.Second, 0, 59, "Ошибка при вводе секунд !", "Секунды должны быть в диапазоне [0-59] !"},
+        {"DayEdit", &v.Day, 1, 31, "Ошибка при вводе числа (ввод текщей даты)!",
          "Число (текущая дата) должно быть в диапазоне [1-31] !"},
     };
     for (const Entry& e : first) {
         int x = 0;
-        if (!TextToInt(e.edit->text(), x))
-            return setClockFailure(e.edit, fromSettingsForm, QString::fromUtf8(e.inputText));
+        if (!TextToInt(c->Text(e.edit), x))
+            return setClockFailure(s, c, e.edit, fromSettingsForm, QString::fromUtf8(e.inputText));
         *e.target = x;
-        DeviceClock = v;
+        s.DeviceClock = v;
         if (x < e.lo || x > e.hi)
-            return setClockFailure(e.edit, fromSettingsForm, QString::fromUtf8(e.rangeText));
+            return setClockFailure(s, c, e.edit, fromSettingsForm, QString::fromUtf8(e.rangeText));
     }
-    if (c.month->currentIndex() < 0)
-        return setClockFailure(c.month, fromSettingsForm, QStringLiteral("Ошибка при вводе месяца текущей даты!"));
-    v.Month = c.month->currentIndex() + 1;
-    DeviceClock = v;
+    const int month = c->ChoiceIndex("MonthComboBox");
+    if (month < 0)
+        return setClockFailure(s, c, "MonthComboBox", fromSettingsForm,
+                               QStringLiteral("Ошибка при вводе месяца текущей даты!"));
+    v.Month = month + 1;
+    s.DeviceClock = v;
     int year = 0;
-    if (!TextToInt(c.year->text(), year))
-        return setClockFailure(c.year, fromSettingsForm, QStringLiteral("Ошибка при вводе года текущей даты!"));
+    if (!TextToInt(c->Text("YearEdit"), year))
+        return setClockFailure(s, c, "YearEdit", fromSettingsForm, QStringLiteral("Ошибка при вводе года текущей даты!"));
     v.Year = year;
-    DeviceClock = v;
+    s.DeviceClock = v;
     if (year < 1970 || year > 2115)
-        return setClockFailure(c.year, fromSettingsForm, QStringLiteral("Значение года (ввод текущей даты) некорректно!"));
+        return setClockFailure(s, c, "YearEdit", fromSettingsForm,
+                               QStringLiteral("Значение года (ввод текущей даты) некорректно!"));
     // The day must exist in that month of that year.
     const int last = DaysInMonth(v.Month, v.Year);
     if (v.Day > last) {
-        return setClockFailure(c.day, fromSettingsForm,
+        return setClockFailure(s, c, "DayEdit", fromSettingsForm,
                                QStringLiteral("Число (текущая дата) должно быть в диапазоне [1-%1] !").arg(last));
     }
 
@@ -570,7 +546,7 @@ bool BuildClockCommands(ExchangeLog* /*form*/, bool fromSettingsForm)
     return true;
 }
 
-bool WriteClock(ExchangeLog* form, bool* matched)
+bool WriteClock(Session& s, bool* matched)
 {
     bool allMatched = true;
     struct Step {
@@ -583,31 +559,31 @@ bool WriteClock(ExchangeLog* form, bool* matched)
         const char* differsText;
     };
     const Step steps[] = {
-        {"clock.time", "\r\nT=", ':', {DeviceClock.Hour, DeviceClock.Minute, DeviceClock.Second},
+        {"clock.time", "\r\nT=", ':', {s.DeviceClock.Hour, s.DeviceClock.Minute, s.DeviceClock.Second},
          "Не удалось записать время !", "Ошибка при записи времени!", "Не удалось изменить время !"},
-        {"clock.date", "\r\nD=", '.', {DeviceClock.Day, DeviceClock.Month, DeviceClock.Year},
+        {"clock.date", "\r\nD=", '.', {s.DeviceClock.Day, s.DeviceClock.Month, s.DeviceClock.Year},
          "Не удалось записать дату !", "Ошибка при записи даты!", "Не удалось изменить дату !"},
     };
-    for (const Step& s : steps) {
-        PendingWrite& pending = GroupWriteCommands()[s.id];
+    for (const Step& step : steps) {
+        PendingWrite& pending = s.pendingWrites[step.id];
         if (pending.command.empty())
             continue;
-        SetSendBuffer(bytes(pending.command));
-        if (Exchange(form, s.key, "\r\n\r\nR", false) == 0) {
-            if (UserCancelled)
-                ShowCancelMessage();
-            ShowErrorDialog(QString::fromUtf8(s.failText));
+        SetSendBuffer(s, bytes(pending.command));
+        if (Exchange(s, step.key, "\r\n\r\nR", false) == 0) {
+            if (s.UserCancelled)
+                ShowCancelMessage(s);
+            ShowErrorDialog(s, QString::fromUtf8(step.failText));
             if (matched)
                 *matched = false;
             return false;
         }
         int got[3] = {0, 0, 0};
-        const int n = replyTriple(s.key, s.sep, got);
+        const int n = replyTriple(s, step.key, step.sep, got);
         if (n != 3) {
-            ShowErrorDialog(QString::fromUtf8(s.badEchoText));
+            ShowErrorDialog(s, QString::fromUtf8(step.badEchoText));
             allMatched = false;
-        } else if (got[0] != s.expect[0] || got[1] != s.expect[1] || got[2] != s.expect[2]) {
-            ShowErrorDialog(QString::fromUtf8(s.differsText));
+        } else if (got[0] != step.expect[0] || got[1] != step.expect[1] || got[2] != step.expect[2]) {
+            ShowErrorDialog(s, QString::fromUtf8(step.differsText));
             allMatched = false;
         }
     }
@@ -616,63 +592,48 @@ bool WriteClock(ExchangeLog* form, bool* matched)
     return true;
 }
 
-void CorrectDeviceClock(MainView* form)
-{
-    if (!OpenDeviceLink(form))
-        return;
-    WriteInProgress = 0;
-    if (!ReadDeviceClock(form, false))
-        return;
-    if (!CorrectTimeForm)
-        return;
-    for (;;) {
-        if (CorrectTimeForm->exec() != QDialog::Accepted)
-            return;
-        if (BuildClockCommands(form, false))
-            break;
-    }
-    bool matched = false;
-    if (WriteClock(form, &matched) && matched)
-        ShowInfoDialog(QStringLiteral("Дата и время успешно установлены!"));
-}
-
 // ---- group R ------------------------------------------------------------------------------
 
 
 // ---- groups RS and RW ------------------------------------------------------------------------
 
-bool ReadRSRWGroups(ExchangeLog* form, bool fromDevice, const std::string& text)
+namespace {
+
+bool readRulesOnce(Session& s, bool fromDevice, const std::string& text)
+{
+    return readSeason(s, summerSeason(), fromDevice, text) && readSeason(s, winterSeason(), fromDevice, text);
+}
+
+} // namespace
+
+bool ReadRSRWGroups(Session& s, bool fromDevice, const std::string& text)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        LastTry = pass == 2 ? 1 : 0;
-        if (ReadRSRWGroupsOnce(form, fromDevice, text))
+        s.LastTry = pass == 2 ? 1 : 0;
+        if (readRulesOnce(s, fromDevice, text))
             return true;
-        if (UserCancelled)
+        if (s.UserCancelled)
             return false;
     }
     return false;
 }
 
-bool ReadRSRWGroupsOnce(ExchangeLog* form, bool fromDevice, const std::string& text)
+
+bool ValidateRSRWGroups(Session& s)
 {
-    return readSeason(summerSeason(), form, fromDevice, text) && readSeason(winterSeason(), form, fromDevice, text);
+    return validateSeason(s, summerSeason()) && validateSeason(s, winterSeason());
 }
 
-bool ValidateRSRWGroups()
+bool WriteRSRWGroups(Session& s)
 {
-    return validateSeason(summerSeason()) && validateSeason(winterSeason());
-}
-
-bool WriteRSRWGroups(ExchangeLog* form)
-{
-    const int summer = writeSeason(summerSeason(), form);
+    const int summer = writeSeason(s, summerSeason());
     if (summer < 0)
         return false;
-    const int winter = writeSeason(winterSeason(), form);
+    const int winter = writeSeason(s, winterSeason());
     if (winter < 0)
         return false;
     if (summer > 0 || winter > 0)
-        return SettingsFromFile ? true : ReadRSRWGroups(form, true, std::string());
+        return s.SettingsFromFile ? true : ReadRSRWGroups(s, true, std::string());
     return true;
 }
 
@@ -685,6 +646,10 @@ const GroupSpec& RGroupSpec()
             RadioList("RE", "", ""),
             ComboList("RC", "", ""),
         });
+        // The summer and winter switch rules follow the group's own lines,
+        // each as D, M, T, N.
+        g.FileAt(1, {"RE", "RC", "RSD", "RSM", "RST", "RSN", "RWD", "RWM", "RWT", "RWN"});
+        g.fileLine = ruleFileLine;
         g.defs.push_back(makeRDef());
         Family f;
         f.id = "RSRW";
@@ -694,14 +659,19 @@ const GroupSpec& RGroupSpec()
         g.families.push_back(f);
         Family clock;
         clock.id = "clock";
-        clock.validate = [] { return BuildClockCommands(nullptr, true); };
-        clock.write = [](ExchangeLog* form) { return WriteClock(form); };
+        clock.validate = [](Session& s) { return BuildClockCommands(s, true); };
+        clock.write = [](Session& s) { return WriteClock(s); };
         g.families.push_back(clock);
         return g;
     }();
     return spec;
 }
 
-DEFINE_GROUP_ROLES(R, RGroupSpec)
+const GroupDef& RGroupDef() { return RGroupSpec().Def("R"); }
+
+bool ReadRGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, RGroupDef(), fromDevice, text);
+}
 
 } // namespace conf

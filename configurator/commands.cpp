@@ -4,15 +4,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include "allparams.h"
 #include "clockgroup.h"
 #include "configfile.h"
-#include "confstate.h"
+#include "cp1251.h"
 #include "ident.h"
-#include "items.h"
+#include "itembindings.h"
+#include "messagegates.h"
+#include "parsers.h"
 #include "profile.h"
 #include "regsinfoform.h"
+#include "session.h"
 #include "smalldialogs.h"
 #include "transport.h"
 #include "treadportform.h"
@@ -36,35 +41,45 @@ QString chooseFile(QFileDialog* dialog)
     return files.isEmpty() ? QString() : files.first();
 }
 
-// Keeps WriteProtocol valid for one button handler and clears it on every path.
+// Keeps the session's WriteProtocol valid for one button handler and clears
+// it on every path.
 class ProtocolScope {
 public:
-    ProtocolScope() { WriteProtocol = &m_lines; }
-    ~ProtocolScope() { WriteProtocol = nullptr; }
+    explicit ProtocolScope(Session& s) : m_s(s) { m_s.WriteProtocol = &m_lines; }
+    ~ProtocolScope() { m_s.WriteProtocol = nullptr; }
     ProtocolScope(const ProtocolScope&) = delete;
     ProtocolScope& operator=(const ProtocolScope&) = delete;
     const QStringList& lines() const { return m_lines; }
 
 private:
+    Session& m_s;
     QStringList m_lines;
 };
 
-// The common part of the two write buttons.
-void writeButton(TRegsInfoForm& form, bool writeAll)
+// Saves a write protocol; a protocol that cannot be written is said in a box
+// (the work goes on without it).
+void saveProtocol(Session& s, const QStringList& lines, const QString& path)
 {
-    if (!DeviceProbed && !ProbeDevice(ReadPortForm))
+    if (!SaveLinesAtomically(lines, path))
+        ShowErrorDialog(s, QStringLiteral("Ошибка записи протокола в файл ") + path + QStringLiteral(" !"));
+}
+
+// The common part of the two write buttons.
+void writeButton(Session& s, TRegsInfoForm& form, bool writeAll)
+{
+    if (!s.DeviceProbed && !ProbeDevice(s))
         return;
     if (writeAll)
-        SetWriteAllMode();
+        SetWriteAllMode(s);
     else
-        SetWriteChangesMode();
-    ProtocolScope protocol;
-    if (!ValidateAllGroups(ReadPortForm))
+        SetWriteChangesMode(s);
+    ProtocolScope protocol(s);
+    if (!ValidateAllGroups(s))
         return;
-    if (!ShowConfirmDialog(QStringLiteral("Записать параметры в устройство?")))
+    if (!ShowConfirmDialog(s, QStringLiteral("Записать параметры в устройство?")))
         return;
     if (writeAll || !protocol.lines().isEmpty())
-        SaveLinesAtomically(protocol.lines(), ProtocolFileName(form.ProtocolDir));
+        saveProtocol(s, protocol.lines(), ProtocolFileName(s, form.ProtocolDir));
     form.WriteKind = writeAll ? 0 : 1;
     form.accept();
 }
@@ -75,8 +90,9 @@ void writeButton(TRegsInfoForm& form, bool writeAll)
 
 void EditSettingsFromDevice(TReadPortForm* form)
 {
-    SettingsFromFile = 0;
-    if (!ReadSettingsFromDevice(form))
+    Session& s = form->session();
+    s.SettingsFromFile = 0;
+    if (!ReadSettingsFromDevice(s))
         return;
     if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
         RegsInfoForm->SaveOnlyChangesBitBtn->setEnabled(true);
@@ -86,22 +102,23 @@ void EditSettingsFromDevice(TReadPortForm* form)
 
 void EditSettingsFromFile(TReadPortForm* form)
 {
-    UserCancelled = 0;
-    EscPressed = 0;
     if (!form || !form->OpenDialog1)
         return;
+    Session& s = form->session();
+    s.UserCancelled = 0;
+    s.EscPressed = 0;
     form->OpenDialog1->selectFile(QStringLiteral("*.vcfg"));
     const QString name = chooseFile(form->OpenDialog1);
     if (name.isEmpty())
         return;
-    SettingsFromFile = 1;
-    if (LoadSettingsFile(form, name)) {
+    s.SettingsFromFile = 1;
+    if (LoadSettingsFile(s, name)) {
         if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
             RegsInfoForm->SaveOnlyChangesBitBtn->setEnabled(false);
         while (RunSettingsDialog(form)) {
         }
     } else {
-        ShowErrorDialog(QStringLiteral("Не удалось прочитать данные из файла!"));
+        ShowErrorDialog(s, QStringLiteral("Не удалось прочитать данные из файла!"));
     }
 }
 
@@ -116,7 +133,7 @@ bool RunSettingsDialog(TReadPortForm* form)
     if (RegsInfoForm->exec() != QDialog::Accepted)
         return false;
     if (RegsInfoForm->WriteKind == 0 || RegsInfoForm->WriteKind == 1)
-        WriteAllGroups(form);
+        WriteAllGroups(form->session());
     return true;
 }
 
@@ -124,12 +141,91 @@ void SetFileChooser(FileChooser chooser) { g_fileChooser = std::move(chooser); }
 
 // ---- the main window's menu ------------------------------------------------------------------
 
+void CorrectDeviceClock(Session& s)
+{
+    if (!OpenDeviceLink(s))
+        return;
+    s.WriteInProgress = 0;
+    if (!ReadDeviceClock(s, false))
+        return;
+    if (!CorrectTimeForm)
+        return;
+    for (;;) {
+        if (CorrectTimeForm->exec() != QDialog::Accepted)
+            return;
+        if (BuildClockCommands(s, false))
+            break;
+    }
+    bool matched = false;
+    if (WriteClock(s, &matched) && matched)
+        ShowInfoDialog(s, QStringLiteral("Дата и время успешно установлены!"));
+}
+
+void EditProfile(Session& s)
+{
+    if (!OpenDeviceLink(s))
+        return;
+    s.WriteInProgress = 0;
+    if (!ReadPGroup(s, true, std::string()))
+        return;
+    if (!ProfileForm || !ProfileForm->PPEdit)
+        return;
+    if (ProfileForm->ProfileLabel) {
+        ProfileForm->ProfileLabel->setVisible(false);
+        const std::string description = ProfileDescription(s);
+        if (!description.empty()) {
+            ProfileForm->ProfileLabel->setTextFormat(Qt::PlainText);
+            ProfileForm->ProfileLabel->setText(fromCp1251(QByteArray::fromStdString(description)));
+            ProfileForm->ProfileLabel->setVisible(true);
+        }
+    }
+    const char oldLetter = s.ProfileLetter;
+    auto* pp = s.Params().Get<ItemIntEdit>("PP");
+    for (;;) {
+        if (ProfileForm->exec() != QDialog::Accepted)
+            return;
+        const QString input = ProfileForm->PPEdit->text();
+        if (s.ProfileIsLetter) {
+            qsizetype i = 0;
+            while (i < input.size() && input[i] == u' ')
+                ++i;
+            if (input.isEmpty() || (i < input.size() && input[i].isDigit() && input[i].unicode() < 128)) {
+                ShowPlainMessage(s.gate, QString::fromUtf8(kLetterInputError));
+                continue;
+            }
+            if (i >= input.size())
+                continue;   // blanks only
+            const char letter = cp1251Byte(input[i]);
+            if (LowerLatin(letter) == LowerLatin(oldLetter)) {
+                ShowInfoDialog(s, QStringLiteral("Значение не изменилось!"));
+                continue;
+            }
+            SetProfileLetterCommand(s, letter);
+            WritePGroup(s);
+            return;
+        }
+        // A number: the dialog's entry is to be written, whatever the enable
+        // box of the settings form says.
+        if (pp && pp->Edit())
+            pp->Edit()->setText(input);
+        if (pp)
+            pp->TickEnableBox(true);
+        if (!ValidatePGroup(s)) {
+            if (s.TypeMes != 1)
+                ShowErrorDialog(s, QStringLiteral("Ошибка при вводе значения профиля!"));
+            continue;
+        }
+        WritePGroup(s);
+        return;
+    }
+}
+
 void TReadPortForm::ReadSettingsMenuItemClick()
 {
     runCommand([this] {
-        ClosePort();
+        ClosePort(m_session);
         EditSettingsFromDevice(this);
-        ClosePort();
+        ClosePort(m_session);
     });
 }
 
@@ -137,19 +233,20 @@ void TReadPortForm::ReadSettingsFromFileItemClick()
 {
     runCommand([this] {
         EditSettingsFromFile(this);
-        ClosePort();
+        ClosePort(m_session);
     });
 }
 
 void TReadPortForm::N2Click()
 {
     runCommand([this] {
-        ClosePort();
-        if (OpenDeviceLink(this)) {
-            WriteInProgress = 0;
-            DeviceIdentified = 0;
-            IdentifyDevice(this);
-            ClosePort();
+        Session& s = m_session;
+        ClosePort(s);
+        if (OpenDeviceLink(s)) {
+            s.WriteInProgress = 0;
+            s.DeviceIdentified = 0;
+            IdentifyDevice(s);
+            ClosePort(s);
         }
     });
 }
@@ -157,41 +254,42 @@ void TReadPortForm::N2Click()
 void TReadPortForm::N3CorrectTimeClick()
 {
     runCommand([this] {
-        ClosePort();
-        CorrectDeviceClock(this);
+        ClosePort(m_session);
+        CorrectDeviceClock(m_session);
     });
 }
 
 void TReadPortForm::N4_ProfileItemClick()
 {
     runCommand([this] {
-        ClosePort();
-        EditProfile(this);
+        ClosePort(m_session);
+        EditProfile(m_session);
     });
 }
 
 // ---- the settings form's buttons ---------------------------------------------------------------
 
-void TRegsInfoForm::SendToDeviceAllBitBtnClick() { writeButton(*this, true); }
+void TRegsInfoForm::SendToDeviceAllBitBtnClick() { writeButton(m_session, *this, true); }
 
-void TRegsInfoForm::SaveOnlyChangesBitBtnClick() { writeButton(*this, false); }
+void TRegsInfoForm::SaveOnlyChangesBitBtnClick() { writeButton(m_session, *this, false); }
 
 void TRegsInfoForm::SaveToFileBitBtnClick()
 {
-    if (!DeviceProbed)
-        ProbeDevice(ReadPortForm);
-    SetWriteAllMode();
-    ProtocolScope protocol;
-    if (!ValidateAllGroups(ReadPortForm)) {
-        if (LastValidationFailure() != ValidationFailure::Conflict) {
+    Session& s = m_session;
+    if (!s.DeviceProbed)
+        ProbeDevice(s);
+    SetWriteAllMode(s);
+    ProtocolScope protocol(s);
+    if (!ValidateAllGroups(s)) {
+        if (LastValidationFailure(s) != ValidationFailure::Conflict) {
             // An entry is invalid: the groups after it were not collected,
             // so the file would carry stale values. The error stays on the
             // form; say it also in a box unless ShowWriteError did.
-            if (TypeMes != 1 && ErrorLabel)
-                ShowErrorDialog(ErrorLabel->text());
+            if (s.TypeMes != 1 && ErrorLabel)
+                ShowErrorDialog(s, ErrorLabel->text());
             return;
         }
-        if (ShowConfirmDialog(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")))
+        if (ShowConfirmDialog(s, QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")))
             return;
     }
     if (!SaveDialog1)
@@ -201,15 +299,15 @@ void TRegsInfoForm::SaveToFileBitBtnClick()
     if (name.isEmpty())
         return;
     if (QFileInfo::exists(name)
-        && ShowConfirmDialog(QStringLiteral("Файл ") + name + QStringLiteral(" уже существует. Отменить запись?")))
+        && ShowConfirmDialog(s, QStringLiteral("Файл ") + name + QStringLiteral(" уже существует. Отменить запись?")))
         return;
     try {
-        SaveConfigurationFile(ReadPortForm, name);
+        SaveConfigurationFile(s, name);
     } catch (const std::exception&) {
-        ShowErrorDialog(QStringLiteral("Ошибка записи команд в файл ") + name + QStringLiteral(" !"));
+        ShowErrorDialog(s, QStringLiteral("Ошибка записи команд в файл ") + name + QStringLiteral(" !"));
     }
-    if (DeviceProbed)
-        SaveLinesAtomically(protocol.lines(), ProtocolBesideConfig(name));
+    if (s.DeviceProbed)
+        saveProtocol(s, protocol.lines(), ProtocolBesideConfig(name));
 }
 
 } // namespace conf

@@ -16,6 +16,7 @@ class QFileDialog;
 
 namespace conf {
 
+class Session;
 class TReadPortForm;
 
 // Menu "Прочитать уставки из устройства" (between two closings of the port).
@@ -25,6 +26,13 @@ void EditSettingsFromFile(TReadPortForm* form);
 // Shows the settings form once; after a confirmed write button runs the
 // write sequence and returns true (show it again), else false.
 bool RunSettingsDialog(TReadPortForm* form);
+
+// Menu "Изменить время": reads the clock, then shows the clock dialog until
+// its entries pass and writes them.
+void CorrectDeviceClock(Session& s);
+// Menu "Профиль": reads the profile, then shows the profile dialog until a
+// letter or number passes and writes it.
+void EditProfile(Session& s);
 
 // File choice. The program shows the forms' own dialogs; tests may answer
 // instead (return the chosen path, or an empty text for Cancel).

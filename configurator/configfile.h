@@ -1,11 +1,12 @@
 #pragma once
 // The configuration file ("vcfg"): Windows-1251 text, CR LF after every line,
 // always 229 lines: "# Num=" + controller number, "# Ver=" + firmware
-// version, "# SclVer=New", then 226 parameter lines in a fixed order, each
-// three backslashes + name + "=" + value, or an empty line for a parameter
-// without a value. The summer and winter switch lines come from
-// DstSwitchSettings (order D, M, T, N). Readers find every parameter by its
-// key, so only the writer depends on the order.
+// version, "# SclVer=New", then 226 parameter lines, each three backslashes
+// + name + "=" + value, or an empty line for a parameter without a value.
+// Each settings group says where its lines stand and in which order (its
+// file sections in the group table, grouptable.h); the summer and winter
+// switch lines are group R's (order D, M, T, N). Readers find every
+// parameter by its key, so only the writer depends on the order.
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -13,8 +14,8 @@
 
 namespace conf {
 
-class ExchangeLog;
 class AllParamsClass;
+class Session;
 
 // Raised by SaveConfigurationFile when the file cannot be written.
 class ConfigFileError : public std::runtime_error {
@@ -25,12 +26,11 @@ public:
 // The file line of a registered parameter (empty when it has no value); a
 // name that is not registered throws std::out_of_range.
 std::string ParamFileLine(AllParamsClass& params, const std::string& name);
-// The 229 lines, as they would be written now.
-QStringList ConfigurationFileLines();
+// The 229 lines of the session's settings, as they would be written now.
+QStringList ConfigurationFileLines(Session& s);
 // Writes the file atomically (a failed write leaves an existing file as it
-// was); throws ConfigFileError on failure. `form` (the main window) is not
-// used.
-void SaveConfigurationFile(ExchangeLog* form, const QString& fileName);
+// was); throws ConfigFileError on failure.
+void SaveConfigurationFile(Session& s, const QString& fileName);
 
 // Writes `lines` (Windows-1251, CR LF after every line) atomically: the file
 // appears complete or not at all. False on any failure. (Also the write

@@ -6,6 +6,7 @@
 
 #include "groupengine.h"
 #include "messagegates.h"
+#include "session.h"
 
 namespace conf {
 
@@ -25,26 +26,26 @@ QString format(const char* head, int number, const QString& newSignal, const QSt
 
 using Formatter = QString (*)(int, const QString&, const QString&);
 
-bool check(const std::vector<Row>& rows, int channels, Formatter fmt)
+bool check(Session& s, const std::vector<Row>& rows, int channels, Formatter fmt)
 {
     std::array<QString, 16> holders;
     for (const Row& r : rows) {
         bool open = true;
         for (const char* gate : r.gates) {
-            if (CheckedIntValue(gate) != 1) {
+            if (CheckedIntValue(s, gate) != 1) {
                 open = false;
                 break;
             }
         }
         if (!open)
             continue;
-        const std::int32_t v = CheckedIntValue(r.name);
+        const std::int32_t v = CheckedIntValue(s, r.name);
         if (v < 0 || v >= channels)   // no value (the least integer) and -1 included
             continue;
         QString& holder = holders[size_t(v)];
         if (!holder.isEmpty()) {
-            FocusParamControl(r.name);
-            ShowWriteError(fmt(int(v), r.signal, holder));
+            FocusParamControl(s, r.name);
+            ShowWriteError(s, fmt(int(v), r.signal, holder));
             return false;
         }
         holder = r.signal;
@@ -69,7 +70,7 @@ QString FormatIndicatorConflict(int number, const QString& newSignal, const QStr
     return format("Индикатор номер ", number, newSignal, firstSignal);
 }
 
-bool CheckOutputAssignments()
+bool CheckOutputAssignments(Session& s)
 {
     static const std::vector<Row> rows = {
         {"PDD", {}, QStringLiteral("Номер выхода насоса дозирования")},
@@ -80,10 +81,10 @@ bool CheckOutputAssignments()
         {"PZL", {"MXL"}, QStringLiteral("Выход насоса уровнемера")},
         {"PZQ", {}, QStringLiteral("Выход сигнала \"В работе\"")},
     };
-    return check(rows, 8, FormatOutputConflict);
+    return check(s, rows, 8, FormatOutputConflict);
 }
 
-bool CheckInputAssignments()
+bool CheckInputAssignments(Session& s)
 {
     static const std::vector<Row> rows = {
         {"PZU", {}, QStringLiteral("Номер входа датчика напряжения сети 220В")},
@@ -92,17 +93,17 @@ bool CheckInputAssignments()
         {"PQT", {"MXT"}, QStringLiteral("Номер входа ЭКМ МАКС давления емкости хранения")},
         {"PQV", {"MXV"}, QStringLiteral("Номер входа ЭКМ МИН давления емкости хранения")},
     };
-    return check(rows, 16, FormatInputConflict);
+    return check(s, rows, 16, FormatInputConflict);
 }
 
-bool CheckIndicatorAssignments()
+bool CheckIndicatorAssignments(Session& s)
 {
     static const std::vector<Row> rows = {
         {"PZY", {}, QStringLiteral("Номер индикатора насоса уровнемера")},
         {"PQZ", {"MXP"}, QStringLiteral("Номер индикатора впускного клапана регулятора")},
         {"PQY", {"MXP", "PQL"}, QStringLiteral("Номер индикатора выпускного клапана регулятора")},
     };
-    return check(rows, 8, FormatIndicatorConflict);
+    return check(s, rows, 8, FormatIndicatorConflict);
 }
 
 } // namespace conf

@@ -8,9 +8,11 @@
 
 namespace conf {
 
-bool CheckOutputAssignments();
-bool CheckInputAssignments();
-bool CheckIndicatorAssignments();
+class Session;
+
+bool CheckOutputAssignments(Session& s);
+bool CheckInputAssignments(Session& s);
+bool CheckIndicatorAssignments(Session& s);
 
 // "Выход номер N назначен на выходные сигналы "first" и "new" одновременно!"
 QString FormatOutputConflict(int number, const QString& newSignal, const QString& firstSignal);

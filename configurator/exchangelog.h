@@ -1,17 +1,13 @@
 #pragma once
-// The main window as the layers below it see it.
+// The main window as the exchange and the commands below it see it.
 //
 // ExchangeLog: where an exchange with the controller writes its requests and
-// replies (the window's log pane). The transport and the settings families
-// only hand it on.
+// replies (the window's log pane).
 // MainView: what the commands that talk to the controller (link set-up,
-// identification, probe, clock, profile, workflows) need of the window
-// besides its log: a new link shows and empties the log pane, and a new
-// identification renames the window.
-// TReadPortForm implements both; none of these layers knows the window.
+// identification) need of the window besides its log: a new link shows and
+// empties the log pane, and a new identification renames the window.
+// TReadPortForm implements both; none of the layers below knows the window.
 #include <QString>
-
-class QWidget;
 
 namespace conf {
 
@@ -30,8 +26,6 @@ public:
     // The controller's number or firmware version changed: the caption
     // names them.
     virtual void RefreshCaption() = 0;
-    // The window the link's boxes belong to.
-    virtual QWidget* BoxParent() = 0;
 };
 
 } // namespace conf

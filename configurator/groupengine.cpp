@@ -1,66 +1,34 @@
 #include "groupengine.h"
 
-#include <QCheckBox>
-#include <QMessageBox>
 #include <cmath>
 
 #include "allparams.h"
-#include "confstate.h"
-#include "exchangelog.h"
 #include "items.h"
 #include "messagegates.h"
-#include "msgservice.h"
 #include "parsers.h"
-#include "smalldialogs.h"
+#include "session.h"
 #include "transport.h"
 
 namespace conf {
 
-std::map<std::string, PendingWrite>& GroupWriteCommands()
-{
-    static std::map<std::string, PendingWrite> pending;
-    return pending;
-}
+std::map<std::string, PendingWrite>& GroupWriteCommands(Session& s) { return s.pendingWrites; }
 
 namespace {
 
-std::map<std::string, const GroupDef*>& defs()
-{
-    static std::map<std::string, const GroupDef*> s;
-    return s;
-}
-
-std::map<std::string, Family>& families()
-{
-    static std::map<std::string, Family> f;
-    return f;
-}
-
 QByteArray bytes(const std::string& s) { return QByteArray::fromStdString(s); }
-
-void accessErrorBox(const QString& text)
-{
-    MsgRequest req;
-    req.source = QStringLiteral("MessageBoxA");
-    req.title = QStringLiteral("Ошибка доступа к элементу по имени");
-    req.text = text;
-    req.icon = MsgIcon::Error;
-    req.buttons = QMessageBox::Ok;
-    MessageService::ask(nullptr, req);
-}
 
 // The read-back a writer runs: the wrapper of the group definition named by readBackId,
 // or of the group definition itself.
-bool readBack(const GroupDef& def, ExchangeLog* form)
+bool readBack(Session& s, const GroupDef& def)
 {
     const GroupDef* target = &def;
     if (!def.readBackId.empty()) {
-        if (const GroupDef* s = FindGroupDef(def.readBackId))
-            target = s;
+        if (const GroupDef* d = FindGroupDef(s, def.readBackId))
+            target = d;
     }
     if (target->readCommand.empty())
         return false;
-    return ReadGroup(*target, form, true, std::string());
+    return ReadGroup(s, *target, true, std::string());
 }
 
 // Shows a value the controller confirmed after a read-back had cleared or
@@ -68,8 +36,7 @@ bool readBack(const GroupDef& def, ExchangeLog* form)
 void showSentValue(BaseElementItem& item)
 {
     item.ShowValue();
-    if (QCheckBox* box = item.EnableCheckBox())
-        box->setChecked(true);
+    item.TickEnableBox(true);
 }
 
 } // namespace
@@ -158,44 +125,27 @@ GroupParam SkippedParam(const char* name, LoadOp op)
     return p;
 }
 
-void RegisterGroupDef(const GroupDef& def)
-{
-    defs()[def.id] = &def;
-}
-
-const GroupDef* FindGroupDef(const std::string& id)
-{
-    auto it = defs().find(id);
-    return it == defs().end() ? nullptr : it->second;
-}
-
 // ---- messages ------------------------------------------------------------------
 
-int ShowCancelMessage()
+std::int32_t CheckedIntValue(Session& s, const std::string& name)
 {
-    ShowErrorDialog(CancelText());
-    return 0;
-}
-
-std::int32_t CheckedIntValue(const std::string& name)
-{
-    PtrElementItem item = GetAllParams().Find(name);
+    PtrElementItem item = s.Params().Find(name);
     if (!item) {
-        accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+        ShowAccessError(s, QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
         return -1;
     }
     auto* i = dynamic_cast<ItemInt*>(item);
     if (!i) {
-        accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
-                       + QStringLiteral(" не является классом ItemInt !"));
+        ShowAccessError(s, QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
+                               + QStringLiteral(" не является классом ItemInt !"));
         return -1;
     }
     return i->value;
 }
 
-int InputNumberBound()
+int InputNumberBound(const Session& s)
 {
-    return DeviceProbed ? MaxInputNumber : 15;
+    return s.DeviceProbed ? s.MaxInputNumber : 15;
 }
 
 // ---- sent values -----------------------------------------------------------------
@@ -226,15 +176,16 @@ void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before
     pending.sent.push_back(s);
 }
 
-int VerifySent(const SentValue& sent)
+int VerifySent(Session& s, const SentValue& sent)
 {
-    PtrElementItem item = GetAllParams().Find(sent.name);
+    const ParseSource reply = ReplySource(s);
+    PtrElementItem item = s.Params().Find(sent.name);
     if (!item)
         return 1;
     if (sent.isFloat) {
         auto* f = dynamic_cast<ItemFloat*>(item);
         double got = 0.0;
-        if (!ParseFloatField(item->ReplyKey(), got, std::string()))
+        if (!ParseFloatField(item->ReplyKey(), got, reply))
             return 1;
         if (!f)
             return 0;
@@ -256,7 +207,7 @@ int VerifySent(const SentValue& sent)
     }
     auto* i = dynamic_cast<ItemInt*>(item);
     int got = 0;
-    if (!ParseIntField(item->ReplyKey(), got, std::string()))
+    if (!ParseIntField(item->ReplyKey(), got, reply))
         return 1;
     if (!i)
         return 0;
@@ -281,18 +232,18 @@ namespace {
 // class of its item (ItemFloat for a real).
 enum class Fetched { Value, NoValue, AccessFailed };
 
-Fetched fetchForCheck(const std::string& name, bool isFloat, double& v)
+Fetched fetchForCheck(Session& s, const std::string& name, bool isFloat, double& v)
 {
-    PtrElementItem item = GetAllParams().Find(name);
+    PtrElementItem item = s.Params().Find(name);
     if (!item) {
-        accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+        ShowAccessError(s, QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
         return Fetched::AccessFailed;
     }
     if (isFloat) {
         auto* f = dynamic_cast<ItemFloat*>(item);
         if (!f) {
-            accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
-                           + QStringLiteral(" не является классом ItemFloat !"));
+            ShowAccessError(s, QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
+                                   + QStringLiteral(" не является классом ItemFloat !"));
             return Fetched::AccessFailed;
         }
         if (f->IsEmpty())
@@ -302,8 +253,8 @@ Fetched fetchForCheck(const std::string& name, bool isFloat, double& v)
     }
     auto* i = dynamic_cast<ItemInt*>(item);
     if (!i) {
-        accessErrorBox(QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
-                       + QStringLiteral(" не является классом ItemInt !"));
+        ShowAccessError(s, QStringLiteral("Элемент по имени ") + QString::fromStdString(name)
+                               + QStringLiteral(" не является классом ItemInt !"));
         return Fetched::AccessFailed;
     }
     if (i->value == ItemNoValue)
@@ -319,24 +270,24 @@ QString rangeTextOf(const GroupParam& p, double lo, double hi)
 
 // A validation failure of one parameter: in its own error box, or on the
 // form's error label (after focusing its control when `focus`).
-void reportInvalid(const GroupParam* p, const QString& text, const std::string& name, bool focus)
+void reportInvalid(Session& s, const GroupParam* p, const QString& text, const std::string& name, bool focus)
 {
     if (p && p->ownErrorBox) {
-        ShowErrorDialog(text);
+        ShowErrorDialog(s, text);
         return;
     }
     if (focus)
-        FocusParamControl(name);
-    ShowWriteError(text);
+        FocusParamControl(s, name);
+    ShowWriteError(s, text);
 }
 
 // The write-missing text of a parameter, with the controller's own error
 // line when the parameter quotes one and the reply has it.
-QString writeMissingText(const GroupParam& p)
+QString writeMissingText(const Session& s, const GroupParam& p)
 {
     if (p.writeMissingQuote.isEmpty())
         return p.writeMissingText;
-    const QString line = ReplyLineText(p.writeMissingQuote);
+    const QString line = ReplyLineText(p.writeMissingQuote, ReplyText(s));
     if (line.isEmpty())
         return p.writeMissingText;
     return p.writeMissingText + QStringLiteral(" Получена ошибка: \"") + line + QStringLiteral("\".");
@@ -344,45 +295,44 @@ QString writeMissingText(const GroupParam& p)
 
 } // namespace
 
-bool ReadGroup(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text)
+bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::string& text)
 {
     if (!fromDevice && !def.fileReadRetries)
-        return ReadGroupOnce(def, form, false, text);
+        return ReadGroupOnce(s, def, false, text);
     for (int pass = 0; pass < 3; ++pass) {
         if (def.wrapperSetsLastTry)
-            LastTry = pass == 2 ? 1 : 0;
-        if (ReadGroupOnce(def, form, fromDevice, text))
+            s.LastTry = pass == 2 ? 1 : 0;
+        if (ReadGroupOnce(s, def, fromDevice, text))
             return true;
-        if (UserCancelled)
+        if (s.UserCancelled)
             return false;
     }
     return false;
 }
 
-bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text)
+bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text)
 {
-    const std::string source = fromDevice ? std::string() : text;
     if (fromDevice && def.readCommand.empty()) {
         qWarning("ReadGroupOnce: %s has no read command", def.id.c_str());
         return false;
     }
     if (fromDevice) {
-        SetSendBuffer(bytes(std::string(ReadPrefix) + def.readCommand + "\r"));
-        const uint8_t r = Exchange(form, bytes(def.readCommand), bytes(def.marker), def.partialOk);
+        SetSendBuffer(s, bytes(std::string(ReadPrefix) + def.readCommand + "\r"));
+        const uint8_t r = Exchange(s, bytes(def.readCommand), bytes(def.marker), def.partialOk);
         if (r == 0) {
-            if (UserCancelled)
-                ShowCancelMessage();
+            if (s.UserCancelled)
+                ShowCancelMessage(s);
             else if (def.readFailDirect)
-                ShowErrorDialog(def.readFailText);
+                ShowErrorDialog(s, def.readFailText);
             else
-                LastTryMessageDlg(def.readFailText);
+                LastTryMessageDlg(s, def.readFailText);
             return false;
         }
         if (r == 2 && def.partialClearsParams) {
             // Only the partial marker came: the group's fields are not in
             // this reply.
             for (const GroupParam& p : def.params) {
-                if (PtrElementItem item = GetAllParams().Find(p.name)) {
+                if (PtrElementItem item = s.Params().Find(p.name)) {
                     if (p.load == LoadOp::Disable)
                         item->DisableControl();
                     else if (p.load == LoadOp::Hide)
@@ -394,11 +344,13 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
             return true;
         }
     }
+    // Taken after the exchange: the reply is the one just received.
+    const ParseSource source = fromDevice ? ReplySource(s) : FileSource(text, s.gate);
     for (const GroupParam& p : def.params) {
-        PtrElementItem item = GetAllParams().Find(p.name);
+        PtrElementItem item = s.Params().Find(p.name);
         if (!item) {
             if (p.load == LoadOp::Load) {
-                LastTryMessageDlg(p.parseText);
+                LastTryMessageDlg(s, p.parseText);
                 return false;
             }
             continue;
@@ -418,7 +370,7 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
                 const std::optional<std::int32_t> stand = p.missingOnRead ? p.missingOnRead(source) : std::nullopt;
                 if (!i || !stand) {
                     if (!p.parseText.isEmpty())
-                        LastTryMessageDlg(p.parseText);
+                        LastTryMessageDlg(s, p.parseText);
                     return false;
                 }
                 i->TakeControllerValue(*stand);
@@ -431,53 +383,60 @@ bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, cons
     return true;
 }
 
-bool ValidateGroup(const GroupDef& def)
+bool ValidateGroup(Session& s, const GroupDef& def)
 {
     const std::vector<WriteCommand> commands = def.writeCommands();
     for (std::size_t k = 0; k < commands.size(); ++k)
-        GroupWriteCommands()[PendingKey(def, k)].clear();
+        s.pendingWrites[PendingKey(def, k)].clear();
     if (def.beforeValidate)
-        def.beforeValidate();
-    AllParamsClass& params = GetAllParams();
+        def.beforeValidate(s);
+    AllParamsClass& params = s.Params();
     for (std::size_t k = 0; k < commands.size(); ++k) {
-        PendingWrite& pending = GroupWriteCommands()[PendingKey(def, k)];
+        PendingWrite& pending = s.pendingWrites[PendingKey(def, k)];
         for (const std::string& name : commands[k].validateOrder) {
             const GroupParam* p = def.param(name);
             PtrElementItem item = params.Find(name);
             if (!item) {
                 if (!p) {
-                    ShowWriteError(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+                    ShowWriteError(s, QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
                     return false;
                 }
                 // An item that cannot be reached fails as a value outside its
                 // bounds would (never as a value that passes).
-                accessErrorBox(QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
-                if (p->hasRange) {
-                    const double lo = p->loFn ? p->loFn() : p->lo;
-                    const double hi = p->hiFn ? p->hiFn() : p->hi;
-                    reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
+                ShowAccessError(s, QStringLiteral("Не могу найти элемент по имени ") + QString::fromStdString(name));
+                if (p->hasRange && !p->belowIsInputError) {
+                    const double lo = p->loFn ? p->loFn(s) : p->lo;
+                    const double hi = p->hiFn ? p->hiFn(s) : p->hi;
+                    reportInvalid(s, p, rangeTextOf(*p, lo, hi), name, true);
                 } else {
-                    reportInvalid(p, p->inputText, name, false);
+                    reportInvalid(s, p, p->inputText, name, false);
                 }
                 return false;
             }
             const std::size_t before = pending.command.size();
             if (!item->CollectForWrite(pending.command)) {
-                reportInvalid(p, p ? p->inputText : QString(), name, false);
+                reportInvalid(s, p, p ? p->inputText : QString(), name, false);
                 return false;
             }
             RecordSent(pending, *item, before);
             if (!p)
                 continue;
-            if (p->hasRange) {
-                const double lo = p->loFn ? p->loFn() : p->lo;
-                const double hi = p->hiFn ? p->hiFn() : p->hi;
+            // A value the form shows as not set is the controller's own:
+            // it is kept, not checked.
+            if (p->hasRange && !item->HeldNotSet()) {
+                const double lo = p->loFn ? p->loFn(s) : p->lo;
+                const double hi = p->hiFn ? p->hiFn(s) : p->hi;
                 double v = 0.0;
-                const Fetched f = fetchForCheck(name, item->Kind() == KindFloat, v);
+                const Fetched f = fetchForCheck(s, name, item->Kind() == KindFloat, v);
                 // An access failure fails the check: no stand-in value may
                 // slip through a range that holds it.
-                if (f == Fetched::AccessFailed || (f == Fetched::Value && (v < lo || v > hi))) {
-                    reportInvalid(p, rangeTextOf(*p, lo, hi), name, true);
+                const bool below = f == Fetched::AccessFailed || (f == Fetched::Value && v < lo);
+                if (below && p->belowIsInputError) {
+                    reportInvalid(s, p, p->inputText, name, false);
+                    return false;
+                }
+                if (below || (f == Fetched::Value && v > hi)) {
+                    reportInvalid(s, p, rangeTextOf(*p, lo, hi), name, true);
                     return false;
                 }
             }
@@ -486,45 +445,45 @@ bool ValidateGroup(const GroupDef& def)
         }
         if (!pending.command.empty()) {
             pending.command = def.writePrefix + pending.command + "\r";
-            pending.echoKey = params.LastKey;
+            pending.echoKey = s.LastKey;
         }
     }
     return true;
 }
 
-bool WriteGroup(const GroupDef& def, ExchangeLog* form)
+bool WriteGroup(Session& s, const GroupDef& def)
 {
     const std::vector<WriteCommand> commands = def.writeCommands();
     const bool mayReadBack = def.ending != WriteEnding::NoReadBack;
     bool sentAny = false;
     bool mismatch = false;
     for (std::size_t k = 0; k < commands.size(); ++k) {
-        PendingWrite& pending = GroupWriteCommands()[PendingKey(def, k)];
+        PendingWrite& pending = s.pendingWrites[PendingKey(def, k)];
         if (pending.command.empty())
             continue;
         sentAny = true;
-        SetSendBuffer(bytes(pending.command));
-        const uint8_t r = Exchange(form, bytes(pending.echoKey), bytes(def.writeMarker), false);
+        SetSendBuffer(s, bytes(pending.command));
+        const uint8_t r = Exchange(s, bytes(pending.echoKey), bytes(def.writeMarker), false);
         if (r == 0) {
-            if (UserCancelled) {
-                ShowCancelMessage();
+            if (s.UserCancelled) {
+                ShowCancelMessage(s);
                 return false;
             }
-            ShowErrorDialog(def.writeFailText);
-            if (mayReadBack && !SettingsFromFile)
-                readBack(def, form);
+            ShowErrorDialog(s, def.writeFailText);
+            if (mayReadBack && !s.SettingsFromFile)
+                readBack(s, def);
             return false;
         }
         // Verify exactly what this command sent, in its verify order.
         for (const std::string& name : commands[k].verifyOrder) {
-            for (const SentValue& s : pending.sent) {
-                if (s.name != name)
+            for (const SentValue& sent : pending.sent) {
+                if (sent.name != name)
                     continue;
-                const int v = VerifySent(s);
+                const int v = VerifySent(s, sent);
                 const GroupParam* p = def.param(name);
                 if (v == 1) {
-                    PtrElementItem item = GetAllParams().Find(name);
-                    if (p && p->missingOnWrite && item && p->missingOnWrite(*item, s)) {
+                    PtrElementItem item = s.Params().Find(name);
+                    if (p && p->missingOnWrite && item && p->missingOnWrite(*item, sent)) {
                         // Accepted: no message, no mismatch, and the value
                         // counts as the controller's (not sent again as a
                         // change).
@@ -533,14 +492,14 @@ bool WriteGroup(const GroupDef& def, ExchangeLog* form)
                     }
                     mismatch = true;
                     if (p) {
-                        const QString text = writeMissingText(*p);
+                        const QString text = writeMissingText(s, *p);
                         if (!text.isEmpty())
-                            ShowErrorDialog(text);
+                            ShowErrorDialog(s, text);
                     }
                 } else if (v == 2) {
                     mismatch = true;
                     if (p && !p->writeDiffersText.isEmpty())
-                        ShowErrorDialog(p->writeDiffersText);
+                        ShowErrorDialog(s, p->writeDiffersText);
                 }
                 break;
             }
@@ -550,19 +509,19 @@ bool WriteGroup(const GroupDef& def, ExchangeLog* form)
         return true;
     switch (def.ending) {
     case WriteEnding::ReturnReadBack:
-        if (mismatch && !SettingsFromFile)
-            return readBack(def, form);
+        if (mismatch && !s.SettingsFromFile)
+            return readBack(s, def);
         return true;
     case WriteEnding::TrueAfterReadBack:
-        if (mismatch && !SettingsFromFile)
-            readBack(def, form);
+        if (mismatch && !s.SettingsFromFile)
+            readBack(s, def);
         return true;
     case WriteEnding::AlwaysReadBack:
-        if (!SettingsFromFile)
-            readBack(def, form);
+        if (!s.SettingsFromFile)
+            readBack(s, def);
         return true;
     case WriteEnding::AlwaysReadBackReturn:
-        return readBack(def, form);
+        return readBack(s, def);
     case WriteEnding::NoReadBack:
         return true;
     }
@@ -571,47 +530,53 @@ bool WriteGroup(const GroupDef& def, ExchangeLog* form)
 
 // ---- families ---------------------------------------------------------------------------
 
-void RegisterFamily(const Family& family)
+void RegisterFamily(Session& s, const Family& family)
 {
-    families()[family.id] = family;
+    s.families[family.id] = family;
 }
 
-void RegisterDefFamily(const GroupDef& def)
+void RegisterDefFamily(Session& s, const GroupDef& def)
 {
-    RegisterGroupDef(def);
+    s.defs[def.id] = &def;
     const std::string id = def.id;
     Family f;
     f.id = id;
     if (!def.readCommand.empty()) {
-        f.read = [id](ExchangeLog* form, bool fromDevice, const std::string& text) {
-            const GroupDef* s = FindGroupDef(id);
-            return s && ReadGroup(*s, form, fromDevice, text);
+        f.read = [id](Session& s, bool fromDevice, const std::string& text) {
+            const GroupDef* d = FindGroupDef(s, id);
+            return d && ReadGroup(s, *d, fromDevice, text);
         };
     }
     if (!def.writePrefix.empty()) {
-        f.validate = [id]() {
-            const GroupDef* s = FindGroupDef(id);
-            return s && ValidateGroup(*s);
+        f.validate = [id](Session& s) {
+            const GroupDef* d = FindGroupDef(s, id);
+            return d && ValidateGroup(s, *d);
         };
-        f.write = [id](ExchangeLog* form) {
-            const GroupDef* s = FindGroupDef(id);
-            return s && WriteGroup(*s, form);
+        f.write = [id](Session& s) {
+            const GroupDef* d = FindGroupDef(s, id);
+            return d && WriteGroup(s, *d);
         };
     }
-    RegisterFamily(f);
+    RegisterFamily(s, f);
 }
 
-const Family* FindFamily(const std::string& id)
+const Family* FindFamily(const Session& s, const std::string& id)
 {
-    auto it = families().find(id);
-    return it == families().end() ? nullptr : &it->second;
+    auto it = s.families.find(id);
+    return it == s.families.end() ? nullptr : &it->second;
 }
 
-void ClearFamilies()
+const GroupDef* FindGroupDef(const Session& s, const std::string& id)
 {
-    families().clear();
-    defs().clear();
-    GroupWriteCommands().clear();
+    auto it = s.defs.find(id);
+    return it == s.defs.end() ? nullptr : it->second;
+}
+
+void ClearFamilies(Session& s)
+{
+    s.families.clear();
+    s.defs.clear();
+    s.pendingWrites.clear();
 }
 
 } // namespace conf

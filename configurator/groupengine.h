@@ -11,22 +11,21 @@
 // decimals taken from a reply, a bound that another group keeps). The
 // descriptions live in the group table (grouptable.h), one per id.
 //
-// `form` is where the exchanges log their requests and replies (the main
-// window); the roles only hand it on.
+// Every role works in a session (session.h): its link, items, pending writes
+// and families.
 //
-//   wrapper  ReadGroup(def, form, fromDevice, text)
+//   wrapper  ReadGroup(s, def, fromDevice, text)
 //              from a file text: one reader call (LastTry untouched, unless
 //              the def retries file reads too); from the controller: up to
 //              three passes, LastTry set on the third (unless the def leaves
 //              it alone), stop when cancelled.
-//   reader   ReadGroupOnce(def, form, fromDevice, text)
-//   validator ValidateGroup(def)  builds the def's pending write command(s);
+//   reader   ReadGroupOnce(s, def, fromDevice, text)
+//   validator ValidateGroup(s, def)  builds the def's pending write command(s);
 //              a value is checked against bounds read at that moment, and a
 //              parameter that cannot be reached fails its check.
-//   writer   WriteGroup(def, form) sends them and verifies the echo, then
+//   writer   WriteGroup(s, def) sends them and verifies the echo, then
 //              ends as the def says (WriteEnding).
-// Groups with instances (MF, MC, MH) have one def per instance, and the
-// named roles take the 0-based index (DEFINE_INDEXED_GROUP_ROLES).
+// Groups with instances (MF, MC, MH) have one def per instance.
 //
 // Pending writes (GroupWriteCommands) keep, besides the request and its echo
 // key, the parameters and the values that went into the request. The writer
@@ -34,7 +33,7 @@
 // after a mismatch cannot make a later part of the same group compare the
 // controller's echo with values it never sent.
 //
-// Everything runs on the GUI thread; only one exchange runs at a time.
+// Only one exchange of a session runs at a time.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -44,33 +43,15 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
+
 namespace conf {
 
-class ExchangeLog;
 class BaseElementItem;
+struct ParseSource;
 
-// ---- pending write commands --------------------------------------------------
-
-// One value that a validator put into a pending write request.
-struct SentValue {
-    std::string name;       // registered parameter name
-    bool isFloat = false;
-    std::int32_t intValue = 0;
-    double floatValue = 0.0;
-    double tolerance = 0.0; // reals: largest difference the echo may show
-    std::string text;       // the value as it went into the request
-};
-
-struct PendingWrite {
-    std::string command;    // finished request (prefix ... CR) or empty
-    std::string echoKey;    // reply key the write reply must contain
-    std::vector<SentValue> sent;
-    void clear() { command.clear(); sent.clear(); }   // the echo key stays
-};
-
-// Every family's pending write by its id ("C", "MX", "SI1", "MF3", "R",
-// "RS", "RW", "P", "clock.time", "clock.date"). All empty at start.
-std::map<std::string, PendingWrite>& GroupWriteCommands();
+// The session's pending writes by family id (Session::pendingWrites).
+std::map<std::string, PendingWrite>& GroupWriteCommands(Session& s);
 
 // ---- group descriptions -------------------------------------------------------
 
@@ -114,11 +95,16 @@ struct GroupParam {
     bool hasRange = false;
     double lo = 0.0;
     double hi = 0.0;
-    std::function<double()> loFn;
-    std::function<double()> hiFn;
+    std::function<double(Session&)> loFn;
+    std::function<double(Session&)> hiFn;
     // Builds the range text at the moment of the check from the bounds then
     // in force (instead of rangeText): "[0-%d]" of a live upper bound.
     std::function<QString(double lo, double hi)> rangeTextFn;
+    // A value below the lower bound gets the input-error text, and the focus
+    // stays where it is (a list holds no such entry: only a parameter that
+    // cannot be reached, which counts as below, gives one). A value above the
+    // upper bound gets the range text after the focus as usual.
+    bool belowIsInputError = false;
     // The validator shows this parameter's input and range texts in an error
     // box of its own (whatever TypeMes says), leaves the form's error label
     // alone and moves no focus.
@@ -135,8 +121,8 @@ struct GroupParam {
     // A field missing from a read (an item without an enable box, which would
     // fail the read): the value that stands in for it (an annotation line of
     // the reply), which the item takes as the controller's value; nullopt
-    // fails the read with the parse text. `text` is the reader's text.
-    std::function<std::optional<std::int32_t>(const std::string& text)> missingOnRead;
+    // fails the read with the parse text. `src` is the reader's source.
+    std::function<std::optional<std::int32_t>(const ParseSource& src)> missingOnRead;
     // A field missing from the write reply: true accepts it without a message
     // or a mismatch, and the value sent counts as the controller's
     // (AcceptMissingAlways, AcceptMissingIfLoadedFromFile).
@@ -187,7 +173,7 @@ struct GroupDef {
     // without values; false: they are loaded from it like from any reply.
     bool partialClearsParams = true;
     // Runs at the start of the validator, after the pending command was emptied.
-    std::function<void()> beforeValidate;
+    std::function<void(Session&)> beforeValidate;
 
     const GroupParam* param(const std::string& name) const;
     std::vector<std::string> validationNames() const;
@@ -212,125 +198,47 @@ GroupParam LoadedParam(const char* name, const char* parseText, const char* inpu
 // A parameter that every read disables or hides instead of loading it.
 GroupParam SkippedParam(const char* name, LoadOp op);
 
-// Registered defs by id (a read-back through readBackId finds its def here).
-// The registry keeps the address: the def must outlive its registration (the
-// group table's defs live to the end of the program; a test's def is a
-// static). Registering an id again replaces it.
-void RegisterGroupDef(const GroupDef& def);
-const GroupDef* FindGroupDef(const std::string& id);
-
 // ---- the four roles ---------------------------------------------------------
 
-bool ReadGroup(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadGroupOnce(const GroupDef& def, ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateGroup(const GroupDef& def);
-bool WriteGroup(const GroupDef& def, ExchangeLog* form);
+bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::string& text);
+bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text);
+bool ValidateGroup(Session& s, const GroupDef& def);
+bool WriteGroup(Session& s, const GroupDef& def);
 
 // The highest input number a validator accepts: the controller's, once a
 // probe has reached it; 15 until then (so that a configuration can be saved
 // without a controller).
-int InputNumberBound();
-
-// Named roles over the group table (grouptable.h), one def each, no copy:
-//   DEFINE_GROUP_ROLES(C, CGroupSpec)
-//       CGroupDef(), ReadCGroup(form, fromDevice, text), ReadCGroupOnce(...),
-//       ValidateCGroup(), WriteCGroup(form)            over the def "C";
-//   DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)
-//       MPGroupDef1(), ReadMPGroup1, ReadMPGroup1Once, ValidateMPGroup1,
-//       WriteMPGroup1                                  over the def "MP1";
-//   DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)
-//       MFGroupDef(index), ReadMFGroup(form, index, fromDevice, text),
-//       ReadMFGroupOnce(form, index, ...), ValidateMFGroup(form, index),
-//       WriteMFGroup(form, index)                      over the def "MF" + (index + 1).
-// A group read with one command and written with two has its roles split:
-//   DEFINE_GROUP_READ_ROLES(SC, SCGroupSpec)
-//       SCGroupDef(), ReadSCGroup, ReadSCGroupOnce     over the def "SC";
-//   DEFINE_GROUP_WRITE_PART_ROLES(SC, 1, SCGroupSpec)
-//       SCGroupDef1(), ValidateSCGroup1, WriteSCGroup1 over the def "SC1".
-// The last argument is the group's description function, `const GroupSpec& <G>GroupSpec()`.
-#define CONF_GROUP_READ_ROLES_OVER(Def, Suffix, X)                                            \
-    bool Read##X##Group##Suffix(ExchangeLog* form, bool fromDevice, const std::string& text) \
-    {                                                                                          \
-        return ReadGroup(Def, form, fromDevice, text);                                         \
-    }                                                                                          \
-    bool Read##X##Group##Suffix##Once(ExchangeLog* form, bool fromDevice, const std::string& text) \
-    {                                                                                          \
-        return ReadGroupOnce(Def, form, fromDevice, text);                                     \
-    }
-
-#define CONF_GROUP_WRITE_ROLES_OVER(Def, Suffix, X)                                           \
-    bool Validate##X##Group##Suffix() { return ValidateGroup(Def); }                           \
-    bool Write##X##Group##Suffix(ExchangeLog* form) { return WriteGroup(Def, form); }
-
-#define CONF_GROUP_ROLES_OVER(Def, Suffix, X)  \
-    CONF_GROUP_READ_ROLES_OVER(Def, Suffix, X) \
-    CONF_GROUP_WRITE_ROLES_OVER(Def, Suffix, X)
-
-#define DEFINE_GROUP_ROLES(X, describe)                              \
-    const GroupDef& X##GroupDef() { return describe().Def(#X); }     \
-    CONF_GROUP_ROLES_OVER(X##GroupDef(), , X)
-
-#define DEFINE_GROUP_PART_ROLES(X, N, describe)                      \
-    const GroupDef& X##GroupDef##N() { return describe().Def(#X #N); }   \
-    CONF_GROUP_ROLES_OVER(X##GroupDef##N(), N, X)
-
-#define DEFINE_GROUP_READ_ROLES(X, describe)                         \
-    const GroupDef& X##GroupDef() { return describe().Def(#X); }     \
-    CONF_GROUP_READ_ROLES_OVER(X##GroupDef(), , X)
-
-#define DEFINE_GROUP_WRITE_PART_ROLES(X, N, describe)                \
-    const GroupDef& X##GroupDef##N() { return describe().Def(#X #N); }   \
-    CONF_GROUP_WRITE_ROLES_OVER(X##GroupDef##N(), N, X)
-
-#define DEFINE_INDEXED_GROUP_ROLES(X, describe)                                                \
-    const GroupDef& X##GroupDef(int index) { return describe().Def(#X + std::to_string(index + 1)); } \
-    bool Read##X##Group(ExchangeLog* form, int index, bool fromDevice, const std::string& text) \
-    {                                                                                          \
-        return ReadGroup(X##GroupDef(index), form, fromDevice, text);                          \
-    }                                                                                          \
-    bool Read##X##GroupOnce(ExchangeLog* form, int index, bool fromDevice, const std::string& text) \
-    {                                                                                          \
-        return ReadGroupOnce(X##GroupDef(index), form, fromDevice, text);                      \
-    }                                                                                          \
-    bool Validate##X##Group(ExchangeLog* /*form*/, int index) { return ValidateGroup(X##GroupDef(index)); } \
-    bool Write##X##Group(ExchangeLog* form, int index) { return WriteGroup(X##GroupDef(index), form); }
+int InputNumberBound(const Session& s);
 
 // ---- families for the workflows ---------------------------------------------
 
-// The roles a workflow calls for one id; a role left empty is not part of
-// that workflow (for example a group read with one command and written with
-// two: read under "SI", validate and write under "SI1" and "SI2").
-struct Family {
-    std::string id;
-    std::function<bool(ExchangeLog*, bool, const std::string&)> read;
-    std::function<bool()> validate;
-    std::function<bool(ExchangeLog*)> write;
-};
-void RegisterFamily(const Family& family);
-// Registers a def (RegisterGroupDef) and its roles under its id: the reader
-// when it has a read command, the validator and the writer when it has a
-// write prefix.
-void RegisterDefFamily(const GroupDef& def);
-const Family* FindFamily(const std::string& id);
+// The session's families and defs, by id. A def registered keeps its
+// address: it must outlive its registration (the group table's defs live to
+// the end of the program; a test's def is a static). Registering an id again
+// replaces it.
+void RegisterFamily(Session& s, const Family& family);
+// Registers a def and its roles under its id: the reader when it has a read
+// command, the validator and the writer when it has a write prefix. A
+// read-back through readBackId finds its def here.
+void RegisterDefFamily(Session& s, const GroupDef& def);
+const Family* FindFamily(const Session& s, const std::string& id);
+const GroupDef* FindGroupDef(const Session& s, const std::string& id);
 // Forgets every family, every registered def and every pending write (tests).
-void ClearFamilies();
+void ClearFamilies(Session& s);
 
 // ---- helpers shared by the hand-written families ----------------------------
 
-// The cancel text box ("Отмена записи пользователем!" while a write sequence
-// runs, else "Отмена чтения пользователем!"); returns 0.
-int ShowCancelMessage();
 // Value of a registered integer parameter for a check; an unknown name or an
 // item of another class shows the access-error box and gives -1 (the
 // assignment checks then skip the row).
-std::int32_t CheckedIntValue(const std::string& name);
+std::int32_t CheckedIntValue(Session& s, const std::string& name);
 
 // Records the value an item has just appended to `command` (its length was
 // `before` when CollectForWrite was called).
 void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before);
-// Verifies one sent value against the last write reply: 0 as sent, 1 missing,
-// 2 the controller holds another value (the item takes it over). A value that
-// the controller took is confirmed on its item.
-int VerifySent(const SentValue& sent);
+// Verifies one sent value against the session's last write reply: 0 as
+// sent, 1 missing, 2 the controller holds another value (the item takes it
+// over). A value that the controller took is confirmed on its item.
+int VerifySent(Session& s, const SentValue& sent);
 
 } // namespace conf

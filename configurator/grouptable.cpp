@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -150,6 +151,20 @@ void GroupSpec::Items(std::vector<ParamSpec> items)
     }
 }
 
+void GroupSpec::FileAt(int place)
+{
+    FileSection section;
+    section.place = place;
+    for (const ParamSpec& p : params)
+        section.keys.push_back(p.name);
+    fileSections.push_back(std::move(section));
+}
+
+void GroupSpec::FileAt(int place, std::vector<std::string> keys)
+{
+    fileSections.push_back(FileSection{place, std::move(keys)});
+}
+
 const GroupDef& GroupSpec::Def(const std::string& id) const
 {
     for (const GroupDef& d : defs) {
@@ -227,6 +242,26 @@ const std::vector<FormRow>& FormRows()
     return rows;
 }
 
+const std::vector<FileLineKey>& ConfigurationFileKeys()
+{
+    static const std::vector<FileLineKey> keys = [] {
+        std::vector<std::pair<const GroupSpec::FileSection*, const GroupSpec*>> sections;
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const GroupSpec::FileSection& f : g->fileSections)
+                sections.emplace_back(&f, g);
+        }
+        std::stable_sort(sections.begin(), sections.end(),
+                         [](const auto& a, const auto& b) { return a.first->place < b.first->place; });
+        std::vector<FileLineKey> out;
+        for (const auto& [section, group] : sections) {
+            for (const std::string& k : section->keys)
+                out.push_back(FileLineKey{k, group});
+        }
+        return out;
+    }();
+    return keys;
+}
+
 // The registry is made of the groups' parameters: it is defined here, above
 // both, so that the registry knows no group.
 const std::vector<ParamDef>& AllParamsClass::ParamDefinitions()
@@ -242,18 +277,12 @@ const std::vector<ParamDef>& AllParamsClass::ParamDefinitions()
     return table;
 }
 
-AllParamsClass& GetAllParams()
-{
-    static AllParamsClass params(AllParamsClass::ParamDefinitions());
-    return params;
-}
-
-void RegisterGroupFamilies(const GroupSpec& group)
+void RegisterGroupFamilies(Session& s, const GroupSpec& group)
 {
     for (const GroupDef& d : group.defs)
-        RegisterDefFamily(d);
+        RegisterDefFamily(s, d);
     for (const Family& f : group.families)
-        RegisterFamily(f);
+        RegisterFamily(s, f);
 }
 
 } // namespace conf

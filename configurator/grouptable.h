@@ -11,11 +11,13 @@
 //   - the ids under which the fixed orders of the workflows (workflows.h)
 //     call it ("MP1" and "MP2"; "MF1" to "MF6"; "SI" to read, "SI1" and
 //     "SI2" to validate and write), declared whether or not it is built;
+//   - its lines in the configuration file and where they stand (FileAt);
 //   - once it is built, its roles: one GroupDef per id for the group engine
 //     (groupengine.h), or a hand-written Family.
-// The registry (allparams.h), the settings form (regsinfoform.h) and the
-// workflows take every group from CONF_SETTINGS_GROUPS below; nothing else
-// lists a group's parameters, rows or ids.
+// The registry (allparams.h), the settings form (regsinfoform.h), the
+// configuration file (configfile.h) and the workflows take every group from
+// CONF_SETTINGS_GROUPS below; nothing else lists a group's parameters, rows,
+// file lines or ids.
 //
 // How to build a group whose file carries only its rows (the recipe):
 //   1. In its <Letters>GroupSpec(), push one GroupDef per id onto `defs`
@@ -23,21 +25,21 @@
 //      and GroupDef in groupengine.h; groupc.cpp and groupmx.cpp are worked
 //      examples). Parameters are named, not repeated: a def lists the names
 //      of this group's ParamSpecs in the order of its reader.
-//   2. Below <Letters>GroupSpec(), define the group's roles, the functions the
-//      workflows and tests call it by:
-//        DEFINE_GROUP_ROLES(CO, COGroupSpec)          ReadCOGroup, ...
-//        DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)  ReadMPGroup1, ...
-//        DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)  ReadMFGroup(form, index, ...)
-//      and declare them in a header groups/group<letters>.h for the tests.
+//   2. Say where its lines stand in the configuration file (FileAt).
 //   3. Nothing else: the group's controls come alive on the form, the
 //      workflows call its roles under its ids, and its tests go into
-//      tests/configurator.
+//      tests/configurator. A test that calls one role of the group alone
+//      finds it in the group's header groups/group<letters>.h, as an inline
+//      function over the engine (ReadCOGroup(s, fromDevice, text) is
+//      ReadGroup(s, COGroupSpec().Def("CO"), fromDevice, text)).
 // A new group (one the controller gains) is a new file like the others plus
 // one line in CONF_SETTINGS_GROUPS and one in configurator/CMakeLists.txt.
 //
 // Checked by tst_grouptable: every id of the fixed orders is declared by
 // exactly one group, every def or family answers a declared id, every
 // parameter belongs to one group and has one row.
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,22 @@ struct GroupSpec {
     std::vector<GroupDef> defs;          // engine descriptions, one family each
     std::vector<Family> families;        // hand-written families
 
+    // The group's lines in the configuration file (configfile.h): each
+    // section stands at its place in the file (the places of every group,
+    // ascending, give the file's order) and holds its keys in the order of
+    // their lines. A key is a parameter's name, or a line that fileLine writes.
+    struct FileSection {
+        int place = 0;
+        std::vector<std::string> keys;
+    };
+    std::vector<FileSection> fileSections;
+    // The line of a key that is no registered parameter (the summer and
+    // winter switch rules of group R).
+    std::function<QString(const Session& s, const std::string& key)> fileLine;
+    // A section of every parameter, in the order of the rows; or of these keys.
+    void FileAt(int place);
+    void FileAt(int place, std::vector<std::string> keys);
+
     // Appends rows, all on this tab and sheet (and in this group box).
     void Rows(const char* tab, const char* sheet, std::vector<ParamSpec> rows);
     void Rows(const char* tab, const char* sheet, const char* groupBox, std::vector<ParamSpec> rows);
@@ -180,7 +198,15 @@ struct FormRow {
 };
 const std::vector<FormRow>& FormRows();
 
+// Every file section of every group, in the order of their places: the
+// parameter lines of the configuration file.
+struct FileLineKey {
+    std::string key;
+    const GroupSpec* group;
+};
+const std::vector<FileLineKey>& ConfigurationFileKeys();
+
 // Registers the roles of a group (its defs and families) for the workflows.
-void RegisterGroupFamilies(const GroupSpec& group);
+void RegisterGroupFamilies(Session& s, const GroupSpec& group);
 
 } // namespace conf

@@ -1,12 +1,11 @@
 #include "ident.h"
 
-#include "confstate.h"
 #include "cp1251.h"
-#include "parsers.h"
-#include "smalldialogs.h"
-#include "transport.h"
 #include "exchangelog.h"
 #include "messagegates.h"
+#include "parsers.h"
+#include "session.h"
+#include "transport.h"
 
 #include <QRegularExpression>
 
@@ -20,124 +19,124 @@ std::string key(const QString& text) { return toCp1251(text).toStdString(); }
 
 QByteArray bytes(const QString& text) { return toCp1251(text); }
 
-void putRequest(const char* command)
+void putRequest(Session& s, const char* command)
 {
-    SetSendBuffer(QByteArray(ReadPrefix) + command + '\r');
+    SetSendBuffer(s, QByteArray(ReadPrefix) + command + '\r');
 }
 
 // Cancel text when the exchange was cancelled, otherwise the gated message.
-void reportExchangeFailure(const QString& gatedText)
+void reportExchangeFailure(Session& s, const QString& gatedText)
 {
-    if (UserCancelled)
-        ShowErrorDialog(CancelText());
+    if (s.UserCancelled)
+        ShowErrorDialog(s, CancelText(s));
     else
-        LastTryMessageDlg(gatedText);
+        LastTryMessageDlg(s, gatedText);
 }
 
 } // namespace
 
-bool IdentifyDevice(MainView* form)
+bool IdentifyDevice(Session& s)
 {
-    if (DeviceIdentified)
+    if (s.DeviceIdentified)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        LastTry = pass == 3 ? 1 : 0;
-        if (IdentifyDeviceOnce(form))
+        s.LastTry = pass == 3 ? 1 : 0;
+        if (IdentifyDeviceOnce(s))
             return true;
-        if (UserCancelled)
+        if (s.UserCancelled)
             return false;
     }
     return false;
 }
 
-bool IdentifyDeviceOnce(MainView* form)
+bool IdentifyDeviceOnce(Session& s)
 {
-    putRequest("0");
-    if (Exchange(form, bytes(QStringLiteral("Версия прошивки:")), QByteArray(), false) == 0) {
-        reportExchangeFailure(QStringLiteral("Не удалось прочитать информацию!"));
+    putRequest(s, "0");
+    if (Exchange(s, bytes(QStringLiteral("Версия прошивки:")), QByteArray(), false) == 0) {
+        reportExchangeFailure(s, QStringLiteral("Не удалось прочитать информацию!"));
         return false;
     }
     std::string text;
-    if (ParseTextField(key(QStringLiteral("Версия прошивки:")), text) == 0) {
-        LastTryMessageDlg(QStringLiteral("Не удалось узнать версию!"));
+    if (ParseTextField(key(QStringLiteral("Версия прошивки:")), text, ReplyText(s)) == 0) {
+        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать версию!"));
         return false;
     }
     // The texts come from the controller: keep one clean line of bounded length.
-    FirmwareVersion = CleanControllerText(fromCp1251(QByteArray::fromStdString(text)));
-    DeviceIdentified = 1;
-    ControllerNumber.clear();
+    s.FirmwareVersion = CleanControllerText(fromCp1251(QByteArray::fromStdString(text)));
+    s.DeviceIdentified = 1;
+    s.ControllerNumber.clear();
     std::string number;
-    if (ParseTextField(key(QStringLiteral("№ контроллера:")), number) > 0) {
+    if (ParseTextField(key(QStringLiteral("№ контроллера:")), number, ReplyText(s)) > 0) {
         const QString word = fromCp1251(QByteArray::fromStdString(number))
                                  .section(QRegularExpression(QStringLiteral("\\s+")), 0, 0,
                                           QString::SectionSkipEmpty);
         if (word.isEmpty())
-            ShowErrorDialog(QStringLiteral("Ошибка распознавания номера контроллера!"));
+            ShowErrorDialog(s, QStringLiteral("Ошибка распознавания номера контроллера!"));
         else
-            ControllerNumber = CleanControllerText(word);
+            s.ControllerNumber = CleanControllerText(word);
     } else {
-        LastTryMessageDlg(QStringLiteral("Не удалось узнать номер контроллера!"));
+        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать номер контроллера!"));
     }
-    if (form)
-        form->RefreshCaption();
-    QString msg = QStringLiteral("Версия: ") + FirmwareVersion;
-    if (!ControllerNumber.isEmpty())
-        msg += QStringLiteral("; Номер устройства = ") + ControllerNumber + u'.';
-    ShowInfoDialog(msg);
+    if (s.view)
+        s.view->RefreshCaption();
+    QString msg = QStringLiteral("Версия: ") + s.FirmwareVersion;
+    if (!s.ControllerNumber.isEmpty())
+        msg += QStringLiteral("; Номер устройства = ") + s.ControllerNumber + u'.';
+    ShowInfoDialog(s, msg);
     return true;
 }
 
-bool ProbeDevice(MainView* form)
+bool ProbeDevice(Session& s)
 {
-    if (!OpenDeviceLink(form))
+    if (!OpenDeviceLink(s))
         return false;
-    if (DeviceProbed)
+    if (s.DeviceProbed)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        LastTry = pass == 3 ? 1 : 0;
-        if (ProbeDeviceOnce(form))
-            return IdentifyDevice(form);
-        if (UserCancelled)
+        s.LastTry = pass == 3 ? 1 : 0;
+        if (ProbeDeviceOnce(s))
+            return IdentifyDevice(s);
+        if (s.UserCancelled)
             return false;
     }
     return false;
 }
 
-bool ProbeDeviceOnce(MainView* form)
+bool ProbeDeviceOnce(Session& s)
 {
-    putRequest("SC.L");
-    if (Exchange(form, "SC.L", "\r\n\r\nSC", false) == 0) {
-        reportExchangeFailure(QStringLiteral("Не удалось прочитать параметры!"));
+    putRequest(s, "SC.L");
+    if (Exchange(s, "SC.L", "\r\n\r\nSC", false) == 0) {
+        reportExchangeFailure(s, QStringLiteral("Не удалось прочитать параметры!"));
         return false;
     }
 
-    putRequest("PZA=999");
-    if (Exchange(form, "PZA", "\r\n\r\nPZ", false) == 0) {
-        reportExchangeFailure(QStringLiteral(
+    putRequest(s, "PZA=999");
+    if (Exchange(s, "PZA", "\r\n\r\nPZ", false) == 0) {
+        reportExchangeFailure(s, QStringLiteral(
             "Не удалось прочитать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;
     }
     // The controller refuses input 999 and names the highest valid one; the
     // text is searched from the reply's first byte.
     const QByteArray limitKey = bytes(QStringLiteral("должен быть "));
-    const char* at = std::strstr(ReplyBuffer, limitKey.constData());
+    const char* at = std::strstr(s.ReplyBuffer, limitKey.constData());
     int maxInput = 0;
     if (!at || !ScanInt(at + limitKey.size(), maxInput)) {
-        LastTryMessageDlg(QStringLiteral(
+        LastTryMessageDlg(s, QStringLiteral(
             "Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;
     }
-    MaxInputNumber = maxInput;
+    s.MaxInputNumber = maxInput;
     if (maxInput < 7 || maxInput > 15) {
-        LastTryMessageDlg(QStringLiteral(
+        LastTryMessageDlg(s, QStringLiteral(
             "Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"));
         return false;
     }
-    DeviceProbed = 1;
+    s.DeviceProbed = 1;
 
-    putRequest("MDE");
-    if (Exchange(form, "MDE", "\r\n\r\nMD", true) == 0) {
-        reportExchangeFailure(QStringLiteral(
+    putRequest(s, "MDE");
+    if (Exchange(s, "MDE", "\r\n\r\nMD", true) == 0) {
+        reportExchangeFailure(s, QStringLiteral(
             "Не удалось прочитать параметры из пункта \"Конфигурирование\" - \"Параметры управления капельницей\"!"));
         return false;
     }

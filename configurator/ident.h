@@ -5,19 +5,19 @@ namespace conf {
 // Identification of the controller (firmware version and controller number)
 // and the capability probe (it answers a settings query and names its highest
 // input number).
-class MainView;
+class Session;
 
 // Three passes of IdentifyDeviceOnce unless DeviceIdentified is set; stops
 // early after a cancel. Messages of the first two passes stay silent.
-bool IdentifyDevice(MainView* form);
+bool IdentifyDevice(Session& s);
 // Request "0": sets FirmwareVersion, ControllerNumber and DeviceIdentified,
-// updates the caption and shows "Версия: ...; Номер устройства = ...".
-bool IdentifyDeviceOnce(MainView* form);
+// updates the main view's caption and shows "Версия: ...; Номер устройства = ...".
+bool IdentifyDeviceOnce(Session& s);
 // Reopens the link, then (unless DeviceProbed) up to three probe passes; on
 // success the result of IdentifyDevice.
-bool ProbeDevice(MainView* form);
+bool ProbeDevice(Session& s);
 // Queries "SC.L", "PZA=999" (sets MaxInputNumber, 7..15, and DeviceProbed)
 // and "MDE".
-bool ProbeDeviceOnce(MainView* form);
+bool ProbeDeviceOnce(Session& s);
 
 } // namespace conf

@@ -1,54 +1,107 @@
 #include "messagegates.h"
 
-#include "allparams.h"
-#include "confstate.h"
-#include "parsers.h"
+#include "session.h"
 #include "settingsview.h"
-#include "smalldialogs.h"
-
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QWidget>
 
 namespace conf {
 
-int LastTryMessageDlg(const QString& text, MsgIcon type, QMessageBox::StandardButtons buttons)
+namespace {
+
+BoxAnswer ask(UserGate* gate, const BoxRequest& req)
 {
-    if (!LastTry)
-        return QMessageBox::Ok;
-    return ShowKindBox(nullptr, type, text, buttons);
+    if (!gate)
+        return req.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    return gate->Ask(req);
 }
 
-void ShowWriteError(const QString& text)
+BoxRequest kindBox(BoxKind kind, const QString& text, BoxOwner owner)
 {
-    if (SettingsFormView)
-        SettingsFormView->ShowValidationError(text);
-    if (TypeMes == 1)
-        ShowKindBox(SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr, MsgIcon::Error, text);
+    BoxRequest req;
+    req.source = QStringLiteral("MessageDlg");
+    req.title = BoxTitle(kind);
+    req.text = text;
+    req.kind = kind;
+    req.owner = owner;
+    return req;
 }
 
-void FocusFormControl(QWidget* control)
+} // namespace
+
+QString ProgramTitle() { return QStringLiteral("Vaxo Configurator"); }
+
+QString BoxTitle(BoxKind kind)
 {
-    if (!control)
-        return;
-    for (QWidget* w = control; w; w = w->parentWidget()) {
-        QWidget* parent = w->parentWidget();
-        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
-            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                tabs->setCurrentWidget(w);
-        }
-        if (w->isWindow())
-            break;
+    switch (kind) {
+    case BoxKind::Error: return QStringLiteral("Ошибка");
+    case BoxKind::Info: return QStringLiteral("Информация");
+    case BoxKind::Question: return QStringLiteral("Подтверждение");
+    case BoxKind::Warning: return QStringLiteral("Предупреждение");
+    case BoxKind::Plain: break;
     }
-    control->setFocus(Qt::OtherFocusReason);
+    return ProgramTitle();
 }
 
-void FocusParamControl(const std::string& name)
+void ShowKindBox(Session& s, BoxKind kind, const QString& text, BoxOwner owner)
 {
-    PtrElementItem item = GetAllParams().Find(name);
-    if (!item)
-        return;
-    FocusFormControl(item->GetControl());
+    ask(s.gate, kindBox(kind, text, owner));
+}
+
+void ShowErrorDialog(Session& s, const QString& text) { ShowKindBox(s, BoxKind::Error, text); }
+
+void ShowInfoDialog(Session& s, const QString& text) { ShowKindBox(s, BoxKind::Info, text); }
+
+bool ShowConfirmDialog(Session& s, const QString& text)
+{
+    BoxRequest req = kindBox(BoxKind::Question, text, BoxOwner::Active);
+    req.buttons = BoxButtons::YesNo;
+    req.yesIsDefault = true;
+    return ask(s.gate, req) == BoxAnswer::Yes;
+}
+
+void ShowPlainMessage(UserGate* gate, const QString& text)
+{
+    BoxRequest req;
+    req.source = QStringLiteral("QMessageBox");
+    req.title = ProgramTitle();
+    req.text = text;
+    req.kind = BoxKind::Plain;
+    ask(gate, req);
+}
+
+void ShowAccessError(Session& s, const QString& text)
+{
+    BoxRequest req;
+    req.source = QStringLiteral("MessageBoxA");
+    req.title = QStringLiteral("Ошибка доступа к элементу по имени");
+    req.text = text;
+    req.kind = BoxKind::Error;
+    ask(s.gate, req);
+}
+
+void LastTryMessageDlg(Session& s, const QString& text)
+{
+    if (s.LastTry)
+        ShowKindBox(s, BoxKind::Error, text, BoxOwner::None);
+}
+
+void ShowWriteError(Session& s, const QString& text)
+{
+    if (s.form)
+        s.form->ShowValidationError(text);
+    if (s.TypeMes == 1)
+        ShowKindBox(s, BoxKind::Error, text, s.form ? BoxOwner::SettingsForm : BoxOwner::None);
+}
+
+void FocusParamControl(Session& s, const std::string& name)
+{
+    if (s.form)
+        s.form->FocusParam(name);
+}
+
+int ShowCancelMessage(Session& s)
+{
+    ShowErrorDialog(s, CancelText(s));
+    return 0;
 }
 
 } // namespace conf

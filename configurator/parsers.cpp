@@ -1,8 +1,8 @@
 #include "parsers.h"
 
 #include "cp1251.h"
-
-#include <QCoreApplication>
+#include "session.h"
+#include "usergate.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,25 +18,19 @@ const char* const kLetterInputError = "Ошибка при вводе букве
 
 namespace {
 
-std::string_view replyView()
-{
-    return std::string_view(ReplyBuffer, ::strnlen(ReplyBuffer, sizeof ReplyBuffer - 1));
-}
-
-// The search area: the reply from its first CR LF on, or the whole text.
-// `ok` is false when the reply has no CR LF.
-std::string_view searchArea(const std::string& text, bool& ok)
+// The search area: a reply from its first CR LF on, or the whole text.
+// `ok` is false when a reply has no CR LF.
+std::string_view searchArea(const ParseSource& src, bool& ok)
 {
     ok = true;
-    if (!text.empty())
-        return std::string_view(text);
-    const std::string_view r = replyView();
-    const std::size_t crlf = r.find("\r\n");
+    if (!src.reply)
+        return src.text;
+    const std::size_t crlf = src.text.find("\r\n");
     if (crlf == std::string_view::npos) {
         ok = false;
         return {};
     }
-    return r.substr(crlf);
+    return src.text.substr(crlf);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -62,16 +56,24 @@ std::size_t valueStart(std::string_view area, const std::string& key)
 
 // The value behind the key in the search area of `text` (blanks skipped);
 // npos when the reply has no CR LF, the key is absent or only blanks follow.
-std::size_t locateValue(const std::string& key, const std::string& text, std::string_view& area)
+std::size_t locateValue(const std::string& key, const ParseSource& src, std::string_view& area)
 {
     bool ok = false;
-    area = searchArea(text, ok);
+    area = searchArea(src, ok);
     return ok ? valueStart(area, key) : std::string_view::npos;
 }
 
-void showPlain(const char* text)
+// A plain box with the program's title, through the source's gate.
+void showPlain(const ParseSource& src, const char* text)
 {
-    MessageService::info(nullptr, ParserMessageTitle(), QString::fromUtf8(text), MsgIcon::None);
+    if (!src.gate)
+        return;
+    BoxRequest req;
+    req.source = QStringLiteral("QMessageBox");
+    req.title = ProgramTitle();
+    req.text = QString::fromUtf8(text);
+    req.kind = BoxKind::Plain;
+    src.gate->Ask(req);
 }
 
 } // namespace
@@ -166,29 +168,40 @@ static bool readDouble(std::string_view s, std::size_t& pos, double& out, bool s
     return true;
 }
 
-bool ParseIntField(const std::string& key, int& out, const std::string& text)
+ParseSource ReplySource(const Session& s)
+{
+    return ParseSource {ReplyText(s), true, s.gate};
+}
+
+ParseSource FileSource(const std::string& text, UserGate* gate)
+{
+    return ParseSource {std::string_view(text), false, gate};
+}
+
+bool ParseIntField(const std::string& key, int& out, const ParseSource& src)
 {
     std::string_view area;
-    std::size_t p = locateValue(key, text, area);
+    std::size_t p = locateValue(key, src, area);
     if (p == std::string_view::npos)
         return false;
     std::int32_t v = 0;
     if (!readInt32(area, p, v)) {
-        showPlain(kIntInputError);
+        showPlain(src, kIntInputError);
         return false;
     }
     out = v;
     return true;
 }
 
-bool ParseFloatField(const std::string& key, double& out, const std::string& text)
+bool ParseFloatField(const std::string& key, double& out, const ParseSource& src, int* decimals)
 {
-    LastFloatDecimals = -1;
+    if (decimals)
+        *decimals = -1;
     std::string_view area;
-    std::size_t p = locateValue(key, text, area);
+    std::size_t p = locateValue(key, src, area);
     if (p == std::string_view::npos)
         return false;
-    if (text.empty()) {
+    if (src.reply && decimals) {
         std::size_t q = p;
         while (q < area.size() && isDigit(area[q]))
             ++q;
@@ -200,34 +213,34 @@ bool ParseFloatField(const std::string& key, double& out, const std::string& tex
                 ++count;
             }
         }
-        LastFloatDecimals = count;
+        *decimals = count;
     }
     double v = 0.0;
     if (!readDouble(area, p, v)) {
-        showPlain(kFloatInputError);
+        showPlain(src, kFloatInputError);
         return false;
     }
     out = v;
     return true;
 }
 
-bool ParseLetterField(const std::string& key, char& out, const std::string& text, bool report)
+bool ParseLetterField(const std::string& key, char& out, const ParseSource& src, bool report)
 {
     std::string_view area;
-    const std::size_t p = locateValue(key, text, area);
+    const std::size_t p = locateValue(key, src, area);
     if (p == std::string_view::npos || isDigit(area[p])) {
         if (report)
-            showPlain(kLetterInputError);
+            showPlain(src, kLetterInputError);
         return false;
     }
     out = area[p];
     return true;
 }
 
-bool ParseSignedIntField(const std::string& key, int& out, bool& plus, bool& minus, const std::string& text)
+bool ParseSignedIntField(const std::string& key, int& out, bool& plus, bool& minus, const ParseSource& src)
 {
     bool ok = false;
-    const std::string_view area = searchArea(text, ok);
+    const std::string_view area = searchArea(src, ok);
     if (!ok || key.empty())
         return false;
     std::size_t p = area.find(key);
@@ -252,13 +265,12 @@ bool ParseSignedIntField(const std::string& key, int& out, bool& plus, bool& min
             return true;
         }
     }
-    showPlain(kIntInputError);
+    showPlain(src, kIntInputError);
     return false;
 }
 
-int ParseTextField(const std::string& key, std::string& out)
+int ParseTextField(const std::string& key, std::string& out, std::string_view r)
 {
-    const std::string_view r = replyView();
     if (key.empty())
         return 0;
     std::size_t p = r.find(key);
@@ -276,16 +288,15 @@ int ParseTextField(const std::string& key, std::string& out)
     return static_cast<int>(out.size());
 }
 
-bool ReplyContains(const std::string& key, const std::string& text)
+bool ReplyContains(const std::string& key, const ParseSource& src)
 {
-    if (!text.empty())
+    if (!src.reply)
         return false;
-    return FindInReply(key) >= 0;
+    return FindInReply(key, src.text) >= 0;
 }
 
-int FindInReply(const std::string& key)
+int FindInReply(const std::string& key, std::string_view r)
 {
-    const std::string_view r = replyView();
     const std::size_t crlf = r.find("\r\n");
     if (crlf == std::string_view::npos || key.empty())
         return -1;
@@ -293,19 +304,18 @@ int FindInReply(const std::string& key)
     return p == std::string_view::npos ? -1 : static_cast<int>(p);
 }
 
-std::string GetReplyLine(const std::string& key)
+std::string GetReplyLine(const std::string& key, std::string_view r)
 {
-    const int p = FindInReply(key);
+    const int p = FindInReply(key, r);
     if (p < 0)
         return std::string();
-    const std::string_view r = replyView();
     const std::size_t end = r.find_first_of("\r\n\x1b", static_cast<std::size_t>(p));
     return std::string(r.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p));
 }
 
-QString ReplyLineText(const QString& key)
+QString ReplyLineText(const QString& key, std::string_view reply)
 {
-    const std::string line = GetReplyLine(toCp1251(key).toStdString());
+    const std::string line = GetReplyLine(toCp1251(key).toStdString(), reply);
     const QString decoded = fromCp1251(QByteArray::fromStdString(line));
     QString out;
     out.reserve(decoded.size());
@@ -363,23 +373,6 @@ bool TextToFloat(const QString& text, double& out)
         return false;
     out = v;
     return true;
-}
-
-QString ParserMessageTitle()
-{
-    return QStringLiteral("Vaxo Configurator");
-}
-
-QString BoxTitle(MsgIcon kind)
-{
-    switch (kind) {
-    case MsgIcon::Error: return QStringLiteral("Ошибка");
-    case MsgIcon::Info: return QStringLiteral("Информация");
-    case MsgIcon::Question: return QStringLiteral("Подтверждение");
-    case MsgIcon::Warning: return QStringLiteral("Предупреждение");
-    case MsgIcon::None: break;
-    }
-    return ParserMessageTitle();
 }
 
 } // namespace conf

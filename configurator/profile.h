@@ -10,25 +10,23 @@
 
 namespace conf {
 
-class ExchangeLog;
-class MainView;
+class Session;
 
-// The letter of the last reading that found one, or the letter just typed.
-extern char ProfileLetter;
-// 1 when the last reading found a letter, 0 for a number.
-extern unsigned char ProfileIsLetter;
-
-bool ReadPGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
+// The session keeps the profile's letter (ProfileLetter, ProfileIsLetter).
+bool ReadPGroup(Session& s, bool fromDevice, const std::string& text);
+bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text);
 // Builds the numeric command from the settings form's PPEdit.
-bool ValidatePGroup(ExchangeLog* form);
-bool WritePGroup(ExchangeLog* form);
-// Menu "Профиль".
-void EditProfile(MainView* form);
+bool ValidatePGroup(Session& s);
+bool WritePGroup(Session& s);
+// The letter command for a letter the operator typed in the dialog "Профиль".
+void SetProfileLetterCommand(Session& s, char letter);
 
 // The description the last reply gives after "#" of "#Профиль:" (printable
 // bytes only, at most 100), empty when there is none.
-std::string ProfileDescription();
+std::string ProfileDescription(const Session& s);
 
+// The lower-case letter of a Latin capital (others as they are): the
+// controller answers a letter in either case.
+char LowerLatin(char c);
 
 } // namespace conf

@@ -1,17 +1,9 @@
 #pragma once
-// Program settings of the configurator and their dialog.
-//
-// File "mc_odor_cnf.ini", section "rs 232", Windows-1251. On Windows the
-// file lies in the user's application-data folder, elsewhere in the user's
-// configuration folder ($XDG_CONFIG_HOME/VaxoConf); see SettingsFilePath().
-//   "COM Port"   position in ComPorts (kept for older files)
-//   "COM Number" the port number itself; chosen first when present
-//   "DelayReq"   ms between the starts of two exchanges, 0..2000 (the dialog's
-//                range; a file value outside it is taken as the nearer end)
-//   "TypeMes"    1: validation errors also in a message box
-//   "DoCheck"    non-zero (read as 1): assignment check before writing
+// The dialog of the program settings (progsettings.h).
 #include <QDialog>
 #include <QString>
+
+#include "progsettings.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,27 +12,13 @@ class TRadioGroup;
 
 namespace conf {
 
-// Range of the delay between exchanges, in the dialog and from the file.
-constexpr int kMinDelayReq = 0;
-constexpr int kMaxDelayReq = 2000;
-
-// Full path of the settings file.
-QString SettingsFilePath();
-// Tests point the settings elsewhere (empty: back to the default).
-void SetSettingsFilePath(const QString& path);
-
-// Reads the four settings; ComPorts must be built already. With "COM Number"
-// the port is chosen by its number (absent port: index 0, "None"); without it
-// the stored position is taken as it is. Missing values give the defaults.
-void LoadProgramSettings();
-// Writes the settings back (also "COM Number"); a failure is ignored.
-void SaveProgramSettings();
+class Session;
 
 // Dialog "Параметры программы".
 class TProgParamsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProgParamsForm(QWidget* parent = nullptr);
+    explicit TProgParamsForm(Session& s, QWidget* parent = nullptr);
     QLabel* DelayReqLabel = nullptr;
     QLineEdit* DelayReqEdit = nullptr;
     TRadioGroup* DoCheckRadioGroup = nullptr;   // "Не проводить", "Проводить"
@@ -49,6 +27,9 @@ public:
     QPushButton* CancelBitBtn = nullptr;
     // Checks the entries; stores them and closes with OK only when all pass.
     void OkBitBtnClick();
+
+private:
+    Session& m_session;
 };
 extern TProgParamsForm* ProgParamsForm;
 

@@ -1,6 +1,9 @@
 #include "regsinfoform.h"
 
+#include "allparams.h"
 #include "grouptable.h"
+#include "itembindings.h"
+#include "session.h"
 #include "radiogroup.h"
 #include "smalldialogs.h"
 
@@ -179,6 +182,32 @@ QStringList numbers(int from, int to)
     return l;
 }
 
+// A caption that may wrap keeps its tail on one line: from the range in
+// brackets on (the range, the unit and the colon: "[0-600], мин :"), or, with
+// no range, the colon with the word before it. The blanks there become
+// no-break spaces and a hyphen is joined to what follows it, so that no line
+// holds a lone ":" or "мм:", nor the end of a range ("[0 -" / "100] :").
+// What the caption reads stays the same.
+QString keptTail(const QString& caption)
+{
+    qsizetype from = caption.lastIndexOf(u'[');
+    if (from < 0) {
+        if (!caption.trimmed().endsWith(u':'))
+            return caption;
+        from = caption.lastIndexOf(u':');
+        while (from > 0 && caption[from - 1].isSpace())
+            --from;
+    }
+    QString out = caption.left(from);
+    for (qsizetype i = from; i < caption.size(); ++i) {
+        const QChar c = caption[i];
+        out += c == u' ' ? QChar(0x00A0) : c;
+        if (c == u'-')
+            out += QChar(0x2060);   // word joiner
+    }
+    return out;
+}
+
 const QStringList kWeekdays = {"Воскресенье", "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота"};
 
 } // namespace
@@ -199,13 +228,13 @@ struct TRegsInfoForm::Impl {
     std::map<QString, Sheet> sheets;           // by objectName
     std::vector<QString> sheetOrder;
     QHash<QString, QTabWidget*> tabPages;      // tab letter -> its page control
-    QStringList generated;
     QStringList skipped;
     int autoSheets = 0;
     int autoBoxes = 0;
 };
 
-TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
+TRegsInfoForm::TRegsInfoForm(Session& session, QWidget* parent)
+    : QDialog(parent), d(new Impl), m_session(session), m_controls(this)
 {
     setObjectName(QStringLiteral("RegsInfoForm"));
     setWindowTitle(QStringLiteral("Конфигурация устройства"));
@@ -268,19 +297,31 @@ TRegsInfoForm::TRegsInfoForm(QWidget* parent) : QDialog(parent), d(new Impl)
     CfgPageControl->setCurrentIndex(0);
     resize(1004, 677);
     RegsInfoForm = this;
-    SettingsFormView = this;
+    m_session.form = this;
 }
 
 TRegsInfoForm::~TRegsInfoForm()
 {
     if (RegsInfoForm == this)
         RegsInfoForm = nullptr;
-    if (SettingsFormView == this)
-        SettingsFormView = nullptr;
+    if (m_session.form == this)
+        m_session.form = nullptr;
     delete d;
 }
 
-QWidget* TRegsInfoForm::ControlsWidget() { return this; }
+bool TRegsInfoForm::Has(const std::string& name) { return m_controls.Has(name); }
+int TRegsInfoForm::ChoiceIndex(const std::string& name) { return m_controls.ChoiceIndex(name); }
+void TRegsInfoForm::SetChoice(const std::string& name, int index) { m_controls.SetChoice(name, index); }
+void TRegsInfoForm::AnnounceChoice(const std::string& name) { m_controls.AnnounceChoice(name); }
+QString TRegsInfoForm::Text(const std::string& name) { return m_controls.Text(name); }
+void TRegsInfoForm::SetText(const std::string& name, const QString& text) { m_controls.SetText(name, text); }
+bool TRegsInfoForm::Ticked(const std::string& name) { return m_controls.Ticked(name); }
+void TRegsInfoForm::Focus(const std::string& name) { m_controls.Focus(name); }
+
+void TRegsInfoForm::FocusParam(const std::string& name)
+{
+    FocusFormControl(ControlOf(m_session.Params().Find(name)));
+}
 
 void TRegsInfoForm::ShowValidationError(const QString& text)
 {
@@ -290,7 +331,6 @@ void TRegsInfoForm::ShowValidationError(const QString& text)
 
 void TRegsInfoForm::HideValidationError() { ErrorLabel->setVisible(false); }
 
-const QStringList& TRegsInfoForm::GeneratedParams() const { return d->generated; }
 const QStringList& TRegsInfoForm::SkippedRows() const { return d->skipped; }
 
 QWidget* TRegsInfoForm::Sheet(const QString& sheetName) const
@@ -471,7 +511,6 @@ void TRegsInfoForm::buildTabs()
             continue;
         }
         seen.insert(name);
-        d->generated << name;
         const QString sheet = sheetFor(r);
         const QString box = QString::fromUtf8(r.groupBox ? r.groupBox : "");
         Area* a = nullptr;
@@ -603,15 +642,18 @@ void TRegsInfoForm::buildTabs()
                 break;
             }
             if (control) {
-                auto* l = new QLabel(caption, host);
+                // A caption wraps only when two columns leave it too little
+                // room; it then keeps its tail together (see keptTail).
+                const int roomy = fontMetrics().horizontalAdvance(caption) + 4;
+                const int room = qMin(roomy, sheet.besideInner ? 260 : twoColumns ? 320 : 600);
+                auto* l = new QLabel(room < roomy ? keptTail(caption) : caption, host);
                 l->setObjectName(QString::fromStdString(r.LabelName()));
                 if (r.labelFocus)
                     l->setBuddy(control);
                 if (r.labelClicks)
                     l->installEventFilter(this);   // PZHLabelClick
-                // A caption wraps only when two columns leave it too little room.
                 l->setWordWrap(true);
-                l->setMinimumWidth(qMin(fontMetrics().horizontalAdvance(caption) + 4, sheet.besideInner ? 260 : twoColumns ? 320 : 600));
+                l->setMinimumWidth(room);
                 grid->addWidget(l, row, c0 + 1);
                 grid->addWidget(control, row, c0 + 2, Qt::AlignLeft);
                 rowWidgets << l << control;

@@ -23,11 +23,13 @@
 //   below the tabs        ErrorLabel (red, hidden), SaveOnlyChangesBitBtn,
 //                         SendToDeviceAllBitBtn, SaveToFileBitBtn, CancelBitBtn
 // Radio groups are TRadioGroup (radiogroup.h). The form is created once at
-// start-up, before GetAllParams() is first called.
+// start-up, before the session's items are first made (session.h): they are
+// bound to its controls.
 #include <QDialog>
 #include <QString>
 
 #include "settingsview.h"
+#include "windowgate.h"
 
 class QCheckBox;
 class QComboBox;
@@ -40,10 +42,13 @@ class TRadioGroup;
 
 namespace conf {
 
+class Session;
+
 class TRegsInfoForm : public QDialog, public SettingsView {
     Q_OBJECT
 public:
-    explicit TRegsInfoForm(QWidget* parent = nullptr);
+    // The settings form of the session: it is the session's form while it exists.
+    explicit TRegsInfoForm(Session& session, QWidget* parent = nullptr);
     ~TRegsInfoForm() override;
 
     // Folders and fitting: sets ProtocolDir and SaveDialog1's folder below
@@ -77,8 +82,16 @@ public:
     // A parameter label was clicked: focus its control.
     void PZHLabelClick(QObject* sender);
 
-    // SettingsView: the form itself, its error label, its sheets.
-    QWidget* ControlsWidget() override;
+    // SettingsView: its controls by name, its error label, its sheets.
+    bool Has(const std::string& name) override;
+    int ChoiceIndex(const std::string& name) override;
+    void SetChoice(const std::string& name, int index) override;
+    void AnnounceChoice(const std::string& name) override;
+    QString Text(const std::string& name) override;
+    void SetText(const std::string& name, const QString& text) override;
+    bool Ticked(const std::string& name) override;
+    void Focus(const std::string& name) override;
+    void FocusParam(const std::string& name) override;
     void ShowValidationError(const QString& text) override;
     void HideValidationError() override;
     // Shows or hides a tab sheet (by objectName) in its page control: a
@@ -87,10 +100,8 @@ public:
     bool IsSheetVisible(const QString& sheetName) const;
     QWidget* Sheet(const QString& sheetName) const;
 
-    // Names of the parameters whose rows the tables gave, in order (rows
-    // without a control included), and the rows that were skipped because
-    // an earlier row already made the same control.
-    const QStringList& GeneratedParams() const;
+    // The rows that were skipped because an earlier row already made the
+    // same control.
     const QStringList& SkippedRows() const;
 
     QTabWidget* CfgPageControl = nullptr;
@@ -106,13 +117,14 @@ protected:
 private:
     struct Impl;
     Impl* d;
+    Session& m_session;
+    WidgetControls m_controls;
     void buildTabs();
     void buildTimeTab(QWidget* sheet);
 };
 
 // The single settings form (set by its constructor, cleared by its
-// destructor, as SettingsFormView is); parameter items look their controls
-// up on it.
+// destructor).
 extern TRegsInfoForm* RegsInfoForm;
 
 } // namespace conf

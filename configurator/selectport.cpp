@@ -1,6 +1,6 @@
 #include "selectport.h"
 
-#include "confstate.h"
+#include "session.h"
 #include "radiogroup.h"
 #include "smalldialogs.h"
 
@@ -12,8 +12,8 @@ namespace conf {
 
 TSelectComForm* SelectComForm = nullptr;
 
-TSelectComForm::TSelectComForm(QWidget* parent)
-    : QDialog(parent)
+TSelectComForm::TSelectComForm(Session& s, QWidget* parent)
+    : QDialog(parent), m_session(s)
 {
     setObjectName(QStringLiteral("SelectComForm"));
     setWindowTitle(QStringLiteral("Параметры связи с устройством"));
@@ -29,8 +29,8 @@ void TSelectComForm::FillPorts(int index)
 {
     QStringList items;
     items << QStringLiteral("None");
-    for (size_t i = 1; i < ComPorts.size(); ++i)
-        items << QStringLiteral("COM") + QString::number(ComPorts[i]);
+    for (size_t i = 1; i < m_session.ComPorts.size(); ++i)
+        items << QStringLiteral("COM") + QString::number(m_session.ComPorts[i]);
     COMMRadioGroup->setItems(items);
     COMMRadioGroup->setItemIndex(index);
 }

@@ -8,15 +8,20 @@ class TRadioGroup;
 
 namespace conf {
 
+class Session;
+
 class TSelectComForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSelectComForm(QWidget* parent = nullptr);
+    explicit TSelectComForm(Session& s, QWidget* parent = nullptr);
     TRadioGroup* COMMRadioGroup = nullptr;
     QPushButton* OkBitBtn = nullptr;
     QPushButton* CancelBitBtn = nullptr;
     // Fills the choices from ComPorts and selects `index`.
     void FillPorts(int index);
+
+private:
+    Session& m_session;
 };
 extern TSelectComForm* SelectComForm;
 

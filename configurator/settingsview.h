@@ -1,29 +1,45 @@
 #pragma once
-// The settings form as the layers below the windows see it: the widget on
-// which every parameter's control is found by name, its line for validation
-// errors, and its tab sheets. TRegsInfoForm implements it and sets
-// SettingsFormView while it exists; the items, the message gates, the clock
-// group and the workflows use it, none of them knows the form's class.
+// The forms as the exchange and the groups see them, without their classes.
+//
+// NamedControls: a form's controls by their names, as values (the time tab
+// and the clock dialog, the profile dialog). A missing control reads as
+// nothing (-1, an empty text, unticked) and takes nothing.
+// SettingsView: the settings form besides its controls: its line for
+// validation errors, its tab sheets and the control of a parameter.
+// The window side implements both (regsinfoform.h, windowgate.h).
 #include <QString>
-
-class QWidget;
+#include <string>
 
 namespace conf {
 
-class SettingsView {
+class NamedControls {
 public:
-    virtual ~SettingsView() = default;
-    // The form: every parameter's control is one of its children, found by
-    // name (regsinfoform.h gives the names).
-    virtual QWidget* ControlsWidget() = 0;
+    virtual ~NamedControls() = default;
+    virtual bool Has(const std::string& name) = 0;
+    // The chosen entry of a combo box or radio group; -1 for none.
+    virtual int ChoiceIndex(const std::string& name) = 0;
+    // Chooses an entry (a combo box takes an index outside its list as none).
+    virtual void SetChoice(const std::string& name, int index) = 0;
+    // Tells the combo box's listeners its choice again (a form that names its
+    // entries after it redraws them also when the index stayed).
+    virtual void AnnounceChoice(const std::string& name) = 0;
+    virtual QString Text(const std::string& name) = 0;
+    virtual void SetText(const std::string& name, const QString& text) = 0;
+    virtual bool Ticked(const std::string& name) = 0;
+    // Shows the control (its tab sheets first) and gives it the focus.
+    virtual void Focus(const std::string& name) = 0;
+};
+
+class SettingsView : public NamedControls {
+public:
     // The validation error line: "Запись не выполнена! " + text, shown.
     virtual void ShowValidationError(const QString& text) = 0;
     virtual void HideValidationError() = 0;
     // Shows or hides a tab sheet by its objectName; false when there is none.
     virtual bool SetSheetVisible(const QString& sheetName, bool visible) = 0;
+    // Shows the control of the parameter registered under `name` and focuses
+    // it; an unknown name or a missing control does nothing.
+    virtual void FocusParam(const std::string& name) = 0;
 };
-
-// The settings form while it exists, else null.
-inline SettingsView* SettingsFormView = nullptr;
 
 } // namespace conf

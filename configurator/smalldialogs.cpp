@@ -1,10 +1,7 @@
 #include "smalldialogs.h"
 
 #include "about.h"
-#include "msgservice.h"
-#include "parsers.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -23,11 +20,6 @@ TFormAbout* FormAbout = nullptr;
 TProfileForm* ProfileForm = nullptr;
 
 namespace {
-QWidget* activeParent()
-{
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-}
-
 QPushButton* okButton(QWidget* parent, const QString& name)
 {
     auto* b = new QPushButton(QStringLiteral("OK"), parent);
@@ -64,36 +56,6 @@ void FocusLabelBuddy(QObject* sender)
     auto* label = qobject_cast<QLabel*>(sender);
     if (label && label->buddy())
         label->buddy()->setFocus(Qt::MouseFocusReason);
-}
-
-int ShowKindBox(QWidget* parent, MsgIcon icon, const QString& text, QMessageBox::StandardButtons buttons,
-                QMessageBox::StandardButton def)
-{
-    MsgRequest req;
-    req.source = QStringLiteral("MessageDlg");
-    req.title = BoxTitle(icon);
-    req.text = text;
-    req.icon = icon;
-    req.buttons = buttons;
-    req.defaultButton = def;
-    return MessageService::ask(parent, req);
-}
-
-void ShowErrorDialog(const QString& text)
-{
-    ShowKindBox(activeParent(), MsgIcon::Error, text);
-}
-
-void ShowInfoDialog(const QString& text)
-{
-    ShowKindBox(activeParent(), MsgIcon::Info, text);
-}
-
-bool ShowConfirmDialog(const QString& text)
-{
-    return ShowKindBox(activeParent(), MsgIcon::Question, text, QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::Yes)
-        == QMessageBox::Yes;
 }
 
 // ---- clock dialog ----------------------------------------------------------------

@@ -1,13 +1,10 @@
 #pragma once
 // Small forms of the configurator, created at start-up and kept to the end:
 // the clock dialog, the about box and the profile dialog (the progress window
-// lives with the transport), and the message helpers every configurator unit
-// uses. Every box goes through MessageService, with plain text only.
+// is in windowgate.h), and the helpers of their labels and buttons. Their
+// boxes go through the session's gate (messagegates.h).
 #include <QDialog>
-#include <QMessageBox>
 #include <QString>
-
-#include "msgservice.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -17,19 +14,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace conf {
-
-// A box of the given kind over `parent`, captioned by its kind (BoxTitle);
-// returns the button pressed.
-int ShowKindBox(QWidget* parent, MsgIcon icon, const QString& text,
-                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                QMessageBox::StandardButton def = QMessageBox::NoButton);
-
-// Error box with one OK button ("Ошибка").
-void ShowErrorDialog(const QString& text);
-// Information box with one OK button ("Информация").
-void ShowInfoDialog(const QString& text);
-// Yes/No confirmation; true for Yes.
-bool ShowConfirmDialog(const QString& text);
 
 // Click on a parameter label: when the sender is a label with a focus
 // control, that control gets the focus; anything else does nothing.

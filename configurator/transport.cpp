@@ -1,37 +1,26 @@
 #include "transport.h"
 
 #include "comport.h"
-#include "confstate.h"
 #include "cp1251.h"
 #include "exchangelog.h"
-#include "msgservice.h"
-#include "parsers.h"
-#include "smalldialogs.h"
+#include "messagegates.h"
+#include "session.h"
+#include "usergate.h"
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QThread>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 
 namespace conf {
 
-ExchangeTimeouts ExchangeTiming;
-TNowOprosForm* NowOprosForm = nullptr;
-
 namespace {
-
-ComHandle g_port = nullptr;
 
 // Steady clock of the exchange: nanoseconds since the first use.
 qint64 nowNs()
@@ -42,10 +31,6 @@ qint64 nowNs()
     return timer.nsecsElapsed();
 }
 
-constexpr qint64 kNoExchangeYet = std::numeric_limits<qint64>::min();
-qint64 g_lastExchangeStart = kNoExchangeYet;
-bool g_inExchange = false;
-
 // Requests the controller declared dropped (DeclareNoAnswer), and their count
 // when the last request was sent: a newer declaration is about that request.
 std::atomic<quint64> g_dropped{0};
@@ -54,22 +39,11 @@ quint64 g_droppedAtSend = 0;
 const char kEndMarker[] = "\x1b[?25h";
 const char kHideCursor[] = "\x1b[?25l";
 
-void pumpMessages()
+void keepAlive(Session& s)
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (s.gate)
+        s.gate->KeepAlive();
 }
-
-class EscHook : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            EscPressed = 1;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 bool contains(const char* hay, int hayLen, const QByteArray& needle)
 {
@@ -91,90 +65,36 @@ QByteArray markerName(const QByteArray& marker)
     return marker.mid(i);
 }
 
-void appendLog(ExchangeLog* log, const QString& text)
+void appendLog(Session& s, const QString& text)
 {
-    if (log)
-        log->AppendLog(text);
+    if (s.view)
+        s.view->AppendLog(text);
 }
 
-// Shows the progress window for the lifetime of one exchange.
+// Tells the gate of one exchange, from its beginning to its end.
 class ProgressScope {
 public:
-    ProgressScope()
+    explicit ProgressScope(Session& s) : m_s(s)
     {
-        if (NowOprosForm) {
-            NowOprosForm->busy = true;
-            NowOprosForm->show();
-        }
+        if (m_s.gate)
+            m_s.gate->Progress(ExchangeStep::Begin, 0, m_s.WriteInProgress != 0);
     }
     ~ProgressScope()
     {
-        if (NowOprosForm) {
-            NowOprosForm->busy = false;
-            NowOprosForm->hide();
-        }
+        if (m_s.gate)
+            m_s.gate->Progress(ExchangeStep::End, 0, m_s.WriteInProgress != 0);
     }
     void attempt(int n)
     {
-        if (!NowOprosForm)
-            return;
-        NowOprosForm->Label1->setText((WriteInProgress ? QStringLiteral("Записываю информацию. Попытка: ")
-                                                       : QStringLiteral("Читаю информацию. Попытка: "))
-                                      + QString::number(n));
-        NowOprosForm->repaint();
-        NowOprosForm->raise();
-        NowOprosForm->activateWindow();
+        if (m_s.gate)
+            m_s.gate->Progress(ExchangeStep::Attempt, n, m_s.WriteInProgress != 0);
     }
+
+private:
+    Session& m_s;
 };
 
 } // namespace
-
-// ---- progress window ------------------------------------------------------------
-
-TNowOprosForm::TNowOprosForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
-    setObjectName(QStringLiteral("NowOprosForm"));
-    setWindowTitle(QStringLiteral("Обращение к устройству"));
-    setModal(false);
-    setFixedSize(426, 78);
-    QFont f = font();
-    f.setBold(true);
-    setFont(f);
-    auto* lay = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Запрос к  устройству ..."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setTextFormat(Qt::PlainText);
-    lay->addWidget(Label1);
-    Label2 = new QLabel(QStringLiteral(" "), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label3 = new QLabel(QStringLiteral(" "), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label4 = new QLabel(QStringLiteral(" "), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    lay->addWidget(Label2);
-    lay->addWidget(Label3);
-    lay->addWidget(Label4);
-}
-
-void TNowOprosForm::closeEvent(QCloseEvent* e)
-{
-    if (busy)
-        e->ignore();
-    else
-        QDialog::closeEvent(e);
-}
-
-void TNowOprosForm::keyPressEvent(QKeyEvent* e)
-{
-    // Esc must not close the window: the hook has already cancelled the exchange.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
 
 // ---- port -----------------------------------------------------------------------
 
@@ -203,25 +123,26 @@ QString PortOpenFailureText(const ComOpenError& e)
     return text;
 }
 
-int OpenSerialPort(QWidget* parent, int portNumber)
+int OpenSerialPort(Session& s, int portNumber)
 {
-    ClosePort();
+    ClosePort(s);
     if (portNumber == 0) {
-        MsgRequest req;
+        BoxRequest req;
         req.source = QStringLiteral("MessageBox");
-        req.title = BoxTitle(MsgIcon::Warning);
+        req.title = BoxTitle(BoxKind::Warning);
         req.text = QStringLiteral("COM-порт не выбран!");
-        req.icon = MsgIcon::Warning;
-        MessageService::ask(nullptr, req);
+        req.kind = BoxKind::Warning;
+        if (s.gate)
+            s.gate->Ask(req);
         return 1;
     }
     const QString path = QString::fromStdString(ComDevicePath(portNumber));
-    ComHandle h = OpenComPort(portNumber, BaudRate, 8, 0, 0, 600, 600, 0, 0);
+    ComHandle h = OpenComPort(portNumber, s.BaudRate, 8, 0, 0, 600, 600, 0, 0);
     ComOpenError failure = LastComOpenError();
     if (h) {
         // A read returns after one byte or after a short slice, so the reply
         // loop can pump window messages between bytes.
-        if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, ExchangeTiming.pollSliceMs)))
+        if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)))
             || !SetWriteTimeouts(h, 0, 2000)) {
             CloseComPort(h);
             h = nullptr;
@@ -232,28 +153,30 @@ int OpenSerialPort(QWidget* parent, int portNumber)
         }
     }
     if (!h) {
-        MsgRequest req;
+        BoxRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Ошибка при открытии порта COM") + QString::number(portNumber)
                     + QStringLiteral(" (") + path + QStringLiteral(") !");
         req.text = PortOpenFailureText(failure);
-        req.icon = MsgIcon::Error;
-        MessageService::ask(parent, req);
+        req.kind = BoxKind::Error;
+        req.owner = BoxOwner::MainWindow;
+        if (s.gate)
+            s.gate->Ask(req);
         return 1;
     }
-    g_port = h;
+    s.port = h;
     return 0;
 }
 
-void ClosePort()
+void ClosePort(Session& s)
 {
-    if (g_port) {
-        CloseComPort(g_port);
-        g_port = nullptr;
+    if (s.port) {
+        CloseComPort(s.port);
+        s.port = nullptr;
     }
 }
 
-bool IsPortOpen() { return g_port != nullptr; }
+bool IsPortOpen(const Session& s) { return s.port != nullptr; }
 
 namespace {
 QSet<QString> systemPortLocations()
@@ -281,53 +204,35 @@ bool portPresent(int n, const QSet<QString>& listed)
 }
 } // namespace
 
-bool ProbeComPort(int portNumber)
-{
-    if (portNumber <= 0 || portNumber > 255)
-        return false;
-    return portPresent(portNumber, systemPortLocations());
-}
-
-void ListComPorts()
+void ListComPorts(Session& s)
 {
     const QSet<QString> listed = systemPortLocations();
-    ComPorts.clear();
-    ComPorts.push_back(0);
+    s.ComPorts.clear();
+    s.ComPorts.push_back(0);
     for (int n = 1; n <= 255; ++n) {
         if (portPresent(n, listed))
-            ComPorts.push_back(n);
+            s.ComPorts.push_back(n);
     }
 }
 
-bool OpenDeviceLink(MainView* form)
+bool OpenDeviceLink(Session& s)
 {
-    UserCancelled = 0;
-    EscPressed = 0;
-    BaudRate = 19200;
-    OpenSerialPort(form ? form->BoxParent() : nullptr, ChosenPortNumber());
-    if (!IsPortOpen())
+    s.UserCancelled = 0;
+    s.EscPressed = 0;
+    s.BaudRate = 19200;
+    OpenSerialPort(s, ChosenPortNumber(s));
+    if (!IsPortOpen(s))
         return false;
-    if (form)
-        form->StartLog();
+    if (s.view)
+        s.view->StartLog();
     return true;
 }
 
-int ChosenPortNumber()
+int ChosenPortNumber(const Session& s)
 {
-    if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())
+    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
         return 0;
-    return ComPorts[size_t(ComPortIndex)];
-}
-
-// ---- Esc hook ---------------------------------------------------------------------
-
-void InstallEscHook()
-{
-    static EscHook* hook = nullptr;
-    if (hook || !QCoreApplication::instance())
-        return;
-    hook = new EscHook(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(hook);
+    return s.ComPorts[size_t(s.ComPortIndex)];
 }
 
 // ---- exchange ---------------------------------------------------------------------
@@ -337,38 +242,38 @@ void DeclareNoAnswer()
     g_dropped.fetch_add(1);
 }
 
-void SendFrame(int length, const char* buffer)
+void SendFrame(Session& s, int length, const char* buffer)
 {
-    if (!g_port || length <= 0)
+    if (!s.port || length <= 0)
         return;
     g_droppedAtSend = g_dropped.load();
-    SetRts(g_port, true);
+    SetRts(s.port, true);
     uint32_t done = 0;
-    WriteCom(g_port, buffer, uint32_t(length), &done);
-    DrainCom(g_port);
-    SetRts(g_port, false);
+    WriteCom(s.port, buffer, uint32_t(length), &done);
+    DrainCom(s.port);
+    SetRts(s.port, false);
 }
 
-int ReceiveReply(int firstByteMs, int gapMs)
+int ReceiveReply(Session& s, int firstByteMs, int gapMs)
 {
-    ClearReply();
+    ClearReply(s);
     const qint64 firstLimit = qint64(firstByteMs) * 1000000;
     const qint64 gapLimit = qint64(gapMs) * 1000000;
     const qint64 start = nowNs();
     qint64 last = start;
     int count = 0;
     for (;;) {
-        pumpMessages();
-        if (EscPressed)
+        keepAlive(s);
+        if (s.EscPressed)
             break;
         char byte = 0;
         uint32_t done = 0;
-        if (!g_port) {
-            QThread::msleep(uint32_t(std::max(1, ExchangeTiming.pollSliceMs)));
-        } else if (!ReadCom(g_port, &byte, 1, &done)) {
-            ClearComError(g_port);
+        if (!s.port) {
+            QThread::msleep(uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)));
+        } else if (!ReadCom(s.port, &byte, 1, &done)) {
+            ClearComError(s.port);
             if (done == 0)
-                QThread::msleep(uint32_t(std::max(1, ExchangeTiming.pollSliceMs)));
+                QThread::msleep(uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)));
         }
         const qint64 now = nowNs();
         if (done == 0) {
@@ -378,34 +283,34 @@ int ReceiveReply(int firstByteMs, int gapMs)
                 break;
             continue;
         }
-        ReplyBuffer[count++] = byte;
+        s.ReplyBuffer[count++] = byte;
         // The reply ends when its last six bytes are the end marker.
-        if (count >= 6 && std::memcmp(ReplyBuffer + count - 6, kEndMarker, 6) == 0)
+        if (count >= 6 && std::memcmp(s.ReplyBuffer + count - 6, kEndMarker, 6) == 0)
             break;
         if (count >= kMaxReply)
             break;
         last = now;
     }
-    ReplyLength = count;
+    s.ReplyLength = count;
     return count;
 }
 
-int Transact(int length, int* received)
+int Transact(Session& s, int length, int* received)
 {
-    EscPressed = 0;
-    UserCancelled = 0;
-    SendFrame(length, SendBuffer);
-    const int n = ReceiveReply(ExchangeTiming.firstByteMs, ExchangeTiming.gapMs);
+    s.EscPressed = 0;
+    s.UserCancelled = 0;
+    SendFrame(s, length, s.SendBuffer);
+    const int n = ReceiveReply(s, s.ExchangeTiming.firstByteMs, s.ExchangeTiming.gapMs);
     if (received)
         *received = n;
-    if (EscPressed) {
-        UserCancelled = 1;
+    if (s.EscPressed) {
+        s.UserCancelled = 1;
         return 4;
     }
     return 0;
 }
 
-void ResetExchangePacing() { g_lastExchangeStart = kNoExchangeYet; }
+void ResetExchangePacing(Session& s) { s.lastExchangeStart = Session::kNoExchangeYet; }
 
 QString ControllerTextForScreen(const QByteArray& bytes)
 {
@@ -422,75 +327,76 @@ QString ControllerTextForScreen(const QByteArray& bytes)
     return out;
 }
 
-uint8_t Exchange(ExchangeLog* log, const QByteArray& echo, const QByteArray& marker, bool partialOk)
+uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, bool partialOk)
 {
-    if (g_inExchange) {
+    if (s.inExchange) {
         // Only one exchange at a time: a second one started from a pumped
         // message gets nothing.
         qWarning("Exchange: already in progress");
         return 0;
     }
-    g_inExchange = true;
+    s.inExchange = true;
     struct Leave {
-        ~Leave() { g_inExchange = false; }
-    } leave;
+        Session& s;
+        ~Leave() { s.inExchange = false; }
+    } leave {s};
 
-    ClearReply();
-    ProgressScope progress;
+    ClearReply(s);
+    ProgressScope progress(s);
 
-    if (DelayReq != 0 && g_lastExchangeStart != kNoExchangeYet) {
-        const qint64 wait = qint64(DelayReq) * 1000000;
-        while (nowNs() - g_lastExchangeStart < wait) {
-            pumpMessages();
-            if (EscPressed)
+    if (s.DelayReq != 0 && s.lastExchangeStart != Session::kNoExchangeYet) {
+        const qint64 wait = qint64(s.DelayReq) * 1000000;
+        while (nowNs() - s.lastExchangeStart < wait) {
+            keepAlive(s);
+            if (s.EscPressed)
                 break;
             QThread::msleep(1);
         }
     }
-    g_lastExchangeStart = nowNs();
+    s.lastExchangeStart = nowNs();
 
-    if (EscPressed) {
+    if (s.EscPressed) {
         // An Esc pressed before the first attempt (for instance to close a
         // message box) cancels the exchange: nothing is sent.
-        UserCancelled = 1;
+        s.UserCancelled = 1;
         return 0;
     }
 
-    const int length = int(strnlen(SendBuffer, kMaxReply));
+    const int length = int(strnlen(s.SendBuffer, kMaxReply));
     uint8_t result = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         progress.attempt(attempt);
-        appendLog(log, QString());
-        appendLog(log, QStringLiteral("Запрос:"));
-        appendLog(log, ControllerTextForScreen(QByteArray(SendBuffer, length)));
+        appendLog(s, QString());
+        appendLog(s, QStringLiteral("Запрос:"));
+        appendLog(s, ControllerTextForScreen(QByteArray(s.SendBuffer, length)));
 
-        ClearReply();
+        ClearReply(s);
         int received = 0;
-        const int rc = Transact(length, &received);
-        ReplyBuffer[std::min(received, kMaxReply)] = 0;
-        ReplyLength = received;
+        const int rc = Transact(s, length, &received);
+        s.ReplyBuffer[std::min(received, kMaxReply)] = 0;
+        s.ReplyLength = received;
 
-        appendLog(log, QStringLiteral("Ответ:"));
-        appendLog(log, ControllerTextForScreen(QByteArray(ReplyBuffer, received)));
-        if (log)
-            log->ScrollLogToEnd();
+        appendLog(s, QStringLiteral("Ответ:"));
+        appendLog(s, ControllerTextForScreen(QByteArray(s.ReplyBuffer, received)));
+        if (s.view)
+            s.view->ScrollLogToEnd();
 
         if (rc != 0)
             break;
-        if (!contains(ReplyBuffer, received, echo) || !contains(ReplyBuffer, received, QByteArray(kHideCursor)))
+        if (!contains(s.ReplyBuffer, received, echo) || !contains(s.ReplyBuffer, received, QByteArray(kHideCursor)))
             continue;
-        if (marker.isNull() || contains(ReplyBuffer, received, marker)) {
+        if (marker.isNull() || contains(s.ReplyBuffer, received, marker)) {
             result = 1;
             break;
         }
         if (partialOk && markerName(marker).size() > 1
-            && contains(ReplyBuffer, received, marker.left(marker.size() - 1))) {
+            && contains(s.ReplyBuffer, received, marker.left(marker.size() - 1))) {
             result = 2;
             break;
         }
     }
-    if (result != 1 && ExchangeTiming.failPauseMs > 0)
-        QThread::msleep(uint32_t(ExchangeTiming.failPauseMs));
+    if (result != 1 && s.ExchangeTiming.failPauseMs > 0)
+        QThread::msleep(uint32_t(s.ExchangeTiming.failPauseMs));
     return result;
 }
 

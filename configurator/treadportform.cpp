@@ -1,13 +1,15 @@
 #include "treadportform.h"
 
-#include "confstate.h"
+#include "itembindings.h"
 #include "msgservice.h"
 #include "progparams.h"
 #include "radiogroup.h"
 #include "regsinfoform.h"
 #include "selectport.h"
+#include "session.h"
 #include "smalldialogs.h"
 #include "transport.h"
+#include "windowgate.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,10 +39,14 @@ int runDialog(QDialog* dlg, const QString& source)
 }
 } // namespace
 
-TReadPortForm::TReadPortForm(QWidget* parent)
-    : QMainWindow(parent)
+TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_gate(std::make_unique<WindowGate>(session, this))
 {
     ReadPortForm = this;
+    m_previousGate = m_session.gate;
+    m_previousView = m_session.view;
+    m_session.gate = m_gate.get();
+    m_session.view = this;
     setObjectName(QStringLiteral("ReadPortForm"));
     setWindowTitle(QStringLiteral("Конфигурирование одоризации"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -110,7 +116,15 @@ TReadPortForm::TReadPortForm(QWidget* parent)
 TReadPortForm::~TReadPortForm()
 {
     if (!m_closed)
-        ClosePort();
+        ClosePort(m_session);
+    if (m_session.gate == m_gate.get())
+        m_session.gate = m_previousGate;
+    if (m_session.view == this)
+        m_session.view = m_previousView;
+    if (m_session.clockDialog == m_clockControls.get())
+        m_session.clockDialog = nullptr;
+    if (m_session.profileDialog == m_profileControls.get())
+        m_session.profileDialog = nullptr;
     NowOprosForm = nullptr;
     SelectComForm = nullptr;
     CorrectTimeForm = nullptr;
@@ -123,20 +137,20 @@ TReadPortForm::~TReadPortForm()
 
 void TReadPortForm::FormCreate()
 {
-    InstallEscHook();
-    ListComPorts();
-    LoadProgramSettings();
-    if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())
-        ComPortIndex = 0;
+    Session& s = m_session;
+    InstallEscHook(s, this);
+    ListComPorts(s);
+    LoadProgramSettings(s);
+    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
+        s.ComPortIndex = 0;
     UpdateCaption(this);
     ProgramDir = QCoreApplication::applicationDirPath();
     if (!ProgramDir.endsWith(u'/'))
         ProgramDir += u'/';
-    conf::ProgramDir = ProgramDir;
     const QString configDir = ProgramDir + QStringLiteral("Config/");
     QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
     OpenDialog1->setDirectory(configDir);
-    DeviceIdentified = 0;
+    s.DeviceIdentified = 0;
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -144,47 +158,52 @@ void TReadPortForm::FormCreate()
 
 void TReadPortForm::FormClose()
 {
-    SaveProgramSettings();
-    ClosePort();
+    SaveProgramSettings(m_session);
+    ClosePort(m_session);
 }
-
-bool TReadPortForm::deviceIdentified() const { return DeviceIdentified != 0; }
 
 void CreateProgramForms(TReadPortForm& main)
 {
+    Session& s = main.session();
     NowOprosForm = new TNowOprosForm(&main);
     if (!RegsInfoForm) {
-        auto* regs = new TRegsInfoForm(&main);
+        auto* regs = new TRegsInfoForm(s, &main);
         regs->FormCreate(main.ProgramDir);
     }
-    SelectComForm = new TSelectComForm(&main);
+    SelectComForm = new TSelectComForm(s, &main);
     CorrectTimeForm = new TCorrectTimeForm(&main);
     FormAbout = new TFormAbout(&main);
-    ProgParamsForm = new TProgParamsForm(&main);
+    ProgParamsForm = new TProgParamsForm(s, &main);
     ProfileForm = new TProfileForm(&main);
+    main.m_clockControls = std::make_unique<WidgetControls>(CorrectTimeForm);
+    main.m_profileControls = std::make_unique<WidgetControls>(ProfileForm);
+    s.clockDialog = main.m_clockControls.get();
+    s.profileDialog = main.m_profileControls.get();
+    // The items are bound to the settings form's controls.
+    s.itemMaker = BoundItemMaker(nullptr);
 }
 
 // ---- caption ----------------------------------------------------------------------
 
-QString CaptionText()
+QString CaptionText(const Session& s)
 {
-    QString s;
-    const int port = ChosenPortNumber();
-    if (ComPortIndex == 0 || port == 0)
-        s = QStringLiteral("Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.");
+    QString text;
+    const int port = ChosenPortNumber(s);
+    if (s.ComPortIndex == 0 || port == 0)
+        text = QStringLiteral("Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.");
     else
-        s = QStringLiteral("Конфигурирование одоризации. Порт COM") + QString::number(port) + u'.';
-    if (!ControllerNumber.isEmpty())
-        s += QStringLiteral(" Устр-во: ") + ControllerNumber + u'.';
-    if (!FirmwareVersion.isEmpty())
-        s += QStringLiteral(" Вер.: ") + FirmwareVersion + u'.';
-    return s;
+        text = QStringLiteral("Конфигурирование одоризации. Порт COM") + QString::number(port) + u'.';
+    if (!s.ControllerNumber.isEmpty())
+        text += QStringLiteral(" Устр-во: ") + s.ControllerNumber + u'.';
+    if (!s.FirmwareVersion.isEmpty())
+        text += QStringLiteral(" Вер.: ") + s.FirmwareVersion + u'.';
+    return text;
 }
 
 void UpdateCaption(TReadPortForm* form)
 {
     if (form)
-        form->setWindowTitle(CaptionText());
+        form->setWindowTitle(CaptionText(form->session()));
 }
 
 // ---- busy state -------------------------------------------------------------------
@@ -192,19 +211,19 @@ void UpdateCaption(TReadPortForm* form)
 TReadPortForm::BusyScope::BusyScope(TReadPortForm* form)
     : m_form(form)
 {
-    ++WorkflowDepth;
+    ++m_form->m_workflowDepth;
     if (m_form)
         m_form->busyChanged();
 }
 
 TReadPortForm::BusyScope::~BusyScope()
 {
-    --WorkflowDepth;
+    --m_form->m_workflowDepth;
     if (m_form)
         m_form->busyChanged();
 }
 
-bool TReadPortForm::isBusy() const { return WorkflowDepth > 0; }
+bool TReadPortForm::isBusy() const { return m_workflowDepth > 0; }
 
 void TReadPortForm::busyChanged()
 {
@@ -227,7 +246,7 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
     if (isBusy()) {
         // Cancel the running exchange first; the window closes when the
         // command has wound down.
-        EscPressed = 1;
+        m_session.EscPressed = 1;
         m_closePending = true;
         e->ignore();
         return;
@@ -275,8 +294,6 @@ void TReadPortForm::StartLog()
 
 void TReadPortForm::RefreshCaption() { UpdateCaption(this); }
 
-QWidget* TReadPortForm::BoxParent() { return this; }
-
 // ---- menu handlers -----------------------------------------------------------------
 
 void TReadPortForm::SelectComPortClick()
@@ -284,21 +301,22 @@ void TReadPortForm::SelectComPortClick()
     if (isBusy())
         return;
     BusyScope busy(this);
-    ListComPorts();
-    if (ComPortIndex < 0 || size_t(ComPortIndex) >= ComPorts.size())
-        ComPortIndex = 0;
+    Session& s = m_session;
+    ListComPorts(s);
+    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
+        s.ComPortIndex = 0;
     if (SelectComForm) {
-        SelectComForm->FillPorts(ComPortIndex);
+        SelectComForm->FillPorts(s.ComPortIndex);
         if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted) {
             const int sel = SelectComForm->COMMRadioGroup->itemIndex();
-            ComPortIndex = (sel >= 0 && size_t(sel) < ComPorts.size()) ? sel : 0;
-            DeviceProbed = 0;
-            DeviceIdentified = 0;
-            ControllerNumber.clear();
-            FirmwareVersion.clear();
+            s.ComPortIndex = (sel >= 0 && size_t(sel) < s.ComPorts.size()) ? sel : 0;
+            s.DeviceProbed = 0;
+            s.DeviceIdentified = 0;
+            s.ControllerNumber.clear();
+            s.FirmwareVersion.clear();
         }
     }
-    ClosePort();
+    ClosePort(s);
     UpdateCaption(this);
 }
 
@@ -306,9 +324,9 @@ void TReadPortForm::N4ParametersClick()
 {
     if (!ProgParamsForm)
         return;
-    ProgParamsForm->DelayReqEdit->setText(QString::number(DelayReq));
-    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(TypeMes, -1, 1));
-    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(DoCheck, -1, 1));
+    ProgParamsForm->DelayReqEdit->setText(QString::number(m_session.DelayReq));
+    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(m_session.TypeMes, -1, 1));
+    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(m_session.DoCheck, -1, 1));
     runDialog(ProgParamsForm, QStringLiteral("TProgParamsForm"));
 }
 

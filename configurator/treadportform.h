@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "exchangelog.h"
 
@@ -19,17 +20,22 @@ class QPlainTextEdit;
 
 namespace conf {
 
+class Session;
+class WidgetControls;
+class WindowGate;
+
 class TReadPortForm : public QMainWindow, public MainView {
     Q_OBJECT
 public:
-    explicit TReadPortForm(QWidget* parent = nullptr);
+    // The window of the program's session: it becomes the session's main
+    // view and gives it its user gate (windowgate.h) while it exists.
+    explicit TReadPortForm(Session& session, QWidget* parent = nullptr);
     ~TReadPortForm() override;
+
+    Session& session() const { return m_session; }
 
     // Folder of the program file, ending with '/'.
     QString ProgramDir;
-    // Set when the identification succeeded since the port was chosen (the
-    // same flag as the program-wide DeviceIdentified).
-    bool deviceIdentified() const;
 
     // Log pane (read-only, plain text, fixed-pitch bold), hidden until a link opens.
     QPlainTextEdit* Edit1 = nullptr;
@@ -71,7 +77,6 @@ public:
     // renames the window; boxes of the link belong to it.
     void StartLog() override;
     void RefreshCaption() override;
-    QWidget* BoxParent() override;
 
     // Marks a running workflow for its lifetime.
     class BusyScope {
@@ -90,6 +95,16 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    friend void CreateProgramForms(TReadPortForm& main);
+    Session& m_session;
+    std::unique_ptr<WindowGate> m_gate;
+    // The session's gate and view before this window (given back when it goes).
+    class UserGate* m_previousGate = nullptr;
+    MainView* m_previousView = nullptr;
+    // The clock dialog's and the profile dialog's controls for the session.
+    std::unique_ptr<WidgetControls> m_clockControls;
+    std::unique_ptr<WidgetControls> m_profileControls;
+    int m_workflowDepth = 0;
     void FormCreate();
     void FormClose();
     void busyChanged();
@@ -105,14 +120,14 @@ extern TReadPortForm* ReadPortForm;
 
 // Creates the program's other forms in their start-up order (progress window,
 // settings form, port dialog, clock dialog, about box, program-parameters
-// dialog, profile dialog), all owned by `main`.
+// dialog, profile dialog), all owned by `main`, and binds the session's
+// items to the settings form.
 void CreateProgramForms(TReadPortForm& main);
 
 // Rebuilds the main window's caption from the chosen port, ControllerNumber
 // and FirmwareVersion.
 void UpdateCaption(TReadPortForm* form);
 // The caption text itself.
-QString CaptionText();
-
+QString CaptionText(const Session& s);
 
 } // namespace conf

@@ -1,29 +1,23 @@
 #include "workflows.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QWidget>
 
 #include "clockgroup.h"
-#include "confstate.h"
 #include "conflict.h"
-#include "exchangelog.h"
 #include "groupengine.h"
 #include "grouptable.h"
 #include "ident.h"
 #include "messagegates.h"
+#include "nametext.h"
+#include "session.h"
 #include "settingsview.h"
-#include "smalldialogs.h"
 #include "transport.h"
 
 namespace conf {
 
 namespace {
-
-ValidationFailure g_lastFailure = ValidationFailure::None;
 
 // Largest configuration file accepted (a real one is a few kilobytes).
 constexpr qint64 kMaxConfigFileSize = 1 << 20;
@@ -53,29 +47,29 @@ void appendTabM(std::vector<std::string>& out)
     append(out, numbered("MH", 1, 5));
 }
 
-void putPcClockIntoForm()
+void putPcClockIntoForm(Session& s)
 {
-    QWidget* form = SettingsFormView ? SettingsFormView->ControlsWidget() : nullptr;
+    NamedControls* form = s.form;
     if (!form)
         return;
     const QDateTime now = QDateTime::currentDateTime();
     auto set = [form](const char* name, int v) {
-        if (auto* e = form->findChild<QLineEdit*>(QString::fromLatin1(name)))
-            e->setText(QString::number(v));
+        if (form->Has(name))
+            form->SetText(name, QString::number(v));
     };
     set("HourEdit", now.time().hour());
     set("MinuteEdit", now.time().minute());
     set("SecEdit", now.time().second());
     set("DayEdit", now.date().day());
     set("YearEdit", now.date().year());
-    if (auto* m = form->findChild<QComboBox*>(QStringLiteral("MonthComboBox")))
-        m->setCurrentIndex(now.date().month() - 1);
+    if (form->Has("MonthComboBox"))
+        form->SetChoice("MonthComboBox", now.date().month() - 1);
 }
 
-void hideSheet(const std::string& sheet)
+void hideSheet(Session& s, const std::string& sheet)
 {
-    if (SettingsFormView)
-        SettingsFormView->SetSheetVisible(QString::fromStdString(sheet), false);
+    if (s.form)
+        s.form->SetSheetVisible(QString::fromStdString(sheet), false);
 }
 
 } // namespace
@@ -123,101 +117,101 @@ const std::vector<std::string>& WriteOrder()
     return order;
 }
 
-void RegisterBuiltGroups()
+void RegisterBuiltGroups(Session& s)
 {
     for (const GroupSpec* g : SettingsGroups())
-        RegisterGroupFamilies(*g);
+        RegisterGroupFamilies(s, *g);
 }
 
-const Family* OrderFamily(const std::string& id)
+const Family* OrderFamily(const Session& s, const std::string& id)
 {
     if (!GroupOfId(id))
         qFatal("no settings group declares the id %s of a fixed order", id.c_str());
-    return FindFamily(id);
+    return FindFamily(s, id);
 }
 
 // ---- workflows -----------------------------------------------------------------------------
 
-bool ReadAllGroups(ExchangeLog* form, bool fromDevice, const std::string& text)
+bool ReadAllGroups(Session& s, bool fromDevice, const std::string& text)
 {
     for (const std::string& id : ReadOrder()) {
         if (id.rfind("hide:", 0) == 0) {
-            hideSheet(id.substr(5));
+            hideSheet(s, id.substr(5));
             continue;
         }
-        const Family* f = OrderFamily(id);
+        const Family* f = OrderFamily(s, id);
         if (!f || !f->read)
             continue;
-        if (!f->read(form, fromDevice, text))
+        if (!f->read(s, fromDevice, text))
             return false;
     }
     return true;
 }
 
-bool ValidateAllGroups(ExchangeLog* /*form*/)
+bool ValidateAllGroups(Session& s)
 {
-    g_lastFailure = ValidationFailure::None;
+    s.lastValidationFailure = ValidationFailure::None;
     for (const std::string& id : ValidateOrder()) {
-        const Family* f = OrderFamily(id);
+        const Family* f = OrderFamily(s, id);
         if (!f || !f->validate)
             continue;
-        if (!f->validate()) {
-            g_lastFailure = ValidationFailure::Input;
+        if (!f->validate(s)) {
+            s.lastValidationFailure = ValidationFailure::Input;
             return false;
         }
     }
-    if (DoCheck != 0) {
+    if (s.DoCheck != 0) {
         // A check fails only for a conflict of two assignments.
-        if (!CheckOutputAssignments() || !CheckInputAssignments() || !CheckIndicatorAssignments()) {
-            g_lastFailure = ValidationFailure::Conflict;
+        if (!CheckOutputAssignments(s) || !CheckInputAssignments(s) || !CheckIndicatorAssignments(s)) {
+            s.lastValidationFailure = ValidationFailure::Conflict;
             return false;
         }
     }
-    if (SettingsFormView)
-        SettingsFormView->HideValidationError();
+    if (s.form)
+        s.form->HideValidationError();
     return true;
 }
 
-ValidationFailure LastValidationFailure() { return g_lastFailure; }
+ValidationFailure LastValidationFailure(const Session& s) { return s.lastValidationFailure; }
 
-bool WriteAllGroups(MainView* form)
+bool WriteAllGroups(Session& s)
 {
-    if (!OpenDeviceLink(form))
+    if (!OpenDeviceLink(s))
         return false;
-    WriteInProgress = 0;
-    if (!DeviceIdentified && !IdentifyDevice(form))
+    s.WriteInProgress = 0;
+    if (!s.DeviceIdentified && !IdentifyDevice(s))
         return false;
-    if (!ProbeDevice(form))
+    if (!ProbeDevice(s))
         return false;
-    WriteInProgress = 1;
+    s.WriteInProgress = 1;
     for (const std::string& id : WriteOrder()) {
-        const Family* f = OrderFamily(id);
+        const Family* f = OrderFamily(s, id);
         if (!f || !f->write)
             continue;
-        if (!f->write(form))
+        if (!f->write(s))
             return false;
     }
     return true;
 }
 
-bool ReadSettingsFromDevice(MainView* form)
+bool ReadSettingsFromDevice(Session& s)
 {
-    if (!OpenDeviceLink(form))
+    if (!OpenDeviceLink(s))
         return false;
-    WriteInProgress = 0;
-    if (DeviceIdentified) {
-        if (!ReadDeviceClock(form, false))
+    s.WriteInProgress = 0;
+    if (s.DeviceIdentified) {
+        if (!ReadDeviceClock(s, false))
             return false;
     } else {
-        if (!IdentifyDevice(form) || !ReadDeviceClock(form, true))
+        if (!IdentifyDevice(s) || !ReadDeviceClock(s, true))
             return false;
     }
-    if (!ProbeDevice(form))
+    if (!ProbeDevice(s))
         return false;
-    return ReadAllGroups(form, true, std::string());
+    return ReadAllGroups(s, true, std::string());
 }
 
-bool LoadSettingsFile(ExchangeLog* form, const QString& fileName)
+bool LoadSettingsFile(Session& s, const QString& fileName)
 {
     QFile f(fileName);
     QByteArray data;
@@ -227,18 +221,17 @@ bool LoadSettingsFile(ExchangeLog* form, const QString& fileName)
         ok = f.error() == QFileDevice::NoError && data.size() <= kMaxConfigFileSize;
     }
     if (!ok) {
-        ShowErrorDialog(QStringLiteral("Ошибка загрузки информации из файла ") + fileName + QStringLiteral(" !"));
+        ShowErrorDialog(s, QStringLiteral("Ошибка загрузки информации из файла ") + fileName + QStringLiteral(" !"));
         return false;
     }
-    putPcClockIntoForm();
+    putPcClockIntoForm(s);
     // The header lines ("# Num=", "# Ver=", ...) carry the controller's own
     // texts; a key inside one of them must not stand for a parameter.
     data = WithoutHeaderLines(data);
-    // An empty text would mean "the last reply" to the readers: an empty file
-    // is a file without parameters.
+    // An empty file is a file without parameters.
     if (data.isEmpty())
         data = "\r\n";
-    return ReadAllGroups(form, false, data.toStdString());
+    return ReadAllGroups(s, false, data.toStdString());
 }
 
 QByteArray WithoutHeaderLines(const QByteArray& text)
@@ -270,13 +263,17 @@ QString MakeTimestamp()
                              now.time().hour(), now.time().minute(), now.time().second());
 }
 
-QString ProtocolFileName(const QString& protocolDir)
+QString ProtocolFileName(const Session& s, const QString& protocolDir)
 {
     QString dir = protocolDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/') && !dir.endsWith(u'\\'))
         dir += u'/';
-    return dir + FileNameSafe(ControllerNumber) + u'_' + FileNameSafe(FirmwareVersion) + u'_' + MakeTimestamp()
-           + QStringLiteral(".txt");
+    // The controller's texts are cut to the byte bound that every program of
+    // the suite puts on a controller text in a file name, so that the name
+    // always fits the file system.
+    return dir + fileNameText(FileNameSafe(s.ControllerNumber)) + u'_'
+           + fileNameText(FileNameSafe(s.FirmwareVersion))
+           + u'_' + MakeTimestamp() + QStringLiteral(".txt");
 }
 
 QString ProtocolBesideConfig(const QString& configPath)
@@ -289,13 +286,6 @@ QString ProtocolBesideConfig(const QString& configPath)
     if (QFileInfo(name).absoluteFilePath().compare(fi.absoluteFilePath(), Qt::CaseInsensitive) == 0)
         name = base + QStringLiteral("_protocol.txt");
     return name;
-}
-
-// ---- installation -------------------------------------------------------------------------------
-
-void InstallWorkflows()
-{
-    RegisterBuiltGroups();
 }
 
 } // namespace conf

@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
+
 namespace conf {
 
-class ExchangeLog;
-class MainView;
+class Session;
 struct Family;
 
 // The fixed orders (ids as above; "hide:<sheet>" hides a tab sheet).
@@ -35,44 +36,41 @@ const std::vector<std::string>& ReadOrder();
 const std::vector<std::string>& ValidateOrder();
 const std::vector<std::string>& WriteOrder();
 
-// Registers the families of every settings group that has roles (the group
-// table, grouptable.h). Called once by InstallWorkflows(); safe to call again.
-void RegisterBuiltGroups();
+// Registers in the session the families of every settings group that has
+// roles (the group table, grouptable.h). Safe to call again.
+void RegisterBuiltGroups(Session& s);
 // The family a fixed order calls under `id`: null for a group not built
 // yet. An id that no settings group declares ends the program (a misspelt
 // id in an order must not be skipped quietly).
-const Family* OrderFamily(const std::string& id);
+const Family* OrderFamily(const Session& s, const std::string& id);
 
 // Link, identification and clock (the clock only once identified), probe,
 // then every group from the controller.
-bool ReadSettingsFromDevice(MainView* form);
+bool ReadSettingsFromDevice(Session& s);
 // Every group from a configuration file (no port is opened); a file that
 // cannot be loaded shows "Ошибка загрузки информации из файла ... !".
-bool LoadSettingsFile(ExchangeLog* form, const QString& fileName);
+bool LoadSettingsFile(Session& s, const QString& fileName);
 // A configuration file's text with every line that begins with "#" (the
 // header) emptied; the line breaks stay, so the parameter lines keep their
 // places. The readers search the rest for their keys.
 QByteArray WithoutHeaderLines(const QByteArray& text);
 
-bool ReadAllGroups(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateAllGroups(ExchangeLog* form);
-bool WriteAllGroups(MainView* form);
+bool ReadAllGroups(Session& s, bool fromDevice, const std::string& text);
+bool ValidateAllGroups(Session& s);
+bool WriteAllGroups(Session& s);
 
-// Why the last ValidateAllGroups failed: an entry, or a conflict of the
-// assignment checks.
-enum class ValidationFailure { None, Input, Conflict };
-ValidationFailure LastValidationFailure();
+// Why the last ValidateAllGroups failed (session.h).
+ValidationFailure LastValidationFailure(const Session& s);
 
 // "%4d-%.2d-%.2d_%.2d-%.2d-%.2d" of the local date and time now.
 QString MakeTimestamp();
 
-// The protocol file name in ProtocolDir for this controller and moment.
-QString ProtocolFileName(const QString& protocolDir);
+// The protocol file name in ProtocolDir for this controller and moment: the
+// controller number and firmware version made safe and cut to their byte
+// bound (fileNameText), "_", the timestamp, ".txt".
+QString ProtocolFileName(const Session& s, const QString& protocolDir);
 // The protocol beside a configuration file: same folder and base name with
 // ".txt", never the configuration file itself.
 QString ProtocolBesideConfig(const QString& configPath);
-
-// Registers the families of every settings group (the program's start).
-void InstallWorkflows();
 
 } // namespace conf

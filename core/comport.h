@@ -30,6 +30,11 @@ std::string ComDevicePath(int portNumber);
 // stop bits other than with 5 data bits, a rate the driver refuses (rates
 // without a termios constant, e.g. 14400 or 256000, are set as custom rates),
 // on a pseudo-terminal anything but 8 bits without parity.
+// Every open sets the whole line up, whatever another program left on the
+// port: a raw 8-bit binary line without flow control of any kind (no
+// XON/XOFF, no CTS/DSR handshake), nothing stripped, replaced or translated,
+// errors not stopping the port; DTR and RTS plain lines (raised when their
+// flag is 1) that the caller drives; and the time-outs below.
 ComHandle OpenComPort(int portNumber, int baud, int dataBits, int parity, int stop,
                       int inQueue, int outQueue, uint8_t dtrEnable, uint8_t rtsEnable);
 // Opens a device by path (bytes as the system takes them) with the same set-up.
@@ -55,6 +60,16 @@ struct ComOpenError {
     std::string systemText;
 };
 ComOpenError LastComOpenError();
+
+// Time-outs of a freshly opened port (COMMTIMEOUTS meaning, see ReadCom): a
+// read returns at once with what has arrived, a write may take 250 ms per byte
+// plus 1000 ms (a byte at 110 baud takes at most 110 ms) and is never left
+// without an end. Callers set their own before they exchange.
+constexpr uint32_t kOpenReadInterval = 0xFFFFFFFFu;
+constexpr uint32_t kOpenReadMultiplier = 0;
+constexpr uint32_t kOpenReadConstant = 0;
+constexpr uint32_t kOpenWriteMultiplier = 250;
+constexpr uint32_t kOpenWriteConstant = 1000;
 
 bool SetBaudRate(ComHandle h, int baud);
 // COMMTIMEOUTS read members: interval between bytes, total = multiplier*n + constant.

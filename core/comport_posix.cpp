@@ -174,7 +174,23 @@ bool applyBaud(int fd, int baud)
 #endif
 }
 
+// Input case folding and mark/space parity, where the system has them.
+#ifdef IUCLC
+constexpr tcflag_t kIucLc = IUCLC;
+#else
+constexpr tcflag_t kIucLc = 0;
+#endif
+#ifdef CMSPAR
+constexpr tcflag_t kCmSpar = CMSPAR;
+#else
+constexpr tcflag_t kCmSpar = 0;
+#endif
+
 // Raw 8-bit line with the given format; false when the port cannot take it.
+// Whatever another program left in the terminal's settings goes: no XON/XOFF
+// either way, no hardware flow control, no stripping, mapping or case
+// folding of input, no output processing, no line editing, echo or signals,
+// and reads that return at once (the time-outs are ours).
 bool applyFormat(int fd, int dataBits, int parity, int stop)
 {
     tcflag_t size = 0;
@@ -196,10 +212,11 @@ bool applyFormat(int fd, int dataBits, int parity, int stop)
     termios t {};
     if (::tcgetattr(fd, &t) != 0)
         return false;
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | IGNPAR | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY
+                           | INPCK | kIucLc);
     t.c_oflag &= ~tcflag_t(OPOST);
     t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | kCmSpar);
     t.c_cflag |= size | CLOCAL | CREAD;
     if (parity == 1)
         t.c_cflag |= PARENB;
@@ -365,6 +382,11 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
     p->stop = (stop == 1 || stop == 2) ? stop : 0;
     p->inQueue = ClampQueue(inQueue);
     p->outQueue = ClampQueue(outQueue);
+    p->rdInterval = kOpenReadInterval;
+    p->rdMultiplier = kOpenReadMultiplier;
+    p->rdConstant = kOpenReadConstant;
+    p->wrMultiplier = kOpenWriteMultiplier;
+    p->wrConstant = kOpenWriteConstant;
     errno = 0;
     if (!applyFormat(p->fd, p->dataBits, p->parity, p->stop) || !applyBaud(p->fd, p->baud)) {
         const int code = errno;

@@ -2,11 +2,15 @@
 //
 // Every time-out keeps the meaning the system gives it: the values go to
 // SetCommTimeouts unchanged and ReadFile/WriteFile end when the driver says so.
+// Every open sets the whole line up (ComSetUpDcb, ComSetUpTimeouts): nothing
+// that another program left in the port (flow control, XON/XOFF, NUL
+// stripping, abort on error, time-outs) stays.
+//
 // The port is opened without sharing, so the system refuses a second open. A
 // device that is shared all the same (Wine serves COM ports from Unix devices
 // and shares them) is guarded by a named mutex per device as well, so that a
 // port in use yields null there too.
-#include "comport.h"
+#include "comport_win32.h"
 #include "comport_detail.h"
 
 #include <windows.h>
@@ -101,6 +105,58 @@ bool readState(ComHandle h, DCB* dcb)
 
 } // namespace
 
+void ComSetUpDcb(DCB* dcb, int baud, int dataBits, int parity, int stop, uint8_t dtrEnable, uint8_t rtsEnable)
+{
+    dcb->DCBlength = sizeof *dcb;
+    dcb->BaudRate = DWORD(ClampBaud(baud));
+    dcb->ByteSize = BYTE(ClampDataBits(dataBits));
+    dcb->Parity = parity == 1 ? EVENPARITY : parity == 2 ? ODDPARITY : NOPARITY;
+    dcb->StopBits = stop == 1 ? ONE5STOPBITS : stop == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    // Binary: no end-of-file character, every byte passes.
+    dcb->fBinary = TRUE;
+    dcb->fParity = dcb->Parity != NOPARITY;
+    // No flow control: the output never waits for CTS, DSR or XON, the input
+    // sends no XOFF, and 0x11/0x13 are data like any other byte.
+    dcb->fOutxCtsFlow = FALSE;
+    dcb->fOutxDsrFlow = FALSE;
+    dcb->fDsrSensitivity = FALSE;
+    dcb->fTXContinueOnXoff = TRUE;
+    dcb->fOutX = FALSE;
+    dcb->fInX = FALSE;
+    // DTR and RTS are plain lines; the caller raises and drops RTS itself.
+    dcb->fDtrControl = dtrEnable == 1 ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcb->fRtsControl = rtsEnable == 1 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    // Nothing stripped or replaced; an error does not stop the port (the
+    // caller clears errors after a failed read or write).
+    dcb->fNull = FALSE;
+    dcb->fErrorChar = FALSE;
+    dcb->fAbortOnError = FALSE;
+    dcb->fDummy2 = 0;
+    // Unused without XON/XOFF, but the system refuses equal XON and XOFF
+    // characters and limits that do not fit the smallest queue (1000 bytes).
+    dcb->XonChar = 0x11;
+    dcb->XoffChar = 0x13;
+    dcb->XonLim = 256;
+    dcb->XoffLim = 256;
+    dcb->ErrorChar = 0;
+    dcb->EofChar = 0;
+    dcb->EvtChar = 0;
+}
+
+void ComSetUpTimeouts(COMMTIMEOUTS* t)
+{
+    t->ReadIntervalTimeout = kOpenReadInterval;
+    t->ReadTotalTimeoutMultiplier = kOpenReadMultiplier;
+    t->ReadTotalTimeoutConstant = kOpenReadConstant;
+    t->WriteTotalTimeoutMultiplier = kOpenWriteMultiplier;
+    t->WriteTotalTimeoutConstant = kOpenWriteConstant;
+}
+
+HANDLE ComNativeHandle(ComHandle h)
+{
+    return h ? h->file : INVALID_HANDLE_VALUE;
+}
+
 std::string ComDevicePath(int portNumber)
 {
     char name[32];
@@ -135,7 +191,6 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
         return nullptr;
     }
 
-    // Change only these members of the port's state; the rest stays as it was.
     DCB dcb;
     if (!readState(p, &dcb)) {
         const DWORD code = GetLastError();
@@ -143,12 +198,7 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
         noteOpenFailure(ComOpenFailure::Setup, code);
         return nullptr;
     }
-    dcb.BaudRate = DWORD(ClampBaud(baud));
-    dcb.ByteSize = BYTE(ClampDataBits(dataBits));
-    dcb.Parity = parity == 1 ? EVENPARITY : parity == 2 ? ODDPARITY : NOPARITY;
-    dcb.StopBits = stop == 1 ? ONE5STOPBITS : stop == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    dcb.fDtrControl = dtrEnable == 1 ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-    dcb.fRtsControl = rtsEnable == 1 ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    ComSetUpDcb(&dcb, baud, dataBits, parity, stop, dtrEnable, rtsEnable);
     if (!SetCommState(p->file, &dcb)) {
         const DWORD code = GetLastError();
         releasePort(p);
@@ -163,6 +213,19 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
         noteOpenFailure(ComOpenFailure::Setup, code);
         return nullptr;
     }
+    COMMTIMEOUTS t {};
+    ComSetUpTimeouts(&t);
+    if (!SetCommTimeouts(p->file, &t)) {
+        const DWORD code = GetLastError();
+        releasePort(p);
+        noteOpenFailure(ComOpenFailure::Setup, code);
+        return nullptr;
+    }
+    // An error left pending by the port's last user would block the first
+    // read or write.
+    DWORD errors = 0;
+    COMSTAT status {};
+    ClearCommError(p->file, &errors, &status);
     return p;
 }
 

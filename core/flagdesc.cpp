@@ -2,6 +2,7 @@
 
 #include "cp1251.h"
 #include "inifile.h"
+#include "nametext.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,12 +85,8 @@ QString sanitizeFileText(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.isLetterOrNumber() || c == ' ' || c == '.' || c == '-' || c == '_')
-            out += c;
-        else
-            out += '_';
-    }
+    for (QChar c : text)
+        out += isPlainNameChar(c) ? c : QChar(u'_');
     return out;
 }
 

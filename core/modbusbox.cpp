@@ -20,8 +20,15 @@ constexpr int kMaxReplyData = 250;            // a longer reply cannot fit the f
 // Reply buffer: large enough for the longest frame a length byte can announce
 // (255 + 5), so nothing is ever written past it; such frames are refused.
 constexpr int kReplyBuffer = 264;
-// The RTS hold is slept for all but this last stretch, which is spun.
-constexpr auto kSpinTail = 1500us;
+// The RTS hold is slept for all but its last stretch, which is spun so that
+// RTS drops on time. The stretch follows how late this link's sleeps wake up
+// (the system's timer resolution and load): it grows at once to the lateness
+// seen plus a guard, shrinks slowly when the sleeps come back on time, and
+// stays between these bounds (the upper one: a fixed 1.5 ms tail, for timers
+// that are coarse).
+constexpr std::chrono::nanoseconds kSpinTailMin = 300us;
+constexpr std::chrono::nanoseconds kSpinTailMax = 1500us;
+constexpr std::chrono::nanoseconds kSpinTailGuard = 150us;
 constexpr auto kSlice = 50ms;                 // longest wait between two looks at the abort flag
 
 const char* const kCodeTexts[] = {
@@ -527,9 +534,12 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     };
 
     // Sleep for most of the hold, spin for its last stretch.
-    const auto spinFrom = end - kSpinTail;
-    for (auto now = Clock::now(); now < spinFrom && !abortFlag.load(); now = Clock::now())
-        std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, spinFrom - now));
+    const auto spinFrom = end - m_spinTail;
+    bool slept = false;
+    for (auto now = Clock::now(); now < spinFrom && !abortFlag.load(); now = Clock::now()) {
+        std::this_thread::sleep_until(std::min<Clock::time_point>(now + kSlice, spinFrom));
+        slept = true;
+    }
     if (abortFlag.load()) {
         SetRts(h, false);
         return done(28);
@@ -541,6 +551,13 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     const auto dropped = Clock::now();
     out.timing.rtsLate = dropped - end;
     out.timing.rtsSpin = dropped - std::max(spinStart, start);
+    if (slept) {
+        // How late the last sleep woke, plus a guard: the stretch to spin next time.
+        const auto wanted = std::clamp<std::chrono::nanoseconds>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(spinStart - spinFrom) + kSpinTailGuard,
+            kSpinTailMin, kSpinTailMax);
+        m_spinTail = wanted > m_spinTail ? wanted : m_spinTail - (m_spinTail - wanted) / 32;
+    }
     log(QStringLiteral("RTS сброшен"));
     const auto waitStart = dropped;
 

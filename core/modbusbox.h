@@ -38,7 +38,9 @@
 //
 // Timing of one attempt (Win32 time-out meaning, see comport.h): RTS is held
 // for RtsHold() after the write (60 ms for an 8-byte request at 8N1, whatever
-// the baud), slept but for its last 1.5 ms. Reply search: each one-byte read
+// the baud), slept but for a last stretch that is spun so that RTS drops on
+// time; the stretch follows how late the link's sleeps wake up (0.15 ms at the
+// least, 1.5 ms at the most). Reply search: each one-byte read
 // while looking for the reply waits up to 1000 ms + byteTimeout, and the search
 // ends with 21 once replyTimeout has passed since RTS dropped; once address and
 // function have come, the rest may pause at most byteTimeout between bytes
@@ -220,6 +222,9 @@ private:
     const LinkOptions m_options;
     mutable std::mutex m_mutex;
     int m_reopenUsers = 0;           // operations that opened the port themselves (reopen on)
+    // Last stretch of the RTS hold that is spun rather than slept: 1.5 ms at
+    // first, then following how late the link's sleeps wake (see transact()).
+    std::chrono::nanoseconds m_spinTail {std::chrono::microseconds(1500)};
     ModbusResult m_last;             // last operation's result
     QString m_dumpText;              // last hex dump
 };

@@ -6,6 +6,7 @@
 #include "msgservice.h"
 #include "progparams.h"
 #include "regsinfoform.h"
+#include "session.h"
 #include "treadportform.h"
 #include "workflows.h"
 
@@ -26,8 +27,9 @@ inline conf::TReadPortForm* ConfProgram()
         QApplication::setApplicationName(QStringLiteral("VaxoConf"));
         QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
         MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
-        conf::SetSettingsFilePath(tempPath(QStringLiteral("mc_odor_cnf.ini")));
-        conf::InstallWorkflows();
+        static conf::Session session;
+        session.settingsPath = tempPath(QStringLiteral("mc_odor_cnf.ini"));
+        conf::RegisterBuiltGroups(session);
         // The program makes its folders "Config" and "Protocol" beside the
         // program file: the ones made here are removed again (they stay
         // empty), and protocols would go to the temporary folder.
@@ -36,7 +38,7 @@ inline conf::TReadPortForm* ConfProgram()
         for (const QString& name : {QStringLiteral("Config"), QStringLiteral("Protocol")})
             if (!programDir.exists(name))
                 made << name;
-        auto* w = new conf::TReadPortForm;
+        auto* w = new conf::TReadPortForm(session);
         conf::CreateProgramForms(*w);
         for (const QString& name : made)
             programDir.rmdir(name);

@@ -5,21 +5,21 @@
 // again and save to the same lines.
 #include "confprogram.h"
 #include "configfile.h"
-#include "confstate.h"
+#include "session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    conf::TReadPortForm* form = ConfProgram();
+    conf::Session& session = ConfProgram()->session();
     const QString path = tempPath(QStringLiteral("input.vcfg"));
     writeFile(path, bytesOf(data, size));
-    conf::SettingsFromFile = 1;
-    if (!conf::LoadSettingsFile(form, path))
+    session.SettingsFromFile = 1;
+    if (!conf::LoadSettingsFile(session, path))
         return 0;
-    const QStringList lines = conf::ConfigurationFileLines();
+    const QStringList lines = conf::ConfigurationFileLines(session);
     check(lines.size() == 229);
     const QString saved = tempPath(QStringLiteral("saved.vcfg"));
     check(conf::SaveLinesAtomically(lines, saved));
-    check(conf::LoadSettingsFile(form, saved));
-    check(conf::ConfigurationFileLines() == lines);
+    check(conf::LoadSettingsFile(session, saved));
+    check(conf::ConfigurationFileLines(session) == lines);
     return 0;
 }

@@ -1,70 +1,103 @@
 // The configurator's reply parsers on any controller reply or file text.
 //
 // Input: one byte (bits 0-1: key length 1..4 - 1; bit 2: the rest is a
-// configuration-file text, else a reply in ReplyBuffer; bit 3: LastTry),
-// the key, then the reply or text.
-#include "confprogram.h"
+// configuration-file text, else a reply in the session's ReplyBuffer; bit 3:
+// LastTry), the key, then the reply or text. The parsers work in a session
+// without windows, whose gate answers every box at once.
+#include "fuzzutil.h"
 #include "parsers.h"
+#include "session.h"
+#include "usergate.h"
 
 #include <cmath>
 #include <cstring>
 
 using namespace conf;
 
+namespace {
+
+class AnsweringGate : public UserGate {
+public:
+    BoxAnswer Ask(const BoxRequest& box) override
+    {
+        check(!box.text.isEmpty());
+        return BoxAnswer::Ok;
+    }
+    void Progress(ExchangeStep, int, bool) override {}
+    void KeepAlive() override {}
+};
+
+Session& session()
+{
+    static AnsweringGate gate;
+    static Session s;
+    s.gate = &gate;
+    return s;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ConfProgram();
+    Session& session = ::session();
+    if (size < 1)
+        return 0;
     const size_t keyLength = (data[0] & 3u) + 1;
     if (size < 1 + keyLength)
         return 0;
     const bool fileText = data[0] & 4;
-    LastTry = (data[0] & 8) ? 1 : 0;
+    session.LastTry = (data[0] & 8) ? 1 : 0;
     const std::string key(reinterpret_cast<const char*>(data + 1), keyLength);
     const std::string rest(reinterpret_cast<const char*>(data + 1 + keyLength), size - 1 - keyLength);
     std::string text;
     if (fileText) {
         text = rest.empty() ? std::string("\r\n") : rest;
     } else {
-        const size_t n = std::min(rest.size(), sizeof ReplyBuffer - 1);
-        std::memcpy(ReplyBuffer, rest.data(), n);
-        ReplyBuffer[n] = '\0';
+        ClearReply(session);
+        const size_t n = std::min(rest.size(), sizeof session.ReplyBuffer - 1);
+        std::memcpy(session.ReplyBuffer, rest.data(), n);
+        session.ReplyBuffer[n] = '\0';
     }
+    const ParseSource src = fileText ? FileSource(text, session.gate) : ReplySource(session);
 
     int i = 12345;
-    if (ParseIntField(key, i, text))
+    if (ParseIntField(key, i, src))
         check(i != INT32_MIN);
     else
         check(i == 12345);
 
     double d = 0.5;
-    if (ParseFloatField(key, d, text))
+    int decimals = -2;
+    if (ParseFloatField(key, d, src, &decimals))
         check(std::isfinite(d));
     else
         check(d == 0.5);
-    check(LastFloatDecimals >= -1);
+    check(decimals >= -1);
+    check(!fileText || decimals == -1);
 
     char c = 'x';
-    if (ParseLetterField(key, c, text, data[0] & 16))
+    if (ParseLetterField(key, c, src, data[0] & 16))
         check(!(c >= '0' && c <= '9'));
 
     int s = 777;
     bool plus = false, minus = false;
-    if (ParseSignedIntField(key, s, plus, minus, text))
+    if (ParseSignedIntField(key, s, plus, minus, src))
         check(!(plus && minus) && s != INT32_MIN);
 
     if (fileText) {
-        check(!ReplyContains(key, text));
+        check(!ReplyContains(key, src));
     } else {
+        const std::string_view reply = ReplyText(session);
         std::string field;
-        const int n = ParseTextField(key, field);
+        const int n = ParseTextField(key, field, reply);
         check(n == int(field.size()));
         check(field.find('*') == std::string::npos);
-        const int at = FindInReply(key);
-        check(at >= -1 && at < int(sizeof ReplyBuffer));
+        const int at = FindInReply(key, reply);
+        check(at >= -1 && at < int(sizeof session.ReplyBuffer));
         if (at >= 0)
-            check(std::strncmp(ReplyBuffer + at, key.c_str(), key.size()) == 0);
-        check(ReplyContains(key) == (at >= 0));
-        const std::string line = GetReplyLine(key);
+            check(std::strncmp(session.ReplyBuffer + at, key.c_str(), key.size()) == 0);
+        check(ReplyContains(key, src) == (at >= 0));
+        const std::string line = GetReplyLine(key, reply);
         check(line.find("\r\n") == std::string::npos);
         // (The program's keys never hold a line end; a key that does is cut.)
         if (!line.empty() && key.find_first_of("\r\n") == std::string::npos)

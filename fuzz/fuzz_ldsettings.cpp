@@ -25,8 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     PostSettings left, right;
     QString error;
-    const bool ok = LoadPostSettings(path, left, right, &error);
+    QStringList outOfRange;
+    const bool ok = LoadPostSettings(path, left, right, &error, &outOfRange);
     check(ok || !error.isEmpty());
+    // A value outside the link dialog's range is told, and a post is never
+    // connected on one that is not.
+    for (const QString& t : outOfRange)
+        check(t.contains(QStringLiteral("вне допустимого диапазона")));
+    if (ok)
+        check(outOfRange.isEmpty() == (SettingsRangeError(left).isEmpty() && SettingsRangeError(right).isEmpty()));
     check(left.title.size() <= 63 && right.title.size() <= 63);
     QString title1 = QStringLiteral("1"), title2 = QStringLiteral("2");
     ReadReportTitles(path, title1, title2);

@@ -90,7 +90,7 @@ struct ArchiveState {
         return s;
     }
     uint16_t step() const { return uint16_t(recordSize / 2); }
-    uint32_t position(uint32_t index) const { return base + uint32_t(step()) * index; }
+    // Record addresses: recordAddress() of ldwalks.h, for a state checked there.
 };
 
 } // namespace ld

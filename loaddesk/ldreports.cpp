@@ -78,10 +78,27 @@ QString RunConcentrationText(double mOdor, double vgas)
     return num(m / v);
 }
 
+QString AmountText(const QVariant& amount)
+{
+    return amount.isNull() ? kUnknownAmount : num(float(amount.toDouble()));
+}
+
+QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas)
+{
+    if (mOdor.isNull() || vgas.isNull())
+        return kUnknownAmount;                   // an amount never read
+    return RunConcentrationText(mOdor.toDouble(), vgas.toDouble());
+}
+
 SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs)
 {
-    float odor = 0, volume = 0;                  // the running sums, as printed
+    // The running sums, as printed; a sum with an amount never read in it is
+    // not known.
+    float odor = 0, volume = 0;
+    bool odorKnown = true, volumeKnown = true;
     for (const PostRow& r : runs) {
+        odorKnown = odorKnown && !r.mOdor.isNull();
+        volumeKnown = volumeKnown && !r.vgas.isNull();
         odor += float(r.num(r.mOdor));
         volume += float(r.num(r.vgas));
     }
@@ -89,13 +106,13 @@ SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs)
     const float mass = float(lpgMass);
     if (mass > 0) {
         t.massa = num(mass);
-        t.konc = num(odor / mass);
-        t.proc = num(odor / mass * 0.0001f);
+        t.konc = odorKnown ? num(odor / mass) : kUnknownAmount;
+        t.proc = odorKnown ? num(odor / mass * 0.0001f) : kUnknownAmount;
     } else {
         t.massa = t.konc = t.proc = QStringLiteral("Нет данных");
     }
-    t.odorSum = num(odor);
-    t.volumeSum = num(volume);
+    t.odorSum = odorKnown ? num(odor) : kUnknownAmount;
+    t.volumeSum = volumeKnown ? num(volume) : kUnknownAmount;
     return t;
 }
 
@@ -121,16 +138,18 @@ ReportDocument BuildSessionReport(const SessionReportData& data)
     if (s.regim.toInt() == 1)                    // semi-automatic mode
         b.add(captionBand(QStringLiteral("Заданный расход СУГ, м3/час"), num(float(s.num(s.hRasx)))));
     b.add(rule(w));
+    // The session's pages after the first begin with its name.
+    b.setContinuationHeader(ReportForms::runningHeadBand(w, QStringLiteral("Отчет по сессии: ") + s.gosNumb));
 
     // One block per run.
     for (const PostRow& r : data.runs) {
         ReportBand block(5 * 6.5 + 3);
         block.merge(captionBand(QStringLiteral("Начало налива"), DateTimeToText(r.dTimeB)), 0, 0);
         block.merge(captionBand(QStringLiteral("Конец налива"), DateTimeToText(r.dTimeE)), 0, 6.5);
-        block.merge(captionBand(QStringLiteral("Масса отпущенного одоранта, г"), num(float(r.num(r.mOdor)))), 0, 13);
-        block.merge(captionBand(QStringLiteral("Количество учтенного СУГ, м3"), num(float(r.num(r.vgas)))), 0, 19.5);
+        block.merge(captionBand(QStringLiteral("Масса отпущенного одоранта, г"), AmountText(r.mOdor)), 0, 13);
+        block.merge(captionBand(QStringLiteral("Количество учтенного СУГ, м3"), AmountText(r.vgas)), 0, 19.5);
         block.merge(captionBand(QStringLiteral("Расчетная концентрация одоранта, г/м3"),
-                                RunConcentrationText(r.num(r.mOdor), r.num(r.vgas))),
+                                RunConcentrationText(r.mOdor, r.vgas)),
                     0, 26);
         block.line(QPointF(0, 34), QPointF(w, 34), 0.2);
         b.add(block);
@@ -147,6 +166,7 @@ ReportDocument BuildSessionReport(const SessionReportData& data)
     sign.text(QRectF(0, 6, w, 6), QStringLiteral("Подпись оператора                 ____________________________"),
               Qt::AlignLeft | Qt::AlignVCenter, {10});
     b.add(sign);
+    b.clearContinuationHeader();
 
     // The diagnostics of the period, when there are any.
     if (!data.diag.isEmpty()) {

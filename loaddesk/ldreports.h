@@ -31,6 +31,11 @@ bool LoadSessionReport(QSqlDatabase& db, int post, SessionReportData& data, QStr
 
 // The texts the report prints.
 QString RunConcentrationText(double mOdor, double vgas);          // g/m3, "NAN" when it cannot be divided
+// An amount, or kUnknownAmount when it was never read (empty field).
+QString AmountText(const QVariant& amount);
+// A run's concentration: kUnknownAmount when an amount was never read.
+QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas);
+// The totals: a sum with an amount never read in it prints kUnknownAmount.
 struct SummaryTexts {
     QString massa, konc, proc, odorSum, volumeSum;
 };

@@ -21,6 +21,40 @@ QString CutAtSemicolon(const QString& text)
     return s.left(79).trimmed();
 }
 
+const std::array<LinkValueRange, 4>& LinkValueRanges()
+{
+    static const std::array<LinkValueRange, 4> r{{
+        {"ReplyTimeout_sec", "Время ожидания первого байта ответа", 1, 120, &PostSettings::replyTimeout},
+        {"ByteTimeout_msec", "Время ожидания следующих байтов ответа", 55, 5000, &PostSettings::byteTimeout},
+        {"Retries", "Число попыток обмена", 1, 50, nullptr},
+        {"Pause_msec", "Пауза между запросами", 10, 10000, &PostSettings::pause},
+    }};
+    return r;
+}
+
+uint32_t LinkValue(const PostSettings& s, const LinkValueRange& r)
+{
+    return r.field ? s.*(r.field) : uint32_t(s.retries);
+}
+
+QString RangeText(const LinkValueRange& r)
+{
+    return QStringLiteral("%1...%2").arg(r.lo).arg(r.hi);
+}
+
+QString SettingsRangeError(const PostSettings& s)
+{
+    for (const LinkValueRange& r : LinkValueRanges()) {
+        const uint32_t v = LinkValue(s, r);
+        if (v < r.lo || v > r.hi)
+            return QStringLiteral("%1: %2 вне допустимого диапазона %3")
+                .arg(QString::fromUtf8(r.name))
+                .arg(v)
+                .arg(RangeText(r));
+    }
+    return QString();
+}
+
 namespace {
 
 QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
@@ -39,7 +73,7 @@ bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString&
     return true;
 }
 
-bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error)
+bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error, QStringList* outOfRange)
 {
     const QString file = QFileInfo(ini.path()).fileName();
     const PostSettings d = PostSettings::defaults(post);
@@ -70,6 +104,18 @@ bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error)
     if (!toUInt(get("ReplyTimeout_sec", QStringLiteral("2")), v, error, "ReplyTimeout_sec")) return false;
     s.replyTimeout = v;
     s.setTitle(get("Title", d.title));
+    // Whole numbers outside the link dialog's ranges are kept as read; the
+    // text names the value as written (a byte field keeps at most 255).
+    if (outOfRange) {
+        for (const LinkValueRange& r : LinkValueRanges()) {
+            const QString written = get(r.key, QString::number(LinkValue(d, r)));
+            const qlonglong v = written.toLongLong();   // a whole number: converted above
+            if (v < qlonglong(r.lo) || v > qlonglong(r.hi))
+                *outOfRange << QStringLiteral("Файл настроек %1, раздел [%2], ключ %3: значение %4 вне допустимого "
+                                              "диапазона %5")
+                                   .arg(file, sec, QString::fromLatin1(r.key), written, RangeText(r));
+        }
+    }
     return true;
 }
 
@@ -90,18 +136,21 @@ void saveOne(IniFile& ini, int post, const PostSettings& s)
 
 } // namespace
 
-bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error)
+bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error,
+                      QStringList* outOfRange)
 {
     left = PostSettings::defaults(1);
     right = PostSettings::defaults(2);
+    if (outOfRange)
+        outOfRange->clear();
     IniFile ini(iniPath);
     PostSettings l = left, r = right;
-    if (!loadOne(ini, 1, l, error)) {
+    if (!loadOne(ini, 1, l, error, outOfRange)) {
         left = l;
         return false;
     }
     left = l;
-    if (!loadOne(ini, 2, r, error)) {
+    if (!loadOne(ini, 2, r, error, outOfRange)) {
         right = r;
         return false;
     }

@@ -3,6 +3,8 @@
 // (folder "INI", named after the program, Windows-1251): section "Left" for
 // post 1, "Right" for post 2; section "Report" holds the report header texts.
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <cstdint>
 
 namespace ld {
@@ -41,10 +43,33 @@ struct PostSettings {
 // The text up to its first ';', trimmed (at most 79 characters before the ';').
 QString CutAtSemicolon(const QString& text);
 
+// The ranges of the link values, as the link dialog accepts them: reply
+// time-out 1..120 s, next-byte time-out 55..5000 ms, retries 1..50, pause
+// 10..10000 ms (in the dialog's order of checks).
+struct LinkValueRange {
+    const char* key;        // INI key
+    const char* name;       // the dialog's name of the value
+    uint32_t lo, hi;
+    uint32_t PostSettings::*field;   // null: retries (a byte)
+};
+const std::array<LinkValueRange, 4>& LinkValueRanges();
+uint32_t LinkValue(const PostSettings& s, const LinkValueRange& r);
+// The range as the dialog's labels write it: "1...120".
+QString RangeText(const LinkValueRange& r);
+// The first link value of a post outside its range, named with its value and
+// range ("Время ожидания первого байта ответа: 1000 вне допустимого диапазона
+// 1...120"); empty when every value lies inside. A post is not connected on
+// such a value.
+QString SettingsRangeError(const PostSettings& s);
+
 // Reads both posts' sections. On a value that is not a whole number returns
 // false with the conversion error text in *error (the settings read so far
-// are kept, the rest keep their defaults).
-bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error);
+// are kept, the rest keep their defaults). A whole number outside the link
+// dialog's range is kept as read (the link dialog shows it whole and refuses
+// it; the post is not connected on it): *outOfRange then receives one text per
+// such value, naming the file, the section, the key, the value and the range.
+bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error,
+                      QStringList* outOfRange = nullptr);
 // Writes both sections in the key order ModbusAddr, Port, Baudrate, Retries,
 // ByteTimeout_msec, ReplyTimeout_sec, Pause_msec, Title.
 bool SavePostSettings(const QString& iniPath, const PostSettings& left, const PostSettings& right);

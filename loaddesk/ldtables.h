@@ -63,6 +63,11 @@ struct PostRow {
     double num(const QVariant& v) const { return v.isNull() ? 0.0 : v.toDouble(); }
 };
 
+// An amount that was never read from the controller (a run whose start or
+// end totals the session archive does not hold, and a session with such a
+// run) is stored empty and shown as this text, never as a zero.
+inline const QString kUnknownAmount = QStringLiteral("—");
+
 std::optional<PostRow> lastRow(QSqlDatabase& db, int kind, QString* error = nullptr);
 std::vector<PostRow> allRows(QSqlDatabase& db, int kind);
 // Index of the next row: last Index + 1, 0 in an empty table.

@@ -13,20 +13,6 @@
 
 namespace ld {
 
-QDateTime shownDateTime(quint32 s)
-{
-    return SecondsToQDateTime(ShownSeconds(int64_t(s)));
-}
-
-quint32 controllerSeconds(const QDateTime& shown)
-{
-    const int64_t s = QDateTimeToSeconds(shown);
-    // A time shown one hour later because it fell in summer time.
-    if (s >= 3600 && IsSummerTime(s - 3600) && ShownSeconds(s - 3600) == s)
-        return quint32(s - 3600);
-    return quint32(s);
-}
-
 TmyThread::TmyThread(int post, uint32_t messageId, QObject* parent)
     : QThread(parent), m_post(post), m_messageId(messageId)
 {
@@ -370,46 +356,6 @@ int TmyThread::failCode() const
 
 // ---- command 4: the run just ended ------------------------------------------
 
-namespace {
-
-struct Walk {
-    uint32_t pos = 0;
-    uint32_t lower = 0;
-    bool wrapped = false;
-};
-enum class WalkStep { Moved, Exhausted, Oldest };
-
-// One record back from w.pos.
-WalkStep stepBack(Walk& w, const ArchiveState& st)
-{
-    const uint32_t step = st.step();
-    if (w.pos >= w.lower + step) {
-        w.pos -= step;
-        return WalkStep::Moved;
-    }
-    if (w.wrapped)
-        return WalkStep::Exhausted;
-    if (int(st.count) - int(st.newest) < 2)
-        return WalkStep::Oldest;
-    w.lower = st.position(uint32_t(st.newest) + 1);
-    w.pos = st.position(uint32_t(st.count) - 1);
-    w.wrapped = true;
-    return WalkStep::Moved;
-}
-
-struct Sess {
-    quint32 time;
-    float vgas, modor;
-    uint16_t ev;
-};
-Sess sessFrom(const QByteArray& r)
-{
-    auto p = reinterpret_cast<const uint8_t*>(r.constData());
-    return Sess{DataImage::u32(p), DataImage::f32(p + 4), DataImage::f32(p + 8), DataImage::u16(p + 12)};
-}
-
-} // namespace
-
 int TmyThread::cmdReadRun(const CommandData& data)
 {
     // Start values are reset on every run read.
@@ -418,160 +364,41 @@ int TmyThread::cmdReadRun(const CommandData& data)
     m_out.runStartFound = false;
     m_out.runEndFound = true;
     m_out.runNotEnded = false;
+    m_out.amountsKnown = false;
     m_out.runMass = 0;
     m_out.runVolume = 0;
-    QDateTime sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
+    m_out.stateError.clear();
 
     if (!ReadBlock(BlkSessState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkSessState));
-    if (st.count == 0) {                    // no run has been booked
-        if (data.closeOpenRun) {
-            m_out.runEndFound = false;
-            return ResDone;
-        }
-        m_out.runNotEnded = true;
-        return ResFailed;
-    }
-    if (st.recordSize != 16 || st.newest >= st.count)
-        return ResFailed;
-    auto readSess = [&](uint32_t pos, Sess& out) -> bool {
-        QByteArray rec;
-        if (!ReadRecords(BlkSessRecords, pos, st.step(), rec))
-            return false;
-        out = sessFrom(rec);
-        return true;
+    RunQuery q;
+    q.sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
+    q.runNotBefore = data.runNotBefore;
+    q.closeOpenRun = data.closeOpenRun;
+    auto records = [this](int block) {
+        return [this, block](uint32_t address, uint16_t registers, QByteArray& out) {
+            return ReadRecords(block, address, registers, out) ? int(ResDone) : failCode();
+        };
     };
-    Sess end{};
-    if (!readSess(st.position(st.newest), end))
-        return failCode();
-    // An end record older than the run's start (after a controller restart
-    // with an older archive) belongs to an earlier run.
-    auto older = [&](const Sess& r) {
-        return (data.runNotBefore != 0 && r.time < data.runNotBefore)
-               || (sessionStart.isValid() && shownDateTime(r.time) < sessionStart);
+    auto dayState = [this](ArchiveState& out) {
+        if (!ReadBlock(BlkDayState, 0, 7))
+            return int(ResFailed);
+        out = ArchiveState::fromImage(m_image->block(BlkDayState));
+        return int(ResDone);
     };
-    if (end.ev != 512 || older(end)) {
-        if (!data.closeOpenRun) {
-            m_out.runNotEnded = true;       // not a link failure: the end is still to come
-            return ResFailed;
-        }
-        // The session ends and the archive holds no end of this run (the
-        // controller was restarted during it): the run is closed with what the
-        // archive holds. A start record of this run that is the newest record
-        // is both its start and its end; anything older holds nothing of it.
-        m_out.runEndFound = false;
-        if (end.ev == 768 && !older(end)) {
-            m_out.runStart = m_out.runEnd = shownDateTime(end.time);
-            m_out.runStartFound = true;
-        }
-        return ResDone;
-    }
-    const QDateTime endTime = shownDateTime(end.time);
-    float startM = 0, startV = 0;
-    QDateTime startTime;
-    bool found = false;
-
-    // First walk: back from the newest record to the start record of the run.
-    // Second walk, on from there: a start record found further back (after
-    // the end of the run before) replaces it, so the run starts at the
-    // earliest start record after the previous run's end.
-    Walk w{st.position(st.newest), st.base, false};
-    for (int pass = 0; pass < 2 && (pass == 0 || found); ++pass) {
-        for (;;) {
-            const WalkStep s = stepBack(w, st);
-            if (s == WalkStep::Exhausted)
-                return ResFailed;
-            if (s == WalkStep::Oldest)
-                break;
-            Sess r{};
-            if (!readSess(w.pos, r))
-                return failCode();
-            const QDateTime t = shownDateTime(r.time);
-            if (sessionStart.isValid() && t < sessionStart)
-                break;
-            if (pass == 1 && r.ev == 512)
-                break;
-            if (r.ev == 768) {
-                startTime = t;
-                startM = r.modor;
-                startV = r.vgas;
-                found = true;
-                if (pass == 0)
-                    break;
-            }
-            if (t > endTime)
-                break;
-        }
-    }
-    m_out.runEnd = endTime;
-    if (!found) {
-        // No start record: the run is booked with zero amounts.
-        m_out.runStartFound = false;
-        m_out.runMass = 0;
-        m_out.runVolume = 0;
-        return ResDone;
-    }
-    m_out.runStartFound = true;
-    m_out.runStart = startTime;
-    const float plainM = end.modor - startM;
-    const float plainV = end.vgas - startV;
-
-    // Daily records booked during the run.
-    if (!ReadBlock(BlkDayState, 0, 7))
-        return ResFailed;
-    const ArchiveState ds = ArchiveState::fromImage(m_image->block(BlkDayState));
-    if (ds.count == 0 || ds.recordSize != 14 || ds.newest >= ds.count) {
-        m_out.runMass = plainM;
-        m_out.runVolume = plainV;
-        return ResDone;
-    }
-    auto readDay = [&](uint32_t pos, quint32& time, float& vgas, float& vodor) -> bool {
-        QByteArray rec;
-        if (!ReadRecords(BlkDayRecords, pos, ds.step(), rec))
-            return false;
-        auto p = reinterpret_cast<const uint8_t*>(rec.constData());
-        time = DataImage::u32(p);
-        vgas = DataImage::f32(p + 4);
-        vodor = DataImage::f32(p + 8);
-        return true;
-    };
-    quint32 dt = 0;
-    float dv = 0, dm = 0;
-    Walk dw{ds.position(ds.newest), ds.base, false};
-    if (!readDay(dw.pos, dt, dv, dm))
-        return failCode();
-    auto inside = [&](quint32 t) {
-        const QDateTime x = shownDateTime(t);
-        return startTime < x && x < endTime;
-    };
-    if (!inside(dt)) {
-        m_out.runMass = plainM;
-        m_out.runVolume = plainV;
-        return ResDone;
-    }
-    float sumM = end.modor, sumV = end.vgas;
-    for (;;) {
-        if (!inside(dt))
-            break;
-        sumM += dm;
-        sumV += dv;
-        const WalkStep s = stepBack(dw, ds);
-        // The oldest record of a ring that has not gone round: there is no
-        // older day, every day booked during the run has been added.
-        if (s == WalkStep::Oldest)
-            break;
-        if (s != WalkStep::Moved) {         // went round the whole ring: sums dropped
-            m_out.runMass = plainM;
-            m_out.runVolume = plainV;
-            return ResDone;
-        }
-        if (!readDay(dw.pos, dt, dv, dm))
-            return failCode();
-    }
-    m_out.runMass = sumM - startM;
-    m_out.runVolume = sumV - startV;
-    return ResDone;
+    RunFound f;
+    const int result = findRun(st, records(BlkSessRecords), dayState, records(BlkDayRecords), q, f);
+    m_out.runStart = f.runStart;
+    m_out.runEnd = f.runEnd;
+    m_out.runStartFound = f.runStartFound;
+    m_out.runEndFound = f.runEndFound;
+    m_out.runNotEnded = f.runNotEnded;
+    m_out.amountsKnown = f.amountsKnown;
+    m_out.runMass = f.runMass;
+    m_out.runVolume = f.runVolume;
+    m_out.stateError = f.stateError;
+    return result;
 }
 
 // ---- command 7: diagnostics copy --------------------------------------------
@@ -580,6 +407,7 @@ int TmyThread::ReadDiagArchive()
 {
     m_out.diagAppended = 0;
     m_out.dbError.clear();
+    m_out.stateError.clear();
     if (!ReadBlock(BlkDiagState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkDiagState));
@@ -591,11 +419,14 @@ int TmyThread::ReadDiagArchive()
         m_out.dbError = err.isEmpty() ? QStringLiteral("database not available") : err;
         return ResUnavailable;
     }
-    if (st.count == 0 || st.recordSize != 12 || st.newest >= st.count)
+    if (st.count == 0)
         return ResDone;                     // nothing recorded yet
+    m_out.stateError = ringStateError(st, kDiagRecordSize);
+    if (!m_out.stateError.isEmpty())
+        return ResUnavailable;              // no record is read from a ring that is not one
 
     auto readRecords = [&](int first, int n, QByteArray& out) -> bool {
-        return ReadRecords(BlkDiagRecords, st.position(uint32_t(first)), uint16_t(st.step() * n), out);
+        return ReadRecords(BlkDiagRecords, recordAddress(st, uint32_t(first)), uint16_t(st.step() * n), out);
     };
     auto decode = [&](const QByteArray& rec, int index) {
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
@@ -607,14 +438,7 @@ int TmyThread::ReadDiagArchive()
         return r;
     };
 
-    const int count = st.count, newest = st.newest;
-    const bool goneRound = count - newest >= 2;
-    std::vector<std::pair<int, int>> ranges;
-    auto wholeRing = [&] {
-        if (goneRound)
-            ranges.push_back({newest + 1, count - 1});
-        ranges.push_back({0, newest});
-    };
+    std::vector<IndexRange> ranges;
     err.clear();
     std::vector<DiagRow> first;             // records of the check request after the stored one
     const std::optional<int> last = lastDiagRingIndex(db, kind, &err);
@@ -622,60 +446,49 @@ int TmyThread::ReadDiagArchive()
         m_out.dbError = err;
         return ResUnavailable;
     }
-    if (!last) {
-        wholeRing();
-    } else {
-        const int idx = *last;
-        // Is the record stored last still in the ring? The first request
-        // starts with it, so the check costs no request of its own; if it was
-        // overwritten, every record of the ring is newer than it.
-        bool overwritten = idx < 0 || idx >= count;
-        if (!overwritten) {
-            const int runEnd = idx <= newest ? newest : count - 1;
-            const int n = std::min(20, runEnd - idx + 1);
+    // Is the record stored last still in the ring? The first request starts
+    // with it, so the check costs no request of its own; if it was
+    // overwritten (or its index lies outside the ring), every record of the
+    // ring is newer than it.
+    bool overwritten = true;
+    if (last) {
+        if (const std::optional<IndexRange> check = diagCheckRange(st, *last)) {
+            const int idx = check->first, n = check->second - check->first + 1;
             QByteArray recs;
             if (!readRecords(idx, n, recs)) {
                 m_out.diagFailed = true;
                 return failCode();
             }
+            overwritten = false;
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT \"DateTime\", \"Prizn\", \"Type\" FROM %1 ORDER BY rowid DESC LIMIT 1")
                           .arg(quoteIdent(tableName(kind))));
             if (q.exec() && q.next()) {
-                const DiagRow now = decode(recs.left(12), idx);
+                const DiagRow now = decode(recs.left(kDiagRecordSize), idx);
                 overwritten = dateTimeToSql(now.dateTime) != q.value(0).toString()
                               || now.prizn != q.value(1).toInt() || now.type != q.value(2).toInt();
             }
             if (!overwritten) {
                 for (int k = 1; k < n; ++k)
-                    first.push_back(decode(recs.mid(k * 12, 12), idx + k));
-                const int next = idx + n;           // first record not yet read
-                if (idx > newest) {
-                    if (next <= count - 1)
-                        ranges.push_back({next, count - 1});
-                    ranges.push_back({0, newest});
-                } else if (next <= newest) {
-                    ranges.push_back({next, newest});
-                }
+                    first.push_back(decode(recs.mid(k * kDiagRecordSize, kDiagRecordSize), idx + k));
+                ranges = diagRangesAfter(st, *check);
             }
         }
-        if (overwritten)
-            wholeRing();
     }
+    if (overwritten)
+        ranges = diagWholeRing(st);
 
     std::vector<DiagRow> rows = std::move(first);
-    for (const auto& [from, to] : ranges) {
-        int i = from;
-        while (i <= to && !m_out.diagFailed) {
-            const int n = std::min(20, to - i + 1);
+    for (const IndexRange& range : ranges) {
+        for (const auto& [from, to] : diagRequests(range)) {
+            const int n = to - from + 1;
             QByteArray recs;
-            if (!readRecords(i, n, recs)) {
+            if (!readRecords(from, n, recs)) {
                 m_out.diagFailed = true;        // later records are left for the repeat
                 break;
             }
             for (int k = 0; k < n; ++k)
-                rows.push_back(decode(recs.mid(k * 12, 12), i + k));
-            i += n;
+                rows.push_back(decode(recs.mid(k * kDiagRecordSize, kDiagRecordSize), from + k));
         }
         if (m_out.diagFailed)
             break;
@@ -712,13 +525,17 @@ int TmyThread::cmdWriteTag(const CommandData& data)
 
 int TmyThread::cmdReadTag()
 {
+    m_out.stateError.clear();
     if (!ReadBlock(BlkTagState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkTagState));
-    if (st.count == 0 || st.recordSize != 32 || st.newest >= st.count)
+    if (st.count == 0)
+        return ResFailed;                   // the entry just written is not there yet
+    m_out.stateError = ringStateError(st, kTagRecordSize);
+    if (!m_out.stateError.isEmpty())
         return ResFailed;
     QByteArray rec;
-    if (!ReadRecords(BlkTagRecords, st.position(st.newest), st.step(), rec))
+    if (!ReadRecords(BlkTagRecords, recordAddress(st, st.newest), st.step(), rec))
         return failCode();
     uint8_t* p = m_image->block(BlkTagRecords);
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped

@@ -18,6 +18,7 @@
 // waiting in its report, and the owner joins the thread and then closes the
 // port.
 #include "ldregmap.h"
+#include "ldwalks.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -88,6 +89,11 @@ struct WorkerReport {
     bool runStartFound = false;
     bool runEndFound = true;                 // false: closed without an end record
     bool runNotEnded = false;                // result 1 of command 4: the link works, no end yet
+    bool amountsKnown = false;               // command 4: runMass and runVolume were read
+    // Commands 4, 7 and 9: an archive state refused before any record was
+    // read (records outside the controller's range, a wrong record size or
+    // newest index); the text tells which.
+    QString stateError;
     TagPurpose tagPurpose = TagPurpose::SessionStart;   // commands 8 and 9: as queued
     QDateTime tagTime;                       // command 9
     quint32 tagSeconds = 0;                  // command 9: the record's controller seconds
@@ -206,10 +212,5 @@ private:
     TagPurpose m_purpose = TagPurpose::SessionStart;   // of the command under way
     mutable std::mutex m_tagMutex;
 };
-
-// Controller seconds as the program shows and stores them (summer hour added).
-QDateTime shownDateTime(quint32 controllerSeconds);
-// The inverse: the controller seconds of a shown date-time.
-quint32 controllerSeconds(const QDateTime& shown);
 
 } // namespace ld

@@ -17,6 +17,11 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
 
 namespace ld {
@@ -64,6 +69,42 @@ std::optional<double> parseNumber(const QString& text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+QString wholeNumberText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const double d = value.toDouble();
+    if (!std::isfinite(d))
+        return QStringLiteral("NAN");
+    char buf[400];
+    std::to_chars_result r;
+    const float f = float(d);
+    if (double(f) == d)
+        r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return QString::number(d, 'g', 17);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+std::optional<QString> massEntryText(const QString& typed)
+{
+    const std::optional<double> v = parseNumber(typed);
+    if (!v)
+        return std::nullopt;
+    QString t = typed.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(\\.?)(\\d*)$"));
+    const QRegularExpressionMatch m = plain.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
+        return wholeNumberText(*v);
+    const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
+    const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
+    const QString frac = m.captured(4);
+    return sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
 }
 
 QString linkText(uint32_t port, uint32_t baud)
@@ -133,6 +174,20 @@ void PostController::tmrStartTimer()
         m_s.worker->deleteLater();
         m_s.worker = nullptr;
     }
+    // A link value outside the link dialog's range (read so from the INI
+    // file) is nonsense: the post is not connected on it. The start timer
+    // stays off until the link dialog stores values that pass.
+    const QString bad = SettingsRangeError(m_settings);
+    if (!bad.isEmpty()) {
+        m_s.linkLost = true;
+        showNoLink();
+        emit messageShown(bad);
+        if (!m_settingsRefused)
+            log(QStringLiteral("Пост не подключен. %1").arg(bad));
+        m_settingsRefused = true;
+        return;
+    }
+    m_settingsRefused = false;
     m_s.connectionFailure = 0;
     Connect(m_settings.slaveAddress);
     if (m_s.connectionFailure != 0) {
@@ -199,14 +254,24 @@ LinkParams PostController::linkParams() const
     p.slaveAddress = m_settings.slaveAddress;
     p.baud = m_settings.baud;
     p.byteTimeout = m_settings.byteTimeout;
-    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs) : m_settings.replyTimeout * 1000;
+    // Seconds to milliseconds in 64 bits, kept within the link's fields (the
+    // values a post connects on are far below these bounds).
+    const uint64_t replyMs = uint64_t(m_settings.replyTimeout) * 1000u;
+    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs)
+                                              : uint32_t(std::min<uint64_t>(replyMs, UINT32_MAX));
     p.retries = m_settings.retries;
-    p.pause = int32_t(m_settings.pause);
+    p.pause = int32_t(std::min<uint32_t>(m_settings.pause, uint32_t(INT32_MAX)));
     return p;
 }
 
 void PostController::settingsChanged(const PostSettings& before)
 {
+    if (m_settingsRefused && !m_s.worker) {
+        // The post waited for link values it may connect on.
+        if (SettingsRangeError(m_settings).isEmpty() && m_started && !m_closing && !m_tmrStart->isActive())
+            m_tmrStart->start();
+        return;
+    }
     if (m_settings.port != before.port) {
         // Stop and join the worker, close the port, and connect anew on the
         // new port (the old one is free again for a later switch back).
@@ -412,6 +477,20 @@ void PostController::onReport(TmyThread* w, int result)
         clearPending();
         return;
     }
+    if (r.command == CmdReadTag && !r.stateError.isEmpty()) {
+        // The link works, but the tag ring's state cannot be read from: told
+        // once, in the log and the message panel; the read-back is repeated
+        // (the controller may put its state right).
+        m_s.linkLost = false;
+        if (!m_s.failLogged[CmdReadTag]) {
+            m_s.failLogged[CmdReadTag] = true;
+            log(QStringLiteral("Архив тегов недоступен"));
+            log(r.stateError);
+        }
+        m_linkTextShown = true;
+        emit messageShown(r.stateError);
+        return;
+    }
     // Result 2 of the tag read-back means its archive is not available: the
     // time read would be an old one, so the read is repeated like a failure.
     const bool failed = result == ResFailed || (r.command == CmdReadTag && result == ResUnavailable)
@@ -488,10 +567,13 @@ void PostController::onReport(TmyThread* w, int result)
     case CmdReadDiag: {
         if (result == ResUnavailable) {
             clearPending();
-            if (!r.dbError.isEmpty())
+            if (!r.dbError.isEmpty()) {
                 logDbError(r.dbError);
-            else
+            } else {
                 log(QStringLiteral("Архив диагностики недоступен"));
+                if (!r.stateError.isEmpty())
+                    log(r.stateError);     // the ring was not read
+            }
         } else {
             log(QStringLiteral("Диагностика прочитана"));
         }
@@ -628,6 +710,7 @@ void PostController::identifyFiles()
 
     m_s.locatorFile.clear();
     m_s.distributionFile.clear();
+    reloadFlagFiles();                      // a new connection reads its files afresh
     QDir iniDir(m_env.iniDir);
     const QStringList files = iniDir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
     const QString serialPart = part(serial), buildPart = part(build);
@@ -709,6 +792,7 @@ void PostController::answerImport(ImportKind kind, bool yes, const QString& chos
         }
     } else if (kind == ImportKind::Distribution && yes && !chosen.isEmpty()) {
         m_s.distributionFile = chosen;
+        reloadFlagFiles();
         const QString target = iniDir.filePath(QStringLiteral("Распределение признаков ! ") + m_namePart);
         QFile::remove(target);
         log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
@@ -717,15 +801,21 @@ void PostController::answerImport(ImportKind kind, bool yes, const QString& chos
     askNextImport();
 }
 
+void PostController::reloadFlagFiles()
+{
+    m_sev.loaded = false;
+}
+
 int PostController::severity()
 {
     SeverityCache& c = m_sev;
     if (m_s.distributionFile.isEmpty())
         return 0;
-    const QDateTime mod = QFileInfo(m_s.distributionFile).lastModified();
-    if (c.path != m_s.distributionFile || c.modified != mod) {
+    // The file is read when it becomes known or when asked to
+    // (reloadFlagFiles()), not on every status poll.
+    if (!c.loaded || c.path != m_s.distributionFile) {
         c.path = m_s.distributionFile;
-        c.modified = mod;
+        c.loaded = true;
         c.classes.clear();
         IniFile ini(m_s.distributionFile);
         for (int b = 1; b <= 3; ++b) {
@@ -935,6 +1025,19 @@ void PostController::showStartWhenFree()
 
 // ---- command 4 -------------------------------------------------------------------
 
+void PostController::sessionAmountsUnknown()
+{
+    QSqlDatabase d = db();
+    QString err;
+    if (!tableExists(d, sessionTableKind(m_post)))
+        return;
+    const auto last = lastRow(d, sessionTableKind(m_post), &err);
+    if (last && !last->dTimeE.isValid() && (!last->mOdor.isNull() || !last->vgas.isNull())
+        && !updateRow(d, sessionTableKind(m_post), last->rowid,
+                      {{QStringLiteral("MOdor"), QVariant()}, {QStringLiteral("Vgas"), QVariant()}}, &err))
+        logDbError(err);
+}
+
 void PostController::handleRunRead(const WorkerReport& r)
 {
     if (r.result == ResUnavailable) {
@@ -943,6 +1046,8 @@ void PostController::handleRunRead(const WorkerReport& r)
         m_s.reportAllowed = true;
         enable(PostControl::Report, true);
         log(QStringLiteral("Архив сессий недоступен"));
+        if (!r.stateError.isEmpty())
+            log(r.stateError);             // the ring was not walked
         // The run is over all the same: its row is closed, without amounts,
         // so that no run stays open (an open one would pass for a run under
         // way at the next start).
@@ -950,9 +1055,11 @@ void PostController::handleRunRead(const WorkerReport& r)
         if (tableExists(d, runTableKind(m_post))) {
             const auto last = lastRow(d, runTableKind(m_post));
             QString err;
-            if (last && !last->dTimeE.isValid()
-                && !updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
-                logDbError(err);
+            if (last && !last->dTimeE.isValid()) {
+                if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
+                    logDbError(err);
+                sessionAmountsUnknown();   // the session holds a run of unknown amounts
+            }
         }
         if (m_s.endRequested)
             closeSessionAfterRun();        // the session still ends, without this run's amounts
@@ -971,17 +1078,24 @@ void PostController::handleRunRead(const WorkerReport& r)
     const QDateTime runEnd = r.runEnd.isValid() ? r.runEnd : localNow();
     if (!r.runEndFound)
         log(QStringLiteral("Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
+    if (!r.stateError.isEmpty())           // the daily ring was not walked: plain differences
+        log(QStringLiteral("Суточный архив не учтен. %1").arg(r.stateError));
     const auto last = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
+    // Amounts never read (no start or no end totals) stay empty: unknown, not zero.
+    const QVariant runMass = r.amountsKnown ? QVariant(double(r.runMass)) : QVariant();
+    const QVariant runVolume = r.amountsKnown ? QVariant(double(r.runVolume)) : QVariant();
     if (last && (!last->dTimeE.isValid() || alreadyBooked)) {
-        // The run's own row, opened by its start.
+        // The run's own row, opened by its start. Without a start record it
+        // keeps the start booked when it began (a run the controller lost in
+        // a restart included).
         QVariantMap cols;
         if (r.runStartFound)
             cols[QStringLiteral("DTimeB")] = r.runStart;
         cols[QStringLiteral("DTimeE")] = runEnd;
         cols[QStringLiteral("Norma")] = double(m_s.rate);
-        cols[QStringLiteral("MOdor")] = double(r.runMass);
-        cols[QStringLiteral("Vgas")] = double(r.runVolume);
+        cols[QStringLiteral("MOdor")] = runMass;
+        cols[QStringLiteral("Vgas")] = runVolume;
         cols[QStringLiteral("Regim")] = int(m_s.controllerMode);
         cols[QStringLiteral("HRasx")] = double(m_s.flow);
         if (!updateRow(d, runTableKind(m_post), last->rowid, cols, &err))
@@ -995,8 +1109,8 @@ void PostController::handleRunRead(const WorkerReport& r)
         row.dTimeE = runEnd;
         row.gosNumb = m_s.sessionPlate;
         row.norma = double(m_s.rate);
-        row.mOdor = double(r.runMass);
-        row.vgas = double(r.runVolume);
+        row.mOdor = runMass;
+        row.vgas = runVolume;
         row.regim = int(m_s.controllerMode);
         row.hRasx = double(m_s.flow);
         appendNumberedRow(runTableKind(m_post), row);
@@ -1005,13 +1119,18 @@ void PostController::handleRunRead(const WorkerReport& r)
     }
     if (!r.runStartFound && r.runEndFound)
         log(QStringLiteral("Начало налива в архиве сессий не найдено: налив записан без количеств"));
-    if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
+    if (!alreadyBooked && !r.amountsKnown) {
+        sessionAmountsUnknown();
+    } else if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
         const auto last = lastRow(d, sessionTableKind(m_post));
         if (last) {
+            // A sum with an unknown amount in it stays unknown.
             QVariantMap cols;
-            cols[QStringLiteral("MOdor")] = last->num(last->mOdor) + double(r.runMass);
-            cols[QStringLiteral("Vgas")] = last->num(last->vgas) + double(r.runVolume);
-            if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
+            if (!last->mOdor.isNull())
+                cols[QStringLiteral("MOdor")] = last->mOdor.toDouble() + double(r.runMass);
+            if (!last->vgas.isNull())
+                cols[QStringLiteral("Vgas")] = last->vgas.toDouble() + double(r.runVolume);
+            if (!cols.isEmpty() && !updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
                 logDbError(err);
         }
     }
@@ -1146,19 +1265,25 @@ void PostController::finishSessionRow(bool runWay)
         showStartWhenFree();
         return;
     }
+    // The session's odorant mass; unknown when a run of it was never read.
+    const bool odorKnown = !last->mOdor.isNull();
     const double mOdor = last->num(last->mOdor);
     const QString massText = m_massText.trimmed();
     const std::optional<double> mass = parseNumber(massText);
     if (mass) {
         m_s.lpgMass = float(*mass);
-        setField(PostField::OdorantMass, QString::number(mOdor, 'f', 3));
-        if (*mass != 0)
+        setField(PostField::OdorantMass, odorKnown ? QString::number(mOdor, 'f', 3) : kUnknownAmount);
+        if (!odorKnown)
+            setField(PostField::OdorantConc, kUnknownAmount);
+        else if (*mass != 0)
             setField(PostField::OdorantConc, QString::number(mOdor / *mass, 'f', 3));
         else
             setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ введена"));
     } else {
         m_s.lpgMass = 0;
+        if (!odorKnown)
+            setField(PostField::OdorantMass, kUnknownAmount);
         setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ не введена"));
     }
@@ -1170,9 +1295,9 @@ void PostController::finishSessionRow(bool runWay)
             endText = FloatToText(float(*mass), MassFormat()) + QLatin1Char(';');
         else
             endText = QStringLiteral(";");
-        endText += FloatToText(float(mOdor), MassFormat());
+        endText += odorKnown ? FloatToText(float(mOdor), MassFormat()) : QStringLiteral("-");
     } else {
-        endText = QLatin1Char(';') + QString::asprintf("%.4f", mOdor);
+        endText = QLatin1Char(';') + (odorKnown ? QString::asprintf("%.4f", mOdor) : QStringLiteral("-"));
         if (!massText.isEmpty())
             endText += QLatin1Char(';') + m_massText;
     }
@@ -1186,7 +1311,7 @@ void PostController::finishSessionRow(bool runWay)
     queue(CmdWriteTag, cd);
     QVariantMap cols;
     cols[QStringLiteral("DTimeE")] = localNow();
-    cols[QStringLiteral("Mgas")] = double(m_s.lpgMass);
+    cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
     setField(PostField::Plate, QString());
@@ -1237,12 +1362,6 @@ void PostController::endSession()
 
 bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
 {
-    const auto mass = parseNumber(massText);
-    if (!mass) {
-        if (error)
-            *error = QStringLiteral("'%1' не является числом").arg(massText.trimmed());
-        return false;
-    }
     QSqlDatabase d = db();
     QString err;
     const int kind = sessionTableKind(m_post);
@@ -1251,43 +1370,81 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
         for (const PostRow& r : allRows(d, kind))
             if (r.index == index)
                 row = r;                         // the last of that number
+    const QString typed = massText.trimmed();
+    // The mass: unchanged when the text is the stored one as shown, or a
+    // number of the same value (as a single-precision value, when it was
+    // stored from one).
+    bool massChanged = false;
+    double mass = 0;
+    QString massEntry;
+    if (!row || typed != wholeNumberText(row->mgas)) {
+        const std::optional<double> v = parseNumber(massText);
+        if (!v) {
+            if (error)
+                *error = QStringLiteral("'%1' не является числом").arg(typed);
+            return false;
+        }
+        mass = *v;
+        massEntry = *massEntryText(massText);
+        if (row) {
+            const double stored = row->num(row->mgas);
+            const bool single = double(float(stored)) == stored;
+            massChanged = row->mgas.isNull() || !(mass == stored || (single && float(mass) == float(stored)));
+        }
+    }
     if (!row) {
         if (error)
             *error = QStringLiteral("Сессия %1 не найдена").arg(index);
         return false;
     }
-    const double stored = row->num(row->mgas);
-    QString text;                                // the entry's text after the key
-    QVariantMap cols;
-    if (plate != row->gosNumb) {
-        cols[QStringLiteral("GosNumb")] = plate;
-        text = plate;
-        if (std::fabs(*mass - stored) > 0.001)
-            text += QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
-        cols[QStringLiteral("Mgas")] = *mass;
-    } else if (std::fabs(*mass - stored) > 0.00001) {
-        cols[QStringLiteral("Mgas")] = *mass;
-        text = QLatin1Char(';') + FloatToText(float(*mass), MassFormat());
-    } else {
+    const bool plateChanged = plate != row->gosNumb;
+    if (!plateChanged && !massChanged) {
         showCorrectedMass(massText);
         return true;                             // nothing changed, nothing sent
     }
+    // The entry's text after the key: the plate when it changed, ";" and the
+    // mass when it changed. Only 22 bytes reach the controller: the mass goes
+    // whole, a plate that does not fit beside it is shortened.
+    constexpr int kRoom = kTagEntryRegisters * 2 - 4;
+    const QByteArray massPart = massChanged ? QByteArray(";") + toCp1251(massEntry) : QByteArray();
+    if (massPart.size() > kRoom) {
+        if (error)
+            *error = QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
+                         .arg(typed)
+                         .arg(kRoom - 1);
+        return false;
+    }
+    QString platePart = plateChanged ? plate : QString();
+    bool plateCut = false;
+    while (toCp1251(platePart).size() + massPart.size() > kRoom) {
+        platePart.chop(platePart.size() >= 2 && platePart.back().isLowSurrogate() ? 2 : 1);
+        plateCut = true;
+    }
+    QVariantMap cols;
+    if (plateChanged)
+        cols[QStringLiteral("GosNumb")] = plate;
+    if (massChanged)
+        cols[QStringLiteral("Mgas")] = mass;
     if (!updateRow(d, kind, row->rowid, cols, &err)) {
         logDbError(err);
         if (error)
             *error = err;
         return false;
     }
-    // The key and what fits of the text: 26 bytes go to the controller.
+    if (plateCut)
+        log(QStringLiteral("Госномер в архиве тегов сокращен до \"%1\" (запись вмещает %2 знака)")
+                .arg(platePart)
+                .arg(kRoom));
     QByteArray buf(128, '\0');
     DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()),
                       row->dTimeB.isValid() ? controllerSeconds(row->dTimeB) : 0);
-    buf.replace(4, 22, cp1251Field(text, 22));
+    const QByteArray text = toCp1251(platePart) + massPart;
+    buf.replace(4, text.size(), text);
     CommandData cd;
     cd.writeBuffer = buf;
     cd.tagPurpose = TagPurpose::Correction;
     m_backlog.push_back(cd);
-    if (plate == row->gosNumb)
+    if (!plateChanged)
         showCorrectedMass(massText);
     return true;
 }

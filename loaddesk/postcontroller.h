@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <deque>
 #include <functional>
@@ -32,6 +33,16 @@ namespace ld {
 // A number typed by the operator ("," or "." as the decimal separator); none
 // when the text is not a finite number.
 std::optional<double> parseNumber(const QString& text);
+
+// A stored real value shown whole: the shortest text that reads back as the
+// value (as the single-precision value it was, when it was stored from one);
+// empty for an empty field.
+QString wholeNumberText(const QVariant& value);
+// The text a mass typed by the operator is written with into the
+// controller's tag archive, with the precision it was typed with: the digits
+// as typed (blanks trimmed, "," written "."); a number in another form (an
+// exponent) whole. None when the text is not a number.
+std::optional<QString> massEntryText(const QString& typed);
 
 // The link panel's text: port and baud.
 QString linkText(uint32_t port, uint32_t baud);
@@ -127,15 +138,24 @@ public:
     void settingsChanged(const PostSettings& before);
 
     // A correction of a finished session (the row whose Index is given): a
-    // new plate and a new LPG mass (text). The row is rewritten at once; the
-    // tag entry goes to the controller after the command under way and its
-    // chain. False with *error when the mass is not a number or the row is
-    // not found (then nothing changes).
+    // new plate and a new LPG mass (text). A mass text as the browser shows
+    // the stored mass, or one of the same value, is no change of the mass.
+    // The row is rewritten at once (the mass only when it changed); the tag
+    // entry goes to the controller after the command under way and its
+    // chain. Its 22 text bytes carry the mass whole as typed: a plate too long
+    // for both is shortened there (on a character; the table keeps it
+    // whole). False with *error when the mass is not a number, too long for
+    // the entry, or the row is not found (then nothing changes).
     bool correctSession(int index, const QString& plate, const QString& massText, QString* error = nullptr);
     int correctionsWaiting() const { return int(m_backlog.size()); }
 
-    // Severity of the last status words by the distribution file (0..3).
+    // Severity of the last status words by the distribution file (0..3). The
+    // file is read once it is known (identification, import) and again only
+    // after reloadFlagFiles(), never on each status poll.
     int severity();
+    // The flag-description files are read again when next needed (the
+    // operator opened the state-flag window, and may have changed them).
+    void reloadFlagFiles();
 
 signals:
     void logged(const QString& text);
@@ -170,6 +190,9 @@ private:
     void closeSessionAfterRun();
     void finishSessionRow(bool runWay);
     void unstartedRunEnded();
+    // The open session holds a run whose amounts were never read: its sums
+    // become unknown (empty).
+    void sessionAmountsUnknown();
     // No session is open, asked for or ending.
     bool sessionFree() const { return !m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested; }
     // The idle controls, unless a session is open, asked for or ending.
@@ -213,6 +236,7 @@ private:
     QTimer* m_tmrStart = nullptr;
     bool m_closing = false;
     bool m_started = false;
+    bool m_settingsRefused = false;         // a link value out of range keeps the post unconnected
     QString m_plateText, m_massText;
 
     // Controller clock of the last poll that found the controller idle, and
@@ -240,7 +264,7 @@ private:
 
     struct SeverityCache {
         QString path;
-        QDateTime modified;
+        bool loaded = false;
         std::map<QString, int> classes;   // flag key -> largest class over Button1..3
     } m_sev;
 };

@@ -13,6 +13,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace ld {
 
 TFormConn_Par::TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* parent)
@@ -48,6 +51,7 @@ TFormConn_Par::TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* 
             e = new QLineEdit(box);
             e->setObjectName(QLatin1String(base) + d);
             e->setMaxLength(maxLen);
+            e->setProperty("typedLength", maxLen);   // what a typed value may take
             e->setValidator(digits);
             g->addWidget(new QLabel(label, box), r, 0);
             g->addWidget(e, r, 1);
@@ -88,14 +92,22 @@ void TFormConn_Par::showEvent(QShowEvent* e)
 
 void TFormConn_Par::FormShow()
 {
-    auto fill = [](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
-                   QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
+    // A stored value is shown whole, also one wider than what the edit takes
+    // when typed (then outside its range: "Принять" refuses it by name).
+    auto show = [](QLineEdit* e, uint32_t value) {
+        const QString text = QString::number(value);
+        const int typed = e->property("typedLength").toInt();
+        e->setMaxLength(std::max(typed, int(text.size())));
+        e->setText(text);
+    };
+    auto fill = [&show](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
+                        QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
         port->setCurrentIndex(int(s.getPort()) - 1);        // -1 (none) outside 1..32
         addr->setCurrentIndex(int(s.getSlaveAddress()) - 1);
-        wait->setText(QString::number(s.getReplyTimeout()));
-        next->setText(QString::number(s.getByteTimeout()));
-        pause->setText(QString::number(s.getPause()));
-        rpt->setText(QString::number(s.getRetries()));
+        show(wait, s.getReplyTimeout());
+        show(next, s.getByteTimeout());
+        show(pause, s.getPause());
+        show(rpt, s.getRetries());
         baud->clear();
         for (int b : BaudTable)
             baud->addItem(QString::number(b));
@@ -119,8 +131,10 @@ bool TFormConn_Par::BitBtn1Click()
         }
     auto num = [](QLineEdit* e) {
         bool ok = false;
-        const int v = e->text().toInt(&ok);
-        return ok ? v : 0;                       // a text that does not convert counts as 0
+        const qlonglong v = e->text().toLongLong(&ok);
+        if (!ok)
+            return 0;                            // a text that does not convert counts as 0
+        return int(std::clamp<qlonglong>(v, -1, INT_MAX));   // a stored value too wide stays outside the range
     };
     const int wait1 = num(eTimeWait1), wait2 = num(eTimeWait2), next1 = num(eTimeNext1), next2 = num(eTimeNext2);
     const int rpt1 = num(eRpt1), rpt2 = num(eRpt2), pause1 = num(ePause1), pause2 = num(ePause2);

@@ -67,8 +67,11 @@ QColor lampColour(LampColour c)
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    // Changes the panel only when the text does (status polls repeat it).
     void setPanelText(const QString& t)
     {
+        if (t == text())
+            return;
         setText(t);
         setToolTip(t);
         update();
@@ -392,7 +395,8 @@ void TFormMain::FormActivate()
     m_iniFile = QDir(m_iniDir).filePath(prog + QStringLiteral(".ini"));
 
     QString error;
-    const bool ok = LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &error);
+    QStringList outOfRange;
+    const bool ok = LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &error, &outOfRange);
     ui(1).lblNaliv->setText(postSettings(1).title);
     ui(2).lblNaliv->setText(postSettings(2).title);
     if (!ok) {
@@ -407,6 +411,19 @@ void TFormMain::FormActivate()
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
         return;                                  // the start timers stay off
+    }
+    if (!outOfRange.isEmpty()) {
+        // Each such value is kept as read: the post it belongs to does not
+        // connect (it says why in its message panel) until the link dialog
+        // stores values that pass; the other post connects as usual.
+        MsgRequest req;
+        req.source = QStringLiteral("QMessageBox");
+        req.title = windowTitle();
+        req.text = outOfRange.join(QLatin1Char('\n'));
+        req.lines << QStringLiteral("Пост с таким значением не подключается, пока оно не исправлено в параметрах "
+                                    "связи или в файле настроек.");
+        req.icon = MsgIcon::Error;
+        MessageService::ask(this, req);
     }
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
@@ -465,6 +482,10 @@ void TFormMain::setState(int p, PostShown what)
     case PostShown::Normal: text = QStringLiteral("Норма"); bg = kGreen; fg = Qt::black; break;
     }
     QLabel* l = ui(p).pSost;
+    // Every status poll tells the state again: the panel is restyled only
+    // when it changes (a new style sheet costs a whole re-polish).
+    if (l->text() == text && l->property("bgColor").value<QColor>() == bg)
+        return;
     l->setText(text);
     l->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(bg.name(), fg.name()));
     l->setProperty("bgColor", bg);
@@ -472,6 +493,9 @@ void TFormMain::setState(int p, PostShown what)
 
 void TFormMain::setLamp(QLabel* lamp, const QColor& bg)
 {
+    const QVariant now = lamp->property("bgColor");
+    if (now.isValid() && now.value<QColor>() == bg)
+        return;                                 // unchanged: no new style sheet
     lamp->setStyleSheet(QStringLiteral("background-color: %1; color: black;").arg(bg.name()));
     lamp->setProperty("bgColor", bg);
 }
@@ -693,6 +717,9 @@ void TFormMain::btSostClick(int p)
     PostState& s = post(p);
     if (s.linkLost)
         return;
+    // The window reads the flag files as they are now; the state panel takes
+    // the severities from them again at the next poll.
+    controller(p).reloadFlagFiles();
     TFormSitPrz dlg(FlagWindowOptions(), s.status, s.distributionFile, s.locatorFile, this);
     dlg.setWindowTitle(postSettings(p).title);
     MsgRequest req;

@@ -14,10 +14,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ld {
 
 namespace {
 int g_selected = -1;
+constexpr int kMassLength = 20;         // what the mass field takes when typed
 const QDateTime kEpoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
@@ -45,7 +48,7 @@ TFormSession::TFormSession(PostController& post, const QString& dbFile,
     g->addWidget(new QLabel(QStringLiteral("МАССА СУГ"), this), 2, 0);
     eMassa = new QLineEdit(this);
     eMassa->setObjectName(QStringLiteral("eMassa"));
-    eMassa->setMaxLength(20);
+    eMassa->setMaxLength(kMassLength);
     g->addWidget(eMassa, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("т"), this), 2, 2);
 
@@ -105,7 +108,7 @@ void TFormSession::FormShow()
         DBGrid->setItem(i, 0, new QTableWidgetItem(QString::number(r.index)));
         DBGrid->setItem(i, 1, new QTableWidgetItem(DateTimeToText(r.dTimeE)));
         DBGrid->setItem(i, 2, new QTableWidgetItem(r.gosNumb));
-        DBGrid->setItem(i, 3, new QTableWidgetItem(r.mgas.isNull() ? QString() : QString::number(r.num(r.mgas))));
+        DBGrid->setItem(i, 3, new QTableWidgetItem(wholeNumberText(r.mgas)));
     }
     if (!m_rows.empty()) {
         showRow(int(m_rows.size()) - 1);
@@ -121,7 +124,11 @@ void TFormSession::showRow(int row)
     const PostRow& r = m_rows[size_t(row)];
     lblDateTime->setText(DateTimeToText(r.dTimeE));
     eGosNumber->setText(r.gosNumb);
-    eMassa->setText(r.mgas.isNull() ? QString() : QString::number(r.num(r.mgas)));
+    // The stored mass whole (the edit widened when it is longer than what
+    // one types): "Изменить" without an edit leaves it as it is.
+    const QString mass = wholeNumberText(r.mgas);
+    eMassa->setMaxLength(std::max(kMassLength, int(mass.size())));
+    eMassa->setText(mass);
 }
 
 void TFormSession::btSessionClick()

@@ -128,7 +128,7 @@ ViewContext ArchiveCommands::viewContext()
     m_paramLocator = m_main.paramLocatorFile();
     ViewContext ctx;
     ctx.programDir = m_main.programDir();
-    ctx.serialText = m_main.identTexts().fileSerial();
+    ctx.serialText = m_main.identTexts().exportSerial();
     if (m_main.identified()) {
         ctx.identSerial = m_main.identTexts().serialText;
         ctx.identProgram = m_main.identTexts().programName;
@@ -143,10 +143,28 @@ ViewContext ArchiveCommands::viewContext()
     return ctx;
 }
 
-bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
-                              const QVector<bool>* storedBad)
+ViewContext ArchiveCommands::fileViewContext(const QString& path)
 {
-    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, viewContext()));
+    // The file's header names no controller: neither the connected one's
+    // identification nor its description files stand for it. The view asks
+    // for a description file it needs, and the choice serves it alone.
+    ViewContext ctx = viewContext();
+    ctx.sourceFile = QFileInfo(path).fileName();
+    ctx.serialText = ExportNameSerial(ctx.sourceFile);
+    ctx.identSerial.clear();
+    ctx.identProgram.clear();
+    m_fileFlagLocator.clear();
+    m_fileParamLocator.clear();
+    ctx.flagLocatorFile = &m_fileFlagLocator;
+    ctx.paramLocatorFile = &m_fileParamLocator;
+    return ctx;
+}
+
+bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
+                              const QVector<bool>* storedBad, const ViewContext* fileContext)
+{
+    std::unique_ptr<TArchiveView> view(
+        CreateArchiveView(archive, &m_main, fileContext ? *fileContext : viewContext()));
     if (!view)
         return false;
     view->setData(&records, &header, timesAdjusted);
@@ -154,10 +172,14 @@ bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& heade
         view->setStoredVerdicts(*storedBad);
     emit viewOpened(view.get());
     view->exec();
-    if (m_flagLocator != m_main.flagLocatorFile())
-        m_main.setFlagLocatorFile(m_flagLocator);
-    if (m_paramLocator != m_main.paramLocatorFile())
-        m_main.setParamLocatorFile(m_paramLocator);
+    // A description file chosen for the controller's records serves the
+    // controller from now on.
+    if (!fileContext) {
+        if (m_flagLocator != m_main.flagLocatorFile())
+            m_main.setFlagLocatorFile(m_flagLocator);
+        if (m_paramLocator != m_main.paramLocatorFile())
+            m_main.setParamLocatorFile(m_paramLocator);
+    }
     QCoreApplication::processEvents();
     return true;
 }
@@ -310,7 +332,8 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         msg(6, res.requests == 0 ? QStringLiteral("Ошибка открытия файла") : QStringLiteral("Сбой при работе с файлом"));
         return false;
     }
-    if (res.readFailed)
+    // A report tells once, for all its parts, that records could not be read.
+    if (res.readFailed && !reportMode)
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
     if (res.dbError) {
@@ -327,21 +350,8 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     QVector<bool> storedBad;
     if (ArchiveToTable) {
         SkipRecordCrc = 1;
-        ArchiveDb* db = database();
-        const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-        WaitCursor wc;
-        if (!db || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
-            dbError();
+        if (!periodRows(archive, start, end, records, storedBad))
             return false;
-        }
-        if (!WriteWorkFile(path, records)) {
-            msg(6, QStringLiteral("Ошибка открытия файла"));
-            return false;
-        }
-        if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
-            dbError();
-            return false;
-        }
     }
     if (reportMode)
         return true;
@@ -366,6 +376,39 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     }
     storedBad.resize(count);
     return runView(archive, records, header, 0, ArchiveToTable ? &storedBad : nullptr);
+}
+
+bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
+                                 QVector<bool>& storedBad)
+{
+    ArchiveDb* db = database();
+    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    WaitCursor wc;
+    if (!db || (!db->tableExists(table) && !db->createTable(archive, table))
+        || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
+        dbError();
+        return false;
+    }
+    if (!WriteWorkFile(workFile(archive), records)) {
+        msg(6, QStringLiteral("Ошибка открытия файла"));
+        return false;
+    }
+    if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
+        dbError();
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveCommands::ReportRows(int archive, const PackedTime& start, const PackedTime& end)
+{
+    if (!ArchiveByNumber(archive))
+        return false;
+    ArchiveToTable = 1;
+    SkipRecordCrc = 1;
+    QByteArray records;
+    QVector<bool> storedBad;
+    return periodRows(archive, start, end, records, storedBad);
 }
 
 bool ArchiveCommands::ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
@@ -407,7 +450,8 @@ void ArchiveCommands::FileReadClick(int archive)
         break;
     }
     SkipRecordCrc = 1;
-    runView(archive, f.records, f.header, 1);
+    const ViewContext ctx = fileViewContext(path);
+    runView(archive, f.records, f.header, 1, nullptr, &ctx);
 }
 
 void ArchiveCommands::StateClick(int archive)

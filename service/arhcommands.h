@@ -43,9 +43,15 @@ public:
     bool ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode);
     // The flow in report mode for the daily and monthly reports: reads the
     // selection of ring `st` into the archive's table (records newer than
-    // lastStored) and fills the report table with the period's rows.
+    // lastStored) and fills the report table with the period's rows. A record
+    // read that fails is not told here (lastDownload().readFailed says so):
+    // the report tells it once for all its parts.
     bool ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
                     const PackedTime& start, const PackedTime& end);
+    // Report mode without a download: the report table of the archive filled
+    // with the period's rows that the archive's table holds (the table is
+    // made when missing). False after a file or database failure.
+    bool ReportRows(int archive, const PackedTime& start, const PackedTime& end);
 
     // Opened on first use, in the program's "DB" folder.
     ArchiveDb* database();
@@ -66,10 +72,17 @@ signals:
     void viewOpened(TArchiveView* view);
 
 private:
+    // The views' context for the connected controller's records, and for
+    // records read from the file at `path`.
     ViewContext viewContext();
+    ViewContext fileViewContext(const QString& path);
     bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
-                 const QVector<bool>* storedBad = nullptr);
+                 const QVector<bool>* storedBad = nullptr, const ViewContext* fileContext = nullptr);
     void dbError();
+    // The period's rows of the archive's table into the work file and the
+    // report tables (and `records`); false after a told failure.
+    bool periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
+                    QVector<bool>& storedBad);
 
     TFormMain& m_main;
     std::unique_ptr<ArchiveDb> m_db;
@@ -79,6 +92,7 @@ private:
     bool m_momDataCall = false;
     DownloadResult m_lastDownload;
     QString m_flagLocator, m_paramLocator;
+    QString m_fileFlagLocator, m_fileParamLocator;   // a file view's own choice
     OpenChooser m_openChooser;
 };
 

@@ -347,6 +347,29 @@ std::optional<uint32_t> ArchiveDb::lastSeconds(const QString& table, bool* error
     return toU32(q.value(0));
 }
 
+bool ArchiveDb::storedRange(int archive, const QString& table, QString& oldest, QString& newest)
+{
+    oldest.clear();
+    newest.clear();
+    if (!open())
+        return false;
+    if (!tableExists(table))
+        return true;
+    if (!ensureVerdictColumn(table))
+        return false;
+    const QString dc = QuoteIdent(dateColumn(archive));
+    QSqlQuery q(QSqlDatabase::database(m_conn, false));
+    q.prepare(QStringLiteral("SELECT MIN(%2), MAX(%2) FROM %1 WHERE %3 <> 0")
+                  .arg(QuoteIdent(table), dc, QuoteIdent(QString::fromLatin1(kCrcOkColumn))));
+    if (!exec(q) || !q.next())
+        return false;
+    if (!q.value(0).isNull() && !q.value(1).isNull()) {
+        oldest = q.value(0).toString();
+        newest = q.value(1).toString();
+    }
+    return true;
+}
+
 int ArchiveDb::badRowCount(const QString& table)
 {
     if (!open() || !ensureVerdictColumn(table))

@@ -76,6 +76,10 @@ public:
     // Controller seconds of the newest row whose checksum held (largest
     // "Seconds"); nullopt when there is none or on an error (see lastError()).
     std::optional<uint32_t> lastSeconds(const QString& table, bool* error = nullptr);
+    // Date-times ("yyyy-MM-dd hh:mm:ss", as shown) of the oldest and newest
+    // rows whose checksum held; both empty when there is none (or no such
+    // table). False on a database error.
+    bool storedRange(int archive, const QString& table, QString& oldest, QString& newest);
     // Rows whose checksum failed.
     int badRowCount(const QString& table);
     int rowCount(const QString& table);

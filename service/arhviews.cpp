@@ -44,6 +44,11 @@ QString Centered(const QString& text, int width)
 
 namespace {
 
+// The titles that begin the export files' names, per archive.
+const char* const kExportTitles[ArchiveCount] = {"Архив часовых данных", "Архив суточных данных",
+                                                 "Архив диагностики",    "Архив вмешательств",
+                                                 "Архив сессий",         "Архив тегов"};
+
 TArchiveView::SaveChooser& saveChooser()
 {
     static TArchiveView::SaveChooser c;
@@ -273,21 +278,26 @@ QString TArchiveView::defaultFileName() const
                                                 t.hour(), t.minute(), t.second());
     const QString dayFirst = QString::asprintf("[%.2d_%.2d_%.4d_%.2d_%.2d_%.2d].dat", d.day(), d.month(), d.year(),
                                                t.hour(), t.minute(), t.second());
-    const QString s = m_ctx.serialText;
-    switch (archive()) {
-    case ArchHour:
-        return QStringLiteral("Архив часовых данных ! ") + s + QStringLiteral(" ! ") + yearFirst;
-    case ArchDay:
-        return QStringLiteral("Архив суточных данных ! ") + s + QStringLiteral(" ! ") + yearFirst;
-    case ArchAla:
-        return QStringLiteral("Архив диагностики ! ") + s + QStringLiteral(" ! ") + yearFirst;
-    case ArchAud:
-        return QStringLiteral("Архив вмешательств ! ") + s + QStringLiteral(" ! ") + yearFirst;
-    case ArchSess:
-        return QStringLiteral("Архив сессий ! ") + s + QStringLiteral(" ! ") + dayFirst;
-    default:
-        return QStringLiteral("Архив тегов ! ") + s + QStringLiteral(" ! ") + dayFirst;
+    // A file that names no controller gives a name without a serial part.
+    const QString s = m_ctx.serialText.isEmpty() && !m_ctx.sourceFile.isEmpty()
+                          ? QString()
+                          : m_ctx.serialText + QStringLiteral(" ! ");
+    const int a = archive();
+    return QString::fromUtf8(kExportTitles[a >= 0 && a < ArchiveCount ? a : ArchTag]) + QStringLiteral(" ! ") + s
+           + (a == ArchSess || a == ArchTag ? dayFirst : yearFirst);
+}
+
+QString ExportNameSerial(const QString& fileName)
+{
+    for (const char* title : kExportTitles) {
+        const QString head = QString::fromUtf8(title) + QStringLiteral(" ! ");
+        if (!fileName.startsWith(head))
+            continue;
+        const QString rest = fileName.mid(head.size());
+        const qsizetype cut = rest.lastIndexOf(QStringLiteral(" ! ["));
+        return cut > 0 ? rest.left(cut) : QString();
     }
+    return QString();
 }
 
 QString TArchiveView::saveFilter() const
@@ -361,6 +371,7 @@ ReportDocument TArchiveView::printout() const
     PrintSource src;
     src.serialText = m_ctx.identSerial;
     src.programText = m_ctx.identProgram;
+    src.sourceFile = m_ctx.sourceFile;
     if (m_ctx.flagLocatorFile)
         src.flagLocatorFile = *m_ctx.flagLocatorFile;
     if (m_ctx.paramLocatorFile)

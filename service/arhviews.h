@@ -36,10 +36,14 @@ extern uint8_t SkipRecordCrc;
 // The last archive command chose a period of dates (captions name it).
 extern uint8_t ArchiveToTable;
 
-// What the views take from the program.
+// What the views take from the program. Records of the connected controller
+// come with its serial, identification and description files; records read
+// from a file on disk with the file's name, the serial its export name holds
+// (if any), and description files of their own (empty: the view asks, and the
+// choice serves that view alone), as the file's header names no controller.
 struct ViewContext {
     QString programDir;              // ends in '/'
-    QString serialText;              // controller serial made fit for file names
+    QString serialText;              // controller serial made fit for file names (export names)
     QString* flagLocatorFile = nullptr;
     QString* paramLocatorFile = nullptr;
     // Open dialog for a description file (title, folder, filter name); "" = cancelled.
@@ -48,7 +52,15 @@ struct ViewContext {
     // the first line of a printout (both empty: no controller).
     QString identSerial;
     QString identProgram;
+    // Records read from a file: its name without the folder (the printout's
+    // controller line names it).
+    QString sourceFile;
 };
+
+// The serial part of an export file's name as the views propose it
+// ("<archive title> ! <serial> ! [<time>].dat"); empty when the name is not
+// of that form.
+QString ExportNameSerial(const QString& fileName);
 
 // "   dd.mm.yyyy  hh:mm:ss" of controller seconds taken as they are.
 QString ViewTimeText(uint32_t seconds);

@@ -300,9 +300,10 @@ void ConsoleController::continueStart(quint64 generation)
     m_ui.setStatusPanel(1, kConnected, false);
     // 8.
     QString line = identLine(m_ident, m_versionTimes[0]);
-    // 9. Controller texts name tables and files only in their safe form; the
-    // table suffix is made of the serial text and the program name alone (no
-    // suffix: no archive is stored, see the archive commands).
+    // 9. Controller texts name tables and files only in their name forms; the
+    // table suffix is made of the serial text and the program name alone, one
+    // suffix per pair of texts (no suffix: no archive is stored, see the
+    // archive commands).
     m_tableSuffix = m_ident.tableSuffix();
     const bool usable = m_ident.usableForFiles();
     emit controllerIdentified();
@@ -487,9 +488,26 @@ void ConsoleController::setModeFromStatus()
         m_ui.setModeText(QStringLiteral("КАПЕЛЬНИЦА"), "yellow", "black");
 }
 
+const IniFile& ConsoleController::distribution()
+{
+    // Read again only when the file is another one or has changed: the status
+    // poll asks for it once a second.
+    const QFileInfo fi(m_flagDistributionFile);
+    const QDateTime modified = fi.exists() ? fi.lastModified() : QDateTime();
+    const qint64 size = fi.exists() ? fi.size() : -1;
+    if (!m_distribution || m_distributionPath != m_flagDistributionFile || m_distributionModified != modified
+        || m_distributionSize != size) {
+        m_distribution = std::make_unique<IniFile>(m_flagDistributionFile);
+        m_distributionPath = m_flagDistributionFile;
+        m_distributionModified = modified;
+        m_distributionSize = size;
+    }
+    return *m_distribution;
+}
+
 void ConsoleController::showStatusButtons()
 {
-    IniFile dist(m_flagDistributionFile);
+    const IniFile& dist = distribution();
     for (int i = 1; i <= m_stateButtonCount; ++i) {
         const int cls = buttonClass(dist, i, m_statusCopy);
         if (i == 1)

@@ -21,6 +21,7 @@
 #include "regblocks.h"
 #include "settingsrec.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 
+class IniFile;
 class modbusbox;
 
 namespace svc {
@@ -186,6 +188,8 @@ private:
     void importMissing(int kind, const QString& importedName);
     void buildStateButtons();
     void setModeFromStatus();
+    // The flag-distribution file as last read (read again when it changes).
+    const IniFile& distribution();
 
     ConsoleUi& m_ui;
     std::unique_ptr<modbusbox> m_link;
@@ -212,6 +216,10 @@ private:
     int m_stateButtonCount = 0;
     bool m_workLevelShown = true, m_storageLevelShown = true, m_storagePressureShown = true;
     QString m_normUnitText;
+    std::unique_ptr<IniFile> m_distribution;
+    QString m_distributionPath;
+    QDateTime m_distributionModified;
+    qint64 m_distributionSize = -1;
 };
 
 } // namespace svc

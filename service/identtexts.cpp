@@ -10,9 +10,9 @@
 namespace svc {
 
 namespace {
-QString safe(const QString& s)
+QString named(const QString& s)
 {
-    const QString out = sanitizeFileText(s);
+    const QString out = escapeNameText(s);
     return isUsableFileText(out) ? out : QString();
 }
 QString fileSafe(const QString& s)
@@ -22,13 +22,17 @@ QString fileSafe(const QString& s)
 }
 } // namespace
 
-QString IdentTexts::safeSerial() const { return safe(serialText); }
-QString IdentTexts::safeProgram() const { return safe(programName); }
-QString IdentTexts::safeBuild() const { return safe(build); }
+QString IdentTexts::nameSerial() const { return named(serialText); }
+QString IdentTexts::nameProgram() const { return named(programName); }
 QString IdentTexts::tableSuffix() const
 {
-    const QString s = safeSerial(), p = safeProgram();
+    const QString s = nameSerial(), p = nameProgram();
     return s.isEmpty() || p.isEmpty() ? QString() : s + QStringLiteral(" ! ") + p;
+}
+QString IdentTexts::exportSerial() const
+{
+    const QString s = nameSerial();
+    return s.isEmpty() ? QString() : boundedNameText(s);
 }
 QString IdentTexts::fileSerial() const { return fileSafe(serialText); }
 QString IdentTexts::fileProgram() const { return fileSafe(programName); }

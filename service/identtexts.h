@@ -13,16 +13,23 @@ struct IdentTexts {
     QString programName;
     QString build;
     QString serialText;    // serial cut at its first CR (first character kept), at most 15 characters
-    // Forms fit to name a table or a file (see sanitizeFileText); empty when
-    // unusable.
-    QString safeSerial() const;
-    QString safeProgram() const;
-    QString safeBuild() const;
-    // Suffix of the archive tables: safe serial text, " ! ", safe program
-    // name; empty when either of the two is unusable.
+    // The serial text and the program name as they stand in the names of the
+    // archive tables and of the export files: one name per text
+    // (escapeNameText), so that two controllers never share a table; a text
+    // of letters, digits, blank, ".", "-" and "_" alone keeps the name it
+    // always had. Empty when unusable (empty, or nothing but dots and blanks).
+    QString nameSerial() const;
+    QString nameProgram() const;
+    // Suffix of the archive tables: name serial, " ! ", name program; empty
+    // when either of the two is unusable.
     QString tableSuffix() const;
-    // The safe forms cut to the byte bound of a text in a file name
-    // (fileNameText); empty when unusable.
+    // The name serial within the byte bound of a text in a file name
+    // (boundedNameText), for the export files' names; empty when unusable.
+    QString exportSerial() const;
+    // The flag-description files keep the plain forms (every other character
+    // "_", sanitizeFileText) cut to the byte bound (fileNameText), as the
+    // files imported so far are named and as the loading-post workstation
+    // names them; empty when unusable.
     QString fileSerial() const;
     QString fileProgram() const;
     QString fileBuild() const;

@@ -26,20 +26,6 @@ float imageF32(int block, int element)
     return f;
 }
 
-void setImageU32(int block, int element, uint32_t v)
-{
-    uint8_t b[4];
-    PutU32LE(b, v);
-    Image().write(BlockImageOffset(block, element), b, 4);
-}
-
-void setImageF32(int block, int element, float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    setImageU32(block, element, u);
-}
-
 std::optional<double> toNumber(const QString& text)
 {
     bool ok = false;
@@ -180,25 +166,45 @@ OnlineAccept AcceptOnline(const std::array<QString, 6>& texts, int mode, int hea
     return a;
 }
 
-void StoreOnlineValues(const OnlineValues& v)
+QByteArray OnlineElementBytes(const OnlineValues& v, int i)
 {
-    for (int i = 0; i < 6; ++i)
-        setImageF32(kBlock[i], kElement[i], float(v.number[size_t(i)]));
-    setImageU32(BlockMode, 1, uint32_t(v.mode));
-    setImageU32(BlockMode, 4, v.heater == 0 ? 1u : 0u);
+    uint8_t b[4] = {};
+    auto f32 = [&b](double d) {
+        const float f = float(d);
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        PutU32LE(b, u);
+    };
+    switch (i) {
+    case 0: case 1: case 2: f32(v.number[size_t(i)]); break;   // norm, density, mercaptan
+    case 3: f32(v.number[3]); break;                             // flow
+    case 4: PutU32LE(b, uint32_t(v.mode)); break;
+    case 5: f32(v.number[4]); break;                             // heater on
+    case 6: f32(v.number[5]); break;                             // heater off
+    case 7: PutU32LE(b, v.heater == 0 ? 1u : 0u); break;
+    default: return QByteArray();
+    }
+    return QByteArray(reinterpret_cast<const char*>(b), 4);
 }
 
-OnlineWrite WriteOnlineChanges(const OnlineChanged& changed, const StatusSink& sink)
+OnlineWrite WriteOnlineChanges(const OnlineValues& values, const OnlineChanged& changed, const StatusSink& sink)
 {
     OnlineWrite w;
+    bool settingsWritten = false;
     for (int i = 0; i < 8; ++i) {
         if (!changed[size_t(i)])
             continue;
         const uint8_t block = i < 3 ? BlockSettings : BlockMode;
         const uint8_t element = uint8_t(i < 3 ? i : i - 3);
-        if (WriteBlock(block, element, 1, sink))
+        settingsWritten = settingsWritten || i < 3;
+        // The value goes from the window to the controller, not through the image.
+        if (WriteBlockRegs(BlockWrite{block, element, 1, OnlineElementBytes(values, i)}, sink))
             ++w.writes;
     }
+    // A read that fails leaves the image as it was (ReadBlock writes only
+    // what it read).
+    if (settingsWritten)
+        w.settingsReadBack = ReadBlock(BlockRequest{BlockSettings, 0, 3}, sink);
     w.readBack = ReadBlock(BlockRequest{BlockMode, 0, 5}, sink);
     if (w.readBack)
         w.mode = imageU32(BlockMode, 1);

@@ -4,6 +4,8 @@
 // the semi-automatic mode, gas-accounting mode, heater switch-on and
 // switch-off temperatures, automatic heater control) as the settings window
 // shows them, the checks of "Принять", which elements changed, and the writes.
+// The data image holds the controller's values only: what the window accepts
+// goes to the controller, and into the image only as it is read back.
 #include "regblocks.h"
 
 #include <QString>
@@ -54,17 +56,24 @@ struct OnlineAccept {
 OnlineAccept AcceptOnline(const std::array<QString, 6>& texts, int mode, int heater, const QString& hourText,
                           const OnlineValues& loaded, const QString& lowText, const QString& highText);
 
-// Stores accepted values into blocks 0 and 12 of the data image.
-void StoreOnlineValues(const OnlineValues& v);
+// The element bytes of change flag i (0..7) for the accepted values, as they
+// lie in the data image: f32 numbers, the mode, 1 for "ВКЛЮЧЕНО" and 0 for
+// "ВЫКЛЮЧЕНО".
+QByteArray OnlineElementBytes(const OnlineValues& v, int i);
 
-// Writes the changed elements one at a time (block 0 in rising order, then
-// block 12) and reads block 12 back. Result: whether the read back succeeded
-// and, when it did, the gas-accounting mode read (element 1).
+// Writes the accepted values of the changed elements one at a time (block 0
+// in rising order, then block 12) and reads back what the controller holds:
+// block 0 when one of its elements was written, block 12 always. The data
+// image keeps only what was read from the controller: the accepted values
+// never enter it, and a block whose read back fails keeps what it held
+// before the writes. Result: the elements written, and whether block 12 was
+// read back with, when it was, its gas-accounting mode (element 1).
 struct OnlineWrite {
     int writes = 0;            // elements written successfully
-    bool readBack = false;
+    bool readBack = false;     // block 12 read back
+    bool settingsReadBack = false;   // block 0 read back (when one of its elements was written)
     uint32_t mode = 0;
 };
-OnlineWrite WriteOnlineChanges(const OnlineChanged& changed, const StatusSink& sink);
+OnlineWrite WriteOnlineChanges(const OnlineValues& values, const OnlineChanged& changed, const StatusSink& sink);
 
 } // namespace svc

@@ -208,6 +208,8 @@ TFormPrnHDM::TFormPrnHDM(const PrintSource& source) : m_src(source) {}
 
 QString TFormPrnHDM::controllerLine() const
 {
+    if (!m_src.sourceFile.isEmpty())
+        return QStringLiteral("Файл  %1").arg(m_src.sourceFile);
     if (m_src.serialText.isEmpty() && m_src.programText.isEmpty())
         return QString();
     return QStringLiteral("Зав. № контроллера  %1. Программа  %2.").arg(m_src.serialText, m_src.programText);

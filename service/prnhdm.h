@@ -2,7 +2,8 @@
 // Printouts of the archive views: the records of a view as a paged table.
 //
 // A title band on the first page (the controller line "Зав. № контроллера  %s.
-// Программа  %s." and the archive's title), then the table band of the
+// Программа  %s.", or "Файл  %s" for records read from a file, and the
+// archive's title), then the table band of the
 // archive's kind: its column headings, separators and rule, and one line per
 // record in each column. The first page holds 50 record lines, every further
 // page 57; a page that has just been filled begins the next one at once. The
@@ -25,6 +26,10 @@ namespace svc {
 struct PrintSource {
     QString serialText;        // identification of the controller; both empty:
     QString programText;       // the controller line stays empty
+    // Records read from an archive file on disk: the file's name (without
+    // its folder), which the controller line names instead ("Файл  %s"); the
+    // file's header names no controller.
+    QString sourceFile;
     QString flagLocatorFile;   // "Локаторы признаков" (diagnostics)
     QString paramLocatorFile;  // "Локаторы параметров" (interventions)
 };

@@ -20,6 +20,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
+#include <limits>
+#include <mutex>
 
 namespace svc {
 
@@ -43,6 +45,10 @@ PackedTime packedOf(uint32_t controllerSeconds)
 }
 
 } // namespace
+
+const char* const ReportCommands::kNewestUnreadText[2] = {
+    "Последние записи архивов не прочитаны из контроллера",
+    "(отчет составлен по записям, сохраненным в компьютере)"};
 
 ReportCommands::ReportCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_main(mainWindow)
 {
@@ -69,19 +75,73 @@ ArchiveCommands* ReportCommands::archiveCommands() const
     return m_main.findChild<ArchiveCommands*>("ArchiveCommands");
 }
 
-bool ReportCommands::readRecordTime(int archive, const ArchiveState& st, uint16_t index, PackedTime& out)
+bool ReportCommands::readRecord(int archive, const ArchiveState& st, uint16_t index, uint32_t& seconds, bool& crcOk)
 {
+    if (m_linkDown)
+        return false;
     const ArchiveInfo* info = ArchiveByNumber(archive);
     LinkRecordReader reader(info->recordBlock, m_main.statusSink());
     QByteArray data;
     WaitCursor wc;
-    if (!reader.read(RecordAddress(st, index), uint16_t(st.recordSize / 2), data) || data.size() < 4)
+    if (!reader.read(RecordAddress(st, index), uint16_t(st.recordSize / 2), data) || data.size() < 4) {
+        m_linkDown = true;
         return false;
-    out = packedOf(GetU32LE(reinterpret_cast<const uint8_t*>(data.constData())));
+    }
+    seconds = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
+    crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
     return true;
 }
 
-ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, const ArchiveState& st,
+bool ReportCommands::readState(int archive, ArchiveState& st)
+{
+    if (m_linkDown)
+        return false;
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    bool ok;
+    {
+        WaitCursor wc;
+        ok = ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink());
+    }
+    if (!ok) {
+        m_linkDown = true;
+        return false;
+    }
+    st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
+    return true;
+}
+
+bool ReportCommands::readRange(int archive, ArchiveState& st, PackedTime& oldest, PackedTime& newest)
+{
+    uint32_t tNew = 0, tOld = 0;
+    bool okNew = false, okOld = false;
+    if (!readRecord(archive, st, st.lastIndex, tNew, okNew) || !readRecord(archive, st, OldestIndex(st), tOld, okOld))
+        return false;
+    newest = packedOf(tNew);
+    oldest = packedOf(tOld);
+    // The newest record's own time becomes the state's last time: a state
+    // block whose time lags its ring would make the top-up find nothing new.
+    // A newest record whose checksum fails carries a time that cannot be
+    // trusted: the top-up then counts from the ring's newest end whatever
+    // its time (the download stores only what the table lacks).
+    if (okNew) {
+        st.lastTime = tNew;
+        const ArchiveInfo* info = ArchiveByNumber(archive);
+        std::lock_guard<std::mutex> lock(Image().mutex());
+        uint8_t* state = Image().blockData(info->stateBlock);
+        PutU32LE(state + 10, tNew);
+    } else {
+        st.lastTime = std::numeric_limits<uint32_t>::max();
+    }
+    return true;
+}
+
+bool ReportCommands::fromStored(ArchiveCommands& ac, int archive, const PackedTime& start, const PackedTime& end)
+{
+    m_newestUnread = true;
+    return ac.ReportRows(archive, start, end);
+}
+
+ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, const ArchiveState* known,
                                              const PackedTime& start, const PackedTime& end)
 {
     ArchiveDb* db = ac.database();
@@ -92,6 +152,27 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
     };
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table)))
         return dbError();
+    auto stored = [&] { return fromStored(ac, archive, start, end) ? Part::Skipped : Part::Failed; };
+
+    // The ring: the state as the range read it, else read now (the event
+    // archives, whose newest and oldest records are read as well).
+    ArchiveState st;
+    if (known) {
+        st = *known;
+    } else {
+        if (!readState(archive, st))
+            return stored();
+        if (st.recordCount == 0) {
+            // The controller holds no record: nothing to read, nothing missed.
+            return ac.ReportRows(archive, start, end) ? Part::Done : Part::Failed;
+        }
+        if (!ValidateArchiveState(st, archive).isEmpty())
+            return stored();
+        PackedTime a, b;
+        if (!readRange(archive, st, a, b))
+            return stored();
+    }
+
     bool err = false;
     const std::optional<uint32_t> last = db->lastSeconds(table, &err);
     if (err)
@@ -108,20 +189,52 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
             t = CountNewerRecords(st, archive, lastStored, reader);
         }
         if (!t.ok) {
-            notRead();
-            // Not one record could be read: the part is left out of the top-up.
-            if (t.reads <= 1)
-                return Part::Skipped;
+            // A read failed for good: nothing more is read for this report.
+            m_linkDown = true;
+            return stored();
         }
         sel = ReadSelection::lastN(t.count);
     }
-    return ac.ReportFlow(archive, st, sel, lastStored, start, end) ? Part::Done : Part::Failed;
+    if (!ac.ReportFlow(archive, st, sel, lastStored, start, end))
+        return Part::Failed;
+    if (ac.lastDownload().readFailed) {
+        m_linkDown = true;
+        m_newestUnread = true;
+        return Part::Skipped;
+    }
+    return Part::Done;
+}
+
+bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& oldest, PackedTime& newest,
+                                 bool& any)
+{
+    any = false;
+    ArchiveDb* db = ac.database();
+    QString a, b;
+    if (!db || !db->storedRange(archive, ArchiveDb::tableName(archive, m_main.tableSuffix()), a, b)) {
+        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        return false;
+    }
+    const QDateTime da = QDateTime::fromString(a, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime db2 = QDateTime::fromString(b, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!da.isValid() || !db2.isValid())
+        return true;
+    auto packed = [](const QDateTime& d) {
+        return PackedTime{uint8_t(d.date().year() - 2000), uint8_t(d.date().month()), uint8_t(d.date().day()),
+                          uint8_t(d.time().hour()), uint8_t(d.time().minute()), uint8_t(d.time().second())};
+    };
+    oldest = packed(da);
+    newest = packed(db2);
+    any = true;
+    return true;
 }
 
 bool ReportCommands::gather(int kind, PackedTime& start)
 {
     UiBusyGuard busy;
     MsgKind = 0;
+    m_linkDown = false;
+    m_newestUnread = false;
     ArchiveCommands* ac = archiveCommands();
     if (!m_main.link() || !ac)
         return false;
@@ -131,34 +244,35 @@ bool ReportCommands::gather(int kind, PackedTime& start)
             QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
         return false;
     }
-    const StatusSink sink = m_main.statusSink();
-    auto readState = [&sink](int archive, ArchiveState& st) {
-        const ArchiveInfo* info = ArchiveByNumber(archive);
-        bool ok;
-        {
-            WaitCursor wc;
-            ok = ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, sink);
-        }
-        if (ok)
-            st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
-        return ok;
-    };
 
-    // 2. The stored range of the report's archive.
+    // 2. The range of the report's archive: the controller's ring; when it
+    // cannot be read, or is empty or inconsistent, the rows the computer holds
+    // (the report is then built from them alone).
     const int archive = kind == MonthlyReport ? ArchDay : ArchHour;
     ArchiveState st;
-    if (!readState(archive, st))
-        return false;
-    const QString bad = ValidateArchiveState(st, archive);
-    if (!bad.isEmpty()) {
-        msg(6, bad);
-        return false;
-    }
     PackedTime oldest{}, newest{};
-    if (!readRecordTime(archive, st, st.lastIndex, newest) || !readRecordTime(archive, st, OldestIndex(st), oldest)) {
-        notRead();
-        msg(6, QStringLiteral("В архиве еще нет ни одной записи"));
-        return false;
+    bool stateRead = false, ringRead = false;
+    QString bad;
+    if (readState(archive, st)) {
+        stateRead = true;
+        bad = ValidateArchiveState(st, archive);
+        ringRead = bad.isEmpty() && readRange(archive, st, oldest, newest);
+    }
+    if (!ringRead) {
+        bool any = false;
+        if (!storedRange(*ac, archive, oldest, newest, any))
+            return false;
+        if (!any) {
+            // Nothing stored either: the ring's failure ends the command (a
+            // state read that failed has asked its own question).
+            if (!bad.isEmpty()) {
+                msg(6, bad);
+            } else if (stateRead) {
+                notRead();
+                msg(6, QStringLiteral("В архиве еще нет ни одной записи"));
+            }
+            return false;
+        }
     }
 
     // 3. The period window.
@@ -182,34 +296,28 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     if (kind == DailyReport && CompareCompact(start.compact(), oldest.compact(), 0) < 0)
         start.hour = oldest.hour;
 
-    // Nothing of an earlier report may stand in for a part that cannot be read.
+    // Nothing of an earlier report may stand in for a part.
     ArchiveDb* db = ac->database();
     if (!db || !ClearReportTables(*db)) {
         msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
         return false;
     }
 
-    // 5. The report's archive.
-    if (runPart(*ac, archive, st, start, end) == Part::Failed)
+    // 5.-7. The report's archive, the diagnostics and the interventions: each
+    // topped up from the controller when it can be read, and its period's
+    // stored rows taken into the report whether or not it could.
+    Part main;
+    if (ringRead)
+        main = runPart(*ac, archive, &st, start, end);
+    else if (stateRead && st.recordCount == 0)   // the controller holds no record: nothing missed
+        main = ac->ReportRows(archive, start, end) ? Part::Done : Part::Failed;
+    else
+        main = fromStored(*ac, archive, start, end) ? Part::Skipped : Part::Failed;
+    if (main == Part::Failed)
         return false;
-
-    // 6., 7. Diagnostics and interventions: their results do not stop the report.
-    for (int events : {int(ArchAla), int(ArchAud)}) {
-        ArchiveState es;
-        if (!readState(events, es))
+    for (int events : {int(ArchAla), int(ArchAud)})
+        if (runPart(*ac, events, nullptr, start, end) == Part::Failed)
             return false;
-        if (es.recordCount == 0)
-            continue;   // nothing stored: the part prints "ДАННЫХ НЕТ"
-        const QString invalid = ValidateArchiveState(es, events);
-        if (!invalid.isEmpty()) {
-            msg(6, invalid);
-            continue;
-        }
-        PackedTime a, b;
-        if (!readRecordTime(events, es, es.lastIndex, a) || !readRecordTime(events, es, OldestIndex(es), b))
-            notRead();
-        runPart(*ac, events, es, start, end);
-    }
     return true;
 }
 
@@ -250,6 +358,8 @@ void ReportCommands::NRep_Cr(int kind)
     PackedTime start{};
     if (!gather(kind, start))
         return;
+    if (m_newestUnread)
+        msg(6, QString::fromUtf8(kNewestUnreadText[0]), QString::fromUtf8(kNewestUnreadText[1]));
     {
         WaitCursor wc;
         if (!loadData(kind, start))

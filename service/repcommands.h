@@ -16,6 +16,18 @@
 // as PDF in the folder "REPORT". The status thread idles until the report is
 // built.
 //
+// A report is built from what the computer holds: when a part cannot be read
+// from the controller (no link, a busy line, a state that fails its check),
+// only its download is left out, and its period's stored rows still go into
+// the report. When the report's own ring cannot be read, the period window
+// offers the range of the stored rows. Once a read has failed for good (its
+// retry declined), nothing more is read for that report; and the operator is
+// told once, before the preview, that the newest records could not be read.
+// A ring that holds no record has nothing to read and is not told.
+// The newest record's own time is taken into the ring's state (in the data
+// image too), so that a state block whose time lags its ring does not hide
+// the newest records from the top-up.
+//
 // "Просмотр": a report saved as PDF is chosen in "REPORT" and opened with the
 // desktop's PDF viewer.
 #include "archrec.h"
@@ -49,15 +61,35 @@ public:
     const ReportData& lastData() const { return m_data; }
     const ReportDocument& lastDocument() const { return m_doc; }
 
+    // The box that tells the newest records could not be read (two lines).
+    static const char* const kNewestUnreadText[2];
+    // The last report could not read every newest record from the controller.
+    bool newestUnread() const { return m_newestUnread; }
+
 private:
     enum class Part { Done, Skipped, Failed };
     // Steps up to the report tables (UiBusy held); false: no report.
     bool gather(int kind, PackedTime& start);
-    Part runPart(ArchiveCommands& ac, int archive, const ArchiveState& st, const PackedTime& start,
+    // One part: topped up from the controller when it can be read (`known`:
+    // the ring's state as the range read it; null: read here), then the
+    // period's stored rows into its report table. Failed: no report.
+    Part runPart(ArchiveCommands& ac, int archive, const ArchiveState* known, const PackedTime& start,
                  const PackedTime& end);
-    bool readRecordTime(int archive, const ArchiveState& st, uint16_t index, PackedTime& out);
+    // The part's stored rows alone (its download left out, to be told).
+    bool fromStored(ArchiveCommands& ac, int archive, const PackedTime& start, const PackedTime& end);
+    // Reads of the controller; each fails at once after one has failed for good.
+    bool readState(int archive, ArchiveState& st);
+    bool readRecord(int archive, const ArchiveState& st, uint16_t index, uint32_t& seconds, bool& crcOk);
+    // The newest and oldest records' times; the newest one's taken into `st`.
+    bool readRange(int archive, ArchiveState& st, PackedTime& oldest, PackedTime& newest);
+    // The oldest and newest stored rows of the archive's table; any = false
+    // when it holds none. False (told) on a database error.
+    bool storedRange(ArchiveCommands& ac, int archive, PackedTime& oldest, PackedTime& newest, bool& any);
     bool loadData(int kind, const PackedTime& start);
     ArchiveCommands* archiveCommands() const;
+
+    bool m_linkDown = false;       // a read of this report failed for good
+    bool m_newestUnread = false;   // a part's download was left out or cut short
 
     TFormMain& m_main;
     ReportData m_data;

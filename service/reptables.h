@@ -3,8 +3,9 @@
 // database: "RepTab" (measured data), "RepTabAla" (diagnostics), "RepTabAud"
 // (interventions), filled by the period reads of the archive flows.
 //
-// A report empties them when it starts, so that a part whose archive could
-// not be read prints "ДАННЫХ НЕТ" rather than the rows of an earlier report.
+// A report empties them when it starts, so that no row of an earlier report
+// stands in for a part; every part then fills its table with the period's
+// rows of its archive table, read from the controller or not.
 // A row whose record failed its CRC test (its column "CrcOk" holding 0; a
 // table without the column counts every row as held) is read as such.
 #include "qreports.h"

@@ -409,6 +409,10 @@ void TFormMain::setStatusPanel(int i, const QString& text)
     if (i < 0 || i >= 4)
         return;
     QLabel* l = m_panels[size_t(i)];
+    // The status poll gives its texts once a second: a panel changes only
+    // when its text does.
+    if (l->text() == text)
+        return;
     l->setText(text);
     if (i == 0)
         l->setMinimumWidth(std::max(118, l->fontMetrics().horizontalAdvance(text) + 12));
@@ -505,6 +509,7 @@ void TFormMain::N2Click()
     }
     // 2.-3.
     OnlineChanged changed{};
+    OnlineValues values;
     {
         TFormOnlineSet f(QStringLiteral("1"), QStringLiteral("100"), normUnitText(), contractHour(), this);
         f.exec();
@@ -513,15 +518,19 @@ void TFormMain::N2Click()
         setContractHour(f.contractHour());
         arhSettings().setContractTime(double(f.contractHour()) / 24.0);
         changed = f.changed();
+        values = f.values();
     }
-    // 4.
+    // 4. The accepted values reach the data image only as the controller
+    // gives them back: after "НЕТ" or a failed write it keeps the
+    // controller's values, so that a later opening whose read fails shows no
+    // value the controller never received.
     bool any = false;
     for (bool c : changed)
         any = any || c;
     if (any && AskWriteSettings(this)) {
         UiBusyGuard busy;
         WaitCursor wc;
-        const OnlineWrite w = WriteOnlineChanges(changed, statusSink());
+        const OnlineWrite w = WriteOnlineChanges(values, changed, statusSink());
         if (w.readBack && w.mode == 0)
             setModeText(QStringLiteral("Автомат"), "green", "white");
         // The controller gets a second before the next status read.
@@ -715,6 +724,11 @@ void TFormMain::setStateButtonClass(int button, int cls)
     if (button < 1 || button > kMaxStateButtons)
         return;
     QLabel* b = m_buttons[size_t(button - 1)];
+    // The status poll gives every class once a second: a button is restyled
+    // only when its class changes.
+    const QVariant shown = b->property("flagClass");
+    if (shown.isValid() && shown.toInt() == cls)
+        return;
     const char* text;
     const char* bg;
     const char* fg;
@@ -732,26 +746,35 @@ void TFormMain::setStateButtonClass(int button, int cls)
 
 void TFormMain::setStateButtonsShown(bool shown)
 {
-    Panel4->setVisible(shown);
+    if (Panel4->isVisibleTo(this) != shown)
+        Panel4->setVisible(shown);
 }
 
 void TFormMain::setModeText(const QString& text, const QString& bg, const QString& fg)
 {
+    // Given once a second by the status poll: the panel changes only when
+    // its text or colours do.
+    if (Panel9->text() == text && Panel9->property("bg").toString() == bg && Panel9->property("fg").toString() == fg)
+        return;
     Panel9->setText(text);
     Panel9->setProperty("bg", bg);
+    Panel9->setProperty("fg", fg);
     Panel9->setStyleSheet(QString("QLabel { background-color: %1; color: %2; }").arg(bg, fg));
 }
 
 void TFormMain::setModeShown(bool shown)
 {
-    Panel2->setVisible(shown);
+    if (Panel2->isVisibleTo(this) != shown)
+        Panel2->setVisible(shown);
 }
 
 void TFormMain::setClockWarning(bool shown)
 {
-    if (shown)
+    // Judged at every status poll: nothing changes while the warning stays.
+    if (shown && Label2->styleSheet() != QLatin1String("color: blue;"))
         Label2->setStyleSheet("color: blue;");
-    Panel3->setVisible(shown);
+    if (Panel3->isVisibleTo(this) != shown)
+        Panel3->setVisible(shown);
 }
 
 void TFormMain::buttonClick(int tag)

@@ -76,7 +76,7 @@ public:
     // Identification found by the last start sequence.
     bool identified() const { return m_console->identified(); }
     const IdentTexts& identTexts() const { return m_console->identTexts(); }
-    QString tableSuffix() const { return m_console->tableSuffix(); }   // safe serial " ! " safe program; empty: none
+    QString tableSuffix() const { return m_console->tableSuffix(); }   // see IdentTexts::tableSuffix; empty: none
     QString flagLocatorFile() const { return m_console->flagLocatorFile(); }
     QString paramLocatorFile() const { return m_console->paramLocatorFile(); }
     void setFlagLocatorFile(const QString& path) { m_console->setFlagLocatorFile(path); }

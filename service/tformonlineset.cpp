@@ -166,7 +166,9 @@ void TFormOnlineSet::BitBtn1Click()
             eKontrH->setFocus();
         return;
     }
-    StoreOnlineValues(a.values);
+    // The accepted values stay with the window: the data image keeps what
+    // the controller holds until they have been written and read back.
+    m_values = a.values;
     m_changed = a.changed;
     m_hour = a.contractHour;
     m_accepted = true;

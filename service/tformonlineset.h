@@ -17,7 +17,8 @@ class TFormOnlineSet : public QDialog {
     Q_OBJECT
 public:
     // The values come from the data image; low and high bound the norm;
-    // unitText is the norm's unit (NormUnitText).
+    // unitText is the norm's unit (NormUnitText). Accepted values are kept by
+    // the window (values()), not stored into the image.
     TFormOnlineSet(const QString& low, const QString& high, const QString& unitText, int contractHour,
                    QWidget* parent = nullptr);
 
@@ -25,6 +26,7 @@ public:
     int contractHour() const { return m_hour; }
     const OnlineChanged& changed() const { return m_changed; }   // OnlineChanged
     const OnlineValues& loaded() const { return m_loaded; }      // OnlineLoaded
+    const OnlineValues& values() const { return m_values; }      // accepted
 
     QLineEdit* Edit[6] = {};          // Edit1 .. Edit6
     QLineEdit* eKontrH = nullptr;
@@ -51,6 +53,7 @@ private:
     bool m_accepted = false;
     bool m_shownOnce = false;
     OnlineValues m_loaded;
+    OnlineValues m_values;
     OnlineChanged m_changed{};
 };
 

@@ -4,6 +4,8 @@
 #include "dtfun.h"
 #include "inifile.h"
 
+#include <algorithm>
+
 namespace ReportForms {
 
 ReportBand headingBand(double width, const QString& text, double pointSize)
@@ -99,14 +101,16 @@ void TQRA::build(ReportBuilder& b, const QVector<TQRARow>& rows) const
     using namespace ReportForms;
     const double w = b.bodyWidth();
     const ReportTable t = diagTable();
+    // The rules of the form end where the table ends.
+    const double tw = std::min(w, t.width());
     // The title band: heading and captions together, kept on one page.
     ReportBand title = headingBand(w, QStringLiteral("Диагностические сообщения"));
     const ReportBand head = t.headerBand(8);
     title.merge(head, 0, title.height);
     title.height += head.height;
     // The closing line stays with the last row (or with "ДАННЫХ НЕТ").
-    auto closed = [w](ReportBand band) {
-        const ReportBand line = lineBand(w);
+    auto closed = [tw](ReportBand band) {
+        const ReportBand line = lineBand(tw);
         band.merge(line, 0, band.height);
         band.height += line.height;
         return band;
@@ -120,11 +124,16 @@ void TQRA::build(ReportBuilder& b, const QVector<TQRARow>& rows) const
         return;
     }
     // The title stays with the first row (a single row carries the line).
-    const double first = kRowHeight + (rows.size() == 1 ? lineBand(w).height : 0);
+    const double first = kRowHeight + (rows.size() == 1 ? lineBand(tw).height : 0);
     if (b.roomLeft() < title.height + first && !b.pageEmpty())
         b.newPage();
     b.add(title);
-    b.setContinuationHeader(runningHeadBand(w, QStringLiteral("Диагностические сообщения")));
+    // Every page the table runs on begins with the form's name and the
+    // column captions.
+    ReportBand continued = runningHeadBand(tw, QStringLiteral("Диагностические сообщения"));
+    continued.merge(head, 0, continued.height);
+    continued.height += head.height;
+    b.setContinuationHeader(continued);
     for (int i = 0; i < rows.size(); ++i) {
         const TQRARow& r = rows[i];
         const ReportBand row =

@@ -2,8 +2,10 @@
 // The diagnostics report form TQRA, built by both Modbus programs: a title
 // band with the heading "Диагностические сообщения" and the column captions,
 // one row per diagnostic record (date-time, flag name, event type), a closing
-// line. Each program hands in its rows and its options; the form appends its
-// bands to the program's ReportBuilder.
+// line as wide as the table. The pages the table runs on after its first
+// begin with the form's name and the column captions. Each program hands in
+// its rows and its options; the form appends its bands to the program's
+// ReportBuilder.
 //
 // Flag name: a flag field whose low byte (a signed character) is not above
 // 'Z' names its flag by its low two bytes as two characters, looked up in the
@@ -44,8 +46,8 @@ public:
 
     QString flagText(uint32_t prizn, uint16_t type) const;   // QPrizn
     QString typeText(uint32_t prizn, uint16_t type) const;   // QType
-    // Appends the form's bands to `b` (the page header of the pages it runs on
-    // is its heading and a line).
+    // Appends the form's bands to `b` (the pages it runs on after the first
+    // begin with its name, a line and the column captions).
     void build(ReportBuilder& b, const QVector<TQRARow>& rows) const;
 
     static constexpr double kRowHeight = 5.0;   // mm

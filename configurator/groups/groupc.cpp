@@ -73,11 +73,10 @@ const GroupSpec& CGroupSpec()
             RadioList("CL", "    Уровнемер - Режим работы:", kList1).Box().Col(1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(2);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(C, CGroupSpec)
 
 } // namespace conf

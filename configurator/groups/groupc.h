@@ -4,15 +4,16 @@
 // written: every read disables them.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& CGroupDef();
-bool ReadCGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadCGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateCGroup();
-bool WriteCGroup(ExchangeLog* form);
+inline const GroupDef& CGroupDef() { return CGroupSpec().Def("C"); }
+inline bool ReadCGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, CGroupDef(), fromDevice, text);
+}
+inline bool ValidateCGroup(Session& s) { return ValidateGroup(s, CGroupDef()); }
+inline bool WriteCGroup(Session& s) { return WriteGroup(s, CGroupDef()); }
 
 } // namespace conf

@@ -57,11 +57,10 @@ const GroupSpec& CHGroupSpec()
             RealEdit("CHL", 0, "Температура включения [0-50], C:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(12);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(CH, CHGroupSpec)
 
 } // namespace conf

@@ -17,9 +17,9 @@ constexpr const char* kSheet = "2. Пар-ры одорирования";
 void takeReplyDecimals(BaseElementItem& item, bool fromDevice)
 {
     auto* f = dynamic_cast<ItemFloat*>(&item);
-    if (!fromDevice || !f || LastFloatDecimals < 0)
+    if (!fromDevice || !f || f->ReplyDecimals() < 0)
         return;
-    f->SetDecimals(LastFloatDecimals);
+    f->SetDecimals(f->ReplyDecimals());
     f->ShowValue();
 }
 
@@ -81,11 +81,10 @@ const GroupSpec& COGroupSpec()
             RealEdit("COC", 1, "Выходная концентрация одоранта [1-99999], мг/м3:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(11);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(CO, COGroupSpec)
 
 } // namespace conf

@@ -4,15 +4,16 @@
 // the controller's number of decimals; every successful write is read back.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& COGroupDef();
-bool ReadCOGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadCOGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateCOGroup();
-bool WriteCOGroup(ExchangeLog* form);
+inline const GroupDef& COGroupDef() { return COGroupSpec().Def("CO"); }
+inline bool ReadCOGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, COGroupDef(), fromDevice, text);
+}
+inline bool ValidateCOGroup(Session& s) { return ValidateGroup(s, COGroupDef()); }
+inline bool WriteCOGroup(Session& s) { return WriteGroup(s, COGroupDef()); }
 
 } // namespace conf

@@ -54,11 +54,10 @@ const GroupSpec& CPGroupSpec()
             IntEdit("CPI", "Период обновления [500-600000], мс:").Clicks().Col(0),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(13);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(CP, CPGroupSpec)
 
 } // namespace conf

@@ -2,15 +2,15 @@
 // Group CP: parameters of the semi-automatic mode (hourly flow, update period).
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& CPGroupDef();
-bool ReadCPGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadCPGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateCPGroup();
-bool WriteCPGroup(ExchangeLog* form);
+inline const GroupDef& CPGroupDef() { return CPGroupSpec().Def("CP"); }
+inline bool ReadCPGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, CPGroupDef(), fromDevice, text);
+}
+inline bool ValidateCPGroup(Session& s) { return ValidateGroup(s, CPGroupDef()); }
 
 } // namespace conf

@@ -4,8 +4,10 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 #include "allparams.h"
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
@@ -22,9 +24,9 @@ constexpr const char* kSheet4 = "4. Пар-ры импульсн.расходо�
 constexpr const char* kList1 = "0|1|2|3|4|5|6|7";
 constexpr const char* kList2 = "Запрещен|Разрешен";
 
-double portionBoundOf(const std::string& name)
+double portionBoundOf(Session& s, const std::string& name)
 {
-    const ItemFloat* f = GetAllParams().Get<ItemFloat>(name);
+    const ItemFloat* f = s.Params().Get<ItemFloat>(name);
     return MCPortionLowerBound(f ? f->decimals : 6);
 }
 
@@ -43,7 +45,7 @@ GroupParam portion(int n)
                               "Не удалось изменить значение порции импульсного расходомера");
     const std::string name = p.name;
     p.hasRange = true;
-    p.loFn = [name] { return portionBoundOf(name); };
+    p.loFn = [name](Session& s) { return portionBoundOf(s, name); };
     p.hi = 3000;
     p.rangeTextFn = [n](double lo, double) {
         return QStringLiteral("Значение порции импульсного расходомера %1 должно быть в диапазоне [%2-3000] м3/импульс!")
@@ -54,17 +56,19 @@ GroupParam portion(int n)
     // it is shown, saved and checked with them (a file keeps them).
     p.afterLoad = [](BaseElementItem& item, bool fromDevice) {
         auto* f = dynamic_cast<ItemFloat*>(&item);
-        if (!f || !fromDevice || LastFloatDecimals < 0)
+        if (!f || !fromDevice || f->ReplyDecimals() < 0)
             return;
-        f->SetDecimals(LastFloatDecimals);
+        f->SetDecimals(f->ReplyDecimals());
         f->ShowValue();
     };
-    // A portion equal to its bound goes out with one more digit "1" (the
-    // protocol keeps the value as shown).
+    // A portion equal to its bound goes out a hair above it (the protocol
+    // keeps the value as written without it).
     p.afterCheck = [name](BaseElementItem& item, std::string& command, std::size_t before) {
         auto* f = dynamic_cast<ItemFloat*>(&item);
-        if (f && !f->IsEmpty() && command.size() > before && f->value == portionBoundOf(name))
-            command += '1';
+        if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(item.session(), name))
+            return;
+        command.resize(before + f->ReplyKey().size());
+        command += MCPortionAtBoundText(f->value, f->WriteDigits());
     };
     return p;
 }
@@ -160,6 +164,7 @@ const GroupSpec& MCGroupSpec()
         });
         for (int n = 1; n <= 4; ++n)
             g.defs.push_back(makeDef(n));
+        g.FileAt(5);
         return g;
     }();
     return spec;
@@ -172,6 +177,14 @@ double MCPortionLowerBound(int decimals)
     return bounds[decimals <= 0 ? 0 : decimals >= 4 ? 4 : decimals];
 }
 
-DEFINE_INDEXED_GROUP_ROLES(MC, MCGroupSpec)
+std::string MCPortionAtBoundText(double bound, int writeDigits)
+{
+    char buf[400];
+    const int digits = writeDigits > kMCPortionPadDigits ? writeDigits : kMCPortionPadDigits;
+    const auto res = std::to_chars(buf, buf + sizeof buf, bound, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return std::string();
+    return std::string(buf, res.ptr) + '1';
+}
 
 } // namespace conf

@@ -21,6 +21,7 @@ const GroupSpec& MDGroupSpec()
             IntEdit("MDC", "    Задержка контроля включения [100-5000], мс:").Box().Clicks(),
             IntEdit("MDD", "    Задержка контроля выключения [100-5000], мс:").Box().Clicks(),
         });
+        g.FileAt(32);
         return g;
     }();
     return spec;

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 
@@ -99,11 +99,10 @@ const GroupSpec& MFGroupSpec()
         });
         for (int n = 1; n <= 6; ++n)
             g.defs.push_back(makeDef(n));
+        g.FileAt(3);
         return g;
     }();
     return spec;
 }
-
-DEFINE_INDEXED_GROUP_ROLES(MF, MFGroupSpec)
 
 } // namespace conf

@@ -4,15 +4,16 @@
 // and run number.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MFGroupDef(int index);
-bool ReadMFGroup(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ReadMFGroupOnce(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ValidateMFGroup(ExchangeLog* form, int index);
-bool WriteMFGroup(ExchangeLog* form, int index);
+inline const GroupDef& MFGroupDef(int index) { return MFGroupSpec().Def("MF" + std::to_string(index + 1)); }
+inline bool ReadMFGroup(Session& s, int index, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MFGroupDef(index), fromDevice, text);
+}
+inline bool ValidateMFGroup(Session& s, int index) { return ValidateGroup(s, MFGroupDef(index)); }
+inline bool WriteMFGroup(Session& s, int index) { return WriteGroup(s, MFGroupDef(index)); }
 
 } // namespace conf

@@ -1,7 +1,7 @@
 // Group MH: the HART sensors M, T, R, L and P, one instance each (MH1 to MH5).
 #include "groupmh.h"
 
-#include "confstate.h"
+#include "session.h"
 #include "groupparams.h"
 #include "grouptable.h"
 
@@ -110,11 +110,10 @@ const GroupSpec& MHGroupSpec()
         });
         for (int index = 0; index < 5; ++index)
             g.defs.push_back(makeDef(index));
+        g.FileAt(4);
         return g;
     }();
     return spec;
 }
-
-DEFINE_INDEXED_GROUP_ROLES(MH, MHGroupSpec)
 
 } // namespace conf

@@ -4,15 +4,16 @@
 // preamble length and data validity interval.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MHGroupDef(int index);
-bool ReadMHGroup(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ReadMHGroupOnce(ExchangeLog* form, int index, bool fromDevice, const std::string& text);
-bool ValidateMHGroup(ExchangeLog* form, int index);
-bool WriteMHGroup(ExchangeLog* form, int index);
+inline const GroupDef& MHGroupDef(int index) { return MHGroupSpec().Def("MH" + std::to_string(index + 1)); }
+inline bool ReadMHGroup(Session& s, int index, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MHGroupDef(index), fromDevice, text);
+}
+inline bool ValidateMHGroup(Session& s, int index) { return ValidateGroup(s, MHGroupDef(index)); }
+inline bool WriteMHGroup(Session& s, int index) { return WriteGroup(s, MHGroupDef(index)); }
 
 } // namespace conf

@@ -72,11 +72,10 @@ const GroupSpec& MHCGroupSpec()
             RadioList("MHCN", "Нестандартный режим запроса  :", kList),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(21);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MHC, MHCGroupSpec)
 
 } // namespace conf

@@ -4,15 +4,14 @@
 // bytes, line monitor, non-standard request mode).
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MHCGroupDef();
-bool ReadMHCGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMHCGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMHCGroup();
-bool WriteMHCGroup(ExchangeLog* form);
+inline const GroupDef& MHCGroupDef() { return MHCGroupSpec().Def("MHC"); }
+inline bool ReadMHCGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MHCGroupDef(), fromDevice, text);
+}
 
 } // namespace conf

@@ -74,11 +74,10 @@ const GroupSpec& MHFGroupSpec()
             RadioList("MHFN", "     Нестандартный режим запроса  :", kList).Box(),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(22);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MHF, MHFGroupSpec)
 
 } // namespace conf

@@ -4,15 +4,16 @@
 // bytes, line monitor, non-standard request mode).
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MHFGroupDef();
-bool ReadMHFGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMHFGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMHFGroup();
-bool WriteMHFGroup(ExchangeLog* form);
+inline const GroupDef& MHFGroupDef() { return MHFGroupSpec().Def("MHF"); }
+inline bool ReadMHFGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MHFGroupDef(), fromDevice, text);
+}
+inline bool ValidateMHFGroup(Session& s) { return ValidateGroup(s, MHFGroupDef()); }
+inline bool WriteMHFGroup(Session& s) { return WriteGroup(s, MHFGroupDef()); }
 
 } // namespace conf

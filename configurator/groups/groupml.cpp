@@ -32,7 +32,7 @@ const MlTexts kItems[] = {
     {"MLC", "интервала для дежурного режима", "Интервал для дежурного режима",
      " должен быть в диапазоне [0-1440] мин!", "интервал для дежурного режима", "интервал для дежурного режима", 0,
      1440},
-    {"MLD", "серии для дежурного режима", "Серия для дежурного режима", " должна быть в диапазоне [1-10000] мин!",
+    {"MLD", "серии для дежурного режима", "Серия для дежурного режима", " должна быть в диапазоне [1-10000]!",
      "серию для дежурного режима", "серию для дежурного режима", 1, 10000},
     {"MLJ", "длины серии для РУ", "Длина серии для РУ", " должна быть в диапазоне [1-200]!", "длину серии для РУ",
      "длину серии для РУ", 1, 200},
@@ -53,12 +53,12 @@ GroupParam mlParam(const MlTexts& t)
 {
     const std::string input = std::string("Ошибка при вводе ") + t.input + kWhere + "!";
     const std::string value = std::string(t.value) + kWhere + t.valueTail;
-    // MLH's write-failure text names another item of the controller's menu and
-    // quotes the controller's own error line when the reply has one.
+    // MLH's write-failure text names the item by its place in the controller's
+    // menu and quotes the controller's own error line when the reply has one.
     const std::string missing = t.written
         ? std::string("Не удалось записать ") + t.written + kWhere + "!"
         : std::string("Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - "
-                      "Стабилизация\"!");
+                      "Длительность\"!");
     const std::string differs = std::string("Не удалось изменить ") + t.changed + kWhere + "!";
     GroupParam p = Ranged(LoadedParam(t.name, "", input.c_str(), missing.c_str(), differs.c_str()), t.lo, t.hi,
                           value.c_str());
@@ -97,11 +97,10 @@ const GroupSpec& MLGroupSpec()
             IntEdit("MLJ", "    Длина серии в Ручном Управлении  [1-200] :").Box().Col(1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(18, {"MLP", "MLI", "MLC", "MLD", "MLJ", "MLE", "MLF", "MLG", "MLH"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(ML, MLGroupSpec)
 
 } // namespace conf

@@ -56,11 +56,10 @@ const GroupSpec& MMGroupSpec()
             RadioList("MMC", "Режим оповещения :", "САУ|Оператор"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(20);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MM, MMGroupSpec)
 
 } // namespace conf

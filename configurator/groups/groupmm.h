@@ -1,17 +1,6 @@
 #pragma once
 // Group MM: the exchange with the station's automatic control system (Modbus
 // address, speed, reply delay, notification mode).
-#include <string>
-
-namespace conf {
-
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MMGroupDef();
-bool ReadMMGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMMGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMMGroup();
-bool WriteMMGroup(ExchangeLog* form);
-
-} // namespace conf
+// Its description is MMGroupSpec() (grouptable.h); the workflows call its
+// roles under its ids, and no test calls one alone.
+#include "grouptable.h"

@@ -2,7 +2,7 @@
 
 #include "groupparams.h"
 #include "grouptable.h"
-#include "confstate.h"
+#include "session.h"
 #include "items.h"
 
 #include <string>
@@ -78,12 +78,14 @@ GroupParam mpParam(const MpTexts& t)
 }
 
 // A controller or file value of 0 for MPQ means the outlet pulse is not set:
-// the edit stays empty with its box unticked (MPR has no such rule).
-void emptyZeroOutletPulse(BaseElementItem& item, bool /*fromDevice*/)
+// the edit stays empty with its box unticked (MPR has no such rule). The 0
+// is kept all the same: a configuration file carries it, and a write of the
+// file's settings sends it back (it is not range-checked).
+void zeroOutletPulseNotSet(BaseElementItem& item, bool /*fromDevice*/)
 {
     auto* i = dynamic_cast<ItemInt*>(&item);
     if (i && i->value == 0)
-        item.ClearValue();
+        i->ShowAsNotSet();
 }
 
 template <std::size_t N>
@@ -102,11 +104,11 @@ GroupDef makeDef(int part, const char* fields, const MpTexts (&items)[N])
     if (part == 1) {
         for (GroupParam& p : s.params) {
             if (p.name == "MPQ")
-                p.afterLoad = emptyZeroOutletPulse;
+                p.afterLoad = zeroOutletPulseNotSet;
         }
     } else {
-        // Part 2 says a failed read on every pass, and its wrapper leaves
-        // LastTry as it is.
+        // The second command (MP2) tells of a failed read on every pass, and
+        // its wrapper leaves LastTry as it is.
         s.readFailDirect = true;
         s.wrapperSetsLastTry = false;
     }
@@ -134,12 +136,10 @@ const GroupSpec& MPGroupSpec()
         });
         g.defs.push_back(makeDef(1, "UDPSQ", kPart1));
         g.defs.push_back(makeDef(2, "RHLTJV", kPart2));
+        g.FileAt(17, {"MPU", "MPD", "MPP", "MPS", "MPQ", "MPR", "MPH", "MPL", "MPT", "MPJ", "MPV"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(MP, 1, MPGroupSpec)
-DEFINE_GROUP_PART_ROLES(MP, 2, MPGroupSpec)
 
 } // namespace conf

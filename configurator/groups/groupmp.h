@@ -5,21 +5,20 @@
 // marker; the part is then left without values.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MPGroupDef1();
-bool ReadMPGroup1(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMPGroup1Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMPGroup1();
-bool WriteMPGroup1(ExchangeLog* form);
-
-const GroupDef& MPGroupDef2();
-bool ReadMPGroup2(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMPGroup2Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMPGroup2();
-bool WriteMPGroup2(ExchangeLog* form);
+inline const GroupDef& MPGroupDef1() { return MPGroupSpec().Def("MP1"); }
+inline bool ReadMPGroup1(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MPGroupDef1(), fromDevice, text);
+}
+inline bool ValidateMPGroup1(Session& s) { return ValidateGroup(s, MPGroupDef1()); }
+inline const GroupDef& MPGroupDef2() { return MPGroupSpec().Def("MP2"); }
+inline bool ReadMPGroup2(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MPGroupDef2(), fromDevice, text);
+}
 
 } // namespace conf

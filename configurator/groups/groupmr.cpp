@@ -25,6 +25,7 @@ const GroupSpec& MRGroupSpec()
             IntEdit("MRE", "Задержка импульса запорного клапана [0-5000], мс:").Clicks(),
             IntEdit("MRI", "Количество импульсов дегазации при заправке [1-50]:").Clicks(),
         });
+        g.FileAt(6);
         return g;
     }();
     return spec;

@@ -47,11 +47,10 @@ const GroupSpec& MSGroupSpec()
             RadioList("MSE", "Разрешение входа :", "Запрещен|Разрешен"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(19);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MS, MSGroupSpec)
 
 } // namespace conf

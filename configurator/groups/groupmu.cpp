@@ -67,11 +67,10 @@ const GroupSpec& MUGroupSpec()
             IntEdit("MUG", "Интервал между байтами ответа, мс [0-2000]:").Clicks(),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(23);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MU, MUGroupSpec)
 
 } // namespace conf

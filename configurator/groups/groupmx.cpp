@@ -59,11 +59,10 @@ const GroupSpec& MXGroupSpec()
             RadioList("MXD", "    Разрешение управления капельницей:", kList2).Box().Col(1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(30, {"MXH", "MXL", "MXR", "MXP", "MXT", "MXV", "MXD"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(MX, MXGroupSpec)
 
 } // namespace conf

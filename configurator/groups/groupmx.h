@@ -5,15 +5,16 @@
 // conflict check.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& MXGroupDef();
-bool ReadMXGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadMXGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateMXGroup();
-bool WriteMXGroup(ExchangeLog* form);
+inline const GroupDef& MXGroupDef() { return MXGroupSpec().Def("MX"); }
+inline bool ReadMXGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, MXGroupDef(), fromDevice, text);
+}
+inline bool ValidateMXGroup(Session& s) { return ValidateGroup(s, MXGroupDef()); }
+inline bool WriteMXGroup(Session& s) { return WriteGroup(s, MXGroupDef()); }
 
 } // namespace conf

@@ -36,12 +36,14 @@ inline GroupParam RangedAsInput(GroupParam p, double lo, double hi)
 
 // An input number: from 0 to the controller's highest input, read at the
 // moment of the check (InputNumberBound); above it the text is `boundText`,
-// that number and " !".
+// that number and " !". Below 0 (a parameter that cannot be reached) it is
+// the input-error text, without moving the focus.
 inline GroupParam InputNumber(GroupParam p, const char* boundText)
 {
     p.hasRange = true;
+    p.belowIsInputError = true;
     p.lo = 0;
-    p.hiFn = [] { return double(InputNumberBound()); };
+    p.hiFn = [](Session& s) { return double(InputNumberBound(s)); };
     const QString head = QString::fromUtf8(boundText);
     p.rangeTextFn = [head](double, double hi) { return head + QString::number(qint64(hi)) + QStringLiteral(" !"); };
     return p;

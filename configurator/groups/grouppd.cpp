@@ -7,6 +7,7 @@
 
 #include "cp1251.h"
 #include "grouptable.h"
+#include "items.h"
 #include "parsers.h"
 
 namespace conf {
@@ -17,9 +18,9 @@ constexpr const char* kSheet = "3. Подключ.дозатора (D)";
 constexpr const char* kList = "Отключен|Выход 0|Выход 1|Выход 2|Выход 3|Выход 4|Выход 5|Выход 6|Выход 7";
 
 // Whether the controller's reply (after its echoed line) holds the line.
-bool replyHas(const char* annotation, const std::string& text = std::string())
+bool replyHas(const char* annotation, const ParseSource& src)
 {
-    return ReplyContains(toCp1251(QString::fromUtf8(annotation)).toStdString(), text);
+    return ReplyContains(toCp1251(QString::fromUtf8(annotation)).toStdString(), src);
 }
 
 // The annotation lines that stand in for a field: in a read reply (the value
@@ -33,18 +34,19 @@ struct Annotations {
 
 GroupParam withAnnotations(GroupParam p, const Annotations& a)
 {
-    p.missingOnRead = [a](const std::string& text) -> std::optional<std::int32_t> {
-        if (replyHas(a.read, text))
+    p.missingOnRead = [a](const ParseSource& src) -> std::optional<std::int32_t> {
+        if (replyHas(a.read, src))
             return -1;
         return std::nullopt;
     };
-    p.missingOnWrite = [a](const BaseElementItem&, const SentValue& sent) {
-        if (a.writtenAny && replyHas(a.writtenAny))
+    p.missingOnWrite = [a](const BaseElementItem& item, const SentValue& sent) {
+        const ParseSource reply = ReplySource(item.session());
+        if (a.writtenAny && replyHas(a.writtenAny, reply))
             return true;
         if (sent.intValue != -1)
             return false;
         for (const char* line : a.writtenOff) {
-            if (replyHas(line))
+            if (replyHas(line, reply))
                 return true;
         }
         return false;
@@ -95,11 +97,10 @@ const GroupSpec& PDGroupSpec()
             RadioList("PDG", "Выход запорн.клап. дозир-ния:", kList, -1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(26);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(PD, PDGroupSpec)
 
 } // namespace conf

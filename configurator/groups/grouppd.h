@@ -5,15 +5,16 @@
 // field.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& PDGroupDef();
-bool ReadPDGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPDGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePDGroup();
-bool WritePDGroup(ExchangeLog* form);
+inline const GroupDef& PDGroupDef() { return PDGroupSpec().Def("PD"); }
+inline bool ReadPDGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PDGroupDef(), fromDevice, text);
+}
+inline bool ValidatePDGroup(Session& s) { return ValidateGroup(s, PDGroupDef()); }
+inline bool WritePDGroup(Session& s) { return WriteGroup(s, PDGroupDef()); }
 
 } // namespace conf

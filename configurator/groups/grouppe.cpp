@@ -19,6 +19,7 @@ const GroupSpec& PEGroupSpec()
             CheckItem("PEB", "Насос 2 установлен"),
             CheckItem("PEC", "Запорный клапан установлен"),
         });
+        g.FileAt(29);
         return g;
     }();
     return spec;

@@ -5,11 +5,10 @@
 #include "groupparams.h"
 #include "grouptable.h"
 #include "items.h"
+#include "session.h"
 #include "settingsview.h"
 
 namespace conf {
-
-int TubeUpperBound = 2500;
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr const char* kSheet = "1. Геометрия мерн.трубки (M)"
 void takeTubeBound(BaseElementItem& item)
 {
     if (auto* i = dynamic_cast<ItemInt*>(&item); i && i->value != ItemNoValue)
-        TubeUpperBound = i->value;
+        item.session().TubeUpperBound = i->value;
 }
 
 // Geometry: the tube's inner diameter and its upper bound.
@@ -45,9 +44,9 @@ GroupDef makeGeometryDef()
                           2000, 64000, "Внутренний диаметр мерной трубки должен быть в диапазоне [2000-64000] мкм!");
     // PMD is the last item: once it has loaded the read has succeeded, and the
     // working-tank geometry (which has no settings group) is hidden for good.
-    d.afterLoad = [](BaseElementItem&, bool) {
-        if (SettingsFormView)
-            SettingsFormView->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), false);
+    d.afterLoad = [](BaseElementItem& item, bool) {
+        if (item.session().form)
+            item.session().form->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), false);
     };
     s.params = {h, d};
     return s;
@@ -59,7 +58,7 @@ GroupParam level(const char* name, const char* parseText, const char* inputText,
     GroupParam p = LoadedParam(name, parseText, inputText, missingText, differsText);
     p.hasRange = true;
     p.lo = 0;
-    p.hiFn = [] { return double(TubeUpperBound); };
+    p.hiFn = [](Session& s) { return double(s.TubeUpperBound); };
     const QString format = QString::fromUtf8(rangeFormat);
     p.rangeTextFn = [format](double lo, double hi) { return format.arg(qint64(lo)).arg(qint64(hi)); };
     return p;
@@ -114,14 +113,14 @@ const GroupSpec& PMGroupSpec()
             IntEdit("PML", "Верхний уровень [10-1491], мм :").Col(1),
             IntEdit("PMC", "Нижний уровень [10-1491], мм :").Col(1),
         });
+        // The working levels and the tube's geometry stand apart in the file.
+        g.FileAt(16, {"PML", "PMC", "PMA"});
+        g.FileAt(24, {"PMH", "PMD"});
         g.defs.push_back(makeLevelsDef());
         g.defs.push_back(makeGeometryDef());
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(PM, 1, PMGroupSpec)
-DEFINE_GROUP_PART_ROLES(PM, 2, PMGroupSpec)
 
 } // namespace conf

@@ -2,29 +2,25 @@
 // Group PM, read and written with two commands: the working dosing levels
 // (part 1: PML, PMC, PMA; levels checked against the tube's upper bound, never
 // read back) and the measuring tube's geometry (part 2: PMH, PMD; PMH is the
-// upper bound of the levels).
+// upper bound of the levels, kept in the session as TubeUpperBound).
 #include <string>
+
+#include "grouptable.h"
 
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-// The measuring tube's upper bound in millimetres, as the geometry reader last
-// loaded it (in range or not) or its validator last accepted it; the upper
-// bound of the working levels. 2500 until then.
-extern int TubeUpperBound;
-
-const GroupDef& PMGroupDef1();
-bool ReadPMGroup1(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPMGroup1Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePMGroup1();
-bool WritePMGroup1(ExchangeLog* form);
-
-const GroupDef& PMGroupDef2();
-bool ReadPMGroup2(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPMGroup2Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePMGroup2();
-bool WritePMGroup2(ExchangeLog* form);
+inline const GroupDef& PMGroupDef1() { return PMGroupSpec().Def("PM1"); }
+inline bool ReadPMGroup1(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PMGroupDef1(), fromDevice, text);
+}
+inline bool ValidatePMGroup1(Session& s) { return ValidateGroup(s, PMGroupDef1()); }
+inline bool WritePMGroup1(Session& s) { return WriteGroup(s, PMGroupDef1()); }
+inline const GroupDef& PMGroupDef2() { return PMGroupSpec().Def("PM2"); }
+inline bool ReadPMGroup2(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PMGroupDef2(), fromDevice, text);
+}
+inline bool ValidatePMGroup2(Session& s) { return ValidateGroup(s, PMGroupDef2()); }
 
 } // namespace conf

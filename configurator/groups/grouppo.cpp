@@ -18,6 +18,7 @@ const GroupSpec& POGroupSpec()
             IntEdit("POH", "Верхний уровень заполнения [100-2500], мм:").Clicks(),
             IntEdit("POL", "Нижний уровень заполнения [100-2500], мм:").Clicks(),
         });
+        g.FileAt(25);
         return g;
     }();
     return spec;

@@ -110,12 +110,10 @@ const GroupSpec& PQGroupSpec()
         });
         g.defs.push_back(makeOutletDef());
         g.defs.push_back(makeInletDef());
+        g.FileAt(7, {"PQP", "PQQ", "PQT", "PQV", "PQY", "PQZ", "PQE", "PQL"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(PQ, 1, PQGroupSpec)
-DEFINE_GROUP_PART_ROLES(PQ, 2, PQGroupSpec)
 
 } // namespace conf

@@ -6,21 +6,21 @@
 // Part 2 is written before part 1, which is the last write of all.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& PQGroupDef1();
-bool ReadPQGroup1(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPQGroup1Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePQGroup1();
-bool WritePQGroup1(ExchangeLog* form);
-
-const GroupDef& PQGroupDef2();
-bool ReadPQGroup2(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPQGroup2Once(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePQGroup2();
-bool WritePQGroup2(ExchangeLog* form);
+inline const GroupDef& PQGroupDef1() { return PQGroupSpec().Def("PQ1"); }
+inline bool ReadPQGroup1(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PQGroupDef1(), fromDevice, text);
+}
+inline bool ValidatePQGroup1(Session& s) { return ValidateGroup(s, PQGroupDef1()); }
+inline const GroupDef& PQGroupDef2() { return PQGroupSpec().Def("PQ2"); }
+inline bool ReadPQGroup2(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PQGroupDef2(), fromDevice, text);
+}
+inline bool ValidatePQGroup2(Session& s) { return ValidateGroup(s, PQGroupDef2()); }
 
 } // namespace conf

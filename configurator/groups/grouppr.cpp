@@ -21,6 +21,7 @@ const GroupSpec& PRGroupSpec()
             RadioList("PRC", "Выход запорного клапана:", kList),
             RadioList("PRD", "Выход насоса откачки газа:", kList),
         });
+        g.FileAt(27);
         return g;
     }();
     return spec;

@@ -16,8 +16,14 @@ constexpr const char* kList1 = "0|1|2|3|4|5|6|7";
 constexpr const char* kList2 = "0|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15";
 
 // An output or indicator number: its list ends at 7, so only a value below
-// the list's first entry is refused (with the input-error text).
-GroupParam channel(GroupParam p, int lo) { return RangedAsInput(std::move(p), lo, INT_MAX); }
+// the list's first entry is refused (with the input-error text, the focus
+// left where it is).
+GroupParam channel(GroupParam p, int lo)
+{
+    p = RangedAsInput(std::move(p), lo, INT_MAX);
+    p.belowIsInputError = true;
+    return p;
+}
 
 GroupDef makeDef()
 {
@@ -78,11 +84,10 @@ const GroupSpec& PZGroupSpec()
             ComboWithoutControl("PZV"),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(28, {"PZH", "PZA", "PZU", "PZL", "PZY", "PZE", "PZQ"});
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(PZ, PZGroupSpec)
 
 } // namespace conf

@@ -5,15 +5,16 @@
 // Input numbers are bounded by the controller's highest input.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& PZGroupDef();
-bool ReadPZGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadPZGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidatePZGroup();
-bool WritePZGroup(ExchangeLog* form);
+inline const GroupDef& PZGroupDef() { return PZGroupSpec().Def("PZ"); }
+inline bool ReadPZGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, PZGroupDef(), fromDevice, text);
+}
+inline bool ValidatePZGroup(Session& s) { return ValidateGroup(s, PZGroupDef()); }
+inline bool WritePZGroup(Session& s) { return WriteGroup(s, PZGroupDef()); }
 
 } // namespace conf

@@ -94,13 +94,10 @@ const GroupSpec& SCGroupSpec()
         g.defs.push_back(readDef());
         g.defs.push_back(writeDef(1, 0, 5));
         g.defs.push_back(writeDef(2, 5, 8));
+        g.FileAt(10);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_READ_ROLES(SC, SCGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SC, 1, SCGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SC, 2, SCGroupSpec)
 
 } // namespace conf

@@ -94,12 +94,10 @@ const GroupSpec& SFGroupSpec()
         g.defs.push_back(makeDef(1, "PAST", kPart1, "Не удалось записать параметры узла наполнения мерной трубки!"));
         g.defs.push_back(
             makeDef(2, "UBJD", kPart2, "Не удалось записать параметры настройки узла наполнения мерной трубки!"));
+        g.FileAt(8);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_PART_ROLES(SF, 1, SFGroupSpec)
-DEFINE_GROUP_PART_ROLES(SF, 2, SFGroupSpec)
 
 } // namespace conf

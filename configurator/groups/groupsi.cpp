@@ -138,13 +138,10 @@ const GroupSpec& SIGroupSpec()
         g.defs.push_back(readDef());
         g.defs.push_back(writeDef(1, {"SID", "SIP", "SIA", "SIS", "SIL", "SIT"}));
         g.defs.push_back(writeDef(2, {"SIR", "SIM", "SII", "SIJ", "SIZ", "SIB", "SIH", "SIE"}));
+        g.FileAt(9);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_READ_ROLES(SI, SIGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SI, 1, SIGroupSpec)
-DEFINE_GROUP_WRITE_PART_ROLES(SI, 2, SIGroupSpec)
 
 } // namespace conf

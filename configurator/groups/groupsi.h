@@ -5,21 +5,16 @@
 // errors in an error box of their own.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& SIGroupDef();
-bool ReadSIGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadSIGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-
-const GroupDef& SIGroupDef1();
-bool ValidateSIGroup1();
-bool WriteSIGroup1(ExchangeLog* form);
-
-const GroupDef& SIGroupDef2();
-bool ValidateSIGroup2();
-bool WriteSIGroup2(ExchangeLog* form);
+inline const GroupDef& SIGroupDef() { return SIGroupSpec().Def("SI"); }
+inline bool ReadSIGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, SIGroupDef(), fromDevice, text);
+}
+inline const GroupDef& SIGroupDef1() { return SIGroupSpec().Def("SI1"); }
+inline bool ValidateSIGroup1(Session& s) { return ValidateGroup(s, SIGroupDef1()); }
 
 } // namespace conf

@@ -18,6 +18,7 @@ const GroupSpec& SRGroupSpec()
             IntEdit("SRH", "Уровень отключения [10-2500], мм:"),
             IntEdit("SRL", "Уровень включения [5-2495], мм:"),
         });
+        g.FileAt(15);
         return g;
     }();
     return spec;

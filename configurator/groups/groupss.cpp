@@ -59,11 +59,10 @@ const GroupSpec& SSGroupSpec()
             IntEdit("SSL", "     Нижний уровень сигнализации [5-2495], мм:").Box().Col(1),
         });
         g.defs.push_back(makeDef());
+        g.FileAt(14);
         return g;
     }();
     return spec;
 }
-
-DEFINE_GROUP_ROLES(SS, SSGroupSpec)
 
 } // namespace conf

@@ -3,15 +3,15 @@
 // with the partial marker; both levels are then left without values.
 #include <string>
 
+#include "grouptable.h"
+
 namespace conf {
 
-class ExchangeLog;
-struct GroupDef;
-
-const GroupDef& SSGroupDef();
-bool ReadSSGroup(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ReadSSGroupOnce(ExchangeLog* form, bool fromDevice, const std::string& text);
-bool ValidateSSGroup();
-bool WriteSSGroup(ExchangeLog* form);
+inline const GroupDef& SSGroupDef() { return SSGroupSpec().Def("SS"); }
+inline bool ReadSSGroup(Session& s, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, SSGroupDef(), fromDevice, text);
+}
+inline bool ValidateSSGroup(Session& s) { return ValidateGroup(s, SSGroupDef()); }
 
 } // namespace conf

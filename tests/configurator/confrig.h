@@ -2,10 +2,12 @@
 // Test rig of the configurator frame: a simulated controller on its own
 // pseudo-terminal, offered to the program as COM1, and clean program state.
 #include "confsim.h"
-#include "confstate.h"
+#include "sessionrig.h"
 #include "msgservice.h"
+#include "session.h"
 #include "transport.h"
 #include "treadportform.h"
+#include "windowgate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,30 +30,28 @@ struct ConfRig {
         ResetProgramState();
         QVERIFY_RIG(sim.start());
         qputenv("COM1", QFile::encodeName(sim.devicePath()));
-        ComPorts = {0, 1};
-        ComPortIndex = 1;
+        S().ComPorts = {0, 1};
+        S().ComPortIndex = 1;
         if (openLink)
-            ok = OpenDeviceLink(nullptr);
+            ok = OpenDeviceLink(S());
     }
     ~ConfRig()
     {
-        ClosePort();
+        ClosePort(S());
         sim.stop();
     }
     bool ok = true;
 
     static void ResetProgramState()
     {
-        ClosePort();
-        conf::ResetProgramState();
-        ExchangeTiming = ExchangeTimeouts {};
-        ResetExchangePacing();
+        ClosePort(S());
+        S().Reset();
         MessageService::clearHistory();
     }
 
     // Request line of a read, as the simulator logs it.
     static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
-    static void putRead(const char* cmd) { SetSendBuffer(QByteArray(ReadPrefix) + cmd + '\r'); }
+    static void putRead(const char* cmd) { SetSendBuffer(S(), QByteArray(ReadPrefix) + cmd + '\r'); }
 
     // Posts an Esc key press to `target` after `ms`, while an exchange waits.
     static void escapeLater(QWidget& target, int ms = 150)
@@ -75,10 +75,10 @@ struct ConfRig {
 inline void QuickFailures(confsim::ConfSim& sim, bool shortGap = true)
 {
     sim.setDropHook([](int) { DeclareNoAnswer(); });
-    ExchangeTiming.firstByteMs = 10000;
+    S().ExchangeTiming.firstByteMs = 10000;
     if (shortGap)
-        ExchangeTiming.gapMs = 300;
-    ExchangeTiming.failPauseMs = 0;
+        S().ExchangeTiming.gapMs = 300;
+    S().ExchangeTiming.failPauseMs = 0;
 }
 
 // Texts of the boxes shown since the history was cleared.

@@ -15,6 +15,7 @@
 #include "profile.h"
 #include "groupengine.h"
 #include "grouptable.h"
+#include "itembindings.h"
 #include "items.h"
 #include "messagegates.h"
 #include "progparams.h"
@@ -48,9 +49,9 @@ namespace flow {
 // controller's values).
 inline void RegisterRigGroups()
 {
-    ClearFamilies();
+    ClearFamilies(S());
     for (const GroupSpec* g : {&RGroupSpec(), &PGroupSpec(), &CGroupSpec(), &MXGroupSpec()})
-        RegisterGroupFamilies(*g);
+        RegisterGroupFamilies(S(), *g);
 }
 
 // The program, built once per process (the registry binds to the one form).
@@ -58,15 +59,15 @@ inline TReadPortForm* Program()
 {
     static TReadPortForm* window = [] {
         static QTemporaryDir settingsDir;
-        SetSettingsFilePath(settingsDir.filePath(QStringLiteral("mc_odor_cnf.ini")));
+        SetSettingsPath(settingsDir.filePath(QStringLiteral("mc_odor_cnf.ini")));
         for (int n = 1; n <= 16; ++n)
             qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
-        InstallWorkflows();
+        RegisterBuiltGroups(S());
         // Only the groups these tests are about take part in the workflows.
         RegisterRigGroups();
-        auto* w = new TReadPortForm;
+        auto* w = new TReadPortForm(S());
         CreateProgramForms(*w);
-        GetAllParams();
+        S().Params();
         return w;
     }();
     return window;
@@ -81,7 +82,7 @@ struct Rig : ProgramFirst, ConfRig {
     QTemporaryDir dir;
     Rig() : ConfRig(false)
     {
-        DstSwitchSettings = {};
+        S().DstSwitchSettings = {};
         RegsInfoForm->ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
         QDir().mkpath(RegsInfoForm->ProtocolDir);
         RegsInfoForm->WriteKind = 0;
@@ -184,7 +185,7 @@ inline void LiveControls(std::initializer_list<const char*> names)
 template <class T>
 inline T* Item(const char* name)
 {
-    return GetAllParams().Get<T>(name);
+    return S().Params().Get<T>(name);
 }
 
 inline TRadioGroup* Radio(const char* name)
@@ -261,7 +262,7 @@ inline int ReadFromDevice(std::vector<std::function<void()>> steps)
 {
     DialogScript script(RegsInfoForm, std::move(steps));
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     if (script.timedOut)
         qWarning("the settings form stayed open");
     return script.timedOut ? -1 : script.shown;

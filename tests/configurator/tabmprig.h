@@ -51,7 +51,7 @@ inline QString SimGroup(const GroupDef& def)
 
 inline QChar FieldOf(const QString& name)
 {
-    return GetAllParams().Find(name.toStdString())->FieldLetter();
+    return S().Params().Find(name.toStdString())->FieldLetter();
 }
 
 // An entry as the operator makes it: an edit's text; for a list or radio
@@ -62,7 +62,7 @@ inline void Enter(const QString& name, const QString& entry)
     const std::string n = name.toStdString();
     if (QCheckBox* box = Check(qPrintable(name + QStringLiteral("EnableCheckBox"))))
         box->setChecked(true);
-    if (QLineEdit* e = FindEditByName(n)) {
+    if (QLineEdit* e = FindEditByName(n, RegsInfoForm)) {
         e->setText(entry);
         return;
     }
@@ -85,7 +85,7 @@ inline QByteArray PendingOf(const GroupDef& def)
 {
     QByteArray out;
     for (std::size_t k = 0; k < def.writeCommands().size(); ++k)
-        out += QByteArray::fromStdString(GroupWriteCommands()[PendingKey(def, k)].command);
+        out += QByteArray::fromStdString(GroupWriteCommands(S())[PendingKey(def, k)].command);
     return out;
 }
 
@@ -97,14 +97,14 @@ inline void CheckEntry(const QString& name, const QString& entry, const QString&
 {
     const GroupDef* def = DefOf(name);
     QVERIFY2(def, qPrintable(name));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(*def, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), *def, true, std::string()));
+    ClosePort(S());
     Enter(name, entry);
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     RegsInfoForm->ErrorLabel->clear();
     MessageService::clearHistory();
-    const bool ok = ValidateGroup(*def);
+    const bool ok = ValidateGroup(S(), *def);
     if (text.isEmpty()) {
         QVERIFY2(ok, qPrintable(RegsInfoForm->ErrorLabel->text()));
         if (!sent.isEmpty())
@@ -133,13 +133,13 @@ inline Ending RunEnding(Rig& rig, const QString& name, const QString& entry, boo
     if (!def)
         return out;
     Quick(rig.sim);
-    if (!OpenDeviceLink(Program()) || !ReadGroup(*def, Program(), true, std::string()))
+    if (!OpenDeviceLink(S()) || !ReadGroup(S(), *def, true, std::string()))
         return out;
     if (refused)
         rig.sim.rejectWrites(SimGroup(*def), FieldOf(name));
     Enter(name, entry);
-    SetWriteAllMode();
-    if (!ValidateGroup(*def))
+    SetWriteAllMode(S());
+    if (!ValidateGroup(S(), *def))
         return out;
     const int before = rig.sim.requestCount();
     const int commands = int(def->writeCommands().size());
@@ -149,11 +149,11 @@ inline Ending RunEnding(Rig& rig, const QString& name, const QString& entry, boo
             f.failRequests.insert(before + commands + i);
         rig.sim.setFaults(f);
     }
-    SettingsFromFile = fromFile ? 1 : 0;
-    WriteInProgress = 1;
-    out.result = WriteGroup(*def, Program());
-    SettingsFromFile = 0;
-    ClosePort();
+    S().SettingsFromFile = fromFile ? 1 : 0;
+    S().WriteInProgress = 1;
+    out.result = WriteGroup(S(), *def);
+    S().SettingsFromFile = 0;
+    ClosePort(S());
     out.requests = rig.requests(before);
     return out;
 }

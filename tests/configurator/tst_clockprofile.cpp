@@ -36,8 +36,8 @@ int runProfile(const QStringList& entries)
         });
     }
     DialogScript script(ProfileForm, steps);
-    EditProfile(Program());
-    ClosePort();
+    EditProfile(S());
+    ClosePort(S());
     return script.timedOut ? -1 : script.shown;
 }
 
@@ -79,8 +79,8 @@ void TstClockProfile::clockCommandSetsControllerClock()
                             fillClockDialog("10", "20", "30", "29", 1, "2024");   // a leap day
                             CorrectTimeForm->OkBitBtn->click();
                         }});
-    CorrectDeviceClock(Program());
-    ClosePort();
+    CorrectDeviceClock(S());
+    ClosePort(S());
     QVERIFY(shownController);
     QCOMPARE(script.shown, 1);
     QCOMPARE(rig.requests(), (QList<QByteArray> {kRead + "R.TD", kWrite + "RT=10:20:30", kWrite + "RD=29.2.2024"}));
@@ -114,7 +114,7 @@ void TstClockProfile::clockEntriesRefused()
     QFETCH(QStringList, entry);
     QFETCH(QString, message);
     Rig rig;
-    TypeMes = 0;   // the dialog says why whatever the setting
+    S().TypeMes = 0;   // the dialog says why whatever the setting
     QStringList afterFirst;
     DialogScript script(CorrectTimeForm, {
                                              [&] {
@@ -127,8 +127,8 @@ void TstClockProfile::clockEntriesRefused()
                                                  CorrectTimeForm->CancelBitBtn->click();
                                              },
                                          });
-    CorrectDeviceClock(Program());
-    ClosePort();
+    CorrectDeviceClock(S());
+    ClosePort(S());
     QCOMPARE(script.shown, 2);   // shown again after the refusal
     QCOMPARE(afterFirst, QStringList {message});
     QVERIFY(WritesOf(rig.requests()).isEmpty());
@@ -146,26 +146,26 @@ void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
                             fillClockDialog("10", "20", "30", "1", 0, "2025");
                             CorrectTimeForm->OkBitBtn->click();
                         }});
-    CorrectDeviceClock(Program());
-    ClosePort();
+    CorrectDeviceClock(S());
+    ClosePort(S());
     // The date is still written; the time's echo is reported, and no success.
     QVERIFY(WritesOf(rig.requests()).contains(kWrite + "RD=1.1.2025"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить время !")});
     // WriteClock itself still reports success to the write sequence.
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(BuildClockCommands(Program(), false));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(BuildClockCommands(S(), false));
     bool matched = true;
-    QVERIFY(WriteClock(Program(), &matched));
+    QVERIFY(WriteClock(S(), &matched));
     QVERIFY(!matched);
-    ClosePort();
+    ClosePort(S());
 }
 
 void TstClockProfile::clockOnSettingsFormOnlyWhenTicked()
 {
     Rig rig;
     Check("DateTimeCheckBox")->setChecked(false);
-    QVERIFY(BuildClockCommands(Program(), true));
-    QVERIFY(GroupWriteCommands()["clock.time"].command.empty());
+    QVERIFY(BuildClockCommands(S(), true));
+    QVERIFY(GroupWriteCommands(S())["clock.time"].command.empty());
     Check("DateTimeCheckBox")->setChecked(true);
     RegsInfoForm->findChild<QLineEdit*>("HourEdit")->setText("23");
     RegsInfoForm->findChild<QLineEdit*>("MinuteEdit")->setText("59");
@@ -173,13 +173,13 @@ void TstClockProfile::clockOnSettingsFormOnlyWhenTicked()
     RegsInfoForm->findChild<QLineEdit*>("DayEdit")->setText("31");
     Combo("MonthComboBox")->setCurrentIndex(1);
     RegsInfoForm->findChild<QLineEdit*>("YearEdit")->setText("2025");
-    QVERIFY(!BuildClockCommands(Program(), true));
+    QVERIFY(!BuildClockCommands(S(), true));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Число (текущая дата) должно быть в диапазоне [1-28] !"));
     Combo("MonthComboBox")->setCurrentIndex(11);
-    QVERIFY(BuildClockCommands(Program(), true));
-    QCOMPARE(GroupWriteCommands()["clock.time"].command, std::string("\\\\\\RT=23:59:58\r"));
-    QCOMPARE(GroupWriteCommands()["clock.date"].command, std::string("\\\\\\RD=31.12.2025\r"));
+    QVERIFY(BuildClockCommands(S(), true));
+    QCOMPARE(GroupWriteCommands(S())["clock.time"].command, std::string("\\\\\\RT=23:59:58\r"));
+    QCOMPARE(GroupWriteCommands(S())["clock.date"].command, std::string("\\\\\\RD=31.12.2025\r"));
     Check("DateTimeCheckBox")->setChecked(false);
 }
 
@@ -187,8 +187,8 @@ void TstClockProfile::summerMinusZeroRoundTrip()
 {
     Rig rig;
     rig.sim.setValue("RW", u'D', "25");
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
     // "-0": the last Sunday; the hidden day box on the 31st.
     QCOMPARE(Radio("SummerDayTypeRadioGroup")->itemIndex(), 1);
     QCOMPARE(Radio("SummerWeekDayTypeRadioGroup")->itemIndex(), 1);
@@ -198,27 +198,27 @@ void TstClockProfile::summerMinusZeroRoundTrip()
     QCOMPARE(Combo("RSMComboBox")->currentIndex(), 1);
     QCOMPARE(Radio("WinterDayTypeRadioGroup")->itemIndex(), 0);
     QCOMPARE(Combo("WinterDayComboBox")->currentIndex(), 24);
-    QCOMPARE(DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
+    QCOMPARE(S().DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
 
     // Unchanged in changes mode: nothing to send and no protocol lines.
     QStringList protocol;
-    WriteProtocol = &protocol;
-    SetWriteChangesMode();
-    QVERIFY(ValidateRSRWGroups());
-    QVERIFY(GroupWriteCommands()["RS"].command.empty());
-    QVERIFY(GroupWriteCommands()["RW"].command.empty());
+    S().WriteProtocol = &protocol;
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateRSRWGroups(S()));
+    QVERIFY(GroupWriteCommands(S())["RS"].command.empty());
+    QVERIFY(GroupWriteCommands(S())["RW"].command.empty());
     QVERIFY(protocol.isEmpty());
     // Write all: both rules, "D=-0" kept.
-    SetWriteAllMode();
-    QVERIFY(ValidateRSRWGroups());
-    WriteProtocol = nullptr;
-    QCOMPARE(GroupWriteCommands()["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
-    QCOMPARE(GroupWriteCommands()["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateRSRWGroups(S()));
+    S().WriteProtocol = nullptr;
+    QCOMPARE(GroupWriteCommands(S())["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
+    QCOMPARE(GroupWriteCommands(S())["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
     QCOMPARE(protocol.mid(0, 4), (QStringList {"\\\\\\\\\\RSM=3", "\\\\\\\\\\RSD=-0", "\\\\\\\\\\RST=2",
                                                "\\\\\\\\\\RSN=3"}));
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteRSRWGroups(Program()));
-    ClosePort();
+    QVERIFY(WriteRSRWGroups(S()));
+    ClosePort(S());
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=25T=3N=2"}));
     QCOMPARE(rig.sim.value("RS", u'D'), QStringLiteral("-0"));
     QVERIFY(Texts().isEmpty());
@@ -242,12 +242,12 @@ void TstClockProfile::rulesWithoutSelectionRefused()
     QFETCH(QString, control);
     QFETCH(QString, message);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));   // summer by weekday ("-0")
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadRSRWGroups(S(), true, std::string()));   // summer by weekday ("-0")
+    ClosePort(S());
     Combo(control.toLatin1().constData())->setCurrentIndex(-1);
-    SetWriteAllMode();
-    QVERIFY(!ValidateRSRWGroups());
+    SetWriteAllMode(S());
+    QVERIFY(!ValidateRSRWGroups(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
 }
 
@@ -281,22 +281,22 @@ void TstClockProfile::ruleWriteMismatch()
     QFETCH(QStringList, texts);
     QFETCH(int, readBacks);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
     Combo("RSMComboBox")->setCurrentIndex(2);     // April
     Combo("SummerWeakDayComboBox")->setCurrentIndex(3);
     Combo("RWTComboBox")->setCurrentIndex(4);
     Combo("RWNComboBox")->setCurrentIndex(5);
-    SetWriteChangesMode();
-    QVERIFY(ValidateRSRWGroups());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateRSRWGroups(S()));
     if (omit)
         rig.sim.omitField(group, field);
     else
         rig.sim.rejectWrites(group, field);
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QCOMPARE(WriteRSRWGroups(Program()), !omit);
-    ClosePort();
+    QCOMPARE(WriteRSRWGroups(S()), !omit);
+    ClosePort(S());
     QList<QByteArray> expected {kWrite + "RS.M=4D=-3T=2N=3", kWrite + "RW.M=10D=-0T=4N=5"};
     for (int i = 0; i < readBacks; ++i)
         expected << kRead + "RS.MDTN" << kRead + "RW.MDTN";
@@ -317,7 +317,7 @@ void TstClockProfile::profileLetterRoad()
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("c"));
     QVERIFY(ProfileForm->ProfileLabel->isVisibleTo(ProfileForm));
     QCOMPARE(ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
-    QCOMPARE(ProfileIsLetter, (unsigned char)1);
+    QCOMPARE(S().ProfileIsLetter, (unsigned char)1);
 }
 
 void TstClockProfile::profileNumberRoad()
@@ -326,8 +326,8 @@ void TstClockProfile::profileNumberRoad()
     rig.sim.setValue("P", u'P', "3");
     const int shown = runProfile({"x", "7"});
     QCOMPARE(shown, 2);
-    QCOMPARE(ProfileIsLetter, (unsigned char)0);
-    // The entry error is shown although TypeMes is 0.
+    QCOMPARE(S().ProfileIsLetter, (unsigned char)0);
+    // The entry error is shown although S().TypeMes is 0.
     QCOMPARE(Texts(), QStringList {QStringLiteral("Ошибка при вводе значения профиля!")});
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("7"));
@@ -340,13 +340,13 @@ void TstClockProfile::profileNumberWithClearedBoxIsSent()
     rig.sim.omitField("P", u'P');
     bool boxTicked = true;
     DialogScript script(ProfileForm, {[&] {
-                            boxTicked = Item<ItemInt>("PP")->EnableCheckBox()->isChecked();
+                            boxTicked = EnableCheckBoxOf(Item<ItemInt>("PP"))->isChecked();
                             rig.sim.omitField("P", u'P', false);
                             ProfileForm->PPEdit->setText("5");
                             ProfileForm->BitBtn1->click();
                         }});
-    EditProfile(Program());
-    ClosePort();
+    EditProfile(S());
+    ClosePort(S());
     QCOMPARE(script.shown, 1);
     QVERIFY(!boxTicked);   // the reading left PP without a value
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=5"});

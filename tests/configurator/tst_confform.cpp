@@ -3,6 +3,8 @@
 // registered parameter of the same kind, the sheets, time tab, fitting and
 // screenshots of the five top tabs.
 #include "allparams.h"
+#include "itembindings.h"
+#include "sessionrig.h"
 #include "testwait.h"
 #include "commands.h"
 #include "grouptable.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,8 +139,8 @@ QString labelOf(const std::string& name)
 
 void setReply(const std::string& r)
 {
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    std::memcpy(ReplyBuffer, r.data(), std::min(r.size(), sizeof ReplyBuffer - 1));
+    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
+    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
 }
 
 } // namespace
@@ -160,6 +163,7 @@ private slots:
     void fitting();
     void folders();
     void screenshots();
+    void captionsKeepTheirTails();
     void hiddenSheetsLeaveTheRestReachable();
     void labelClicks();
     void layoutOfTabsMAndP();
@@ -170,10 +174,12 @@ void TstConfForm::initTestCase()
 {
     MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
     MessageService::clearHistory();
-    form = std::make_unique<TRegsInfoForm>();
+    form = std::make_unique<TRegsInfoForm>(S());
     QCOMPARE(RegsInfoForm, form.get());
-    AllParamsClass& p = GetAllParams();
-    QCOMPARE(&GetAllParams(), &p);   // built once
+    // The session's items are bound to the form's controls.
+    S().itemMaker = BoundItemMaker(nullptr);
+    AllParamsClass& p = S().Params();
+    QCOMPARE(&S().Params(), &p);   // built once
     buildMessages = MessageService::history();
 }
 
@@ -196,7 +202,7 @@ void TstConfForm::registryTotals()
         inGroups += g->params.size();
     const auto& defs = AllParamsClass::ParamDefinitions();
     QCOMPARE(defs.size(), inGroups);
-    const AllParamsClass& p = GetAllParams();
+    const AllParamsClass& p = S().Params();
     QCOMPARE(p.Names().size(), inGroups);
     std::set<std::string> unique(p.Names().begin(), p.Names().end());
     QCOMPARE(unique.size(), inGroups);
@@ -214,8 +220,8 @@ void TstConfForm::registryTotals()
         QVERIFY2(it, d.name.c_str());
         QCOMPARE(it->Kind(), d.kind);
         QCOMPARE(it->OnlyIfChanged(), d.onlyIfChanged);
-        QVERIFY2((it->EnableCheckBox() != nullptr) == d.enableBox, d.name.c_str());
-        boxOnForm += it->EnableCheckBox() ? 1 : 0;
+        QVERIFY2((EnableCheckBoxOf(it) != nullptr) == d.enableBox, d.name.c_str());
+        boxOnForm += EnableCheckBoxOf(it) ? 1 : 0;
         if (auto* i = dynamic_cast<ItemInt*>(it)) {
             QCOMPARE(i->offset, d.kind == KindIntEdit ? 0 : d.b);
             QVERIFY(i->IsEmpty());   // never loaded: no value
@@ -230,9 +236,9 @@ void TstConfForm::registryTotals()
 
 void TstConfForm::registryLookups()
 {
-    AllParamsClass& p = GetAllParams();
+    AllParamsClass& p = S().Params();
     auto* mpq = p.Get<ItemIntEdit>("MPQ");
-    QVERIFY(mpq && mpq->OnlyIfChanged() && mpq->EnableCheckBox());
+    QVERIFY(mpq && mpq->OnlyIfChanged() && EnableCheckBoxOf(mpq));
     auto* mfi = p.Get<ItemIntCombobox>("MFI3");
     QVERIFY(mfi);
     QCOMPARE(mfi->offset, 1);
@@ -251,15 +257,14 @@ void TstConfForm::registryLookups()
     QCOMPARE(p.Names().size(), names);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, p.At("NOSUCH"));
     QCOMPARE(p.Find("NOSUCH2"), nullptr);
-    QCOMPARE(p.At("PZT")->GetControl(), nullptr);
+    QCOMPARE(ControlOf(p.At("PZT")), nullptr);
     QCOMPARE(QString::fromStdString(p.At("MFA1")->ProtocolKey()), QString("\\\\\\\\\\MFC1A"));
-    QCOMPARE(SavedItems[0].protocolKey, std::string("\\\\\\\\\\PQP"));
-    QCOMPARE(SavedItems[3].protocolKey, std::string("\\\\\\\\\\PQV"));
+    QCOMPARE(QString::fromStdString(p.At("PQV")->ProtocolKey()), QString("\\\\\\\\\\PQV"));
 }
 
 void TstConfForm::everyItemFindsItsControl()
 {
-    const AllParamsClass& p = GetAllParams();
+    const AllParamsClass& p = S().Params();
     QStringList missing;
     for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
         BaseElementItem* it = p.Find(d.name);
@@ -267,7 +272,7 @@ void TstConfForm::everyItemFindsItsControl()
             missing << QString::fromStdString(d.name) + " (no item)";
             continue;
         }
-        QWidget* c = it->GetControl();
+        QWidget* c = ControlOf(it);
         if (!d.hasControl) {
             QCOMPARE(c, nullptr);
             continue;
@@ -310,16 +315,16 @@ void TstConfForm::tableRowsMatchRegistry()
         // The generated control is of the row's kind, with the enable box
         // the row asks for, on the tab the row names; a group not built yet
         // has its row disabled.
-        QWidget* c = GetAllParams().Find(name)->GetControl();
+        QWidget* c = ControlOf(S().Params().Find(name));
         if (!controlMatches(r.control(), c))
             problems << QString::fromStdString(name) + ": control kind differs";
-        if ((GetAllParams().Find(name)->EnableCheckBox() != nullptr) != r.enableBox)
+        if ((EnableCheckBoxOf(S().Params().Find(name)) != nullptr) != r.enableBox)
             problems << QString::fromStdString(name) + ": enable box differs";
         if (c && topTabOf(c) != QString::fromUtf8(r.tab))
             problems << QString::fromStdString(name) + ": on tab " + topTabOf(c);
         if (c && c->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + (fr.live() ? ": disabled" : ": live before its group is built");
-        if (QCheckBox* box = GetAllParams().Find(name)->EnableCheckBox(); box && box->isEnabled() != fr.live())
+        if (QCheckBox* box = EnableCheckBoxOf(S().Params().Find(name)); box && box->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": enable box differs in life";
         if (auto* l = form->findChild<QLabel*>(labelOf(name)); l && l->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": label differs in life";
@@ -332,15 +337,15 @@ void TstConfForm::tableRowsMatchRegistry()
     QVERIFY2(noRow.isEmpty(), qPrintable("registered but in no form table: " + noRow.join(", ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     QVERIFY2(form->SkippedRows().isEmpty(), qPrintable("skipped rows: " + form->SkippedRows().join(", ")));
-    QCOMPARE(topTabOf(GetAllParams().Find("RC")->GetControl()), QString("R"));
-    QCOMPARE(topTabOf(GetAllParams().Find("RE")->GetControl()), QString("R"));
+    QCOMPARE(topTabOf(ControlOf(S().Params().Find("RC"))), QString("R"));
+    QCOMPARE(topTabOf(ControlOf(S().Params().Find("RE"))), QString("R"));
     // Built groups are live: C's modes and MX's permissions; a group without
     // roles yet is not.
-    QVERIFY(GetAllParams().Find("CS")->GetControl()->isEnabled());
-    QVERIFY(GetAllParams().Find("MXL")->GetControl()->isEnabled());
-    QVERIFY(GetAllParams().Find("PP")->GetControl()->isEnabled());
+    QVERIFY(ControlOf(S().Params().Find("CS"))->isEnabled());
+    QVERIFY(ControlOf(S().Params().Find("MXL"))->isEnabled());
+    QVERIFY(ControlOf(S().Params().Find("PP"))->isEnabled());
     QVERIFY(!conf::FindGroupSpec("MR")->Built());
-    QVERIFY(!GetAllParams().Find("MRA")->GetControl()->isEnabled());
+    QVERIFY(!ControlOf(S().Params().Find("MRA"))->isEnabled());
 }
 
 void TstConfForm::sheetsAndButtons()
@@ -483,29 +488,29 @@ void TstConfForm::timeTab()
 void TstConfForm::errorLabelAndFocus()
 {
     MessageService::clearHistory();
-    TypeMes = 2;
-    ShowWriteError("Значение вне диапазона!");
+    S().TypeMes = 2;
+    ShowWriteError(S(), "Значение вне диапазона!");
     QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
     QVERIFY(MessageService::history().empty());
-    TypeMes = 1;
-    ShowWriteError("Второй");
+    S().TypeMes = 1;
+    ShowWriteError(S(), "Второй");
     QCOMPARE(MessageService::history().size(), std::size_t(1));
     QCOMPARE(MessageService::history()[0].text, QString("Второй"));
-    TypeMes = 0;
+    S().TypeMes = 0;
 
     // Groups MF, SI and CH are not built yet, so their controls are disabled;
     // made live as a built group's are, they take the focus.
     for (const char* name : {"MFA3Edit", "SIJEdit", "CHHEdit"})
         form->findChild<QWidget*>(name)->setEnabled(true);
-    FocusParamControl("MFA3");
+    FocusParamControl(S(), "MFA3");
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("ConfigurationTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerParamsPageControl")->currentWidget()->objectName(),
              QString("ParamsOprosRashodTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerOprosParamsPageControl")->currentWidget()->objectName(), QString("Line3TabSheet"));
     QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("MFA3Edit"));
-    FocusParamControl("NOT_REGISTERED");   // nothing happens
-    FocusParamControl("SIJ");
+    FocusParamControl(S(), "NOT_REGISTERED");   // nothing happens
+    FocusParamControl(S(), "SIJ");
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("TechServiceTabSheet"));
     QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("SIJEdit"));
     form->CfgPageControl->setCurrentIndex(0);
@@ -520,10 +525,10 @@ void TstConfForm::errorLabelAndFocus()
 void TstConfForm::loadShowsInControls()
 {
     MessageService::clearHistory();
-    AllParamsClass& p = GetAllParams();
+    AllParamsClass& p = S().Params();
     setReply("\\\\\\\\\\C.BSADIZXRL\r\n\r\nC\r\nB=1\r\nS=0\r\nA=1\r\nX=0\r\nL=1\r\nCOD=\r\n\x1b[?25h");
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
-        QVERIFY2(p.At(n)->LoadFromText(std::string()), n);
+        QVERIFY2(p.At(n)->LoadFromText(ReplySource(S())), n);
     p.At("CD")->DisableControl();
     QCOMPARE(form->findChild<TRadioGroup*>("CBRadioGroup")->itemIndex(), 1);
     QVERIFY(form->findChild<QCheckBox*>("CBEnableCheckBox")->isChecked());
@@ -532,22 +537,22 @@ void TstConfForm::loadShowsInControls()
     QVERIFY(!form->findChild<QCheckBox*>("CIEnableCheckBox")->isChecked());
     QVERIFY(!form->findChild<TRadioGroup*>("CDRadioGroup")->isEnabled());
 
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     std::string cmd;
     form->findChild<TRadioGroup*>("CSRadioGroup")->setItemIndex(1);
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
         QVERIFY2(p.At(n)->CollectForWrite(cmd), n);
     QCOMPARE(cmd, std::string("S=1"));
-    QCOMPARE(p.LastKey, std::string("S="));
+    QCOMPARE(S().LastKey, std::string("S="));
 
     setReply("\\\\\\\\\\CO.DIC\r\n\r\nCO\r\nD=805.125\r\nI=12.5\r\nC=9\r\n\x1b[?25h");
     auto* cod = p.Get<ItemFloat>("COD");
-    QVERIFY(cod->LoadFromText(std::string()));
-    cod->SetDecimals(LastFloatDecimals);
+    QVERIFY(cod->LoadFromText(ReplySource(S())));
+    cod->SetDecimals(cod->ReplyDecimals());
     cod->ShowValue();
     QCOMPARE(form->findChild<QLineEdit*>("CODEdit")->text(), QString("805.125"));
     QVERIFY(MessageService::history().empty());
-    SetWriteAllMode();
+    SetWriteAllMode(S());
 }
 
 void TstConfForm::fitting()
@@ -634,6 +639,69 @@ void TstConfForm::screenshots()
     vaxtest::savePicture(form->grab(), "settings_tab_M_lines.png");
     form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(0);
     form->CfgPageControl->setCurrentIndex(0);
+    form->hide();
+}
+
+// A parameter's caption that wraps keeps its range, unit and colon on its
+// last line (no line of its own for ":" or "мм:"), on every sheet at the
+// designed size, and reads as the caption it is. With VAX_SHEET_PICTURES set
+// to a folder, a picture of each sheet goes there as sheet_<name>.png.
+void TstConfForm::captionsKeepTheirTails()
+{
+    form->resize(1004, 677);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QString pictures = qEnvironmentVariable("VAX_SHEET_PICTURES");
+    QStringList broken;
+    int wrapped = 0;
+    for (QScrollArea* a : form->findChildren<QScrollArea*>()) {
+        QWidget* sheet = a->parentWidget();
+        QList<QWidget*> chain;
+        for (QWidget* w = sheet; w && w != form.get(); w = w->parentWidget())
+            chain.prepend(w);
+        for (QWidget* w : chain)
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        if (!pictures.isEmpty())
+            form->grab().save(QDir(pictures).filePath(QStringLiteral("sheet_%1.png").arg(sheet->objectName())));
+        for (QLabel* l : a->widget()->findChildren<QLabel*>()) {
+            if (!l->wordWrap() || !l->isVisible() || !l->objectName().endsWith(QLatin1String("Label")))
+                continue;
+            // What the caption reads is the caption: only its blanks may be
+            // no-break ones and word joiners may follow its hyphens.
+            QString reads = l->text();
+            reads.replace(QChar(0x00A0), u' ').remove(QChar(0x2060));
+            QVERIFY2(reads.size() == l->text().size() - l->text().count(QChar(0x2060)), qPrintable(reads));
+            // Its lines at the width it has.
+            QTextLayout layout(l->text(), l->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(l->contentsRect().width());
+                lines << l->text().mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            if (lines.size() < 2)
+                continue;
+            ++wrapped;
+            QString last = lines.last();
+            const qsizetype bracket = reads.lastIndexOf(u'[');
+            const bool keeps = bracket >= 0 ? last.contains(u'[')
+                                            : last.remove(QChar(0x00A0)).trimmed().size() > 1
+                                                  && !last.trimmed().startsWith(u':');
+            if (!keeps)
+                broken << l->objectName() + ": " + lines.join(u'|');
+        }
+    }
+    QVERIFY(wrapped > 10);   // two columns do wrap some captions
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join('\n')));
+    for (QTabWidget* t : form->findChildren<QTabWidget*>())
+        t->setCurrentIndex(0);
     form->hide();
 }
 
@@ -739,10 +807,10 @@ void TstConfForm::labelClicks()
     for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
         if (!d.hasControl || (d.kind != KindIntEdit && d.kind != KindFloat && d.kind != KindIntCombobox))
             continue;
-        QWidget* control = GetAllParams().Find(d.name)->GetControl();
+        QWidget* control = ControlOf(S().Params().Find(d.name));
         if (!control->isEnabled())
             continue;   // a group never read: label and control disabled alike
-        FocusParamControl(d.name);   // its sheet in front
+        FocusParamControl(S(), d.name);   // its sheet in front
         const bool clicks = kClickingLabels.count(d.name) > 0;
         clicking += clicks;
         click(labelOf(d.name), control, clicks && !kNoFocusControl.count(d.name));

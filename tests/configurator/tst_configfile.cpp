@@ -63,17 +63,17 @@ QByteArray goldenBytes()
 // Reads the whole configuration from the controller (every group built).
 bool readEverything()
 {
-    if (!OpenDeviceLink(Program()))
+    if (!OpenDeviceLink(S()))
         return false;
-    const bool ok = IdentifyDevice(Program()) && ReadAllGroups(Program(), true, std::string());
-    ClosePort();
+    const bool ok = IdentifyDevice(S()) && ReadAllGroups(S(), true, std::string());
+    ClosePort(S());
     return ok;
 }
 
 bool validateAll()
 {
-    SetWriteAllMode();
-    return ValidateAllGroups(Program());
+    SetWriteAllMode(S());
+    return ValidateAllGroups(S());
 }
 
 } // namespace
@@ -102,16 +102,16 @@ void TstConfigFile::goldenBytes229Lines()
     // Must run first: no other parameter of this process holds a value yet.
     Rig rig;
     setGoldenController(rig.sim);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(IdentifyDevice(Program()));
-    QVERIFY(ReadRGroup(Program(), true, std::string()));
-    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
-    QVERIFY(ReadMXGroup(Program(), true, std::string()));
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
-    QVERIFY(ReadPGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(IdentifyDevice(S()));
+    QVERIFY(ReadRGroup(S(), true, std::string()));
+    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
+    QVERIFY(ReadMXGroup(S(), true, std::string()));
+    QVERIFY(ReadCGroup(S(), true, std::string()));
+    QVERIFY(ReadPGroup(S(), true, std::string()));
+    ClosePort(S());
     const QString path = rig.dir.filePath("golden.vcfg");
-    SaveConfigurationFile(Program(), path);
+    SaveConfigurationFile(S(), path);
     const QByteArray bytes = ReadFile(path);
     QCOMPARE(bytes.count("\r\n"), 229);
     QCOMPARE(bytes.count('\n'), 229);
@@ -133,45 +133,45 @@ void TstConfigFile::loadThenSaveIsIdentical()
     rig.sim.setValue("C", u'S', "0");
     QVERIFY(readEverything());
     if (number.isEmpty()) {
-        ControllerNumber.clear();
-        FirmwareVersion.clear();
+        S().ControllerNumber.clear();
+        S().FirmwareVersion.clear();
     }
-    DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(Program(), a);
+    SaveConfigurationFile(S(), a);
 
-    SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(Program(), a));
+    S().SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(S(), a));
     // The clock fields show the computer's date, not anything from the file.
     QCOMPARE(RegsInfoForm->findChild<QLineEdit*>("YearEdit")->text(), QString::number(QDate::currentDate().year()));
     QVERIFY(validateAll());
     const QString b = rig.dir.filePath("b.vcfg");
-    SaveConfigurationFile(Program(), b);
+    SaveConfigurationFile(S(), b);
     QCOMPARE(ReadFile(b), ReadFile(a));
     QVERIFY(ReadFile(a).contains("\\\\\\RSD=+1\r\n\\\\\\RSM=3\r\n"));
     // A file load makes every value count as changed.
-    SetWriteChangesMode();
-    QVERIFY(ValidateCGroup());
-    QCOMPARE(GroupWriteCommands()["C"].command, std::string("\\\\\\C.B=1S=0A=1I=1X=1R=1L=1\r"));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=1S=0A=1I=1X=1R=1L=1\r"));
 }
 
 void TstConfigFile::valueOutsideListFailsValidation()
 {
     Rig rig;
     QVERIFY(readEverything());
-    DoCheck = 0;
+    S().DoCheck = 0;
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(Program(), a);
+    SaveConfigurationFile(S(), a);
     QByteArray bytes = ReadFile(a);
     QVERIFY(bytes.contains("\\\\\\CS=1\r\n"));
     bytes.replace("\\\\\\CS=1\r\n", "\\\\\\CS=5\r\n");
     QVERIFY(writeFile(a, bytes));
-    QVERIFY(LoadSettingsFile(Program(), a));
+    QVERIFY(LoadSettingsFile(S(), a));
     QCOMPARE(Radio("CSRadioGroup")->itemIndex(), -1);
     QVERIFY(!validateAll());
-    QCOMPARE(LastValidationFailure(), ValidationFailure::Input);
+    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Input);
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра одоризации \"Настройка/Работа\"!"));
 }
@@ -187,12 +187,12 @@ void TstConfigFile::headerTextsAreNoParameters()
     rig.sim.setValue("C", u'S', "0");
     rig.sim.setValue("MX", u'H', "0");
     QVERIFY(readEverything());
-    QCOMPARE(FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
-    QCOMPARE(ControllerNumber, QStringLiteral("\\\\\\CB=1"));
-    DoCheck = 0;
+    QCOMPARE(S().FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
+    QCOMPARE(S().ControllerNumber, QStringLiteral("\\\\\\CB=1"));
+    S().DoCheck = 0;
     QVERIFY(validateAll());
     const QString path = rig.dir.filePath("header.vcfg");
-    SaveConfigurationFile(Program(), path);
+    SaveConfigurationFile(S(), path);
     const QByteArray saved = ReadFile(path);
     QVERIFY(saved.startsWith("# Num=\\\\\\CB=1\r\n# Ver=2.1 \\\\\\CS=1\r\n"));
     QVERIFY(saved.contains("\r\n\\\\\\CB=0\r\n\\\\\\CS=0\r\n"));
@@ -200,8 +200,8 @@ void TstConfigFile::headerTextsAreNoParameters()
     // The form shows other values before the load.
     ClickRadio("CBRadioGroup", 1);
     ClickRadio("CSRadioGroup", 1);
-    SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(Program(), path));
+    S().SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(S(), path));
     QCOMPARE(Item<ItemInt>("CB")->value, 0);
     QCOMPARE(Item<ItemInt>("CS")->value, 0);
     QCOMPARE(Radio("CBRadioGroup")->itemIndex(), 0);
@@ -209,7 +209,7 @@ void TstConfigFile::headerTextsAreNoParameters()
     // Loaded again, the file is saved again line for line.
     QVERIFY(validateAll());
     const QString again = rig.dir.filePath("again.vcfg");
-    SaveConfigurationFile(Program(), again);
+    SaveConfigurationFile(S(), again);
     QCOMPARE(ReadFile(again), saved);
 }
 
@@ -217,7 +217,7 @@ void TstConfigFile::saveButtonRefusesAfterInputError()
 {
     Rig rig;
     QVERIFY(readEverything());
-    DoCheck = 0;
+    S().DoCheck = 0;
     Radio("CXRadioGroup")->setItemIndex(-1);
     bool chooserCalled = false;
     SetFileChooser([&](QFileDialog*) {
@@ -247,7 +247,7 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     QFETCH(bool, cancel);
     Rig rig;
     QVERIFY(readEverything());
-    DoCheck = 1;
+    S().DoCheck = 1;
     // Heater and level-meter pump on output 3, both functions permitted.
     ClickRadio("MXHRadioGroup", 1);
     ClickRadio("MXLRadioGroup", 1);
@@ -262,7 +262,7 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     for (const char* n : {"PZH", "PZL"}) {
         Item<ItemInt>(n)->value = 3;
         Item<ItemInt>(n)->ShowValue();
-        Item<ItemInt>(n)->EnableCheckBox()->setChecked(true);
+        EnableCheckBoxOf(Item<ItemInt>(n))->setChecked(true);
     }
     rig.answerQuestions(cancel);
     const QString path = rig.dir.filePath("c.vcfg");
@@ -285,8 +285,8 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 {
     Rig rig;
     QVERIFY(readEverything());
-    DoCheck = 0;
-    DeviceProbed = 1;   // probed: the protocol goes beside the file
+    S().DoCheck = 0;
+    S().DeviceProbed = 1;   // probed: the protocol goes beside the file
     // A configuration file named ".txt": its protocol must not replace it.
     const QString path = rig.dir.filePath("conf.txt");
     SetFileChooser([&](QFileDialog*) { return path; });
@@ -314,9 +314,9 @@ void TstConfigFile::saveButtonWithoutController()
 {
     Rig rig;
     QVERIFY(readEverything());
-    ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
-    DeviceProbed = 0;
-    DoCheck = 0;
+    S().ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
+    S().DeviceProbed = 0;
+    S().DoCheck = 0;
     const QString path = rig.dir.filePath("offline.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
     RegsInfoForm->SaveToFileBitBtn->click();
@@ -327,14 +327,17 @@ void TstConfigFile::saveButtonWithoutController()
 void TstConfigFile::saveFailureIsReported()
 {
     Rig rig;
-    DoCheck = 0;
-    DeviceProbed = 1;
+    S().DoCheck = 0;
+    S().DeviceProbed = 1;
     const QString path = rig.dir.filePath("no/such/folder/f.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
     MessageService::clearHistory();
     RegsInfoForm->SaveToFileBitBtn->click();
     QVERIFY(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")));
     QVERIFY(!QFile::exists(path));
+    // Neither can the protocol beside it: said too.
+    QVERIFY(Texts().contains(QStringLiteral("Ошибка записи протокола в файл ") + rig.dir.filePath("no/such/folder/f.txt")
+                             + QStringLiteral(" !")));
 }
 
 // Every one of the 229 lines in its place, for every parameter the file
@@ -383,14 +386,14 @@ void TstConfigFile::everyParameterOnItsLine()
     for (const QString& n : names) {
         if (n.startsWith(u"RS") || n.startsWith(u"RW"))
             continue;
-        PtrElementItem item = GetAllParams().Find(n.toStdString());
+        PtrElementItem item = S().Params().Find(n.toStdString());
         QVERIFY2(item, qPrintable(n));
-        QVERIFY2(item->LoadFromText(text), qPrintable(n));
+        QVERIFY2(item->LoadFromText(Src(text)), qPrintable(n));
     }
-    DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
-    DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
+    S().DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
+    S().DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
 
-    const QStringList lines = ConfigurationFileLines();
+    const QStringList lines = ConfigurationFileLines(S());
     QCOMPARE(lines.size(), 229);
     QCOMPARE(lines.mid(0, 3), (QStringList {"# Num=", "# Ver=", "# SclVer=New"}));
     for (int i = 0; i < names.size(); ++i) {
@@ -404,7 +407,7 @@ void TstConfigFile::everyParameterOnItsLine()
     // A radio group's line carries the value sent to the controller.
     QCOMPARE(lines[216], QStringLiteral("\\\\\\MXH=1"));
     for (const QString& n : names) {
-        if (PtrElementItem item = GetAllParams().Find(n.toStdString()))
+        if (PtrElementItem item = S().Params().Find(n.toStdString()))
             item->ClearValue();
     }
 }

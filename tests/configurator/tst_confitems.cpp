@@ -1,6 +1,8 @@
 // Reply parsers, edit conversions and parameter items, run under the C
 // locale and again under comma-decimal locales (Qt default and LC_NUMERIC).
+#include "itembindings.h"
 #include "items.h"
+#include "sessionrig.h"
 #include "msgservice.h"
 #include "messagegates.h"
 #include "parsers.h"
@@ -27,8 +29,8 @@ namespace {
 
 void setReply(const std::string& r)
 {
-    std::memset(ReplyBuffer, 0, sizeof ReplyBuffer);
-    std::memcpy(ReplyBuffer, r.data(), std::min(r.size(), sizeof ReplyBuffer - 1));
+    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
+    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
 }
 
 // A reply as the controller sends it: echo, CR LF, the fields.
@@ -93,8 +95,8 @@ private slots:
 
 void TstConfItems::initTestCase()
 {
-    WriteAllMode = 1;
-    WriteProtocol = nullptr;
+    S().WriteAllMode = 1;
+    S().WriteProtocol = nullptr;
 }
 
 // ---- parsers -------------------------------------------------------------------
@@ -135,7 +137,7 @@ void TstConfItems::parseInt()
     Messages m;
     setReply(reply(replyBody.toStdString()));
     int v = 7;
-    QCOMPARE(ParseIntField(key.toStdString(), v, text.toStdString()), ok);
+    QCOMPARE(ParseIntField(key.toStdString(), v, Src(text.toStdString())), ok);
     QCOMPARE(v, value);
     QCOMPARE(m.texts(), message ? QStringList{QString::fromUtf8(kIntInputError)} : QStringList{});
 }
@@ -174,15 +176,16 @@ void TstConfItems::parseFloat()
     Messages m;
     double v = 9.0;
     bool r;
+    int found = 99;
     if (fromFile) {
-        r = ParseFloatField("\\\\\\MPD=", v, "\\\\\\MPD=" + body.toStdString() + "\r\n");
+        r = ParseFloatField("\\\\\\MPD=", v, Src("\\\\\\MPD=" + body.toStdString() + "\r\n"), &found);
     } else {
         setReply(reply("D=" + body.toStdString()));
-        r = ParseFloatField("D=", v, std::string());
+        r = ParseFloatField("D=", v, ReplySource(S()), &found);
     }
     QCOMPARE(r, ok);
     QCOMPARE(v, value);
-    QCOMPARE(LastFloatDecimals, decimals);
+    QCOMPARE(found, decimals);
     QCOMPARE(m.texts(), ok ? QStringList{} : QStringList{QString::fromUtf8(kFloatInputError)});
 }
 
@@ -213,7 +216,7 @@ void TstConfItems::parseSigned()
     setReply(reply("M=3\r\nD=" + body.toStdString()));
     int v = 0;
     bool p = true, n = true;
-    QCOMPARE(ParseSignedIntField("D=", v, p, n, std::string()), ok);
+    QCOMPARE(ParseSignedIntField("D=", v, p, n, ReplySource(S())), ok);
     if (ok) {
         QCOMPARE(v, value);
         QCOMPARE(p, plus);
@@ -227,34 +230,34 @@ void TstConfItems::letterAndText()
     Messages m;
     setReply("\\\\\\\\\\0\r\n# Версия прошивки: 1.2*\r\nP=B\r\n");
     char c = 0;
-    QVERIFY(ParseLetterField("P=", c, std::string(), true));
+    QVERIFY(ParseLetterField("P=", c, Src(std::string()), true));
     QCOMPARE(c, 'B');
     setReply(reply("P=3"));
-    QVERIFY(!ParseLetterField("P=", c, std::string(), false));
+    QVERIFY(!ParseLetterField("P=", c, Src(std::string()), false));
     QVERIFY(m.texts().isEmpty());
-    QVERIFY(!ParseLetterField("P=", c, std::string(), true));
+    QVERIFY(!ParseLetterField("P=", c, Src(std::string()), true));
     QCOMPARE(m.texts(), QStringList{QString::fromUtf8(kLetterInputError)});
 
     // The text parser searches the echo line too and stops at '*'.
     setReply("\\\\\\\\\\0 K:  abc*\r\nV: 12\r\n");
     std::string out;
-    QCOMPARE(ParseTextField("K:", out), 3);
+    QCOMPARE(ParseTextField("K:", out, ReplyText(S())), 3);
     QCOMPARE(out, std::string("abc"));
-    QCOMPARE(ParseTextField("V:", out), 0);   // no '*' follows
-    QCOMPARE(FindInReply("K:"), -1);          // only in the echo line
-    QVERIFY(FindInReply("V:") > 0);
-    QVERIFY(ReplyContains("V:"));
-    QVERIFY(!ReplyContains("V:", "file text"));
-    QCOMPARE(GetReplyLine("V:"), std::string("V: 12"));
+    QCOMPARE(ParseTextField("V:", out, ReplyText(S())), 0);   // no '*' follows
+    QCOMPARE(FindInReply("K:", ReplyText(S())), -1);          // only in the echo line
+    QVERIFY(FindInReply("V:", ReplyText(S())) > 0);
+    QVERIFY(ReplyContains("V:", ReplySource(S())));
+    QVERIFY(!ReplyContains("V:", Src("file text")));
+    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string("V: 12"));
     setReply("no line break V: 1");
-    QVERIFY(!ReplyContains("V:"));
-    QCOMPARE(GetReplyLine("V:"), std::string());
+    QVERIFY(!ReplyContains("V:", ReplySource(S())));
+    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string());
     // A last line without CR LF ends at the ESC of the end marker, and the
     // text for a message is decoded and free of control characters.
     setReply("\\\\\\\\\\X\r\nV: 13\x1b[?25h");
-    QCOMPARE(GetReplyLine("V:"), std::string("V: 13"));
+    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string("V: 13"));
     setReply("\\\\\\\\\\X\r\n\xc2\xe0\xe6\xed\xee: 1\a" "4\rmore");
-    QCOMPARE(ReplyLineText(QStringLiteral("Важно:")), QStringLiteral("Важно: 14"));
+    QCOMPARE(ReplyLineText(QStringLiteral("Важно:"), ReplyText(S())), QStringLiteral("Важно: 14"));
 }
 
 void TstConfItems::textToNumber_data()
@@ -354,7 +357,7 @@ void TstConfItems::keys()
     QFETCH(int, instance);
     MiniForm f;
     f.add<QLineEdit>(name + "Edit");
-    ItemIntEdit it(name.toStdString(), false, f.w.get());
+    ItemIntEdit it(S(), name.toStdString(), false, f.w.get());
     QCOMPARE(QString::fromStdString(it.ReplyKey()), replyKey);
     QCOMPARE(QString::fromStdString(it.FileKey()), "\\\\\\" + name + "=");
     QCOMPARE(QString::fromStdString(it.ProtocolKey()), protocolKey);
@@ -373,31 +376,31 @@ void TstConfItems::intChangeRule()
     auto* edit = f.add<QLineEdit>("MPQEdit");
     auto* box = f.add<QCheckBox>("MPQEnableCheckBox");
     f.add<QLineEdit>("MPUEdit");
-    ItemIntEdit mpq("MPQ", true, f.w.get());    // written only when changed
-    ItemIntEdit mpu("MPU", false, f.w.get());
+    ItemIntEdit mpq(S(), "MPQ", true, f.w.get());    // written only when changed
+    ItemIntEdit mpu(S(), "MPU", false, f.w.get());
     QStringList protocol;
-    WriteProtocol = &protocol;
+    S().WriteProtocol = &protocol;
 
     setReply(reply("U=5\r\nQ=100"));
-    QVERIFY(mpq.LoadFromText(std::string()));
-    QVERIFY(mpu.LoadFromText(std::string()));
+    QVERIFY(mpq.LoadFromText(ReplySource(S())));
+    QVERIFY(mpu.LoadFromText(ReplySource(S())));
     QCOMPARE(edit->text(), QString("100"));
     QVERIFY(box->isChecked());
     QCOMPARE(mpq.ConfirmedValue(), 100);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=100"));
 
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     std::string cmd;
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
     QVERIFY(mpq.Unchanged());
-    QCOMPARE(mpq.VerifyWritten("garbage without the key"), 0);   // not written: not looked at
+    QCOMPARE(mpq.VerifyWritten(Src("garbage without the key")), 0);   // not written: not looked at
 
     // A change that is never confirmed stays a change.
     edit->setText("150");
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("Q=150"));
-    QCOMPARE(BaseElementItem::LastCollectedKey(), std::string("Q="));
+    QCOMPARE(S().LastKey, std::string("Q="));
     QCOMPARE(protocol, QStringList{"\\\\\\\\\\MPQ=150"});
     QCOMPARE(mpq.value, 150);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=150"));   // the file writer sees the collected value
@@ -407,12 +410,12 @@ void TstConfItems::intChangeRule()
 
     // Missing from the write reply: 1, nothing confirmed.
     setReply(reply("U=5"));
-    QCOMPARE(mpq.VerifyWritten(std::string()), 1);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 1);
     QCOMPARE(mpq.ConfirmedValue(), 100);
 
     // Verified: confirmed, the next collect is unchanged.
     setReply(reply("Q=150"));
-    QCOMPARE(mpq.VerifyWritten(std::string()), 0);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 0);
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
@@ -423,7 +426,7 @@ void TstConfItems::intChangeRule()
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("Q=70000"));
     setReply(reply("Q=60000"));
-    QCOMPARE(mpq.VerifyWritten(std::string()), 2);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 2);
     QCOMPARE(mpq.value, 60000);
     QCOMPARE(mpq.ConfirmedValue(), 60000);
     QCOMPARE(edit->text(), QString("70000"));
@@ -433,15 +436,15 @@ void TstConfItems::intChangeRule()
     QCOMPARE(cmd, std::string());
 
     // Write-all mode: the only-if-changed item stays out, the other goes in.
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QVERIFY(mpu.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("U=5"));
 
     // After a file load every value counts as changed, in changes mode too.
-    SetWriteChangesMode();
-    QVERIFY(mpq.LoadFromText("# Num=\r\n\\\\\\MPQ=60000\r\n"));
+    SetWriteChangesMode(S());
+    QVERIFY(mpq.LoadFromText(Src("# Num=\r\n\\\\\\MPQ=60000\r\n")));
     QVERIFY(mpq.LoadedFromFile());
     QVERIFY(!mpq.HasConfirmedValue());
     cmd.clear();
@@ -455,7 +458,7 @@ void TstConfItems::intChangeRule()
 
     // ConfirmValue for writers that check a group by other means.
     edit->setText("60000");
-    QVERIFY(mpq.LoadFromText(std::string()));   // device read: confirmed again
+    QVERIFY(mpq.LoadFromText(ReplySource(S())));   // device read: confirmed again
     edit->setText("61");
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
@@ -464,7 +467,7 @@ void TstConfItems::intChangeRule()
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
-    WriteProtocol = nullptr;
+    S().WriteProtocol = nullptr;
     QVERIFY(m.texts().isEmpty());
 }
 
@@ -475,40 +478,40 @@ void TstConfItems::enableBoxRules()
     auto* edit = f.add<QLineEdit>("SSHEdit");
     auto* box = f.add<QCheckBox>("SSHEnableCheckBox");
     f.add<QLineEdit>("MSTEdit");
-    ItemIntEdit withBox("SSH", false, f.w.get());
-    ItemIntEdit noBox("MST", false, f.w.get());
-    QCOMPARE(withBox.EnableCheckBox(), box);
-    QCOMPARE(noBox.EnableCheckBox(), nullptr);
+    ItemIntEdit withBox(S(), "SSH", false, f.w.get());
+    ItemIntEdit noBox(S(), "MST", false, f.w.get());
+    QCOMPARE(withBox.EnableBox(), box);
+    QCOMPARE(noBox.EnableBox(), nullptr);
 
     setReply(reply("H=1200\r\nT=7"));
-    QVERIFY(withBox.LoadFromText(std::string()));
-    QVERIFY(noBox.LoadFromText(std::string()));
+    QVERIFY(withBox.LoadFromText(ReplySource(S())));
+    QVERIFY(noBox.LoadFromText(ReplySource(S())));
     QVERIFY(box->isChecked());
 
     // Field missing: with a box the item is cleared, without it fails and keeps its value.
     setReply(reply("L=300"));
-    QVERIFY(withBox.LoadFromText(std::string()));
+    QVERIFY(withBox.LoadFromText(ReplySource(S())));
     QVERIFY(withBox.IsEmpty());
     QVERIFY(!box->isChecked());
     QCOMPARE(edit->text(), QString());
-    QVERIFY(!noBox.LoadFromText(std::string()));
+    QVERIFY(!noBox.LoadFromText(ReplySource(S())));
     QCOMPARE(noBox.value, 7);
 
     // A malformed field: the parser's box, then treated as missing.
     setReply(reply("T=abc"));
-    QVERIFY(!noBox.LoadFromText(std::string()));
+    QVERIFY(!noBox.LoadFromText(ReplySource(S())));
     QCOMPARE(m.texts(), QStringList{QString::fromUtf8(kIntInputError)});
 
     // Unticked box: no value, nothing appended, empty file line.
     edit->setText("1300");
     box->setChecked(false);
     std::string cmd;
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     QVERIFY(withBox.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
     QVERIFY(withBox.IsEmpty());
     QCOMPARE(withBox.FileLine(), std::string());
-    QCOMPARE(withBox.VerifyWritten(std::string()), 0);
+    QCOMPARE(withBox.VerifyWritten(ReplySource(S())), 0);
     // Ticked again and filled: taken, so range-checked and saved.
     box->setChecked(true);
     QVERIFY(withBox.CollectForWrite(cmd));
@@ -525,10 +528,10 @@ void TstConfItems::comboRadioCheck()
     auto* radio = f.add<TRadioGroup>("PDDRadioGroup");
     radio->setItems({"Отключен", "Выход 0", "Выход 1"});
     auto* check = f.add<QCheckBox>("MCE1CheckBox");
-    ItemIntCombobox mfi("MFI3", false, 1, f.w.get());
-    ItemIntRadiogroup pdd("PDD", false, -1, f.w.get());
-    ItemIntCheckbox mce("MCE1", true, 0, f.w.get());
-    ItemIntCombobox pzt("PZT", false, 0, f.w.get());   // no control on the form
+    ItemIntCombobox mfi(S(), "MFI3", false, 1, f.w.get());
+    ItemIntRadiogroup pdd(S(), "PDD", false, -1, f.w.get());
+    ItemIntCheckbox mce(S(), "MCE1", true, 0, f.w.get());
+    ItemIntCombobox pzt(S(), "PZT", false, 0, f.w.get());   // no control on the form
 
     int v = 0;
     combo->setCurrentIndex(0);
@@ -559,7 +562,7 @@ void TstConfItems::comboRadioCheck()
     mce.ShowValue();
     QVERIFY(!check->isChecked());
 
-    QCOMPARE(pzt.GetControl(), nullptr);
+    QCOMPARE(ControlOf(&pzt), nullptr);
     QVERIFY(!pzt.ReadControl(v));
     pzt.value = 2;
     pzt.ShowValue();   // nothing to show, no crash
@@ -595,7 +598,7 @@ void TstConfItems::floatFormats()
     QFETCH(QString, written);
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COCEdit");
-    ItemFloat it("COC", false, 1, f.w.get());
+    ItemFloatEdit it(S(), "COC", false, 1, f.w.get());
     it.decimals = decimals;   // as a reader sets it from the reply
     it.UpdateFormats();
     QCOMPARE(it.decimals, clamped);
@@ -609,13 +612,20 @@ void TstConfItems::floatFormats()
     QCOMPARE(edit->text(), display);
     QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + display);
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
-    // What goes into a command is the edit's content, one decimal more.
-    SetWriteAllMode();
+    // An untouched edit stands for the value it shows, sent with one decimal
+    // more; a typed text is sent as typed, though it rounds to the text shown.
+    SetWriteAllMode(S());
     std::string cmd;
     QVERIFY(it.CollectForWrite(cmd));
-    double shown = 0;
-    QVERIFY(TextToFloat(display, shown));
-    QCOMPARE(QString::fromStdString(cmd), "C=" + QString::fromStdString(it.FormatWrite(shown)));
+    QCOMPARE(QString::fromStdString(cmd), "C=" + written);
+    QCOMPARE(it.value, value);
+    const double typed = value + 0.4 * it.Resolution();
+    edit->setText(QString::fromStdString(it.FormatWrite(typed)));
+    QCOMPARE(QString::fromStdString(it.FormatDisplay(typed)), display);
+    cmd.clear();
+    QVERIFY(it.CollectForWrite(cmd));
+    QCOMPARE(QString::fromStdString(cmd), "C=" + QString::fromStdString(it.FormatWrite(typed)));
+    QVERIFY(it.value != value);
 }
 
 void TstConfItems::floatChangeRule()
@@ -624,19 +634,32 @@ void TstConfItems::floatChangeRule()
     MiniForm f;
     auto* edit = f.add<QLineEdit>("MPDEdit");
     f.add<QCheckBox>("MPDEnableCheckBox");
-    ItemFloat mpd("MPD", false, 1, f.w.get());
+    ItemFloatEdit mpd(S(), "MPD", false, 1, f.w.get());
     QVERIFY(mpd.IsEmpty());
     QCOMPARE(mpd.FileLine(), std::string());
 
     // The controller holds more digits than the edit shows.
     setReply(reply("D=12.345"));
-    QVERIFY(mpd.LoadFromText(std::string()));
+    QVERIFY(mpd.LoadFromText(ReplySource(S())));
     QCOMPARE(edit->text(), QString("12.3"));
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     std::string cmd;
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());   // untouched: not rewritten
     QCOMPARE(mpd.value, 12.345);
+    // The text it shows, typed again: still the controller's value.
+    edit->setText("12.3");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string());
+    QCOMPARE(mpd.value, 12.345);
+    // Another text that rounds to the one shown is typed: a change, taken
+    // and sent as typed.
+    edit->setText("12.34");
+    QVERIFY(mpd.CollectForWrite(cmd));
+    QCOMPARE(cmd, std::string("D=12.34"));
+    QCOMPARE(mpd.value, 12.34);
+    edit->setText("12.3");
+    cmd.clear();
 
     // Typed with a comma: a change, sent with one decimal more.
     edit->setText("12,5");
@@ -645,7 +668,7 @@ void TstConfItems::floatChangeRule()
     QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.5"));
     // Echo within the tolerance agrees and confirms.
     setReply(reply("D=12.46"));
-    QCOMPARE(mpd.VerifyWritten(std::string()), 0);
+    QCOMPARE(mpd.VerifyWritten(ReplySource(S())), 0);
     cmd.clear();
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
@@ -654,7 +677,7 @@ void TstConfItems::floatChangeRule()
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=20.00"));
     setReply(reply("D=19.5"));
-    QCOMPARE(mpd.VerifyWritten(std::string()), 2);
+    QCOMPARE(mpd.VerifyWritten(ReplySource(S())), 2);
     QCOMPARE(mpd.value, 19.5);
     QCOMPARE(edit->text(), QString("20"));
 
@@ -667,13 +690,14 @@ void TstConfItems::floatChangeRule()
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=7.70"));
 
-    // Loaded from a file: decimals untouched, LastFloatDecimals -1, every value a change.
-    QVERIFY(mpd.LoadFromText("\\\\\\MPD=3.25\r\n"));
-    QCOMPARE(LastFloatDecimals, -1);
+    // Loaded from a file: decimals untouched, no reply decimals, every value a change.
+    QVERIFY(mpd.LoadFromText(Src("\\\\\\MPD=3.25\r\n")));
+    QCOMPARE(mpd.ReplyDecimals(), -1);
     QCOMPARE(edit->text(), QString("3.2"));   // printf rounding of the binary value
+    // Untouched, the edit stands for the file's value, not for its rounded text.
     cmd.clear();
     QVERIFY(mpd.CollectForWrite(cmd));
-    QCOMPARE(cmd, std::string("D=3.20"));
+    QCOMPARE(cmd, std::string("D=3.25"));
     QVERIFY(m.texts().isEmpty());
 }
 
@@ -682,18 +706,18 @@ void TstConfItems::factoryFailures()
     Messages m;
     MiniForm f;
     f.add<QLineEdit>("CHHEdit");
-    auto ok = MakeParamItem("CHH", KindFloat, 0, 0, f.w.get());
+    auto ok = MakeParamItem(S(), "CHH", KindFloat, 0, 0, f.w.get());
     QVERIFY(ok.second);
     QCOMPARE(ok.second->Kind(), KindFloat);
     delete ok.second;
-    auto bad = MakeParamItem("CHH", 7, 0, 0, f.w.get());
+    auto bad = MakeParamItem(S(), "CHH", 7, 0, 0, f.w.get());
     QCOMPARE(bad.first, std::string("CHH"));
     QCOMPARE(bad.second, nullptr);
-    auto missing = MakeParamItem("XYZ", KindIntEdit, 0, 0, f.w.get());
+    auto missing = MakeParamItem(S(), "XYZ", KindIntEdit, 0, 0, f.w.get());
     QCOMPARE(missing.second, nullptr);
-    auto missingRadio = MakeParamItem("CB", KindIntRadiogroup, 0, 0, f.w.get());
+    auto missingRadio = MakeParamItem(S(), "CB", KindIntRadiogroup, 0, 0, f.w.get());
     QCOMPARE(missingRadio.second, nullptr);
-    auto missingCombo = MakeParamItem("PZZ", KindIntCombobox, 0, 0, f.w.get());
+    auto missingCombo = MakeParamItem(S(), "PZZ", KindIntCombobox, 0, 0, f.w.get());
     QVERIFY(missingCombo.second);   // a combo box may be missing
     delete missingCombo.second;
     const auto h = MessageService::history();
@@ -707,11 +731,11 @@ void TstConfItems::factoryFailures()
 void TstConfItems::messageGate()
 {
     Messages m;
-    LastTry = 0;
-    QCOMPARE(LastTryMessageDlg("Не удалось прочитать"), int(QMessageBox::Ok));
+    S().LastTry = 0;
+    LastTryMessageDlg(S(), "Не удалось прочитать");
     QVERIFY(m.texts().isEmpty());
-    LastTry = 1;
-    LastTryMessageDlg("Не удалось прочитать");
+    S().LastTry = 1;
+    LastTryMessageDlg(S(), "Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);
 }
@@ -725,23 +749,24 @@ void TstConfItems::localeCases()
     QVERIFY(TextToFloat("1.5", d));
     QCOMPARE(d, 1.5);
     setReply(reply("D=12.500"));
-    QVERIFY(ParseFloatField("D=", d, std::string()));
+    int found = -1;
+    QVERIFY(ParseFloatField("D=", d, ReplySource(S()), &found));
     QCOMPARE(d, 12.5);
-    QCOMPARE(LastFloatDecimals, 3);
+    QCOMPARE(found, 3);
 
     MiniForm f;
     auto* edit = f.add<QLineEdit>("CODEdit");
-    ItemFloat cod("COD", false, 2, f.w.get());
-    QVERIFY(cod.LoadFromText(std::string()));
+    ItemFloatEdit cod(S(), "COD", false, 2, f.w.get());
+    QVERIFY(cod.LoadFromText(ReplySource(S())));
     QCOMPARE(edit->text(), QString("12.50"));
     QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.50"));
     edit->setText("800,25");
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     std::string cmd;
     QVERIFY(cod.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=800.250"));
     setReply(reply("D=800.25"));
-    QCOMPARE(cod.VerifyWritten(std::string()), 0);
+    QCOMPARE(cod.VerifyWritten(ReplySource(S())), 0);
 }
 
 void TstConfItems::commaLocales()

@@ -1,8 +1,9 @@
 // The configurator's sources as layers: no unit includes, directly or
-// through others, a unit that includes it back; the exchange, the parsers,
-// the engine, the groups and the workflows know neither window (only the
-// commands, the windows themselves and main do); the parsers know no
-// message gate.
+// through others, a unit that includes it back; the parsers know neither the
+// message helpers nor the items and the engine above them; the engine, the
+// registry and the items know no group. (That no window is known below the
+// windows is the build's: the library of the exchange and the groups,
+// vaxoconfcore, cannot reach a widget header.)
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -95,21 +96,9 @@ private slots:
         }
     }
 
-    void lowerLayersKnowNoWindow()
+    void lowerLayersKnowNoUpper()
     {
         const Sources s = readSources();
-        const QSet<QString> windows = {QStringLiteral("treadportform"), QStringLiteral("regsinfoform")};
-        const QSet<QString> mayKnowWindows = {QStringLiteral("treadportform.h"), QStringLiteral("treadportform.cpp"),
-                                              QStringLiteral("regsinfoform.h"), QStringLiteral("regsinfoform.cpp"),
-                                              QStringLiteral("commands.cpp"), QStringLiteral("main.cpp")};
-        for (auto it = s.byFile.cbegin(); it != s.byFile.cend(); ++it) {
-            if (mayKnowWindows.contains(it.key()))
-                continue;
-            for (const QString& w : windows)
-                QVERIFY2(!it.value().contains(w),
-                         qPrintable(it.key() + " includes " + w + ".h; below the commands the windows are "
-                                    "reached through exchangelog.h (MainView) and settingsview.h (SettingsFormView)"));
-        }
         for (const char* file : {"parsers.h", "parsers.cpp"}) {
             for (const char* upper : {"messagegates", "allparams", "groupengine", "items"})
                 QVERIFY2(!s.byFile.value(QString::fromLatin1(file)).contains(QString::fromLatin1(upper)),

@@ -124,14 +124,14 @@ void TstConflict::table()
     setValues(values);
     RegsInfoForm->ErrorLabel->setVisible(false);
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    const bool ok = CheckOutputAssignments() && CheckInputAssignments() && CheckIndicatorAssignments();
+    const bool ok = CheckOutputAssignments(S()) && CheckInputAssignments(S()) && CheckIndicatorAssignments(S());
     QCOMPARE(ok, message.isEmpty());
     if (ok) {
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
         return;
     }
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
-    QVERIFY(tabsShow(GetAllParams().At(focus.toStdString())->GetControl()));
+    QVERIFY(tabsShow(ControlOf(S().Params().At(focus.toStdString()))));
     QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
 }
 
@@ -146,17 +146,17 @@ void TstConflict::formatters()
 void TstConflict::doCheckGatesTheChecks()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadRGroup(Program(), true, std::string()));
-    QVERIFY(ReadRSRWGroups(Program(), true, std::string()));
-    QVERIFY(ReadMXGroup(Program(), true, std::string()));   // every permission 1
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadRGroup(S(), true, std::string()));
+    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
+    QVERIFY(ReadMXGroup(S(), true, std::string()));   // every permission 1
+    QVERIFY(ReadCGroup(S(), true, std::string()));
+    ClosePort(S());
     setValues({"PZH=6", "PZL=6"});
     // The groups of tab P keep what the controls show (when their validators run).
     for (const char* n : {"PZH", "PZL"}) {
         Item<ItemInt>(n)->ShowValue();
-        Item<ItemInt>(n)->EnableCheckBox()->setChecked(true);
+        EnableCheckBoxOf(Item<ItemInt>(n))->setChecked(true);
     }
     for (const char* n : {"PDD", "PDG"}) {
         Item<ItemInt>(n)->value = -1;
@@ -164,13 +164,13 @@ void TstConflict::doCheckGatesTheChecks()
     }
     for (const char* n : {"PQQ", "PQP", "PZQ", "PZU", "PZA", "PZE", "PQT", "PQV", "PZY", "PQZ", "PQY"})
         Item<ItemInt>(n)->ClearValue();
-    SetWriteAllMode();
-    DoCheck = 1;
-    QVERIFY(!ValidateAllGroups(Program()));
-    QCOMPARE(LastValidationFailure(), ValidationFailure::Conflict);
+    SetWriteAllMode(S());
+    S().DoCheck = 1;
+    QVERIFY(!ValidateAllGroups(S()));
+    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Conflict);
     // "Записать всё" with the conflict: nothing asked, nothing written, no
     // protocol, the error on the form.
-    DeviceProbed = 1;
+    S().DeviceProbed = 1;
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     RegsInfoForm->SendToDeviceAllBitBtn->click();
@@ -178,9 +178,9 @@ void TstConflict::doCheckGatesTheChecks()
     QCOMPARE(rig.sim.requestCount(), before);
     QVERIFY(rig.protocolFiles().isEmpty());
     QVERIFY(RegsInfoForm->ErrorLabel->text().contains(QStringLiteral("Выход номер 6 назначен")));
-    DoCheck = 0;
-    QVERIFY(ValidateAllGroups(Program()));
-    QCOMPARE(LastValidationFailure(), ValidationFailure::None);
+    S().DoCheck = 0;
+    QVERIFY(ValidateAllGroups(S()));
+    QCOMPARE(LastValidationFailure(S()), ValidationFailure::None);
     QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     // Without the check the same button goes on to its question.
     rig.answerQuestions(false);

@@ -61,7 +61,7 @@ GroupDef mpPart2()
 
 void setText(const char* name, const QString& text)
 {
-    QLineEdit* e = FindEditByName(name);
+    QLineEdit* e = FindEditByName(name, RegsInfoForm);
     QVERIFY2(e, name);
     e->setText(text);
 }
@@ -104,7 +104,14 @@ const GroupSpec& TXGroupSpec()
     return spec;
 }
 
-DEFINE_INDEXED_GROUP_ROLES(TX, TXGroupSpec)
+// The roles of one instance of the test's group, by its 0-based index.
+const GroupDef& TXGroupDef(int index) { return TXGroupSpec().Def("TX" + std::to_string(index + 1)); }
+bool ReadTXGroup(Session& s, int index, bool fromDevice, const std::string& text)
+{
+    return ReadGroup(s, TXGroupDef(index), fromDevice, text);
+}
+bool ValidateTXGroup(Session& s, int index) { return ValidateGroup(s, TXGroupDef(index)); }
+bool WriteTXGroup(Session& s, int index) { return WriteGroup(s, TXGroupDef(index)); }
 
 } // namespace conf
 
@@ -114,7 +121,7 @@ private slots:
     void initTestCase()
     {
         Program();
-        InstallEscHook();
+        S();
         LiveControls({"MPR", "MPH", "MPL", "MPT", "MPJ", "MPV", "MPD", "MPU", "SIT", "SIS", "PML", "MCP1", "MCE1",
                       "MCX1", "MCS1", "MCN1", "MCZ1", "MFA1", "MFP1", "MFA2", "MFP2", "PDD", "PDF", "PDG", "COD",
                       "PMH", "PQP", "PQZ", "SSH", "SSL"});
@@ -137,7 +144,7 @@ private slots:
     void partialReplyLoaded();
 };
 
-// MP part 2: its wrapper leaves LastTry alone and its reader shows the
+// MP part 2: its wrapper leaves S().LastTry alone and its reader shows the
 // read-failure text directly, so a controller that never answers shows it
 // on each of the three passes; the other parts show it once, on the third.
 void TstGroupEngine::readFailureOnEveryPass_data()
@@ -148,7 +155,7 @@ void TstGroupEngine::readFailureOnEveryPass_data()
     QTest::addColumn<int>("lastTryAfter");
     QTest::newRow("gated, third pass") << false << 0 << 1 << 1;
     QTest::newRow("direct, every pass") << true << 0 << 3 << 0;
-    QTest::newRow("direct, LastTry kept set") << true << 1 << 3 << 1;
+    QTest::newRow("direct, S().LastTry kept set") << true << 1 << 3 << 1;
 }
 
 void TstGroupEngine::readFailureOnEveryPass()
@@ -165,14 +172,14 @@ void TstGroupEngine::readFailureOnEveryPass()
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
-    QVERIFY(OpenDeviceLink(Program()));
-    LastTry = (unsigned char)lastTryBefore;
+    QVERIFY(OpenDeviceLink(S()));
+    S().LastTry = (unsigned char)lastTryBefore;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(d, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(!ReadGroup(S(), d, true, std::string()));
+    ClosePort(S());
     QCOMPARE(rig.sim.requestCount(), 9);   // three passes of three attempts
     QCOMPARE(Texts(), QStringList(texts, QStringLiteral("read failed")));
-    QCOMPARE(int(LastTry), lastTryAfter);
+    QCOMPARE(int(S().LastTry), lastTryAfter);
 }
 
 // The write-missing text of a parameter that quotes the controller's line:
@@ -203,23 +210,23 @@ void TstGroupEngine::quotedControllerLine()
     GroupDef d = mpPart2();
     d.validateOrder = {"MPH"};
     d.params[1].writeMissingQuote = QStringLiteral("Аварийное давление");
-    SettingsFromFile = 1;   // no read-back
+    S().SettingsFromFile = 1;   // no read-back
     tick("MPH");
     setText("MPH", QStringLiteral("500"));
-    QVERIFY(ValidateGroup(d));
-    QCOMPARE(GroupWriteCommands()["T_MP2"].command, std::string("\\\\\\MPH=500\r"));
+    QVERIFY(ValidateGroup(S(), d));
+    QCOMPARE(GroupWriteCommands(S())["T_MP2"].command, std::string("\\\\\\MPH=500\r"));
     rig.sim.setReplyHook([tail](const QByteArray& line) -> std::optional<QByteArray> {
         return line + "\r\n\x1b[?25l\r\n\r\nMP\r\n" + tail + "\x1b[?25h";
     });
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(WriteGroup(d, Program()));
-    ClosePort();
+    QVERIFY(WriteGroup(S(), d));
+    ClosePort(S());
     QCOMPARE(Texts(), QStringList {text});
 }
 
 // Five SI parameters show their input and range texts in an error box of
-// their own, whatever TypeMes says, and neither touch the error label nor
+// their own, whatever S().TypeMes says, and neither touch the error label nor
 // move the focus; the others go to the label (the range text after the
 // focus).
 void TstGroupEngine::ownErrorBox_data()
@@ -249,7 +256,7 @@ void TstGroupEngine::ownErrorBox()
     d.validateOrder = {name.toStdString()};
     tick(name.toLatin1().constData());
     setText(name.toLatin1().constData(), entry);
-    TypeMes = 0;
+    S().TypeMes = 0;
     RegsInfoForm->ErrorLabel->setText(QStringLiteral("before"));
     RegsInfoForm->ErrorLabel->setVisible(false);
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
@@ -257,7 +264,7 @@ void TstGroupEngine::ownErrorBox()
     QVERIFY(QTest::qWaitForWindowExposed(RegsInfoForm));
     RegsInfoForm->CancelBitBtn->setFocus();
     MessageService::clearHistory();
-    QVERIFY(!ValidateGroup(d));
+    QVERIFY(!ValidateGroup(S(), d));
     if (ownBox) {
         QCOMPARE(Texts(), QStringList {text});
         QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("before"));
@@ -268,7 +275,7 @@ void TstGroupEngine::ownErrorBox()
         QVERIFY(Texts().isEmpty());
         QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
         const bool focused = text.endsWith(QStringLiteral("range"));
-        QCOMPARE(RegsInfoForm->focusWidget() == FindEditByName(name.toStdString()), focused);
+        QCOMPARE(RegsInfoForm->focusWidget() == FindEditByName(name.toStdString(), RegsInfoForm), focused);
     }
     RegsInfoForm->hide();
     tick(name.toLatin1().constData(), false);
@@ -284,26 +291,26 @@ void TstGroupEngine::liveBoundsAndTexts()
     GroupDef d = NewGroupDef("PM", "L");
     d.id = "T_PM";
     GroupParam l = ranged("PML", "L", 0, 0);
-    l.hiFn = [&tubeUpper] { return double(tubeUpper); };
+    l.hiFn = [&tubeUpper](Session&) { return double(tubeUpper); };
     l.rangeTextFn = [](double lo, double hi) {
         return QStringLiteral("level [%1-%2] mm").arg(int(lo)).arg(int(hi));
     };
     d.params = {l};
     setText("PML", QStringLiteral("1500"));
-    QVERIFY(ValidateGroup(d));
+    QVERIFY(ValidateGroup(S(), d));
     setText("PML", QStringLiteral("1501"));
-    QVERIFY(!ValidateGroup(d));
+    QVERIFY(!ValidateGroup(S(), d));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! level [0-1500] mm"));
     tubeUpper = 1600;
-    QVERIFY(ValidateGroup(d));
-    QCOMPARE(GroupWriteCommands()["T_PM"].command, std::string("\\\\\\PM.L=1501\r"));
+    QVERIFY(ValidateGroup(S(), d));
+    QCOMPARE(GroupWriteCommands(S())["T_PM"].command, std::string("\\\\\\PM.L=1501\r"));
 
     // A lower bound from the item's own resolution.
     GroupDef c = NewGroupDef("MC", "P");
     c.id = "T_MC";
     auto* mcp = Item<ItemFloat>("MCP1");
     GroupParam p = ranged("MCP1", "P", 0, 3000);
-    p.loFn = [mcp] { return std::max(mcp->Resolution(), 0.0001); };
+    p.loFn = [mcp](Session&) { return std::max(mcp->Resolution(), 0.0001); };
     p.rangeTextFn = [](double lo, double hi) {
         return QStringLiteral("portion [%1-%2]").arg(QString::number(lo, 'g', 6)).arg(hi);
     };
@@ -319,7 +326,7 @@ void TstGroupEngine::liveBoundsAndTexts()
                           Case{0, "1", true, ""}, Case{0, "0.5", false, "portion [1-3000]"}}) {
         mcp->SetDecimals(k.decimals);
         setText("MCP1", QString::fromLatin1(k.entry));
-        QCOMPARE(ValidateGroup(c), k.ok);
+        QCOMPARE(ValidateGroup(S(), c), k.ok);
         if (!k.ok)
             QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + k.text);
     }
@@ -336,11 +343,11 @@ void TstGroupEngine::accessFailureFailsTheCheck()
     d.id = "T_SIL";
     d.params = {ranged("NOSUCH", "L", -1.20001, 1.20001)};
     MessageService::clearHistory();
-    QVERIFY(!ValidateGroup(d));
+    QVERIFY(!ValidateGroup(S(), d));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
     QCOMPARE(MessageService::history().front().title, QStringLiteral("Ошибка доступа к элементу по имени"));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! L range"));
-    QVERIFY(GroupWriteCommands()["T_SIL"].command.empty());
+    QVERIFY(GroupWriteCommands(S())["T_SIL"].command.empty());
 }
 
 // Roles with an instance index over one description per instance: the
@@ -350,25 +357,25 @@ void TstGroupEngine::indexedRoles()
     Rig rig;
     rig.sim.setValue(QStringLiteral("MF2"), u'A', QStringLiteral("17"));
     rig.sim.setValue(QStringLiteral("MF2"), u'P', QStringLiteral("5"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadTXGroup(Program(), 1, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadTXGroup(S(), 1, true, std::string()));
     QCOMPARE(Item<ItemInt>("MFA2")->value, 17);
     QCOMPARE(&TXGroupDef(1), &TXGroupSpec().Def("TX2"));
-    GroupWriteCommands()["TX1"].command = "untouched";
+    GroupWriteCommands(S())["TX1"].command = "untouched";
     setText("MFA2", QStringLiteral("254"));
     MessageService::clearHistory();
-    QVERIFY(!ValidateTXGroup(Program(), 1));
+    QVERIFY(!ValidateTXGroup(S(), 1));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! address of line 2"));
     setText("MFA2", QStringLiteral("18"));
-    QVERIFY(ValidateTXGroup(Program(), 1));
-    QCOMPARE(GroupWriteCommands()["TX2"].command, std::string("\\\\\\MF2.A=18P=5\r"));
-    QCOMPARE(GroupWriteCommands()["TX1"].command, std::string("untouched"));
+    QVERIFY(ValidateTXGroup(S(), 1));
+    QCOMPARE(GroupWriteCommands(S())["TX2"].command, std::string("\\\\\\MF2.A=18P=5\r"));
+    QCOMPARE(GroupWriteCommands(S())["TX1"].command, std::string("untouched"));
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteTXGroup(Program(), 1));
-    ClosePort();
+    QVERIFY(WriteTXGroup(S(), 1));
+    ClosePort(S());
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "MF2.A=18P=5"});
     QVERIFY(Texts().isEmpty());
-    GroupWriteCommands()["TX1"].clear();
+    GroupWriteCommands(S())["TX1"].clear();
 }
 
 // One validator builds two write commands for a meter and one writer sends
@@ -390,7 +397,7 @@ void TstGroupEngine::twoCommandsPerInstance()
     GroupParam e = param("MCE1", "E");
     e.missingOnWrite = AcceptMissingIfLoadedFromFile;
     GroupParam p = ranged("MCP1", "P", 0, 3000);
-    p.loFn = [] { return 0.0001; };
+    p.loFn = [](Session&) { return 0.0001; };
     p.afterCheck = [](BaseElementItem& item, std::string& command, std::size_t before) {
         if (command.size() > before && static_cast<ItemFloat&>(item).value == 0.0001)
             command += "1";
@@ -406,23 +413,23 @@ void TstGroupEngine::twoCommandsPerInstance()
     rig.sim.setValue(QStringLiteral("MC1"), u'S', QStringLiteral("40"));
     rig.sim.setValue(QStringLiteral("MC1"), u'N', QStringLiteral("3"));
     rig.sim.setValue(QStringLiteral("MC1"), u'Z', QStringLiteral("1"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(d, Program(), true, std::string()));
-    SetWriteAllMode();
-    QVERIFY(ValidateGroup(d));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), d, true, std::string()));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateGroup(S(), d));
     // E and Z are written only when changed.
-    QCOMPARE(GroupWriteCommands()["T_MC1"].command, std::string("\\\\\\MC.C=1P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands()["T_MC1"].echoKey, std::string("X="));
-    QCOMPARE(GroupWriteCommands()["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3\r"));
-    QCOMPARE(GroupWriteCommands()["T_MC1#2"].echoKey, std::string("N="));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1"].command, std::string("\\\\\\MC.C=1P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1"].echoKey, std::string("X="));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3\r"));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].echoKey, std::string("N="));
 
     // The controller drops X from the first echo: its text, then the second
     // command all the same, then one read-back.
     rig.sim.omitField(QStringLiteral("MC"), u'X');
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    SettingsFromFile = 0;
-    QVERIFY(WriteGroup(d, Program()));
+    S().SettingsFromFile = 0;
+    QVERIFY(WriteGroup(S(), d));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=1P=0.00010001X=2.500",
                                                        kWrite + "MC.C=1S=40N=3", kRead + "MC1.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("X missing")});
@@ -432,41 +439,41 @@ void TstGroupEngine::twoCommandsPerInstance()
     // E passes only for a value that came from a file.
     Check("MCE1CheckBox")->setChecked(false);
     ClickRadio("MCZ1RadioGroup", 0);
-    QVERIFY(ValidateGroup(d));
-    QCOMPARE(GroupWriteCommands()["T_MC1"].command, std::string("\\\\\\MC.C=1E=0P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands()["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3Z=0\r"));
+    QVERIFY(ValidateGroup(S(), d));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1"].command, std::string("\\\\\\MC.C=1E=0P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3Z=0\r"));
     rig.sim.omitField(QStringLiteral("MC"), u'E');
     rig.sim.omitField(QStringLiteral("MC"), u'Z');
     MessageService::clearHistory();
-    QVERIFY(WriteGroup(d, Program()));
+    QVERIFY(WriteGroup(S(), d));
     QCOMPARE(Texts(), QStringList {QStringLiteral("E missing")});
     // The same from a file: nothing to say.
     const std::string file = "\\\\\\MCE1=1\r\n\\\\\\MCP1=0.5\r\n\\\\\\MCX1=2.50\r\n\\\\\\MCS1=40\r\n\\\\\\MCN1=3\r\n"
                              "\\\\\\MCZ1=1\r\n";
-    QVERIFY(ReadGroup(d, Program(), false, file));
-    SettingsFromFile = 1;
+    QVERIFY(ReadGroup(S(), d, false, file));
+    S().SettingsFromFile = 1;
     Check("MCE1CheckBox")->setChecked(false);
-    QVERIFY(ValidateGroup(d));
+    QVERIFY(ValidateGroup(S(), d));
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(WriteGroup(d, Program()));
+    QVERIFY(WriteGroup(S(), d));
     QVERIFY(Texts().isEmpty());
     QCOMPARE(WritesOf(rig.requests(before)).size(), 2);
 
     // A failed first exchange: its text, no second command.
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
     quick(rig.sim);
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(!WriteGroup(d, Program()));
-    ClosePort();
+    QVERIFY(!WriteGroup(S(), d));
+    ClosePort(S());
     QCOMPARE(rig.requests(before).count(kWrite + "MC.C=1E=0P=0.5000000X=2.500"), 3);
     QVERIFY(!WritesOf(rig.requests(before)).contains(kWrite + "MC.C=1S=40N=3Z=1"));
     QCOMPARE(Texts().first(), QStringLiteral("write failed"));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 // A reader that lets an annotation line stand in for a missing field: the
@@ -479,8 +486,8 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     d.id = "T_PD";
     d.readFailText = QStringLiteral("read failed");
     GroupParam dd = param("PDD", "D");
-    dd.missingOnRead = [](const std::string& text) -> std::optional<std::int32_t> {
-        if (ReplyContains(toCp1251(QStringLiteral("#Дозатор: Выход отключен")).toStdString(), text))
+    dd.missingOnRead = [](const ParseSource& src) -> std::optional<std::int32_t> {
+        if (ReplyContains(toCp1251(QStringLiteral("#Дозатор: Выход отключен")).toStdString(), src))
             return -1;
         return std::nullopt;
     };
@@ -489,39 +496,38 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     rig.sim.setExtraLines(QStringLiteral("PD"), {QStringLiteral("#Дозатор: Выход отключен")});
     rig.sim.setValue(QStringLiteral("PD"), u'F', QStringLiteral("2"));
     rig.sim.setValue(QStringLiteral("PD"), u'G', QStringLiteral("3"));
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    QVERIFY(ReadGroup(S(), d, true, std::string()));
     auto* pdd = Item<ItemInt>("PDD");
     QCOMPARE(pdd->value, -1);
     QCOMPARE(pdd->ConfirmedValue(), -1);
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);   // "Отключен"
     QCOMPARE(Item<ItemInt>("PDF")->value, 2);
     // Written unchanged: -1 counts as the controller's value.
-    SetWriteChangesMode();
-    QVERIFY(ValidateGroup(d));
-    QVERIFY(GroupWriteCommands()["T_PD"].command.empty());
-    SetWriteAllMode();
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateGroup(S(), d));
+    QVERIFY(GroupWriteCommands(S())["T_PD"].command.empty());
+    SetWriteAllMode(S());
 
     // The annotation stands in for D only.
     rig.sim.omitField(QStringLiteral("PD"), u'D', false);
     rig.sim.omitField(QStringLiteral("PD"), u'F');
     quick(rig.sim);
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(d, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(!ReadGroup(S(), d, true, std::string()));
+    ClosePort(S());
     QCOMPARE(Texts(), QStringList {QStringLiteral("F parse")});
     // A file must hold the value itself.
-    LastTry = 1;
+    S().LastTry = 1;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(d, Program(), false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
+    QVERIFY(!ReadGroup(S(), d, false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("D parse")});
 }
 
 // The hooks the groups use: a value taken after its load (the decimals of
 // the reply; an empty value), a step after an accepted value (a bound kept
-// for another group), and a step before the validator collects (protocol
-// keys put back).
+// for another group), and a step before the validator collects.
 void TstGroupEngine::hooks()
 {
     Rig rig;
@@ -529,22 +535,23 @@ void TstGroupEngine::hooks()
     d.id = "T_CO";
     GroupParam dd = param("COD", "D");
     dd.afterLoad = [](BaseElementItem& item, bool fromDevice) {
-        if (fromDevice && LastFloatDecimals >= 0) {
-            static_cast<ItemFloat&>(item).SetDecimals(LastFloatDecimals);
+        auto& f = static_cast<ItemFloat&>(item);
+        if (fromDevice && f.ReplyDecimals() >= 0) {
+            f.SetDecimals(f.ReplyDecimals());
             item.ShowValue();
         }
     };
     d.params = {dd};
     rig.sim.setValue(QStringLiteral("CO"), u'D', QStringLiteral("805.125"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(d, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), d, true, std::string()));
+    ClosePort(S());
     auto* cod = Item<ItemFloat>("COD");
     QCOMPARE(cod->decimals, 3);
-    QCOMPARE(FindEditByName("COD")->text(), QStringLiteral("805.125"));
-    QVERIFY(ReadGroup(d, Program(), false, "\\\\\\COD=3.5\r\n"));   // a file keeps the decimals
+    QCOMPARE(FindEditByName("COD", RegsInfoForm)->text(), QStringLiteral("805.125"));
+    QVERIFY(ReadGroup(S(), d, false, "\\\\\\COD=3.5\r\n"));   // a file keeps the decimals
     QCOMPARE(cod->decimals, 3);
-    QCOMPARE(FindEditByName("COD")->text(), QStringLiteral("3.500"));
+    QCOMPARE(FindEditByName("COD", RegsInfoForm)->text(), QStringLiteral("3.500"));
     cod->SetDecimals(2);
 
     // After the check: the accepted value is kept; a value refused by the
@@ -557,35 +564,32 @@ void TstGroupEngine::hooks()
         kept = static_cast<ItemInt&>(item).value;
     };
     int before = 0;
-    g.beforeValidate = [&before, &kept] { before = kept; };
+    g.beforeValidate = [&before, &kept](Session&) { before = kept; };
     g.params = {h};
     setText("PMH", QStringLiteral("1800"));
-    QVERIFY(ValidateGroup(g));
+    QVERIFY(ValidateGroup(S(), g));
     QCOMPARE(kept, 1800);
     QCOMPARE(before, 2500);
     setText("PMH", QStringLiteral("2600"));
-    QVERIFY(!ValidateGroup(g));
+    QVERIFY(!ValidateGroup(S(), g));
     QCOMPARE(kept, 1800);
 
-    // Before the validator collects: protocol keys put back.
+    // Before the validator collects: the hook runs in the validator's
+    // session first, so what it sets is what goes out.
     GroupDef q = NewGroupDef("PQ", "PZ");
     q.id = "T_PQ2";
     q.params = {param("PQP", "P"), param("PQZ", "Z")};
-    q.beforeValidate = [] {
-        GetAllParams().Find("PQP")->SetProtocolKey(SavedItems[0].protocolKey);
-        GetAllParams().Find("PQZ")->SetProtocolKey(SavedItems[1].protocolKey);
-    };
-    GetAllParams().Find("PQP")->SetProtocolKey("changed");
-    Item<ItemIntCombobox>("PQP")->ComboBox()->setCurrentIndex(2);
+    q.beforeValidate = [](Session& s) { s.Params().Get<ItemIntCombobox>("PQP")->ComboBox()->setCurrentIndex(2); };
+    Item<ItemIntCombobox>("PQP")->ComboBox()->setCurrentIndex(5);
     Item<ItemIntCombobox>("PQZ")->ComboBox()->setCurrentIndex(6);
     tick("PQP");
     tick("PQZ");
     QStringList protocol;
-    WriteProtocol = &protocol;
-    QVERIFY(ValidateGroup(q));
-    WriteProtocol = nullptr;
+    S().WriteProtocol = &protocol;
+    QVERIFY(ValidateGroup(S(), q));
+    S().WriteProtocol = nullptr;
     QCOMPARE(protocol, (QStringList {QStringLiteral("\\\\\\\\\\PQP=2"), QStringLiteral("\\\\\\\\\\PQZ=6")}));
-    QCOMPARE(GroupWriteCommands()["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
+    QCOMPARE(GroupWriteCommands(S())["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
 }
 
 // The writer's endings after a write: whether it reads back (after a
@@ -627,7 +631,7 @@ void TstGroupEngine::endings()
     d.validateOrder = {"SSH"};
     tick("SSH");
     setText("SSH", QStringLiteral("300"));
-    QVERIFY(ValidateGroup(d));
+    QVERIFY(ValidateGroup(S(), d));
     if (mismatch)
         rig.sim.rejectWrites(QStringLiteral("SS"), u'H');
     // The read-back gets no usable answer.
@@ -636,15 +640,15 @@ void TstGroupEngine::endings()
             return QByteArray("?");
         return std::nullopt;
     });
-    SettingsFromFile = fromFile ? 1 : 0;
-    QVERIFY(OpenDeviceLink(Program()));
-    LastTry = 0;
+    S().SettingsFromFile = fromFile ? 1 : 0;
+    QVERIFY(OpenDeviceLink(S()));
+    S().LastTry = 0;
     MessageService::clearHistory();
-    QCOMPARE(WriteGroup(d, Program()), result);
-    ClosePort();
+    QCOMPARE(WriteGroup(S(), d), result);
+    ClosePort(S());
     QCOMPARE(rig.requests().contains(kRead + "SS.HL"), readBack);
     QCOMPARE(Texts().contains(QStringLiteral("H differs")), mismatch);
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 // A reader that takes a partial marker and loads its parameters from that
@@ -662,12 +666,12 @@ void TstGroupEngine::partialReplyLoaded()
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("P");
     rig.sim.setFaults(partial);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(d, Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), d, true, std::string()));
     QVERIFY(Item<ItemInt>("PQP")->IsEmpty());
     d.partialClearsParams = false;
-    QVERIFY(ReadGroup(d, Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(ReadGroup(S(), d, true, std::string()));
+    ClosePort(S());
     QCOMPARE(Item<ItemInt>("PQP")->value, 4);
     QCOMPARE(Item<ItemInt>("PQZ")->value, 5);
     QVERIFY(Check("PQZEnableCheckBox")->isChecked());

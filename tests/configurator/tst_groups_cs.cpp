@@ -38,7 +38,7 @@ QCheckBox* BoxOf(const QString& name)
 
 const Family& FamilyOf(const QString& id)
 {
-    const Family* f = FindFamily(id.toStdString());
+    const Family* f = FindFamily(S(), id.toStdString());
     if (!f)
         qFatal("no family %s", qPrintable(id));
     return *f;
@@ -46,7 +46,7 @@ const Family& FamilyOf(const QString& id)
 
 bool ReadId(const QString& id)
 {
-    return FamilyOf(id).read(Program(), true, std::string());
+    return FamilyOf(id).read(S(), true, std::string());
 }
 
 // The read family that loads the parameters a write id sends.
@@ -59,7 +59,7 @@ QString ReadIdOf(const QString& writeId)
     return writeId;
 }
 
-const PendingWrite& Pending(const QString& id) { return GroupWriteCommands()[id.toStdString()]; }
+const PendingWrite& Pending(const QString& id) { return GroupWriteCommands(S())[id.toStdString()]; }
 
 // Request lines the controller got since `from`, as the engine's pending
 // command (without its CR).
@@ -74,11 +74,11 @@ QByteArray Cmd(const QString& id)
 // false where a step fails. The port stays open.
 bool TypedChange(const QString& readId, const QString& id, const QString& name, const QString& typed)
 {
-    if (!OpenDeviceLink(Program()) || !ReadId(readId))
+    if (!OpenDeviceLink(S()) || !ReadId(readId))
         return false;
     EditOf(name)->setText(typed);
-    SetWriteChangesMode();
-    return FamilyOf(id).validate();
+    SetWriteChangesMode(S());
+    return FamilyOf(id).validate(S());
 }
 
 // Fast failures (see QuickFailures; the gap limit stays as it is).
@@ -97,9 +97,9 @@ private slots:
     void initTestCase()
     {
         Program();
-        InstallEscHook();
+        S();
         // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void init()
     {
@@ -289,7 +289,7 @@ void TstGroupsCS::bounds_data()
         {"ML", "MLC", "0", "-1", "1440", "1441",
          "Интервал для дежурного режима в параметрах измерителя уровня должен быть в диапазоне [0-1440] мин!"},
         {"ML", "MLD", "1", "0", "10000", "10001",
-         "Серия для дежурного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000] мин!"},
+         "Серия для дежурного режима в параметрах измерителя уровня должна быть в диапазоне [1-10000]!"},
         {"ML", "MLJ", "1", "0", "200", "201",
          "Длина серии для РУ в параметрах измерителя уровня должна быть в диапазоне [1-200]!"},
         {"ML", "MLE", "0", "-1", "60", "61",
@@ -361,9 +361,9 @@ void TstGroupsCS::bounds()
     QFETCH(bool, focus);
     QFETCH(bool, ownBox);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(ReadIdOf(id)));
-    ClosePort();
+    ClosePort(S());
 
     RegsInfoForm->show();
     RegsInfoForm->CfgPageControl->setCurrentIndex(4);   // another tab than the parameter's
@@ -376,21 +376,21 @@ void TstGroupsCS::bounds()
     if (QCheckBox* box = BoxOf(name))
         QVERIFY(box->isChecked());
     edit->setText(typed);
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     MessageService::clearHistory();
-    const bool ok = FamilyOf(id).validate();
+    const bool ok = FamilyOf(id).validate(S());
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
         QVERIFY(QByteArray::fromStdString(Pending(id).command).contains(name.right(1).toLatin1() + '='));
     } else if (ownBox) {
-        // Whatever TypeMes says; the form's error line keeps what it showed.
+        // Whatever S().TypeMes says; the form's error line keeps what it showed.
         QCOMPARE(Texts(), QStringList {error});
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     } else {
         QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
         QVERIFY(RegsInfoForm->ErrorLabel->isVisible());
-        QCOMPARE(Texts(), QStringList());   // TypeMes 0: the form's line only
+        QCOMPARE(Texts(), QStringList());   // S().TypeMes 0: the form's line only
     }
     if (focus) {
         QTRY_COMPARE(QApplication::focusWidget(), edit);
@@ -472,7 +472,7 @@ void TstGroupsCS::writeRequests()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, echo);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(ReadIdOf(id)));
     for (const QString& c : changes) {
         const QString name = c.section(u'=', 0, 0);
@@ -483,10 +483,10 @@ void TstGroupsCS::writeRequests()
             EditOf(name)->setText(value);
     }
     auto* protocol = new QStringList;
-    WriteProtocol = protocol;
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(id).validate());
-    WriteProtocol = nullptr;
+    S().WriteProtocol = protocol;
+    SetWriteChangesMode(S());
+    QVERIFY(FamilyOf(id).validate(S()));
+    S().WriteProtocol = nullptr;
     QCOMPARE(Cmd(id), request);
     QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);
     // One protocol line per value sent.
@@ -497,8 +497,8 @@ void TstGroupsCS::writeRequests()
     // (except group CO, which always reads back).
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(Program()));
-    ClosePort();
+    QVERIFY(FamilyOf(id).write(S()));
+    ClosePort(S());
     QList<QByteArray> expected {request};
     if (id == u"CO")
         expected << kRead + "CO.DIC";
@@ -506,8 +506,8 @@ void TstGroupsCS::writeRequests()
     QCOMPARE(Texts(), QStringList());
 
     // Nothing changed since: nothing to send.
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(id).validate());
+    SetWriteChangesMode(S());
+    QVERIFY(FamilyOf(id).validate(S()));
     QCOMPARE(Cmd(id), QByteArray());
     QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);   // kept
 }
@@ -631,14 +631,14 @@ void TstGroupsCS::endings()
     // 1. The read-back succeeds: the form shows the controller's value.
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(Program()));
+    QVERIFY(FamilyOf(id).write(S()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {request, readBack}));
     QCOMPARE(Texts(), QStringList {text});
     QCOMPARE(EditOf(name)->text(), rig.sim.value(group, field));
 
     // 2. The read-back fails in all three passes: its text once, still true.
     EditOf(name)->setText(typed);
-    QVERIFY(FamilyOf(id).validate());
+    QVERIFY(FamilyOf(id).validate(S()));
     QCOMPARE(Cmd(id), request);
     before = rig.sim.requestCount();
     // Every attempt of every pass gets a reply without the group's marker.
@@ -648,8 +648,8 @@ void TstGroupsCS::endings()
         return std::nullopt;
     });
     MessageService::clearHistory();
-    QVERIFY(FamilyOf(id).write(Program()));
-    ClosePort();
+    QVERIFY(FamilyOf(id).write(S()));
+    ClosePort(S());
     QList<QByteArray> expected {request};
     for (int i = 0; i < 9; ++i)
         expected << readBack;
@@ -712,38 +712,38 @@ void TstGroupsCS::failedWrite()
     const QByteArray request = Cmd(id);
 
     for (bool fromFile : {false, true}) {
-        SettingsFromFile = fromFile ? 1 : 0;
+        S().SettingsFromFile = fromFile ? 1 : 0;
         const int before = rig.sim.requestCount();
         confsim::Faults f;
         f.failRequests = {before + 1, before + 2, before + 3};
         rig.sim.setFaults(f);
         MessageService::clearHistory();
-        QVERIFY(!FamilyOf(id).write(Program()));
+        QVERIFY(!FamilyOf(id).write(S()));
         QList<QByteArray> expected {request, request, request};
         if (!fromFile)
             expected << readBack;
         QCOMPARE(rig.requests(before), expected);
         QCOMPARE(Texts(), QStringList {text});
     }
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 
     // Esc while the write reply is awaited.
     confsim::Faults slow;
     slow.firstByteDelayMs = 3000;
     rig.sim.setFaults(slow);
-    ExchangeTiming.firstByteMs = 5000;
+    S().ExchangeTiming.firstByteMs = 5000;
     QWidget target;
     target.show();
-    InstallEscHook();
+    S();
     ConfRig::escapeLater(target);
-    WriteInProgress = 1;
+    S().WriteInProgress = 1;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(!FamilyOf(id).write(Program()));
-    ClosePort();
+    QVERIFY(!FamilyOf(id).write(S()));
+    ClosePort(S());
     QCOMPARE(rig.requests(before), QList<QByteArray> {request});
     QCOMPARE(Texts(), QStringList {QStringLiteral("Отмена записи пользователем!")});
-    WriteInProgress = 0;
+    S().WriteInProgress = 0;
 }
 
 // Group CO reads itself back after every successful write, mismatch or not,
@@ -751,29 +751,29 @@ void TstGroupsCS::failedWrite()
 void TstGroupsCS::coReadsBackAfterEveryWrite()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadCOGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadCOGroup(S(), true, std::string()));
     EditOf("COD")->setText(QStringLiteral("900"));
-    SetWriteChangesMode();
-    QVERIFY(ValidateCOGroup());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCOGroup(S()));
     int before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(Program()));
+    QVERIFY(WriteCOGroup(S()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000", kRead + "CO.DIC"}));
 
-    SettingsFromFile = 1;
-    SetWriteAllMode();
-    QVERIFY(ValidateCOGroup());
+    S().SettingsFromFile = 1;
+    SetWriteAllMode(S());
+    QVERIFY(ValidateCOGroup(S()));
     before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(Program()));
+    QVERIFY(WriteCOGroup(S()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000I=10.00C=16.00"}));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 
     // Nothing to write: nothing sent, nothing read.
-    SetWriteChangesMode();
-    QVERIFY(ValidateCOGroup());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCOGroup(S()));
     before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(Program()));
-    ClosePort();
+    QVERIFY(WriteCOGroup(S()));
+    ClosePort(S());
     QCOMPARE(rig.sim.requestCount(), before);
 }
 
@@ -804,23 +804,23 @@ void TstGroupsCS::coDecimalsFromReply()
     QFETCH(QByteArray, fileLine);
     Rig rig;
     rig.sim.setValue("CO", u'D', reply);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadCOGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadCOGroup(S(), true, std::string()));
+    ClosePort(S());
     auto* cod = Item<ItemFloat>("COD");
     QCOMPARE(cod->decimals, decimals);
     QCOMPARE(EditOf("COD")->text(), shown);
     QCOMPARE(QByteArray::fromStdString(cod->FileLine()), fileLine);
-    SetWriteAllMode();
-    QVERIFY(ValidateCOGroup());
+    SetWriteAllMode(S());
+    QVERIFY(ValidateCOGroup(S()));
     QVERIFY(Cmd("CO").startsWith(kWrite + "CO." + sent + "I="));
 
     // A file read keeps the decimals the controller gave.
-    QVERIFY(ReadCOGroup(Program(), false, "\\\\\\COD=1000.5\r\n\\\\\\COI=1\r\n\\\\\\COC=2\r\n"));
+    QVERIFY(ReadCOGroup(S(), false, "\\\\\\COD=1000.5\r\n\\\\\\COI=1\r\n\\\\\\COC=2\r\n"));
     QCOMPARE(cod->decimals, decimals);
     QCOMPARE(Item<ItemFloat>("COI")->decimals, 1);   // the simulator's "10.0"
     QCOMPARE(EditOf("COD")->text(), QString::fromStdString(cod->FormatDisplay(1000.5)));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 // A field missing from the reply: an item without an enable box fails the read
@@ -877,18 +877,18 @@ void TstGroupsCS::missingFields()
     QFETCH(QString, parse);
     Rig rig;
     FastFailures(rig.sim);
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(readId));
     const QString group = name.left(2);
     rig.sim.omitField(group, name.back());
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QCOMPARE(ReadId(readId), parse.isEmpty());
-    ClosePort();
+    ClosePort(S());
     if (parse.isEmpty()) {
         QCOMPARE(rig.sim.requestCount() - before, 1);
         QCOMPARE(Texts(), QStringList());
-        QVERIFY(GetAllParams().Find(name.toStdString())->IsEmpty());
+        QVERIFY(S().Params().Find(name.toStdString())->IsEmpty());
         QVERIFY(!BoxOf(name)->isChecked());
         QCOMPARE(EditOf(name)->text(), QString());
     } else {
@@ -897,16 +897,16 @@ void TstGroupsCS::missingFields()
     }
 
     // The same from a file: every other line of the group present.
-    const GroupDef* def = FindGroupDef(readId.toStdString());
+    const GroupDef* def = FindGroupDef(S(), readId.toStdString());
     QVERIFY(def);
     std::string text = "# Num=\r\n";
     for (const GroupParam& p : def->params) {
         if (p.name != name.toStdString())
             text += "\\\\\\" + p.name + "=1\r\n";
     }
-    LastTry = 1;
+    S().LastTry = 1;
     MessageService::clearHistory();
-    QCOMPARE(FamilyOf(readId).read(Program(), false, text), parse.isEmpty());
+    QCOMPARE(FamilyOf(readId).read(S(), false, text), parse.isEmpty());
     QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
 }
 
@@ -916,23 +916,23 @@ void TstGroupsCS::missingFields()
 void TstGroupsCS::partialMarkers()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadSSGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadSSGroup(S(), true, std::string()));
     QCOMPARE(EditOf("SSH")->text(), QStringLiteral("2000"));
     rig.sim.setPartialReply("SS");
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(ReadSSGroup(Program(), true, std::string()));
+    QVERIFY(ReadSSGroup(S(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(Texts(), QStringList());
     for (const char* n : {"SSH", "SSL"}) {
-        QVERIFY(GetAllParams().Find(n)->IsEmpty());
+        QVERIFY(S().Params().Find(n)->IsEmpty());
         QVERIFY(!BoxOf(n)->isChecked());
         QCOMPARE(EditOf(n)->text(), QString());
     }
     // Nothing to write for SS then.
-    SetWriteAllMode();
-    QVERIFY(ValidateSSGroup());
+    SetWriteAllMode(S());
+    QVERIFY(ValidateSSGroup(S()));
     QCOMPARE(Cmd("SS"), QByteArray());
 
     // A single CR LF before the group's line is a full answer.
@@ -943,8 +943,8 @@ void TstGroupsCS::partialMarkers()
         return std::nullopt;
     });
     before = rig.sim.requestCount();
-    QVERIFY(ReadSSGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(ReadSSGroup(S(), true, std::string()));
+    ClosePort(S());
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(EditOf("SSH")->text(), QStringLiteral("100"));
     QCOMPARE(EditOf("SSL")->text(), QStringLiteral("50"));
@@ -971,7 +971,7 @@ void TstGroupsCS::partialMarkersMLandMP()
     QFETCH(QString, simGroup);
     QFETCH(QStringList, names);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(id));
     for (const QString& n : names)
         QVERIFY2(BoxOf(n)->isChecked(), qPrintable(n));
@@ -979,16 +979,16 @@ void TstGroupsCS::partialMarkersMLandMP()
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(ReadId(id));
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(Texts(), QStringList());
     for (const QString& n : names) {
-        QVERIFY2(GetAllParams().Find(n.toStdString())->IsEmpty(), qPrintable(n));
+        QVERIFY2(S().Params().Find(n.toStdString())->IsEmpty(), qPrintable(n));
         QVERIFY(!BoxOf(n)->isChecked());
         QCOMPARE(EditOf(n)->text(), QString());
     }
-    SetWriteAllMode();
-    QVERIFY(FamilyOf(id).validate());
+    SetWriteAllMode(S());
+    QVERIFY(FamilyOf(id).validate(S()));
     QCOMPARE(Cmd(id), QByteArray());
 }
 
@@ -1004,7 +1004,7 @@ void TstGroupsCS::quotedControllerLines_data()
     QTest::addColumn<QByteArray>("reply");   // the lines after the group's; "" = the field left out, no line
     QTest::addColumn<QString>("text");
     const QString ml = QStringLiteral(
-        "Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - Стабилизация\"!");
+        "Не удалось записать значение \"Параметры измерителя уровня - Оперативный режим - Длительность\"!");
     const QString mpd = QStringLiteral(
         "Не удалось записать параметр \"Управление комплексом - Парметры регулятора давления емкости хранения - "
         "Зона нечувствительности P подземн. емкости\"!");
@@ -1048,37 +1048,71 @@ void TstGroupsCS::quotedControllerLines()
     });
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(Program()));
-    ClosePort();
+    QVERIFY(FamilyOf(id).write(S()));
+    ClosePort(S());
     QCOMPARE(rig.requests(before).value(0), request);
     QCOMPARE(Texts(), QStringList {text});
 }
 
-// MPQ loaded as 0, from the controller or from a file, is shown empty with
-// its box unticked; MPR loaded as 0 is shown as 0.
+// MPQ loaded as 0, from the controller or from a file, is shown as not set
+// (empty, its box unticked) but kept: it is not range-checked, the file
+// carries it, and after a file it is written back; from the controller it is
+// written only when changed. MPR loaded as 0 is shown as 0.
 void TstGroupsCS::outletPulseZeroIsEmpty()
 {
     Rig rig;
     rig.sim.setValue("MP", u'Q', "0");
     rig.sim.setValue("MP", u'R', "0");
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMPGroup1(Program(), true, std::string()));
-    QVERIFY(ReadMPGroup2(Program(), true, std::string()));
-    ClosePort();
-    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMPGroup1(S(), true, std::string()));
+    QVERIFY(ReadMPGroup2(S(), true, std::string()));
+    ClosePort(S());
+    auto* mpq = Item<ItemInt>("MPQ");
+    QVERIFY(mpq->HeldNotSet());
+    QVERIFY(!mpq->IsEmpty());
+    QCOMPARE(mpq->value, 0);
     QVERIFY(!BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QString());
+    QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
     QCOMPARE(Item<ItemInt>("MPR")->value, 0);
     QVERIFY(BoxOf("MPR")->isChecked());
     QCOMPARE(EditOf("MPR")->text(), QStringLiteral("0"));
-    // From a file.
+    // "Записать всё" and "Записать изменения": no range error, nothing sent.
+    for (bool all : {true, false}) {
+        all ? SetWriteAllMode(S()) : SetWriteChangesMode(S());
+        QVERIFY(ValidateMPGroup1(S()));
+        QVERIFY(!Cmd("MP1").contains("Q="));
+        QCOMPARE(mpq->value, 0);
+        QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
+    }
+    // Ticked and typed: an ordinary value.
+    BoxOf("MPQ")->setChecked(true);
+    EditOf("MPQ")->setText(QStringLiteral("20"));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateMPGroup1(S()));
+    QCOMPARE(Cmd("MP1"), kWrite + "MPQ=20");
+    QVERIFY(!mpq->HeldNotSet());
+    // Unticked by the operator: no value, as for any parameter.
+    BoxOf("MPQ")->setChecked(false);
+    QVERIFY(ValidateMPGroup1(S()));
+    QVERIFY(mpq->IsEmpty());
+    QCOMPARE(mpq->FileLine(), std::string());
+
+    // From a file: shown as not set, written back with "Записать всё".
     const std::string file = "\\\\\\MPU=1\r\n\\\\\\MPD=1.0\r\n\\\\\\MPP=10\r\n\\\\\\MPS=10\r\n\\\\\\MPQ=0\r\n";
-    QVERIFY(ReadMPGroup1(Program(), false, file));
-    QVERIFY(Item<ItemInt>("MPQ")->IsEmpty());
+    QVERIFY(ReadMPGroup1(S(), false, file));
+    QVERIFY(mpq->HeldNotSet());
     QVERIFY(!BoxOf("MPQ")->isChecked());
-    QVERIFY(ReadMPGroup1(Program(), false, "\\\\\\MPQ=10\r\n"));
+    QCOMPARE(EditOf("MPQ")->text(), QString());
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMPGroup1(S()));
+    QCOMPARE(Cmd("MP1"), kWrite + "MPU=1D=1.00P=10S=10Q=0");
+    QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
+    QVERIFY(ReadMPGroup1(S(), false, "\\\\\\MPQ=10\r\n"));
+    QVERIFY(!mpq->HeldNotSet());
+    QVERIFY(BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QStringLiteral("10"));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 // A part-2 read that fails in all three passes says so three times; part 1
@@ -1087,7 +1121,7 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
 {
     Rig rig;
     FastFailures(rig.sim);
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(kRead + "MP."))
             return Frame(line, "ZZ", {});
@@ -1095,15 +1129,15 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     });
     const QString fail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
     MessageService::clearHistory();
-    QVERIFY(!ReadMPGroup1(Program(), true, std::string()));
+    QVERIFY(!ReadMPGroup1(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
-    QCOMPARE(LastTry, (unsigned char)1);
+    QCOMPARE(S().LastTry, (unsigned char)1);
     MessageService::clearHistory();
-    LastTry = 0;
-    QVERIFY(!ReadMPGroup2(Program(), true, std::string()));
+    S().LastTry = 0;
+    QVERIFY(!ReadMPGroup2(S(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
-    QCOMPARE(LastTry, (unsigned char)0);   // part 2 leaves it alone
-    ClosePort();
+    QCOMPARE(S().LastTry, (unsigned char)0);   // part 2 leaves it alone
+    ClosePort(S());
 }
 
 // A real shown with fewer decimals than the controller gave, left as it is,
@@ -1114,36 +1148,36 @@ void TstGroupsCS::untouchedRealNotRewritten()
     Rig rig;
     rig.sim.setValue("CH", u'H', "40.4");
     rig.sim.setValue("CP", u'F', "99.6");
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadCHGroup(Program(), true, std::string()));
-    QVERIFY(ReadCPGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadCHGroup(S(), true, std::string()));
+    QVERIFY(ReadCPGroup(S(), true, std::string()));
+    ClosePort(S());
     QCOMPARE(EditOf("CHH")->text(), QStringLiteral("40"));
     QCOMPARE(EditOf("CPF")->text(), QStringLiteral("100"));
-    SetWriteChangesMode();
-    QVERIFY(ValidateCHGroup());
-    QVERIFY(ValidateCPGroup());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCHGroup(S()));
+    QVERIFY(ValidateCPGroup(S()));
     QCOMPARE(Cmd("CH"), QByteArray());
     QCOMPARE(Cmd("CP"), QByteArray());
     EditOf("CHH")->setText(QStringLiteral("40"));
-    QVERIFY(ValidateCHGroup());
+    QVERIFY(ValidateCHGroup(S()));
     QCOMPARE(Cmd("CH"), QByteArray());
     EditOf("CHH")->setText(QStringLiteral("41"));
-    QVERIFY(ValidateCHGroup());
+    QVERIFY(ValidateCHGroup(S()));
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=41.0");
     // SIL keeps one decimal whatever the controller's reply shows.
     rig.sim.setValue("SI", u'L', "0.47");
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadSIGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadSIGroup(S(), true, std::string()));
+    ClosePort(S());
     QCOMPARE(EditOf("SIL")->text(), QStringLiteral("0.5"));
-    SetWriteChangesMode();
-    QVERIFY(ValidateSIGroup1());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateSIGroup1(S()));
     QCOMPARE(Cmd("SI1"), QByteArray());
     // "Записать всё" sends the controller's own value.
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     EditOf("CHH")->setText(QStringLiteral("40"));
-    QVERIFY(ValidateCHGroup());
+    QVERIFY(ValidateCHGroup(S()));
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=40.4L=30.0");
 }
 
@@ -1176,14 +1210,14 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     const QString p1 = group + u'1';
     const QString p2 = group + u'2';
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(group));
     const QString sentBefore = EditOf(nameOf(sent))->text();
     EditOf(nameOf(rejected))->setText(valueOf(rejected));
     EditOf(nameOf(sent))->setText(valueOf(sent));
-    SetWriteChangesMode();
-    QVERIFY(FamilyOf(p1).validate());
-    QVERIFY(FamilyOf(p2).validate());
+    SetWriteChangesMode(S());
+    QVERIFY(FamilyOf(p1).validate(S()));
+    QVERIFY(FamilyOf(p2).validate(S()));
     const QByteArray prefix = kWrite + group.toLatin1() + '.';
     QCOMPARE(Cmd(p1), prefix + nameOf(rejected).back().toLatin1() + '=' + valueOf(rejected).toLatin1());
     QCOMPARE(Cmd(p2), prefix + nameOf(sent).back().toLatin1() + '=' + valueOf(sent).toLatin1());
@@ -1191,12 +1225,12 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     rig.sim.setValue(group, nameOf(other).back(), valueOf(other));
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(p1).write(Program()));
+    QVERIFY(FamilyOf(p1).write(S()));
     QCOMPARE(EditOf(nameOf(other))->text(), valueOf(other));
     QCOMPARE(EditOf(nameOf(sent))->text(), sentBefore);   // the read-back shows the controller's
-    QVERIFY(FamilyOf(p2).write(Program()));
-    ClosePort();
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {Cmd(p1), kRead + FindGroupDef(group.toStdString())->readCommand.c_str(),
+    QVERIFY(FamilyOf(p2).write(S()));
+    ClosePort(S());
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {Cmd(p1), kRead + FindGroupDef(S(), group.toStdString())->readCommand.c_str(),
                                                        Cmd(p2)}));
     QCOMPARE(Texts(), QStringList {text});
     QCOMPARE(EditOf(nameOf(sent))->text(), valueOf(sent));   // as sent and confirmed
@@ -1214,8 +1248,8 @@ QList<QByteArray> DefReads()
 {
     QList<QByteArray> out;
     for (const std::string& id : ReadOrder()) {
-        const Family* f = FindFamily(id);
-        const GroupDef* d = FindGroupDef(id);
+        const Family* f = FindFamily(S(), id);
+        const GroupDef* d = FindGroupDef(S(), id);
         if (f && f->read && d && !d->readCommand.empty())
             out << kRead + QByteArray::fromStdString(d->readCommand);
     }
@@ -1227,8 +1261,8 @@ QList<QByteArray> DefWrites()
 {
     QList<QByteArray> out;
     for (const std::string& id : WriteOrder()) {
-        const Family* f = FindFamily(id);
-        const GroupDef* d = FindGroupDef(id);
+        const Family* f = FindFamily(S(), id);
+        const GroupDef* d = FindGroupDef(S(), id);
         if (f && f->write && d && !d->writePrefix.empty() && !Cmd(QString::fromStdString(id)).isEmpty())
             out << Cmd(QString::fromStdString(id));
     }
@@ -1247,10 +1281,10 @@ QList<QByteArray> Only(const QList<QByteArray>& all, const QList<QByteArray>& wa
 
 bool ReadEverything()
 {
-    if (!OpenDeviceLink(Program()))
+    if (!OpenDeviceLink(S()))
         return false;
-    const bool ok = IdentifyDevice(Program()) && ProbeDevice(Program()) && ReadAllGroups(Program(), true, std::string());
-    ClosePort();
+    const bool ok = IdentifyDevice(S()) && ProbeDevice(S()) && ReadAllGroups(S(), true, std::string());
+    ClosePort(S());
     return ok;
 }
 
@@ -1263,7 +1297,7 @@ void TstGroupsCS::readAllInFixedOrder()
     QVERIFY(ReadEverything());
     const QList<QByteArray> reads = DefReads();
     QCOMPARE(Only(rig.requests(before), reads), reads);
-    // This issue's groups among them, in their places.
+    // The groups of tabs C and S (with ML, MP and SS) among them, in their places.
     const QList<QByteArray> ours = {kRead + "ML.PICDJEFGH", kRead + "MP.UDPSQ",          kRead + "MP.RHLTJV",
                                     kRead + "SC.DVMXLIKO",  kRead + "SF.PAST",           kRead + "SF.UBJD",
                                     kRead + "SI.DPASLTZBHERMIJ", kRead + "SS.HL", kRead + "CO.DIC",
@@ -1275,11 +1309,11 @@ void TstGroupsCS::readAllInFixedOrder()
 
 // "Записать всё" and "Записать изменения" through the settings form's
 // buttons: every built group's request in the write order; with one change
-// per group of this issue only those go out.
+// per group of tabs C and S only those go out.
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
     Rig rig;
-    DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
     int beforeAll = 0;
     int beforeChanges = 0;
     QList<QByteArray> allWrites;
@@ -1309,7 +1343,7 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
         [] { RegsInfoForm->CancelBitBtn->click(); },
     });
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(form.shown, 3);
     const QList<QByteArray> all = WritesOf(rig.requests(beforeAll).mid(0, beforeChanges - beforeAll));
     QVERIFY(!allWrites.isEmpty());
@@ -1337,7 +1371,7 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
 }
 
 // A configuration file of every built group, loaded again and saved again:
-// the same bytes; this issue's groups on their lines.
+// the same bytes; the groups of tabs C and S on their lines.
 void TstGroupsCS::configurationFileRoundTrip()
 {
     Rig rig;
@@ -1345,11 +1379,11 @@ void TstGroupsCS::configurationFileRoundTrip()
     rig.sim.omitField("SC", u'K');
     QVERIFY(ReadEverything());
     rig.sim.omitField("SC", u'K', false);
-    DoCheck = 0;
-    SetWriteAllMode();
-    QVERIFY(ValidateAllGroups(Program()));
+    S().DoCheck = 0;
+    SetWriteAllMode(S());
+    QVERIFY(ValidateAllGroups(S()));
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(Program(), a);
+    SaveConfigurationFile(S(), a);
     const QByteArray bytes = ReadFile(a);
     QCOMPARE(bytes.count("\r\n"), 229);
     QVERIFY(bytes.contains("\r\n\\\\\\SFP=50\r\n\\\\\\SFA=1000\r\n\\\\\\SFS=5000\r\n\\\\\\SFT=60\r\n\\\\\\SFU=100\r\n"
@@ -1367,16 +1401,16 @@ void TstGroupsCS::configurationFileRoundTrip()
                            "\\\\\\MLI=500\r\n\\\\\\MLC=60\r\n\\\\\\MLD=10\r\n\\\\\\MLJ=10\r\n"
                            "\\\\\\MLE=10\r\n\\\\\\MLF=60\r\n\\\\\\MLG=10\r\n\\\\\\MLH=30\r\n"));
 
-    SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(Program(), a));
+    S().SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(S(), a));
     QVERIFY(!BoxOf("SCK")->isChecked());
     QCOMPARE(EditOf("COD")->text(), QStringLiteral("805.125"));
-    SetWriteAllMode();
-    QVERIFY(ValidateAllGroups(Program()));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateAllGroups(S()));
     const QString b = rig.dir.filePath("b.vcfg");
-    SaveConfigurationFile(Program(), b);
+    SaveConfigurationFile(S(), b);
     QCOMPARE(ReadFile(b), bytes);
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 QTEST_MAIN(TstGroupsCS)

@@ -4,6 +4,7 @@
 // their own parameters. The rows of tabs M and P are also checked in detail
 // (lists, captions, sheets and instance pages).
 #include "grouptable.h"
+#include "sessionrig.h"
 #include "workflows.h"
 
 #include <QHash>
@@ -88,6 +89,41 @@ private slots:
                      qPrintable(QString::fromStdString(name) + ": rows differ"));
         }
         QCOMPARE(rowCount.size(), owner.size() - 2);
+    }
+
+    // The configuration file's 226 parameter lines come from the groups' file
+    // sections: every parameter with a control on exactly one line, in a
+    // section of its own group; the places of the sections never repeat;
+    // the other lines are the ones their group writes itself (the switch
+    // rules of group R).
+    void fileSectionsCoverEveryParameterOnce()
+    {
+        std::map<std::string, int> lines;
+        std::set<int> places;
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const GroupSpec::FileSection& f : g->fileSections)
+                QVERIFY2(places.insert(f.place).second, qPrintable(QStringLiteral("place %1 twice").arg(f.place)));
+        }
+        const auto& keys = ConfigurationFileKeys();
+        QCOMPARE(int(keys.size()), 226);
+        for (const FileLineKey& k : keys) {
+            ++lines[k.key];
+            if (k.group->Param(k.key)) {
+                QCOMPARE(GroupOfParam(k.key), k.group);
+                QVERIFY2(k.group->Param(k.key)->hasControl, k.key.c_str());
+            } else {
+                QVERIFY2(k.group->fileLine, k.key.c_str());
+                QVERIFY2(!k.group->fileLine(S(), k.key).isEmpty(), k.key.c_str());
+            }
+        }
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const ParamSpec& p : g->params)
+                QCOMPARE(lines[p.name], p.hasControl ? 1 : 0);
+        }
+        // Where the groups put them: group R first, the profile and MD last.
+        QCOMPARE(keys.front().key, std::string("RE"));
+        QCOMPARE(keys[10].key, std::string("CB"));
+        QCOMPARE(keys.back().key, std::string("MDD"));
     }
 
     // Every id of the fixed orders is declared by exactly one group, and every

@@ -11,7 +11,7 @@ using namespace conf;
 class TstIdent : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallEscHook(); }
+    void initTestCase() { S(); }
     void identification_data();
     void identification();
     void probeInputLimit_data();
@@ -57,15 +57,15 @@ void TstIdent::identification()
     ConfRig rig;
     QVERIFY(rig.ok);
     rig.sim.setIdentification(version, number);
-    QVERIFY(IdentifyDevice(nullptr));
-    QCOMPARE(FirmwareVersion, expVersion);
-    QCOMPARE(ControllerNumber, expNumber);
-    QCOMPARE(DeviceIdentified, uint8_t(1));
+    QVERIFY(IdentifyDevice(S()));
+    QCOMPARE(S().FirmwareVersion, expVersion);
+    QCOMPARE(S().ControllerNumber, expNumber);
+    QCOMPARE(S().DeviceIdentified, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {box});
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("0"));
     // Identified: no second request.
-    QVERIFY(IdentifyDevice(nullptr));
+    QVERIFY(IdentifyDevice(S()));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
@@ -85,11 +85,11 @@ void TstIdent::probeInputLimit()
     QFETCH(bool, accepted);
     ConfRig rig;
     QVERIFY(rig.ok);
-    ExchangeTiming.failPauseMs = 0;
+    S().ExchangeTiming.failPauseMs = 0;
     rig.sim.setMaxInputNumber(maxInput);
-    QCOMPARE(ProbeDevice(nullptr), accepted);
-    QCOMPARE(MaxInputNumber, maxInput);
-    QCOMPARE(DeviceProbed, uint8_t(accepted ? 1 : 0));
+    QCOMPARE(ProbeDevice(S()), accepted);
+    QCOMPARE(S().MaxInputNumber, maxInput);
+    QCOMPARE(S().DeviceProbed, uint8_t(accepted ? 1 : 0));
     const QStringList shown = shownTexts();
     QStringList requests;
     for (const auto& e : rig.sim.log())
@@ -110,22 +110,22 @@ void TstIdent::limitTextSearchedFromFirstByte()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    ExchangeTiming.failPauseMs = 0;
+    S().ExchangeTiming.failPauseMs = 0;
     // The limit text may stand in the echoed line itself, before the first CR LF.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("PZA=999"))
             return std::nullopt;
         return req + toCp1251(QStringLiteral(" должен быть 9")) + "\r\n\x1b[?25l\r\n\r\nPZ\r\n\x1b[?25h";
     });
-    QVERIFY(ProbeDevice(nullptr));
-    QCOMPARE(MaxInputNumber, 9);
+    QVERIFY(ProbeDevice(S()));
+    QCOMPARE(S().MaxInputNumber, 9);
 
     // Without a number behind the text the probe cannot recognise the limit.
     ConfRig rig2;
     QVERIFY(rig2.ok);
-    ExchangeTiming.failPauseMs = 0;
+    S().ExchangeTiming.failPauseMs = 0;
     rig2.sim.setInputQueryText(QStringLiteral("A=999 должен быть меньше"));
-    QVERIFY(!ProbeDevice(nullptr));
+    QVERIFY(!ProbeDevice(S()));
     QCOMPARE(shownTexts(), QStringList {"Не удалось распознать параметры входов из пункта "
                                         "\"Прочие электрические подключения\"!"});
 }
@@ -134,23 +134,23 @@ void TstIdent::probedStaysSetWhenMdeFails()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    ExchangeTiming.failPauseMs = 0;
+    S().ExchangeTiming.failPauseMs = 0;
     // "MDE" is answered without ESC "[?25l": never accepted.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("MDE"))
             return std::nullopt;
         return req + "\r\n\r\n\r\nMD\r\nE=1\r\n\x1b[?25h";
     });
-    QVERIFY(!ProbeDevice(nullptr));
-    QCOMPARE(DeviceProbed, uint8_t(1));
+    QVERIFY(!ProbeDevice(S()));
+    QCOMPARE(S().DeviceProbed, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "
                                         "\"Параметры управления капельницей\"!"});
     // The next probe only reopens the link.
     const int before = rig.sim.requestCount();
-    QVERIFY(ProbeDevice(nullptr));
+    QVERIFY(ProbeDevice(S()));
     // The request of an exchange made now is the next the controller gets.
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), before + 1);
     QCOMPARE(rig.sim.log().back().request, ConfRig::readLine("C.B"));
 }
@@ -165,7 +165,7 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
     slow.firstByteDelayMs = 3000;
     rig.sim.setFaults(slow);
     ConfRig::escapeLater(target);
-    QVERIFY(!IdentifyDevice(nullptr));
+    QVERIFY(!IdentifyDevice(S()));
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
 }
@@ -174,17 +174,17 @@ void TstIdent::escBetweenExchangesIsACancel()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    WriteInProgress = 1;
-    EscPressed = 1;   // e.g. Esc closed a message box just before
-    QVERIFY(!ProbeDeviceOnce(nullptr));
-    QCOMPARE(UserCancelled, uint8_t(1));
+    S().WriteInProgress = 1;
+    S().EscPressed = 1;   // e.g. Esc closed a message box just before
+    QVERIFY(!ProbeDeviceOnce(S()));
+    QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {"Отмена записи пользователем!"});
     // Nothing reached the controller: the request of an exchange made now is
     // the first it gets.
-    WriteInProgress = 0;
-    EscPressed = 0;
+    S().WriteInProgress = 0;
+    S().EscPressed = 0;
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log().front().request, ConfRig::readLine("C.B"));
 }

@@ -29,7 +29,7 @@ void writeSettings(const QString& path, const QMap<QString, QString>& values)
 }
 
 struct Window {
-    TReadPortForm form;
+    TReadPortForm form{S()};
     Window() { CreateProgramForms(form); }
 };
 } // namespace
@@ -43,7 +43,7 @@ private slots:
         for (int n = 1; n <= 16; ++n)
             qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
     }
-    void cleanup() { SetSettingsFilePath(QString()); }
+    void cleanup() { SetSettingsPath(QString()); }
 
     void startSettings_data();
     void startSettings();
@@ -98,10 +98,10 @@ void TstMainWindow::delayFromFileHeldToRange()
     QFETCH(int, delay);
     QTemporaryDir dir;
     writeSettings(iniPath(dir), {{"DelayReq", stored}});
-    SetSettingsFilePath(iniPath(dir));
-    DelayReq = 77;
-    LoadProgramSettings();
-    QCOMPARE(DelayReq, delay);
+    SetSettingsPath(iniPath(dir));
+    S().DelayReq = 77;
+    LoadProgramSettings(S());
+    QCOMPARE(S().DelayReq, delay);
 }
 
 // Every box of one kind has one caption: errors "Ошибка" (from a reader, a
@@ -115,17 +115,17 @@ void TstMainWindow::oneTitlePerKindOfBox()
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
     });
     MessageService::clearHistory();
-    ShowErrorDialog(QStringLiteral("a"));
-    LastTry = 1;
-    LastTryMessageDlg(QStringLiteral("b"));
-    TypeMes = 1;
-    ShowWriteError(QStringLiteral("c"));
-    TypeMes = 0;
-    ShowInfoDialog(QStringLiteral("d"));
-    ShowConfirmDialog(QStringLiteral("e"));
-    QCOMPARE(OpenSerialPort(nullptr, 0), 1);
+    ShowErrorDialog(S(), QStringLiteral("a"));
+    S().LastTry = 1;
+    LastTryMessageDlg(S(), QStringLiteral("b"));
+    S().TypeMes = 1;
+    ShowWriteError(S(), QStringLiteral("c"));
+    S().TypeMes = 0;
+    ShowInfoDialog(S(), QStringLiteral("d"));
+    ShowConfirmDialog(S(), QStringLiteral("e"));
+    QCOMPARE(OpenSerialPort(S(), 0), 1);
     int v = 0;
-    QVERIFY(!ParseIntField("A=", v, "A=x"));
+    QVERIFY(!ParseIntField("A=", v, FileSource("A=x", S().gate)));
     QStringList titles;
     QList<MsgIcon> icons;
     for (const MsgRequest& r : MessageService::history()) {
@@ -153,8 +153,8 @@ void TstMainWindow::portOpenFailureSaysWhy()
     auto openOnce = [](const QByteArray& device) {
         qputenv("COM7", device);
         MessageService::clearHistory();
-        const int r = OpenSerialPort(nullptr, 7);
-        ClosePort();
+        const int r = OpenSerialPort(S(), 7);
+        ClosePort(S());
         const auto h = MessageService::history();
         return r == 1 && h.size() == 1 ? h.front() : MsgRequest {};
     };
@@ -258,13 +258,13 @@ void TstMainWindow::startSettings()
         values["DoCheck"] = doCheck;
     if (!values.isEmpty())
         writeSettings(iniPath(dir), values);
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
 
     Window w;
     QCOMPARE(w.form.windowTitle(), caption);
-    QCOMPARE(DoCheck, expDoCheck);
+    QCOMPARE(S().DoCheck, expDoCheck);
     QVERIFY(!w.form.Edit1->isVisible());
     // Every controller command is there, live while nothing runs.
     QVERIFY(w.form.N2->isEnabled());
@@ -280,7 +280,7 @@ void TstMainWindow::startSettings()
 void TstMainWindow::firmwareVersionCommand()
 {
     QTemporaryDir dir;
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
@@ -306,7 +306,7 @@ void TstMainWindow::firmwareVersionCommand()
     QVERIFY(lines.contains(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")));
     // Controller text is shown as it came, never as markup.
     QVERIFY(lines.contains(QStringLiteral("<b>не разметка</b>")));
-    QVERIFY(!IsPortOpen());
+    QVERIFY(!IsPortOpen(S()));
 
     // Asking again identifies again (one more request).
     w.form.N2->trigger();
@@ -316,22 +316,22 @@ void TstMainWindow::firmwareVersionCommand()
 void TstMainWindow::portDialogForgetsIdentification()
 {
     QTemporaryDir dir;
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     Window w;
-    QCOMPARE(ComPorts.size(), size_t(2));
-    DeviceIdentified = DeviceProbed = 1;
-    ControllerNumber = QStringLiteral("7");
-    FirmwareVersion = QStringLiteral("1.0");
+    QCOMPARE(S().ComPorts.size(), size_t(2));
+    S().DeviceIdentified = S().DeviceProbed = 1;
+    S().ControllerNumber = QStringLiteral("7");
+    S().FirmwareVersion = QStringLiteral("1.0");
 
     // Cancel keeps everything.
     MessageService::setResponder([](const MsgRequest& r) {
         return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(DeviceIdentified, uint8_t(1));
-    QCOMPARE(ComPortIndex, 0);
+    QCOMPARE(S().DeviceIdentified, uint8_t(1));
+    QCOMPARE(S().ComPortIndex, 0);
 
     // OK with COM1 chosen forgets identification and probe.
     MessageService::setResponder([](const MsgRequest& r) {
@@ -344,10 +344,10 @@ void TstMainWindow::portDialogForgetsIdentification()
         return int(QDialog::Accepted);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(ComPortIndex, 1);
-    QCOMPARE(DeviceIdentified, uint8_t(0));
-    QCOMPARE(DeviceProbed, uint8_t(0));
-    QVERIFY(ControllerNumber.isEmpty() && FirmwareVersion.isEmpty());
+    QCOMPARE(S().ComPortIndex, 1);
+    QCOMPARE(S().DeviceIdentified, uint8_t(0));
+    QCOMPARE(S().DeviceProbed, uint8_t(0));
+    QVERIFY(S().ControllerNumber.isEmpty() && S().FirmwareVersion.isEmpty());
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
 }
 
@@ -375,13 +375,13 @@ void TstMainWindow::programParameters()
     QFETCH(bool, accepted);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig::ResetProgramState();
-    DelayReq = 77;
-    TypeMes = 0;
+    S().DelayReq = 77;
+    S().TypeMes = 0;
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     Window w;
-    DelayReq = 77;
+    S().DelayReq = 77;
     int result = -1;
     MessageService::setResponder([&](const MsgRequest& r) {
         if (r.source != u"TProgParamsForm")
@@ -397,8 +397,8 @@ void TstMainWindow::programParameters()
     });
     w.form.N4Parameters->trigger();
     QCOMPARE(result == QDialog::Accepted, accepted);
-    QCOMPARE(DelayReq, accepted ? delay.toInt() : 77);
-    QCOMPARE(TypeMes, accepted ? errMes : 0);
+    QCOMPARE(S().DelayReq, accepted ? delay.toInt() : 77);
+    QCOMPARE(S().TypeMes, accepted ? errMes : 0);
     QStringList shown;
     for (const auto& r : MessageService::history())
         if (r.source != u"TProgParamsForm")
@@ -416,18 +416,18 @@ void TstMainWindow::settingsFileAfterExit()
     QTemporaryDir dir;
     // Outside Windows the file lives in the user's configuration folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    SetSettingsFilePath(QString());
+    SetSettingsPath(QString());
     const QString expected = dir.filePath(QStringLiteral("VaxoConf/mc_odor_cnf.ini"));
-    QCOMPARE(SettingsFilePath(), expected);
+    QCOMPARE(SettingsFilePath(S()), expected);
 
     ConfRig rig(false);
     QVERIFY(rig.ok);
     {
         Window w;
-        ComPortIndex = 1;
-        DelayReq = 250;
-        TypeMes = 1;
-        DoCheck = 0;
+        S().ComPortIndex = 1;
+        S().DelayReq = 250;
+        S().TypeMes = 1;
+        S().DoCheck = 0;
         w.form.show();
         w.form.ExitMenuItem->trigger();
         QVERIFY(!w.form.isVisible());
@@ -440,18 +440,18 @@ void TstMainWindow::settingsFileAfterExit()
     QCOMPARE(ini.readString("rs 232", "DoCheck"), QStringLiteral("0"));
 
     // The next start reads them back.
-    DelayReq = TypeMes = 0;
+    S().DelayReq = S().TypeMes = 0;
     Window again;
-    QCOMPARE(DelayReq, 250);
-    QCOMPARE(TypeMes, 1);
-    QCOMPARE(ComPortIndex, 1);
+    QCOMPARE(S().DelayReq, 250);
+    QCOMPARE(S().TypeMes, 1);
+    QCOMPARE(S().ComPortIndex, 1);
     qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
     QTemporaryDir dir;
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
@@ -478,14 +478,14 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
     QCOMPARE(rig.sim.requestCount(), 1);
     // The window closes once the command has wound down.
     QTRY_VERIFY_WITH_TIMEOUT(!w->form.isVisible(), 5000);
-    QVERIFY(!IsPortOpen());
+    QVERIFY(!IsPortOpen(S()));
     delete w;
 }
 
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
     QTemporaryDir dir;
-    SetSettingsFilePath(iniPath(dir));
+    SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});

@@ -66,12 +66,12 @@ struct Peer {
 // Program state as at start, the port set to the peer.
 void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
 {
-    ClosePort();
+    ClosePort(S());
     ConfRig::ResetProgramState();
-    DstSwitchSettings = {};
+    S().DstSwitchSettings = {};
     qputenv("COM1", QFile::encodeName(peer.link()));
-    ComPorts = {0, 1};
-    ComPortIndex = 1;
+    S().ComPorts = {0, 1};
+    S().ComPortIndex = 1;
     RegsInfoForm->ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
     QDir().mkpath(RegsInfoForm->ProtocolDir);
     RegsInfoForm->WriteKind = 0;
@@ -117,13 +117,15 @@ private slots:
         if (!QFileInfo::exists(QString::fromLatin1(kPython)))
             QSKIP("no /usr/bin/python3 for the second controller");
         Program();
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void wholeRoad_data();
     void wholeRoad();
     void groupsTheControllerLacks();
     void clockAndLetterProfile();
     void fileWrittenToThePeer();
+    void typedValuesReachThePeer();
+    void zeroOutletPulseThroughAFile();
 };
 
 void TstPeerRoad::wholeRoad_data()
@@ -166,7 +168,7 @@ void TstPeerRoad::wholeRoad()
         [&] { RegsInfoForm->reject(); },
     });
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QVERIFY(!script.timedOut);
     QCOMPARE(script.shown, 3);
     QCOMPARE(errorLabel, QStringList({QString(), QString()}));
@@ -207,14 +209,14 @@ void TstPeerRoad::groupsTheControllerLacks()
     QStringList filled;
     DialogScript script(RegsInfoForm, {[&] {
                                            for (const char* name : {"MHFR", "MHFI", "SSH", "SSL", "MLP", "MLJ", "MPU", "MPV"})
-                                               if (!GetAllParams().Find(name)->IsEmpty())
+                                               if (!S().Params().Find(name)->IsEmpty())
                                                    filled << name;
                                            before = int(peer.requests().size());
                                            RegsInfoForm->SendToDeviceAllBitBtn->click();
                                        },
                                        [&] { RegsInfoForm->reject(); }});
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(script.shown, 2);
     QVERIFY2(filled.isEmpty(), qPrintable(filled.join(", ")));
     QCOMPARE(Texts().size(), 3);   // version, clock, question
@@ -241,8 +243,8 @@ void TstPeerRoad::clockAndLetterProfile()
         CorrectTimeForm->MinuteEdit->setText("5");
         CorrectTimeForm->OkBitBtn->click();
     }});
-    CorrectDeviceClock(Program());
-    ClosePort();
+    CorrectDeviceClock(S());
+    ClosePort(S());
     QVERIFY(shownController);
     QVERIFY2(peer.requests().contains("\\\\\\RT=8:5:0"), qPrintable(peer.requests().join('\n')));
     QVERIFY2(peer.requests().contains("\\\\\\RD=14.12.2026"), qPrintable(peer.requests().join('\n')));
@@ -255,8 +257,8 @@ void TstPeerRoad::clockAndLetterProfile()
         ProfileForm->PPEdit->setText("  c");
         ProfileForm->BitBtn1->click();
     }});
-    EditProfile(Program());
-    ClosePort();
+    EditProfile(S());
+    ClosePort(S());
     QCOMPARE(label, QString("Профиль: буквенный, B"));
     QCOMPARE(peer.requests().last(), QString("\\\\\\P.Pc"));
     QCOMPARE(peer.held("P", "P"), QString("c"));
@@ -280,7 +282,7 @@ void TstPeerRoad::fileWrittenToThePeer()
         RegsInfoForm->reject();
     }});
     EditSettingsFromDevice(Program());
-    ClosePort();
+    ClosePort(S());
     QVERIFY(QFileInfo::exists(file));
 
     // Another controller's values on the peer, then the file written to it.
@@ -293,7 +295,7 @@ void TstPeerRoad::fileWrittenToThePeer()
     SetFileChooser([&](QFileDialog*) { return file; });
     EditSettingsFromFile(Program());
     SetFileChooser({});
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(write.shown, 2);
     QCOMPARE(Texts(), QStringList({"Версия: 3.7.1; Номер устройства = 4567.", "Записать параметры в устройство?"}));
     QStringList reads;
@@ -306,6 +308,82 @@ void TstPeerRoad::fileWrittenToThePeer()
                                  "\\\\\\\\\\MU.SRIDG"}));
     QCOMPARE(other.held("CO", "D"), QString("852.25"));
     QCOMPARE(other.held("MC3", "P"), QString("0.0050"));
+}
+
+// The value written is the value typed, on a controller holding CHH = 60
+// and a portion of four decimals: 60.5 typed is refused with CHH's range
+// text and nothing is written; 30 typed is written, then 30.4; a portion
+// typed equal to its bound reaches the peer as the bound at its precision.
+void TstPeerRoad::typedValuesReachThePeer()
+{
+    Peer peer({"--set", "CH.H=60", "--set", "MC1.P=0.0050"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    QString refused;
+    qsizetype before = 0, afterRefusal = 0;
+    DialogScript script(RegsInfoForm, {
+        [&] {
+            before = peer.requests().size();
+            Enter("CHH", "60.5");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            refused = RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString();
+            afterRefusal = peer.requests().size();
+            Enter("CHH", "30");
+            Enter("MCP1", "0.0001");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            Enter("CHH", "30.4");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] { RegsInfoForm->reject(); },
+    });
+    EditSettingsFromDevice(Program());
+    ClosePort(S());
+    QCOMPARE(script.shown, 3);
+    QCOMPARE(refused, QStringLiteral("Запись не выполнена! Значение параметра \"Температура отключения\" в пункте "
+                                     "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
+    QCOMPARE(afterRefusal, before);
+    const QStringList writes = peer.requests().mid(before);
+    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.000100001"), qPrintable(writes.join('\n')));
+    QVERIFY2(writes.contains("\\\\\\CH.H=30.0") && writes.contains("\\\\\\CH.H=30.4"), qPrintable(writes.join('\n')));
+    QCOMPARE(peer.held("CH", "H"), QString("30.4"));
+    QCOMPARE(peer.held("MC1", "P"), QString("0.0001"));
+    QCOMPARE(Texts().filter(QStringLiteral("Не удалось")), QStringList());
+}
+
+// A configuration file saved from a peer that holds MPQ = 0 gives another
+// peer an MPQ of 0 with "Записать всё".
+void TstPeerRoad::zeroOutletPulseThroughAFile()
+{
+    Peer peer({"--set", "MP.Q=0"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    const QString file = protocolDir.filePath("zero.vcfg");
+    DialogScript save(RegsInfoForm, {[&] {
+        SetFileChooser([&](QFileDialog*) { return file; });
+        RegsInfoForm->SaveToFileBitBtn->click();
+        SetFileChooser({});
+        RegsInfoForm->reject();
+    }});
+    EditSettingsFromDevice(Program());
+    ClosePort(S());
+    QVERIFY(ReadFile(file).contains("\r\n\\\\\\MPQ=0\r\n"));
+
+    Peer other({});
+    QVERIFY(other.ok);
+    QCOMPARE(other.held("MP", "Q"), QString("120"));
+    ProgramAt(other, protocolDir);
+    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
+                                      [&] { RegsInfoForm->reject(); }});
+    SetFileChooser([&](QFileDialog*) { return file; });
+    EditSettingsFromFile(Program());
+    SetFileChooser({});
+    ClosePort(S());
+    QCOMPARE(write.shown, 2);
+    QCOMPARE(other.held("MP", "Q"), QString("0"));
 }
 
 QTEST_MAIN(TstPeerRoad)

@@ -47,7 +47,7 @@ private slots:
     {
         Program();
         // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
         Program()->show();
     }
     void deviceToFileAndBack();
@@ -90,7 +90,7 @@ void TstRoad::deviceToFileAndBack()
         QCOMPARE(saveDialog.shown, 1);
         QVERIFY(!form.timedOut && !saveDialog.timedOut);
     }
-    QVERIFY(!IsPortOpen());
+    QVERIFY(!IsPortOpen(S()));
     QVERIFY(changesEnabled);
     QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
     QCOMPARE(changeWrites, (QList<QByteArray> {kWrite + "MX.H=0", kWrite + "C.S=0"}));
@@ -140,7 +140,7 @@ void TstRoad::deviceToFileAndBack()
         QCOMPARE(form.shown, 2);
         QVERIFY(!form.timedOut && !openDialog.timedOut);
     }
-    QVERIFY(!IsPortOpen());
+    QVERIFY(!IsPortOpen(S()));
     QVERIFY(shownFromFile);
     QCOMPARE(beforeWriteAll, beforeLoad);   // loading the file never opened the port
     // Every group, in the write order (groups built later come between).
@@ -166,7 +166,7 @@ void TstRoad::deviceToFileAndBack()
     for (const QString& t : Texts())
         QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
     QVERIFY(!Texts().contains(QStringLiteral("Не удалось прочитать данные из файла!")));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 QTEST_MAIN(TstRoad)

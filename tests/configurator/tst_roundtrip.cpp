@@ -33,8 +33,8 @@ QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& s
     auto between = [&](double lo, double hi) {
         return lo + std::floor(rnd.bounded(hi - lo + 1.0));
     };
-    double lo = p.loFn ? p.loFn() : p.lo;
-    double hi = p.hiFn ? p.hiFn() : p.hi;
+    double lo = p.loFn ? p.loFn(S()) : p.lo;
+    double hi = p.hiFn ? p.hiFn(S()) : p.hi;
     if (!p.hasRange) {
         lo = -1e9;
         hi = 1e9;
@@ -82,7 +82,7 @@ std::vector<Field> drawController(QRandomGenerator& rnd, bool finer = false)
                     v = QString::number(rnd.bounded(201));
                 if (p.name == "MPQ" && v == QLatin1String("0"))
                     v = QStringLiteral("10");
-                out.push_back({SimGroup(d), GetAllParams().Find(p.name)->FieldLetter(), v});
+                out.push_back({SimGroup(d), S().Params().Find(p.name)->FieldLetter(), v});
             }
         }
     }
@@ -120,7 +120,7 @@ private slots:
     void initTestCase()
     {
         Program();
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void everySettingThroughAFile_data();
     void everySettingThroughAFile();
@@ -140,19 +140,19 @@ void TstRoundTrip::everySettingThroughAFile()
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig;
-    DoCheck = 0;   // random assignments clash
+    S().DoCheck = 0;   // random assignments clash
     const std::vector<Field> first = drawController(rnd);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(IdentifyDevice(Program()));
-    QVERIFY(ProbeDevice(Program()));
-    QVERIFY(ReadAllGroups(Program(), true, std::string()));
-    ClosePort();
-    SetWriteAllMode();
-    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(IdentifyDevice(S()));
+    QVERIFY(ProbeDevice(S()));
+    QVERIFY(ReadAllGroups(S(), true, std::string()));
+    ClosePort(S());
+    SetWriteAllMode(S());
+    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     const QString path = rig.dir.filePath(QStringLiteral("every.vcfg"));
-    SaveConfigurationFile(Program(), path);
+    SaveConfigurationFile(S(), path);
 
     // The controller now holds other values; the file's go back to it. It
     // keeps its odorization rates and meter values in fixed point: with the
@@ -167,14 +167,14 @@ void TstRoundTrip::everySettingThroughAFile()
             v = QString::number(v.toDouble(), 'f', dot < 0 ? 0 : int(first[i].value.size()) - dot - 1);
         rig.sim.setValue(second[i].group, second[i].letter, v);
     }
-    SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(Program(), path));
-    SetWriteAllMode();
-    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    S().SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(S(), path));
+    SetWriteAllMode(S());
+    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     MessageService::clearHistory();
-    QVERIFY(WriteAllGroups(Program()));
-    ClosePort();
-    SettingsFromFile = 0;
+    QVERIFY(WriteAllGroups(S()));
+    ClosePort(S());
+    S().SettingsFromFile = 0;
     QStringList texts;
     for (const MsgRequest& m : MessageService::history()) {
         if (!m.text.startsWith(QStringLiteral("Версия:")))
@@ -202,15 +202,15 @@ void TstRoundTrip::changesOnly()
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig;
-    DoCheck = 0;
+    S().DoCheck = 0;
     const std::vector<Field> first = drawController(rnd, true);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(IdentifyDevice(Program()));
-    QVERIFY(ProbeDevice(Program()));
-    QVERIFY(ReadAllGroups(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(IdentifyDevice(S()));
+    QVERIFY(ProbeDevice(S()));
+    QVERIFY(ReadAllGroups(S(), true, std::string()));
+    ClosePort(S());
 
     // Parameters the operator can change on the form (the profile is the
     // dialog's; the summer and winter rules are not items).
@@ -237,7 +237,7 @@ void TstRoundTrip::changesOnly()
     for (int n = 0; n < 12; ++n) {
         const Candidate& c = candidates[rnd.bounded(quint32(candidates.size()))];
         const std::string& name = c.param->name;
-        BaseElementItem* item = GetAllParams().Find(name);
+        BaseElementItem* item = S().Params().Find(name);
         QString v = drawValue(rnd, *c.param, *c.spec);
         if (name == "PML" || name == "PMC" || name == "PMA")
             v = QString::number(rnd.bounded(201));
@@ -260,12 +260,12 @@ void TstRoundTrip::changesOnly()
         if (std::abs(expected[{f.group, f.letter}].toDouble() - f.value.toDouble()) > 1e-9)
             changed.insert({f.group, f.letter});
     }
-    SetWriteChangesMode();
-    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    SetWriteChangesMode(S());
+    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteAllGroups(Program()));
-    ClosePort();
+    QVERIFY(WriteAllGroups(S()));
+    ClosePort(S());
     QStringList texts;
     for (const MsgRequest& m : MessageService::history())
         texts << m.text;

@@ -168,7 +168,7 @@ void TstTabM::bounds()
     QFETCH(QString, text);
     Rig rig;
     CheckEntry(name, entry, text,
-               text.isEmpty() && FindEditByName(name.toStdString()) && !name.startsWith(QStringLiteral("MC"))
+               text.isEmpty() && FindEditByName(name.toStdString(), RegsInfoForm) && !name.startsWith(QStringLiteral("MC"))
                    ? QByteArray(1, FieldOf(name).toLatin1()) + '=' + entry.toLatin1()
                    : QByteArray());
 }
@@ -183,22 +183,22 @@ void TstTabM::lineInstance()
     rig.sim.setValue(mf6, u'P', QStringLiteral("9"));
     rig.sim.setValue(mf6, u'T', QStringLiteral("3"));
     rig.sim.setValue(mf6, u'I', QStringLiteral("2"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMFGroup(Program(), 5, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMFGroup(S(), 5, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MF6.APTI"});
     QCOMPARE(Item<ItemInt>("MFA6")->value, 7);
     QCOMPARE(Combo("MFT6ComboBox")->currentText(), QStringLiteral("СМ-318 v3.0"));
     QCOMPARE(Combo("MFI6ComboBox")->currentText(), QStringLiteral("2"));
 
-    SetWriteAllMode();
-    QVERIFY(ValidateMFGroup(Program(), 5));
-    QCOMPARE(GroupWriteCommands()["MF6"].command, std::string("\\\\\\MF6A=7P=9T=3I=2\r"));
-    QCOMPARE(GroupWriteCommands()["MF6"].echoKey, std::string("I="));
-    SetWriteChangesMode();
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMFGroup(S(), 5));
+    QCOMPARE(GroupWriteCommands(S())["MF6"].command, std::string("\\\\\\MF6A=7P=9T=3I=2\r"));
+    QCOMPARE(GroupWriteCommands(S())["MF6"].echoKey, std::string("I="));
+    SetWriteChangesMode(S());
     Enter(QStringLiteral("MFP6"), QStringLiteral("10"));
     Enter(QStringLiteral("MFI6"), QStringLiteral("4"));
-    QVERIFY(ValidateMFGroup(Program(), 5));
-    QCOMPARE(GroupWriteCommands()["MF6"].command, std::string("\\\\\\MF6P=10I=4\r"));
+    QVERIFY(ValidateMFGroup(S(), 5));
+    QCOMPARE(GroupWriteCommands(S())["MF6"].command, std::string("\\\\\\MF6P=10I=4\r"));
 
     // The controller leaves out T: its text for line 6, then the line is read
     // back (three passes, all without T) and the writer gives the read-back's
@@ -206,60 +206,60 @@ void TstTabM::lineInstance()
     Quick(rig.sim);
     rig.sim.omitField(mf6, u'T');
     MessageService::clearHistory();
-    SetWriteAllMode();
-    QVERIFY(ValidateMFGroup(Program(), 5));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMFGroup(S(), 5));
     int before = rig.sim.requestCount();
-    WriteInProgress = 1;
-    QVERIFY(!WriteMFGroup(Program(), 5));
+    S().WriteInProgress = 1;
+    QVERIFY(!WriteMFGroup(S(), 5));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MF6A=7P=10T=3I=4", kRead + "MF6.APTI",
                                                         kRead + "MF6.APTI", kRead + "MF6.APTI"}));
     QCOMPARE(Texts(), (QStringList {QStringLiteral("Не удалось записать тип расходомера вычислителя газа 6 !"),
                                     QStringLiteral("Не удалось распознать тип расходомера вычислителя газа 6 !")}));
     // From a file: no read-back, true.
-    SettingsFromFile = 1;
+    S().SettingsFromFile = 1;
     before = rig.sim.requestCount();
-    QVERIFY(WriteMFGroup(Program(), 5));
+    QVERIFY(WriteMFGroup(S(), 5));
     QCOMPARE(rig.requests(before).size(), 1);
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 
     // No answer to the read: the line's own read-failure text, on the third pass.
     rig.sim.setFaults(confsim::Faults {true});
     MessageService::clearHistory();
-    WriteInProgress = 0;
-    QVERIFY(!ReadMFGroup(Program(), 5, true, std::string()));
+    S().WriteInProgress = 0;
+    QVERIFY(!ReadMFGroup(S(), 5, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры опроса вычислителя расхода газа 6 !")});
-    ClosePort();
+    ClosePort(S());
 }
 
 void TstTabM::rangeErrorBringsLinePageToFront()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMFGroup(Program(), 3, true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMFGroup(S(), 3, true, std::string()));
+    ClosePort(S());
     RegsInfoForm->show();
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
     auto* lines = RegsInfoForm->findChild<QTabWidget*>(QStringLiteral("RashodomerOprosParamsPageControl"));
     QVERIFY(lines);
     lines->setCurrentIndex(0);
     Enter(QStringLiteral("MFA4"), QStringLiteral("254"));
-    SetWriteAllMode();
-    QVERIFY(!ValidateMFGroup(Program(), 3));
+    SetWriteAllMode(S());
+    QVERIFY(!ValidateMFGroup(S(), 3));
     QCOMPARE(lines->currentWidget()->objectName(), QStringLiteral("Line4TabSheet"));
     QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("ConfigurationTabSheet"));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FindEditByName("MFA4")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FindEditByName("MFA4", RegsInfoForm)));
 
     // An input error moves nothing.
     lines->setCurrentIndex(0);
     Enter(QStringLiteral("MFA4"), QString());
-    QVERIFY(!ValidateMFGroup(Program(), 3));
+    QVERIFY(!ValidateMFGroup(S(), 3));
     QCOMPARE(lines->currentWidget()->objectName(), QStringLiteral("Line1TabSheet"));
     RegsInfoForm->hide();
 }
 
 // The portion's lower bound follows the decimals the controller's reply
 // gave it (1, 0.1, 0.01, 0.001, then 0.0001), the bound itself passes and
-// goes out with one more digit "1".
+// goes out a hair above it: padded to 8 decimals, then a digit "1".
 void TstTabM::pulseMeterPortionBound_data()
 {
     QTest::addColumn<QString>("reply");
@@ -267,16 +267,16 @@ void TstTabM::pulseMeterPortionBound_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("bound");   // empty: the entry passes
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.000101");
+    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.000100001");
     QTest::newRow("4 decimals, below") << "0.0010" << "0.0010" << "0.00009" << "0.0001" << QByteArray();
-    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.01");
+    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.000000001");
     QTest::newRow("0 decimals, below") << "5" << "5" << "0.5" << "1" << QByteArray();
-    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.101");
-    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.0101");
+    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.100000001");
+    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.010000001");
     QTest::newRow("2 decimals, below") << "0.25" << "0.25" << "0.009" << "0.01" << QByteArray();
-    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.00101");
+    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.001000001");
     QTest::newRow("3 decimals, below") << "0.010" << "0.010" << "0.0005" << "0.001" << QByteArray();
-    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.00010001");
+    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.000100001");
     QTest::newRow("6 decimals, below") << "0.000100" << "0.000100" << "0.00009" << "0.0001" << QByteArray();
     QTest::newRow("6 decimals, top") << "0.000100" << "0.000100" << "3000" << "" << QByteArray("P=3000.0000000X");
     QTest::newRow("6 decimals, above") << "0.000100" << "0.000100" << "3000.5" << "0.0001" << QByteArray();
@@ -292,10 +292,10 @@ void TstTabM::pulseMeterPortionBound()
     QFETCH(QByteArray, sent);
     Rig rig;
     rig.sim.setValue(QStringLiteral("MC1"), u'P', reply);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMCGroup(Program(), 0, true, std::string()));
-    ClosePort();
-    QCOMPARE(FindEditByName("MCP1")->text(), shown);
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMCGroup(S(), 0, true, std::string()));
+    ClosePort(S());
+    QCOMPARE(FindEditByName("MCP1", RegsInfoForm)->text(), shown);
     CheckEntry(QStringLiteral("MCP1"), entry,
                bound.isEmpty() ? QString()
                                : QStringLiteral("Значение порции импульсного расходомера 1 должно быть в диапазоне [")
@@ -309,23 +309,23 @@ void TstTabM::pulseMeterDecimalsFromReplyOnly()
 {
     Rig rig;
     rig.sim.setValue(QStringLiteral("MC2"), u'P', QStringLiteral("0.0010"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMCGroup(Program(), 1, true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMCGroup(S(), 1, true, std::string()));
+    ClosePort(S());
     auto* p = Item<ItemFloat>("MCP2");
     QCOMPARE(p->decimals, 4);
     QCOMPARE(Item<ItemFloat>("MCX2")->decimals, 2);   // the minimum flow keeps its two
     const std::string file = "\\\\\\MCE2=1\r\n\\\\\\MCP2=2.5\r\n\\\\\\MCX2=3.5\r\n\\\\\\MCS2=50\r\n\\\\\\MCN2=4\r\n";
-    QVERIFY(ReadMCGroup(Program(), 1, false, file));
+    QVERIFY(ReadMCGroup(S(), 1, false, file));
     QCOMPARE(p->decimals, 4);
-    QCOMPARE(FindEditByName("MCP2")->text(), QStringLiteral("2.5000"));
+    QCOMPARE(FindEditByName("MCP2", RegsInfoForm)->text(), QStringLiteral("2.5000"));
     QVERIFY(Item<ItemInt>("MCZ2")->IsEmpty());
     QVERIFY(!Check("MCZ2EnableCheckBox")->isChecked());
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Enter(QStringLiteral("MCP2"), QStringLiteral("0,00005"));
-    SetWriteAllMode();
-    QVERIFY(!ValidateMCGroup(Program(), 1));
+    SetWriteAllMode(S());
+    QVERIFY(!ValidateMCGroup(S(), 1));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Значение порции импульсного расходомера 2 должно быть в диапазоне "
                             "[0,0001-3000] м3/импульс!"));
@@ -339,66 +339,66 @@ void TstTabM::pulseMeterTwoCommands()
     Rig rig;
     for (auto [f, v] : {std::pair {u'E', "1"}, {u'P', "0.000100"}, {u'X', "2.50"}, {u'S', "40"}, {u'N', "3"}, {u'Z', "1"}})
         rig.sim.setValue(kMC4, f, QString::fromLatin1(v));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMCGroup(Program(), 3, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMCGroup(S(), 3, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MC4.EPXSNZ"});
     QVERIFY(Check("MCE4CheckBox")->isChecked());
     QCOMPARE(Radio("MCZ4RadioGroup")->itemIndex(), 1);
     QCOMPARE(Combo("MCN4ComboBox")->currentText(), QStringLiteral("3"));
 
-    SetWriteAllMode();
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QCOMPARE(GroupWriteCommands()["MC4"].command, std::string("\\\\\\MC.C=4P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands()["MC4"].echoKey, std::string("X="));
-    QCOMPARE(GroupWriteCommands()["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
-    QCOMPARE(GroupWriteCommands()["MC4#2"].echoKey, std::string("N="));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4P=0.000100001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(S())["MC4"].echoKey, std::string("X="));
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("N="));
     int before = rig.sim.requestCount();
-    WriteInProgress = 1;
+    S().WriteInProgress = 1;
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(Program(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=2.500", kWrite + "MC.C=4S=40N=3"}));
+    QVERIFY(WriteMCGroup(S(), 3));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=2.500", kWrite + "MC.C=4S=40N=3"}));
     QVERIFY(Texts().isEmpty());
 
     // Changes mode, only the strobe changed: only the second command.
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     Enter(QStringLiteral("MCS4"), QStringLiteral("60"));
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QVERIFY(GroupWriteCommands()["MC4"].command.empty());
-    QCOMPARE(GroupWriteCommands()["MC4#2"].command, std::string("\\\\\\MC.C=4S=60\r"));
-    QCOMPARE(GroupWriteCommands()["MC4#2"].echoKey, std::string("S="));
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QVERIFY(GroupWriteCommands(S())["MC4"].command.empty());
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=60\r"));
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("S="));
 
     // The controller keeps its minimum flow: the first command's text, the
     // second command all the same, then one read-back.
     rig.sim.rejectWrites(kMC4, u'X');
-    SetWriteAllMode();
+    SetWriteAllMode(S());
     Enter(QStringLiteral("MCX4"), QStringLiteral("3.00"));
-    QVERIFY(ValidateMCGroup(Program(), 3));
+    QVERIFY(ValidateMCGroup(S(), 3));
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(Program(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
+    QVERIFY(WriteMCGroup(S(), 3));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=3.000",
                                                         kWrite + "MC.C=4S=60N=3", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера 4 !")});
-    QCOMPARE(FindEditByName("MCX4")->text(), QStringLiteral("2.50"));
+    QCOMPARE(FindEditByName("MCX4", RegsInfoForm)->text(), QStringLiteral("2.50"));
     rig.sim.rejectWrites(kMC4, u'X', false);
 
     // A failed first exchange: the meter's text, the read-back, false; the
     // second command is not sent.
     Quick(rig.sim);
     Enter(QStringLiteral("MCX4"), QStringLiteral("3.00"));
-    QVERIFY(ValidateMCGroup(Program(), 3));
+    QVERIFY(ValidateMCGroup(S(), 3));
     before = rig.sim.requestCount();
     confsim::Faults f;
     f.failRequests = {before + 1, before + 2, before + 3};   // three attempts
     rig.sim.setFaults(f);
     MessageService::clearHistory();
-    QVERIFY(!WriteMCGroup(Program(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
-                                                        kWrite + "MC.C=4P=0.00010001X=3.000",
-                                                        kWrite + "MC.C=4P=0.00010001X=3.000", kRead + "MC4.EPXSNZ"}));
+    QVERIFY(!WriteMCGroup(S(), 3));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=3.000",
+                                                        kWrite + "MC.C=4P=0.000100001X=3.000",
+                                                        kWrite + "MC.C=4P=0.000100001X=3.000", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры импульсных расходомеров 4 !")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // A write reply without Z is accepted silently; one without E says so only
@@ -406,32 +406,32 @@ void TstTabM::pulseMeterTwoCommands()
 void TstTabM::pulseMeterMissingEchoes()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMCGroup(Program(), 3, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMCGroup(S(), 3, true, std::string()));
     rig.sim.omitField(QStringLiteral("MC"), u'Z');
     rig.sim.omitField(QStringLiteral("MC"), u'E');
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     Enter(QStringLiteral("MCZ4"), QStringLiteral("1"));
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QCOMPARE(GroupWriteCommands()["MC4#2"].command, std::string("\\\\\\MC.C=4Z=1\r"));
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4Z=1\r"));
     int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    WriteInProgress = 1;
-    QVERIFY(WriteMCGroup(Program(), 3));
+    S().WriteInProgress = 1;
+    QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before).size(), 1);   // no mismatch, no read-back
     QVERIFY(Texts().isEmpty());
     // The value it took is the controller's now: no change left to write.
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QVERIFY(GroupWriteCommands()["MC4#2"].command.empty());
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QVERIFY(GroupWriteCommands(S())["MC4#2"].command.empty());
 
     // E changed, read from the controller: its write-missing text and the
     // read-back.
     Enter(QStringLiteral("MCE4"), QStringLiteral("1"));
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QCOMPARE(GroupWriteCommands()["MC4"].command, std::string("\\\\\\MC.C=4E=1\r"));
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4E=1\r"));
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(Program(), 3));
+    QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4E=1", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось записать разрешение использования канала импульсного расходомера 4 !")});
@@ -439,19 +439,19 @@ void TstTabM::pulseMeterMissingEchoes()
     // E loaded from a file: every value is written, the missing E says nothing.
     const std::string file = "\\\\\\MCE4=1\r\n\\\\\\MCP4=2.000\r\n\\\\\\MCX4=3.50\r\n\\\\\\MCS4=50\r\n\\\\\\MCN4=4\r\n"
                              "\\\\\\MCZ4=0\r\n";
-    QVERIFY(ReadMCGroup(Program(), 3, false, file));
-    SetWriteChangesMode();
-    QVERIFY(ValidateMCGroup(Program(), 3));
-    QCOMPARE(GroupWriteCommands()["MC4"].command, std::string("\\\\\\MC.C=4E=1P=2.0000X=3.500\r"));
-    QCOMPARE(GroupWriteCommands()["MC4#2"].command, std::string("\\\\\\MC.C=4S=50N=4Z=0\r"));
-    SettingsFromFile = 1;
+    QVERIFY(ReadMCGroup(S(), 3, false, file));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateMCGroup(S(), 3));
+    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4E=1P=2.0000X=3.500\r"));
+    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=50N=4Z=0\r"));
+    S().SettingsFromFile = 1;
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(Program(), 3));
+    QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before).size(), 2);
     QVERIFY(Texts().isEmpty());
-    SettingsFromFile = 0;
-    ClosePort();
+    S().SettingsFromFile = 0;
+    ClosePort(S());
 }
 
 // Sensor P (index 4): its read command, items, request without a point and
@@ -459,39 +459,39 @@ void TstTabM::pulseMeterMissingEchoes()
 void TstTabM::sensorInstance()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMHGroup(Program(), 4, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MHP.TSPI"});
     QCOMPARE(Item<ItemInt>("MHPT")->value, 1000);
     QCOMPARE(Item<ItemInt>("MHPI")->value, 10000);
     QVERIFY(Check("MHPTEnableCheckBox")->isChecked());
-    SetWriteAllMode();
-    QVERIFY(ValidateMHGroup(Program(), 4));
-    QCOMPARE(GroupWriteCommands()["MH5"].command, std::string("\\\\\\MHPT=1000S=5000P=5I=10000\r"));
-    QCOMPARE(GroupWriteCommands()["MH5"].echoKey, std::string("I="));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMHGroup(S(), 4));
+    QCOMPARE(GroupWriteCommands(S())["MH5"].command, std::string("\\\\\\MHPT=1000S=5000P=5I=10000\r"));
+    QCOMPARE(GroupWriteCommands(S())["MH5"].echoKey, std::string("I="));
     // The rate switched off: neither checked nor written, S right after the letter.
     Check("MHPTEnableCheckBox")->setChecked(false);
-    FindEditByName("MHPT")->setText(QStringLiteral("999999"));
-    QVERIFY(ValidateMHGroup(Program(), 4));
-    QCOMPARE(GroupWriteCommands()["MH5"].command, std::string("\\\\\\MHPS=5000P=5I=10000\r"));
+    FindEditByName("MHPT", RegsInfoForm)->setText(QStringLiteral("999999"));
+    QVERIFY(ValidateMHGroup(S(), 4));
+    QCOMPARE(GroupWriteCommands(S())["MH5"].command, std::string("\\\\\\MHPS=5000P=5I=10000\r"));
 
     // A reply without T clears the rate and its box; one without S fails
     // with the sensor's text on the third pass.
     rig.sim.omitField(QStringLiteral("MHP"), u'T');
-    QVERIFY(ReadMHGroup(Program(), 4, true, std::string()));
+    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
     QVERIFY(Item<ItemInt>("MHPT")->IsEmpty());
     QVERIFY(!Check("MHPTEnableCheckBox")->isChecked());
     rig.sim.omitField(QStringLiteral("MHP"), u'S');
     MessageService::clearHistory();
-    QVERIFY(!ReadMHGroup(Program(), 4, true, std::string()));
+    QVERIFY(!ReadMHGroup(S(), 4, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось распознать пусковую паузу связи HART-датчика давления емкости хранения !")});
     // The first sensor names the measuring tube.
     MessageService::clearHistory();
     rig.sim.omitField(QStringLiteral("MHM"), u'P');
-    QVERIFY(!ReadMHGroup(Program(), 0, true, std::string()));
+    QVERIFY(!ReadMHGroup(S(), 0, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать длину преамбулы для HART-датчика мерной трубки !")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // A refused start pause: the write-missing text quotes the controller's line
@@ -501,18 +501,18 @@ void TstTabM::sensorInstance()
 void TstTabM::sensorQuotesControllerLine()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMHGroup(Program(), 4, true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
     Quick(rig.sim);
     rig.sim.omitField(QStringLiteral("MHP"), u'S');
     rig.sim.setExtraLines(QStringLiteral("MHP"), {QStringLiteral("Пусковая пауза %s %n вне диапазона")});
-    SetWriteChangesMode();
+    SetWriteChangesMode(S());
     Enter(QStringLiteral("MHPS"), QStringLiteral("6000"));
-    QVERIFY(ValidateMHGroup(Program(), 4));
+    QVERIFY(ValidateMHGroup(S(), 4));
     MessageService::clearHistory();
-    WriteInProgress = 1;
+    S().WriteInProgress = 1;
     int before = rig.sim.requestCount();
-    QVERIFY(!WriteMHGroup(Program(), 4));   // the read-back finds no S either
+    QVERIFY(!WriteMHGroup(S(), 4));   // the read-back finds no S either
     QCOMPARE(rig.requests(before).size(), 4);
     const QString missing = QStringLiteral("Не удалось записать пусковую паузу связи HART-датчика давления емкости хранения !");
     QCOMPARE(Texts(), (QStringList {missing + QStringLiteral(" Получена ошибка: \"Пусковая пауза %s %n вне диапазона\"."),
@@ -523,16 +523,16 @@ void TstTabM::sensorQuotesControllerLine()
     // (The echo key is found in the echoed request line.)
     rig.sim.setExtraLines(QStringLiteral("MHP"), {});
     rig.sim.omitField(QStringLiteral("MHP"), u'S', false);
-    QVERIFY(ReadMHGroup(Program(), 4, true, std::string()));
+    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
     Enter(QStringLiteral("MHPS"), QStringLiteral("6500"));
-    QVERIFY(ValidateMHGroup(Program(), 4));
+    QVERIFY(ValidateMHGroup(S(), 4));
     rig.sim.setReplyHook([](const QByteArray& request) -> std::optional<QByteArray> {
         if (!request.startsWith(kWrite + "MHP"))
             return std::nullopt;
         return Frame(request, "MHP", {});
     });
     MessageService::clearHistory();
-    QVERIFY(WriteMHGroup(Program(), 4));
+    QVERIFY(WriteMHGroup(S(), 4));
     QCOMPARE(Texts(), QStringList {missing});
     rig.sim.setReplyHook({});
 
@@ -540,11 +540,11 @@ void TstTabM::sensorQuotesControllerLine()
     rig.sim.rejectWrites(QStringLiteral("MHP"), u'S');
     rig.sim.setExtraLines(QStringLiteral("MHP"), {QStringLiteral("Пусковая пауза: ошибка")});
     Enter(QStringLiteral("MHPS"), QStringLiteral("7000"));
-    QVERIFY(ValidateMHGroup(Program(), 4));
+    QVERIFY(ValidateMHGroup(S(), 4));
     MessageService::clearHistory();
-    QVERIFY(WriteMHGroup(Program(), 4));
+    QVERIFY(WriteMHGroup(S(), 4));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить пусковую паузу HART-датчика давления емкости хранения !")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // What each writer does after a write: MU always reads back (also for
@@ -605,37 +605,37 @@ void TstTabM::endings()
 void TstTabM::pliPartialReplyClears()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMHFGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMHFGroup(S(), true, std::string()));
     QVERIFY(Check("MHFIEnableCheckBox")->isChecked());
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("MH");
     rig.sim.setFaults(partial);
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(ReadMHFGroup(Program(), true, std::string()));
+    QVERIFY(ReadMHFGroup(S(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QVERIFY(Texts().isEmpty());
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"}) {
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
         QVERIFY2(!Check((QByteArray(n) + "EnableCheckBox").constData())->isChecked(), n);
     }
-    QCOMPARE(FindEditByName("MHFI")->text(), QString());
+    QCOMPARE(FindEditByName("MHFI", RegsInfoForm)->text(), QString());
     QCOMPARE(Radio("MHFARadioGroup")->itemIndex(), -1);
-    SetWriteAllMode();
-    QVERIFY(ValidateMHFGroup());
-    QVERIFY(GroupWriteCommands()["MHF"].command.empty());
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMHFGroup(S()));
+    QVERIFY(GroupWriteCommands(S())["MHF"].command.empty());
     before = rig.sim.requestCount();
-    QVERIFY(WriteMHFGroup(Program()));
+    QVERIFY(WriteMHFGroup(S()));
     QCOMPARE(rig.sim.requestCount(), before);
     // MHC knows no partial reply.
     partial.markerOverride = QStringLiteral("MH");
     rig.sim.setFaults(partial);
     Quick(rig.sim);
     MessageService::clearHistory();
-    QVERIFY(!ReadMHCGroup(Program(), true, std::string()));
+    QVERIFY(!ReadMHCGroup(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать общие параметры опроса по HART!")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // MHF items are optional: a missing field clears its item, an MHC field
@@ -645,30 +645,30 @@ void TstTabM::pliFieldsMayBeMissing()
     Rig rig;
     rig.sim.omitField(QStringLiteral("MHF"), u'N');
     rig.sim.setValue(QStringLiteral("MHF"), u'R', QStringLiteral("7"));
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(ReadMHFGroup(Program(), true, std::string()));
+    QVERIFY(ReadMHFGroup(S(), true, std::string()));
     QCOMPARE(Combo("MHFRComboBox")->currentText(), QStringLiteral("7"));
     QVERIFY(Check("MHFREnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("MHFN")->IsEmpty());
     QVERIFY(!Check("MHFNEnableCheckBox")->isChecked());
     QVERIFY(Texts().isEmpty());
-    SetWriteAllMode();
-    QVERIFY(ValidateMHFGroup());
-    QCOMPARE(GroupWriteCommands()["MHF"].command, std::string("\\\\\\MHF.R=7I=1000D=500G=20A=0\r"));
-    QCOMPARE(GroupWriteCommands()["MHF"].echoKey, std::string("A="));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMHFGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["MHF"].command, std::string("\\\\\\MHF.R=7I=1000D=500G=20A=0\r"));
+    QCOMPARE(GroupWriteCommands(S())["MHF"].echoKey, std::string("A="));
 
     rig.sim.omitField(QStringLiteral("MHC"), u'N');
-    QVERIFY(!ReadMHCGroup(Program(), true, std::string()));
+    QVERIFY(!ReadMHCGroup(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать режим нестандартного опроса по HART!")});
-    ClosePort();
+    ClosePort(S());
 
-    QVERIFY(ReadMHFGroup(Program(), false, "\\\\\\MHCR=1\r\n"));
+    QVERIFY(ReadMHFGroup(S(), false, "\\\\\\MHCR=1\r\n"));
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"})
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
-    LastTry = 1;
+    S().LastTry = 1;
     MessageService::clearHistory();
-    QVERIFY(!ReadMHCGroup(Program(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
+    QVERIFY(!ReadMHCGroup(S(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать максимальную задержку ответа на HART-запрос!")});
 }
 

@@ -107,7 +107,7 @@ private slots:
     {
         Program();
         // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups();
+        RegisterBuiltGroups(S());
     }
     void readAllAndBothWriteModes();
     void doubleAssignmentOnTabPStopsWriteAll();
@@ -135,7 +135,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
         },
         [&] {
             beforeAll = rig.sim.requestCount();
-            shownAgain = FindEditByName("MHTS")->text() == QStringLiteral("6000")
+            shownAgain = FindEditByName("MHTS", RegsInfoForm)->text() == QStringLiteral("6000")
                 && Radio("PDFRadioGroup")->itemIndex() == 0;
             RegsInfoForm->SendToDeviceAllBitBtn->click();
         },
@@ -245,14 +245,14 @@ void TstTabMPRoad::configurationFileWithEveryValue()
     Rig rig;
     for (const Value& v : distinctValues())
         rig.sim.setValue(QString::fromLatin1(v.group), QChar(v.field), QString::fromLatin1(v.value));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(IdentifyDevice(Program()));
-    QVERIFY(ReadAllGroups(Program(), true, std::string()));
-    ClosePort();
-    SetWriteAllMode();
-    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(IdentifyDevice(S()));
+    QVERIFY(ReadAllGroups(S(), true, std::string()));
+    ClosePort(S());
+    SetWriteAllMode(S());
+    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
-    SaveConfigurationFile(Program(), first);
+    SaveConfigurationFile(S(), first);
     const QByteArray bytes = ReadFile(first);
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(bytes.count("\r\n"), 229);
@@ -262,16 +262,16 @@ void TstTabMPRoad::configurationFileWithEveryValue()
         QCOMPARE(lines[it.key() - 1], it.value() + '\r');
 
     // Loaded into the form (no port) and saved again: the same bytes.
-    SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(Program(), first));
-    QCOMPARE(FindEditByName("MCP3")->text(), QStringLiteral("0.000300"));
+    S().SettingsFromFile = 1;
+    QVERIFY(LoadSettingsFile(S(), first));
+    QCOMPARE(FindEditByName("MCP3", RegsInfoForm)->text(), QStringLiteral("0.000300"));
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);
-    SetWriteAllMode();
-    QVERIFY2(ValidateAllGroups(Program()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    SetWriteAllMode(S());
+    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     const QString second = rig.dir.filePath(QStringLiteral("second.vcfg"));
-    SaveConfigurationFile(Program(), second);
+    SaveConfigurationFile(S(), second);
     QCOMPARE(ReadFile(second), bytes);
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 QTEST_MAIN(TstTabMPRoad)

@@ -43,6 +43,8 @@ private slots:
     void dosingWriteAnnotations();
     void dosingOtherValueInEcho();
     void connectionsReadAndRequests();
+    void unreachableConnections_data();
+    void unreachableConnections();
     void regulatorPartialMarker();
     void endings_data();
     void endings();
@@ -126,8 +128,8 @@ void TstTabP::bounds()
     QFETCH(QByteArray, sent);
     Rig rig;
     if (maxInput >= 0) {
-        DeviceProbed = 1;
-        MaxInputNumber = maxInput;
+        S().DeviceProbed = 1;
+        S().MaxInputNumber = maxInput;
     }
     CheckEntry(name, entry, text, sent);
     if (name == QLatin1String("PMH")) {
@@ -139,7 +141,7 @@ void TstTabP::bounds()
         // The bound's text moves the focus to the list first.
         RegsInfoForm->show();
         RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-        QVERIFY(!ValidateGroup(*DefOf(name)));
+        QVERIFY(!ValidateGroup(S(), *DefOf(name)));
         QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Combo(qPrintable(name + "ComboBox"))));
         RegsInfoForm->hide();
@@ -151,26 +153,26 @@ void TstTabP::bounds()
 void TstTabP::levelsFollowTheTubeBound()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadPMGroup2(Program(), true, std::string()));
-    QVERIFY(ReadPMGroup1(Program(), true, std::string()));
-    ClosePort();
-    QCOMPARE(TubeUpperBound, 1500);
-    SetWriteAllMode();
-    QVERIFY(ValidatePMGroup2());
-    QVERIFY(ValidatePMGroup1());
-    QCOMPARE(GroupWriteCommands()["PM1"].command, std::string("\\\\\\PM.L=1200C=400A=150\r"));
-    QCOMPARE(GroupWriteCommands()["PM1"].echoKey, std::string("A="));
-    QCOMPARE(GroupWriteCommands()["PM2"].command, std::string("\\\\\\PM.H=1500D=8000\r"));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadPMGroup2(S(), true, std::string()));
+    QVERIFY(ReadPMGroup1(S(), true, std::string()));
+    ClosePort(S());
+    QCOMPARE(S().TubeUpperBound, 1500);
+    SetWriteAllMode(S());
+    QVERIFY(ValidatePMGroup2(S()));
+    QVERIFY(ValidatePMGroup1(S()));
+    QCOMPARE(GroupWriteCommands(S())["PM1"].command, std::string("\\\\\\PM.L=1200C=400A=150\r"));
+    QCOMPARE(GroupWriteCommands(S())["PM1"].echoKey, std::string("A="));
+    QCOMPARE(GroupWriteCommands(S())["PM2"].command, std::string("\\\\\\PM.H=1500D=8000\r"));
 
     // Below the labels' 10 and above their 1491 pass; the levels are not
     // compared with one another.
     Enter(QStringLiteral("PML"), QStringLiteral("1495"));
     Enter(QStringLiteral("PMC"), QStringLiteral("5"));
     Enter(QStringLiteral("PMA"), QStringLiteral("1500"));
-    QVERIFY(ValidatePMGroup1());
+    QVERIFY(ValidatePMGroup1(S()));
     Enter(QStringLiteral("PMA"), QStringLiteral("1501"));
-    QVERIFY(!ValidatePMGroup1());
+    QVERIFY(!ValidatePMGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего аварийного уровня", 1500));
 
@@ -178,24 +180,24 @@ void TstTabP::levelsFollowTheTubeBound()
     Enter(QStringLiteral("PMA"), QStringLiteral("150"));
     Enter(QStringLiteral("PML"), QStringLiteral("1200"));
     Enter(QStringLiteral("PMH"), QStringLiteral("1000"));
-    QVERIFY(ValidatePMGroup2());
-    QCOMPARE(TubeUpperBound, 1000);
-    QVERIFY(!ValidatePMGroup1());
+    QVERIFY(ValidatePMGroup2(S()));
+    QCOMPARE(S().TubeUpperBound, 1000);
+    QVERIFY(!ValidatePMGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего начального уровня мерного столба", 1000));
     Enter(QStringLiteral("PML"), QStringLiteral("-1"));
-    QVERIFY(!ValidatePMGroup1());
+    QVERIFY(!ValidatePMGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего начального уровня мерного столба", 1000));
     Enter(QStringLiteral("PMC"), QString());
     Enter(QStringLiteral("PML"), QStringLiteral("0"));
-    QVERIFY(!ValidatePMGroup1());
+    QVERIFY(!ValidatePMGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе уровня принудительного наполнения") + kLevelsPlace
                  + QStringLiteral("!"));
 }
 
-// TubeUpperBound follows PMH as loaded (also outside its range) and as
+// S().TubeUpperBound follows PMH as loaded (also outside its range) and as
 // accepted; a refused PMH leaves it. A good read hides the working-tank
 // sheet, a failed one leaves it.
 void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
@@ -204,39 +206,39 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
     RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
     rig.sim.setValue(QStringLiteral("PM"), u'H', QStringLiteral("100"));
     rig.sim.omitField(QStringLiteral("PM"), u'D');
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(!ReadPMGroup2(Program(), true, std::string()));
-    QCOMPARE(TubeUpperBound, 100);
+    QVERIFY(!ReadPMGroup2(S(), true, std::string()));
+    QCOMPARE(S().TubeUpperBound, 100);
     QVERIFY(sheetVisible());
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать внутренний диаметр мерной трубки!")});
 
     rig.sim.omitField(QStringLiteral("PM"), u'D', false);
-    QVERIFY(ReadPMGroup2(Program(), true, std::string()));
+    QVERIFY(ReadPMGroup2(S(), true, std::string()));
     QVERIFY(!sheetVisible());
-    QCOMPARE(TubeUpperBound, 100);
-    ClosePort();
+    QCOMPARE(S().TubeUpperBound, 100);
+    ClosePort(S());
     // The loaded 100 bounds the levels until it is corrected.
     Enter(QStringLiteral("PML"), QStringLiteral("101"));
     Enter(QStringLiteral("PMC"), QStringLiteral("10"));
     Enter(QStringLiteral("PMA"), QStringLiteral("10"));
-    SetWriteAllMode();
-    QVERIFY(!ValidatePMGroup1());
+    SetWriteAllMode(S());
+    QVERIFY(!ValidatePMGroup1(S()));
     QVERIFY(RegsInfoForm->ErrorLabel->text().endsWith(QStringLiteral("[0-100] мм!")));
     // Refused: the bound stays.
-    QVERIFY(!ValidatePMGroup2());
-    QCOMPARE(TubeUpperBound, 100);
+    QVERIFY(!ValidatePMGroup2(S()));
+    QCOMPARE(S().TubeUpperBound, 100);
     // Accepted, then PMD refused: the bound is the accepted one.
     Enter(QStringLiteral("PMH"), QStringLiteral("1800"));
     Enter(QStringLiteral("PMD"), QStringLiteral("1999"));
-    QVERIFY(!ValidatePMGroup2());
-    QCOMPARE(TubeUpperBound, 1800);
+    QVERIFY(!ValidatePMGroup2(S()));
+    QCOMPARE(S().TubeUpperBound, 1800);
 
     // A file with both lines hides the sheet too.
     RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
-    QVERIFY(ReadPMGroup2(Program(), false, "\\\\\\PMH=2400\r\n\\\\\\PMD=9000\r\n"));
+    QVERIFY(ReadPMGroup2(S(), false, "\\\\\\PMH=2400\r\n\\\\\\PMD=9000\r\n"));
     QVERIFY(!sheetVisible());
-    QCOMPARE(TubeUpperBound, 2400);
+    QCOMPARE(S().TubeUpperBound, 2400);
 }
 
 // The levels' writer never reads back: not after a mismatch (true), not
@@ -245,25 +247,25 @@ void TstTabP::levelsNeverReadBack()
 {
     Rig rig;
     Quick(rig.sim);
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadPMGroup1(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadPMGroup1(S(), true, std::string()));
     rig.sim.omitField(QStringLiteral("PM"), u'C');
-    SetWriteAllMode();
-    QVERIFY(ValidatePMGroup1());
-    WriteInProgress = 1;
+    SetWriteAllMode(S());
+    QVERIFY(ValidatePMGroup1(S()));
+    S().WriteInProgress = 1;
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(WritePMGroup1(Program()));
+    QVERIFY(WritePMGroup1(S()));
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "PM.L=1200C=400A=150"});
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать уровень принудительного наполнения") + kLevelsPlace
                                    + QStringLiteral("!")});
     rig.sim.setFaults(confsim::Faults {true});
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(!WritePMGroup1(Program()));
+    QVERIFY(!WritePMGroup1(S()));
     QCOMPARE(rig.requests(before).size(), 3);   // three attempts, no read
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры рабочих уровней дозирования!")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // A read annotation stands in for its own field only, as the controller's
@@ -272,32 +274,32 @@ void TstTabP::dosingReadAnnotations()
 {
     Rig rig;
     rig.sim.setValue(kPD, u'D', QStringLiteral("-1"));
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(ReadPDGroup(Program(), true, std::string()));
+    QVERIFY(ReadPDGroup(S(), true, std::string()));
     QVERIFY(Texts().isEmpty());
     QCOMPARE(Item<ItemInt>("PDD")->value, -1);
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);   // "Отключен"
     QCOMPARE(Item<ItemInt>("PDF")->value, 1);
-    SetWriteChangesMode();
-    QVERIFY(ValidatePDGroup());
-    QVERIFY(GroupWriteCommands()["PD"].command.empty());
-    SetWriteAllMode();
-    QVERIFY(ValidatePDGroup());
-    QCOMPARE(GroupWriteCommands()["PD"].command, std::string("\\\\\\PD.D=-1F=1G=2\r"));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidatePDGroup(S()));
+    QVERIFY(GroupWriteCommands(S())["PD"].command.empty());
+    SetWriteAllMode(S());
+    QVERIFY(ValidatePDGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["PD"].command, std::string("\\\\\\PD.D=-1F=1G=2\r"));
 
     // The dosing pump's line does not stand in for the filling pump.
     rig.sim.setValue(kPD, u'D', QStringLiteral("0"));
     rig.sim.omitField(kPD, u'F');
     rig.sim.setExtraLines(kPD, {QStringLiteral("#Дозатор: Выход отключен")});
     MessageService::clearHistory();
-    QVERIFY(!ReadPDGroup(Program(), true, std::string()));
+    QVERIFY(!ReadPDGroup(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
-    ClosePort();
+    ClosePort(S());
 
-    LastTry = 1;
+    S().LastTry = 1;
     MessageService::clearHistory();
-    QVERIFY(!ReadPDGroup(Program(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
+    QVERIFY(!ReadPDGroup(S(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
 }
 
@@ -334,20 +336,20 @@ void TstTabP::dosingWriteAnnotations()
     QFETCH(QString, line);
     QFETCH(QString, text);
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadPDGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadPDGroup(S(), true, std::string()));
     Enter(name, value);
-    SetWriteChangesMode();
-    QVERIFY(ValidatePDGroup());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidatePDGroup(S()));
     rig.sim.setReplyHook([line](const QByteArray& request) -> std::optional<QByteArray> {
         if (!request.startsWith(kWrite + "PD"))
             return std::nullopt;
         return Frame(request, "PD", {toCp1251(line)});
     });
     MessageService::clearHistory();
-    WriteInProgress = 1;
+    S().WriteInProgress = 1;
     const int before = rig.sim.requestCount();
-    QVERIFY(WritePDGroup(Program()));
+    QVERIFY(WritePDGroup(S()));
     rig.sim.setReplyHook({});
     const QList<QByteArray> requests = rig.requests(before);
     QCOMPARE(requests.size(), text.isEmpty() ? 1 : 2);
@@ -355,13 +357,13 @@ void TstTabP::dosingWriteAnnotations()
     if (text.isEmpty()) {
         QVERIFY(Texts().isEmpty());
         // Taken as the controller's: nothing left to write.
-        QVERIFY(ValidatePDGroup());
-        QVERIFY(GroupWriteCommands()["PD"].command.empty());
+        QVERIFY(ValidatePDGroup(S()));
+        QVERIFY(GroupWriteCommands(S())["PD"].command.empty());
     } else {
         QCOMPARE(Texts(), QStringList {text});
         QCOMPARE(requests[1], kRead + "PD.DFG");
     }
-    ClosePort();
+    ClosePort(S());
 }
 
 // Another value in the echo: the item holds it until the read-back reloads
@@ -369,11 +371,11 @@ void TstTabP::dosingWriteAnnotations()
 void TstTabP::dosingOtherValueInEcho()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadPDGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadPDGroup(S(), true, std::string()));
     Enter(QStringLiteral("PDG"), QStringLiteral("1"));
-    SetWriteChangesMode();
-    QVERIFY(ValidatePDGroup());
+    SetWriteChangesMode(S());
+    QVERIFY(ValidatePDGroup(S()));
     std::atomic<int> seenBeforeReadBack {0};   // set on the simulator's thread
     rig.sim.setReplyHook([&seenBeforeReadBack](const QByteArray& request) -> std::optional<QByteArray> {
         if (request.startsWith(kWrite + "PD"))
@@ -383,28 +385,28 @@ void TstTabP::dosingOtherValueInEcho()
         return std::nullopt;
     });
     MessageService::clearHistory();
-    QVERIFY(WritePDGroup(Program()));
+    QVERIFY(WritePDGroup(S()));
     rig.sim.setReplyHook({});
     QVERIFY(seenBeforeReadBack.load());
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить номер выхода запорного клапана дозатора!")});
     QCOMPARE(Item<ItemInt>("PDG")->value, 2);   // reloaded from the controller
     // With settings from a file: the text, no read-back, PDG keeps the echo.
-    QVERIFY(ValidatePDGroup());
+    QVERIFY(ValidatePDGroup(S()));
     rig.sim.setReplyHook([](const QByteArray& request) -> std::optional<QByteArray> {
         if (request.startsWith(kWrite + "PD"))
             return Frame(request, "PD", {"G=5"});
         return std::nullopt;
     });
     Enter(QStringLiteral("PDG"), QStringLiteral("1"));
-    QVERIFY(ValidatePDGroup());
-    SettingsFromFile = 1;
+    QVERIFY(ValidatePDGroup(S()));
+    S().SettingsFromFile = 1;
     const int before = rig.sim.requestCount();
-    QVERIFY(WritePDGroup(Program()));
+    QVERIFY(WritePDGroup(S()));
     rig.sim.setReplyHook({});
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
     QCOMPARE(rig.requests(before).size(), 1);
     QCOMPARE(Item<ItemInt>("PDG")->value, 5);
-    ClosePort();
+    ClosePort(S());
 }
 
 // PZ: a missing field clears its item, a value beyond the list ticks the box
@@ -415,63 +417,119 @@ void TstTabP::connectionsReadAndRequests()
     Rig rig;
     rig.sim.omitField(QStringLiteral("PZ"), u'E');
     rig.sim.setValue(QStringLiteral("PZ"), u'A', QStringLiteral("20"));
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(ReadPZGroup(Program(), true, std::string()));
+    QVERIFY(ReadPZGroup(S(), true, std::string()));
     QVERIFY(Texts().isEmpty());
     QVERIFY(Item<ItemInt>("PZE")->IsEmpty());
     QVERIFY(!Check("PZEEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PZA")->value, 20);
     QVERIFY(Check("PZAEnableCheckBox")->isChecked());
     QCOMPARE(Combo("PZAComboBox")->currentIndex(), -1);
-    SetWriteAllMode();
-    QVERIFY(!ValidatePZGroup());
+    SetWriteAllMode(S());
+    QVERIFY(!ValidatePZGroup(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе номера входа датчика напряжения аккумулятора"));
     for (const char* n : {"PZA", "PZU", "PZL", "PZY", "PZE"})
         Check((QByteArray(n) + "EnableCheckBox").constData())->setChecked(false);
     Enter(QStringLiteral("PZH"), QStringLiteral("2"));
     Enter(QStringLiteral("PZQ"), QStringLiteral("-1"));
-    QVERIFY(ValidatePZGroup());
-    QCOMPARE(GroupWriteCommands()["PZ"].command, std::string("\\\\\\PZ.H=2Q=-1\r"));
-    QCOMPARE(GroupWriteCommands()["PZ"].echoKey, std::string("Q="));
+    QVERIFY(ValidatePZGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.H=2Q=-1\r"));
+    QCOMPARE(GroupWriteCommands(S())["PZ"].echoKey, std::string("Q="));
     Check("PZHEnableCheckBox")->setChecked(false);
     Check("PZQEnableCheckBox")->setChecked(false);
-    QVERIFY(ValidatePZGroup());
-    QVERIFY(GroupWriteCommands()["PZ"].command.empty());
+    QVERIFY(ValidatePZGroup(S()));
+    QVERIFY(GroupWriteCommands(S())["PZ"].command.empty());
     int before = rig.sim.requestCount();
-    QVERIFY(WritePZGroup(Program()));
+    QVERIFY(WritePZGroup(S()));
     QCOMPARE(rig.sim.requestCount(), before);
 
-    QVERIFY(ReadPQGroup1(Program(), true, std::string()));
+    QVERIFY(ReadPQGroup1(S(), true, std::string()));
     Enter(QStringLiteral("PQQ"), QStringLiteral("3"));
     Enter(QStringLiteral("PQY"), QStringLiteral("5"));
     Enter(QStringLiteral("PQE"), QStringLiteral("1"));
     Enter(QStringLiteral("PQL"), QStringLiteral("0"));
     QCOMPARE(Combo("PQEComboBox")->currentText(), QStringLiteral("разрешен"));
-    QVERIFY(ValidatePQGroup1());
-    QCOMPARE(GroupWriteCommands()["PQ1"].command, std::string("\\\\\\PQ.Q=3Y=5E=1L=0\r"));
-    QCOMPARE(GroupWriteCommands()["PQ1"].echoKey, std::string("L="));
-    DeviceProbed = 1;
-    MaxInputNumber = 10;
-    QVERIFY(ReadPQGroup2(Program(), true, std::string()));
+    QVERIFY(ValidatePQGroup1(S()));
+    QCOMPARE(GroupWriteCommands(S())["PQ1"].command, std::string("\\\\\\PQ.Q=3Y=5E=1L=0\r"));
+    QCOMPARE(GroupWriteCommands(S())["PQ1"].echoKey, std::string("L="));
+    S().DeviceProbed = 1;
+    S().MaxInputNumber = 10;
+    QVERIFY(ReadPQGroup2(S(), true, std::string()));
     Enter(QStringLiteral("PQP"), QStringLiteral("2"));
     Enter(QStringLiteral("PQZ"), QStringLiteral("6"));
     Enter(QStringLiteral("PQT"), QStringLiteral("9"));
     Enter(QStringLiteral("PQV"), QStringLiteral("10"));
-    QVERIFY(ValidatePQGroup2());
-    QCOMPARE(GroupWriteCommands()["PQ2"].command, std::string("\\\\\\PQ.P=2Z=6T=9V=10\r"));
-    QCOMPARE(GroupWriteCommands()["PQ2"].echoKey, std::string("V="));
+    QVERIFY(ValidatePQGroup2(S()));
+    QCOMPARE(GroupWriteCommands(S())["PQ2"].command, std::string("\\\\\\PQ.P=2Z=6T=9V=10\r"));
+    QCOMPARE(GroupWriteCommands(S())["PQ2"].echoKey, std::string("V="));
     // A controller value beyond the list: box ticked, nothing chosen, refused.
     rig.sim.setValue(QStringLiteral("PQ"), u'Q', QStringLiteral("9"));
-    QVERIFY(ReadPQGroup1(Program(), true, std::string()));
+    QVERIFY(ReadPQGroup1(S(), true, std::string()));
     QVERIFY(Check("PQQEnableCheckBox")->isChecked());
     QCOMPARE(Combo("PQQComboBox")->currentIndex(), -1);
-    QVERIFY(!ValidatePQGroup1());
+    QVERIFY(!ValidatePQGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе \"Номер выхода\" в пункте \"Выпускной клапан регулятора\"!"));
-    ClosePort();
+    ClosePort(S());
 }
+
+// A connection that cannot be reached counts as below its lower bound: after
+// the access box, its input-error text, and the focus stays where it was
+// (the inputs of PZ and PQ and the outputs of PZ).
+void TstTabP::unreachableConnections_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("PZA") << "PZA" << "Ошибка при вводе номера входа датчика напряжения аккумулятора";
+    QTest::newRow("PZU") << "PZU" << "Ошибка при вводе номера входа датчика напряжения сети 220В!";
+    QTest::newRow("PZE") << "PZE" << "Ошибка при вводе номера входа внешнего управления одорированием!";
+    QTest::newRow("PZH") << "PZH" << "Ошибка при вводе номера выхода подогревателя";
+    QTest::newRow("PZQ") << "PZQ" << "Ошибка при вводе номера выхода сигнала \"В работе\"!";
+    QTest::newRow("PQT") << "PQT"
+                         << "Ошибка при вводе \"Номер входа\" в пункте \"Датчик МАКС давления ёмкости хранения\"!";
+    QTest::newRow("PQV") << "PQV"
+                         << "Ошибка при вводе \"Номер входа в пункте\" \"Датчик МИН давления ёмкости хранения\"!";
+}
+
+void TstTabP::unreachableConnections()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Rig rig;
+    S().DeviceProbed = 1;
+    S().MaxInputNumber = 15;
+    const GroupDef* real = DefOf(name);
+    QVERIFY(real);
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), *real, true, std::string()));
+    ClosePort(S());
+    // The group as it is, but the parameter's item is not in the registry.
+    GroupDef def = *real;
+    def.id = "T_" + real->id;
+    for (GroupParam& p : def.params) {
+        if (p.name == name.toStdString())
+            p.name = "NOSUCH";
+    }
+    RegsInfoForm->show();
+    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+    RegsInfoForm->CancelBitBtn->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    RegsInfoForm->ErrorLabel->clear();
+    SetWriteAllMode(S());
+    MessageService::clearHistory();
+    QVERIFY(!ValidateGroup(S(), def));
+    QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
+    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
+    QTest::qWait(20);
+    QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+    QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
+    RegsInfoForm->hide();
+    S().DeviceProbed = 0;
+    S().MaxInputNumber = 0;
+}
+
 
 // Both PQ commands accept a header of "P" and another letter, and load their
 // fields from it; without the echo the reply does not count.
@@ -483,10 +541,10 @@ void TstTabP::regulatorPartialMarker()
     confsim::Faults f;
     f.markerOverride = QStringLiteral("PX");
     rig.sim.setFaults(f);
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
-    QVERIFY(ReadPQGroup1(Program(), true, std::string()));
-    QVERIFY(ReadPQGroup2(Program(), true, std::string()));
+    QVERIFY(ReadPQGroup1(S(), true, std::string()));
+    QVERIFY(ReadPQGroup2(S(), true, std::string()));
     QCOMPARE(rig.sim.requestCount(), 2);
     QCOMPARE(Item<ItemInt>("PQY")->value, 6);
     QCOMPARE(Item<ItemInt>("PQT")->value, 7);
@@ -495,7 +553,7 @@ void TstTabP::regulatorPartialMarker()
     f.markerOverride.clear();
     rig.sim.setFaults(f);
     rig.sim.omitField(QStringLiteral("PQ"), u'Y');
-    QVERIFY(ReadPQGroup1(Program(), true, std::string()));
+    QVERIFY(ReadPQGroup1(S(), true, std::string()));
     QVERIFY(Item<ItemInt>("PQY")->IsEmpty());
     QVERIFY(!Check("PQYEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PQE")->value, 1);
@@ -505,9 +563,9 @@ void TstTabP::regulatorPartialMarker()
     f.noEcho = true;
     rig.sim.setFaults(f);
     MessageService::clearHistory();
-    QVERIFY(!ReadPQGroup1(Program(), true, std::string()));
+    QVERIFY(!ReadPQGroup1(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры электрических подключений регулятора!")});
-    ClosePort();
+    ClosePort(S());
 }
 
 // What each writer of tab P does after a write: the levels never read back;

@@ -14,7 +14,7 @@ using namespace conf;
 class TstTransport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallEscHook(); }
+    void initTestCase() { S(); }
 
     void exchangeOutcomes_data();
     void exchangeOutcomes();
@@ -67,8 +67,8 @@ void TstTransport::exchangeOutcomes()
     // Silent attempts kept short; a controller that answers gets the whole
     // limit (a loaded machine may hold its reply for a while).
     if (silence)
-        ExchangeTiming.firstByteMs = 200;
-    ExchangeTiming.failPauseMs = 0;
+        S().ExchangeTiming.firstByteMs = 200;
+    S().ExchangeTiming.failPauseMs = 0;
     confsim::Faults f;
     f.markerOverride = markerOverride;
     f.noHideCursor = noHideCursor;
@@ -79,9 +79,9 @@ void TstTransport::exchangeOutcomes()
     const QByteArray cmd = command.toLatin1();
     ConfRig::putRead(cmd.constData());
     const QByteArray mk = marker == u"-" ? QByteArray() : QByteArray("\r\n\r\n") + marker.toLatin1();
-    const uint8_t r = Exchange(nullptr, cmd, mk, partialOk);
+    const uint8_t r = Exchange(S(), cmd, mk, partialOk);
     QCOMPARE(int(r), expected);
-    QCOMPARE(UserCancelled, uint8_t(0));
+    QCOMPARE(S().UserCancelled, uint8_t(0));
     // Attempts are counted by the simulator: every one sent the request again.
     QVERIFY(rig.sim.waitForRequests(requests, vaxtest::kHangMs));
     const auto log = rig.sim.log();
@@ -89,7 +89,7 @@ void TstTransport::exchangeOutcomes()
     for (const auto& e : log)
         QCOMPARE(e.request, ConfRig::readLine(cmd.constData()));
     if (expected != 0)
-        QVERIFY(std::strstr(ReplyBuffer, "\x1b[?25h") != nullptr);
+        QVERIFY(std::strstr(S().ReplyBuffer, "\x1b[?25h") != nullptr);
 }
 
 void TstTransport::failurePauseFollowsPartialMarker()
@@ -97,12 +97,12 @@ void TstTransport::failurePauseFollowsPartialMarker()
     ConfRig rig;
     QVERIFY(rig.ok);
     // A pause long enough to tell from an exchange on a loaded machine.
-    ExchangeTiming.failPauseMs = 1500;
+    S().ExchangeTiming.failPauseMs = 1500;
     QElapsedTimer t;
 
     ConfRig::putRead("MDE");
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 1);
+    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 1);
     const qint64 full = t.elapsed();
 
     confsim::Faults f;
@@ -110,7 +110,7 @@ void TstTransport::failurePauseFollowsPartialMarker()
     rig.sim.setFaults(f);
     ConfRig::putRead("MDE");
     t.restart();
-    QCOMPARE(int(Exchange(nullptr, "MDE", "\r\n\r\nMD", true)), 2);
+    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 2);
     const qint64 partial = t.elapsed();
     QVERIFY2(partial >= 1495, qPrintable(QString::number(partial)));
     QVERIFY2(full < 1495, qPrintable(QString::number(full)));
@@ -144,7 +144,7 @@ void TstTransport::receptionLimits()
     QVERIFY(rig.ok);
     // A gap limit far above what a loaded machine adds: a reception that
     // ends on its marker or its size ends long before it.
-    ExchangeTiming.gapMs = 5000;
+    S().ExchangeTiming.gapMs = 5000;
     confsim::Faults f;
     f.padReplyTo = padTo;
     f.chunkSize = chunk;
@@ -160,17 +160,17 @@ void TstTransport::receptionLimits()
     QElapsedTimer t;
     t.start();
     int received = -1;
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(received, expectedCount);
-    QCOMPARE(ReplyLength, expectedCount);
-    QCOMPARE(ReplyBuffer[kMaxReply], '\0');
+    QCOMPARE(S().ReplyLength, expectedCount);
+    QCOMPARE(S().ReplyBuffer[kMaxReply], '\0');
     if (padTo == 1600)
-        QVERIFY(std::memcmp(ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
+        QVERIFY(std::memcmp(S().ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
     if (padTo > 1600) {
         // The rest stays in the port and starts the next reception.
-        ClearReply();
-        const int rest = ReceiveReply(1000, 100);
+        ClearReply(S());
+        const int rest = ReceiveReply(S(), 1000, 100);
         QCOMPARE(rest, int(whole.size()) - 1600);
     }
 }
@@ -188,15 +188,15 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(late);
     ConfRig::putRead("C.BS");
     t.start();
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 waited = t.elapsed();
     QCOMPARE(received, 0);
     // Never before the limit; and the reply that came 1400 ms after the
     // request was not taken.
     QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
     QVERIFY(rig.sim.waitForAnswered(1, vaxtest::kHangMs));
-    ClearReply();
-    (void)ReceiveReply(300, 50);   // drain the late reply
+    ClearReply(S());
+    (void)ReceiveReply(S(), 300, 50);   // drain the late reply
 
     // Ten bytes, then silence: the reply ends 500 ms after the last byte.
     confsim::Faults gap;
@@ -205,7 +205,7 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(gap);
     ConfRig::putRead("C.BS");
     t.restart();
-    QCOMPARE(Transact(int(std::strlen(SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 g = t.elapsed();
     // Never before the gap limit; and the bytes after the 900 ms gap were
     // not taken.
@@ -226,10 +226,10 @@ void TstTransport::escDuringReceptionCancels()
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
     // Before the reply (3 s) and with no second attempt.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(UserCancelled, uint8_t(1));
+    QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
@@ -237,18 +237,18 @@ void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    EscPressed = 1;
+    S().EscPressed = 1;
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(nullptr, "C.BS", "\r\n\r\nC", false)), 0);
-    QCOMPARE(UserCancelled, uint8_t(1));
-    QVERIFY(t.elapsed() < ExchangeTiming.firstByteMs);   // no answer was waited for
+    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(S().UserCancelled, uint8_t(1));
+    QVERIFY(t.elapsed() < S().ExchangeTiming.firstByteMs);   // no answer was waited for
     // Nothing reached the controller: the next exchange's request is the
     // first it gets.
-    EscPressed = 0;
+    S().EscPressed = 0;
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("C.B"));
 }
@@ -259,25 +259,25 @@ void TstTransport::pacingMeasuredBySimulator()
     QVERIFY(rig.ok);
 
     // No delay: two exchanges follow each other at once.
-    DelayReq = 0;
+    S().DelayReq = 0;
     for (int i = 0; i < 2; ++i) {
         ConfRig::putRead("C.B");
-        QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+        QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     }
     // 2000 ms between the starts of two exchanges; the second begins at least
     // 1000 ms after the first and waits only what remains of the 2000.
-    DelayReq = 2000;
-    ResetExchangePacing();
+    S().DelayReq = 2000;
+    ResetExchangePacing(S());
     QElapsedTimer first;
     first.start();
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     VAX_WAIT(first.elapsed() >= 1000, QStringLiteral("a second since the first exchange began"));
     QElapsedTimer t;
     t.start();
     const qint64 sinceFirst = first.elapsed();
     ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(nullptr, "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     const qint64 second = t.elapsed();
 
     QVERIFY(rig.sim.waitForRequests(4, vaxtest::kHangMs));

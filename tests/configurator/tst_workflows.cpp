@@ -8,6 +8,7 @@
 #include "groupc.h"
 #include "groupmx.h"
 #include "configfile.h"
+#include "nametext.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -43,11 +44,13 @@ private slots:
     void initTestCase()
     {
         Program();
-        InstallEscHook();
+        S();
     }
 
     void readAllInFixedOrderAndShowsFormUntilCancelled();
     void writeChangesSendsOnlyTheChange();
+    void protocolNameOfLongControllerTexts();
+    void protocolNotWrittenIsSaid();
     void writeChangesWithoutChangeSendsNothing();
     void writeChangesAnsweredNoKeepsFormOpen();
     void writeAllSendsEveryGroupAndProtocol();
@@ -128,6 +131,59 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
              qPrintable(files[0]));
     QCOMPARE(rig.protocolBytes(files[0]), QByteArray("\\\\\\\\\\CS=0\r\n"));
     QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
+}
+
+// The controller's number and version go into the protocol's name cut to
+// the byte bound every program of the suite puts on a controller text: two
+// texts of 64 Cyrillic letters still give a name that fits.
+void TstWorkflows::protocolNameOfLongControllerTexts()
+{
+    Rig rig;
+    const QString number = QString(64, QChar(0x0416));    // Ж
+    const QString version = QString(64, QChar(0x042F));   // Я
+    rig.sim.setIdentification(version, number);
+    MessageService::clearHistory();
+    const int shown = ReadFromDevice({
+        [] {
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    QCOMPARE(shown, 2);
+    QCOMPARE(S().ControllerNumber, number);
+    QCOMPARE(S().FirmwareVersion, version);
+    const QStringList files = rig.protocolFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(utf8Size(files[0]) <= kFileNameMaxBytes, qPrintable(files[0]));
+    QVERIFY2(files[0].startsWith(fileNameText(number) + u'_' + fileNameText(version) + u'_'), qPrintable(files[0]));
+    QCOMPARE(rig.protocolBytes(files[0]), QByteArray("\\\\\\\\\\CS=0\r\n"));
+    QVERIFY(Texts().filter(QStringLiteral("Ошибка записи")).isEmpty());
+}
+
+// A protocol that cannot be written is said in a box; the write goes on.
+void TstWorkflows::protocolNotWrittenIsSaid()
+{
+    Rig rig;
+    const QString folder = RegsInfoForm->ProtocolDir;
+    RegsInfoForm->ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
+    int before = 0;
+    MessageService::clearHistory();
+    ReadFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            ClickRadio("CSRadioGroup", 0);
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [] { RegsInfoForm->CancelBitBtn->click(); },
+    });
+    const QStringList said = Texts().filter(QStringLiteral("Ошибка записи протокола в файл "));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + RegsInfoForm->ProtocolDir + "0123_2.1_")
+                 && said[0].endsWith(QStringLiteral(".txt !")),
+             qPrintable(said[0]));
+    QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
+    RegsInfoForm->ProtocolDir = folder;
 }
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
@@ -259,12 +315,12 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     Rig rig;
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
-    RegisterGroupDef(p1);
-    RegisterGroupDef(p2);
+    S().defs[p1.id] = &p1;
+    S().defs[p2.id] = &p2;
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
     rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(p1, Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), p1, true, std::string()));
     auto* h = Item<ItemIntEdit>("SSH");
     auto* l = Item<ItemIntEdit>("SSL");
     QCOMPARE(h->value, 100);
@@ -272,11 +328,11 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
     h->Edit()->setText(QStringLiteral("200"));
     l->Edit()->setText(QStringLiteral("60"));
-    SetWriteChangesMode();
-    QVERIFY(ValidateGroup(p1));
-    QVERIFY(ValidateGroup(p2));
-    QCOMPARE(GroupWriteCommands()["TT1"].command, std::string("\\\\\\SS.H=200\r"));
-    QCOMPARE(GroupWriteCommands()["TT2"].command, std::string("\\\\\\SS.L=60\r"));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateGroup(S(), p1));
+    QVERIFY(ValidateGroup(S(), p2));
+    QCOMPARE(GroupWriteCommands(S())["TT1"].command, std::string("\\\\\\SS.H=200\r"));
+    QCOMPARE(GroupWriteCommands(S())["TT2"].command, std::string("\\\\\\SS.L=60\r"));
 
     // The controller keeps H at 100: part 1 reports it and reads the group
     // back, whose reply lacks L (so L loses its value and its box). Part 2
@@ -289,12 +345,12 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     });
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteGroup(p1, Program()));
+    QVERIFY(WriteGroup(S(), p1));
     QVERIFY(l->IsEmpty());
-    QVERIFY(!l->EnableCheckBox()->isChecked());
-    QVERIFY(WriteGroup(p2, Program()));
-    QVERIFY(l->EnableCheckBox()->isChecked());
-    ClosePort();
+    QVERIFY(!EnableCheckBoxOf(l)->isChecked());
+    QVERIFY(WriteGroup(S(), p2));
+    QVERIFY(EnableCheckBoxOf(l)->isChecked());
+    ClosePort(S());
     QCOMPARE(rig.requests(before),
              (QList<QByteArray> {kWrite + "SS.H=200", kRead + "SS.HL", kWrite + "SS.L=60"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("H differs")});
@@ -308,16 +364,16 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 void TstWorkflows::groupCReaderEdges()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     // Fields D and Z in the reply are never taken.
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    QVERIFY(ReadCGroup(S(), true, std::string()));
     QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
     QCOMPARE(Radio("CZRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CZEnableCheckBox")->isChecked());
 
     // A missing field of a parameter with an enable box only clears it.
     rig.sim.omitField(QStringLiteral("C"), u'B');
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    QVERIFY(ReadCGroup(S(), true, std::string()));
     QCOMPARE(Radio("CBRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CBEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("CB")->IsEmpty());
@@ -327,32 +383,32 @@ void TstWorkflows::groupCReaderEdges()
     rig.sim.omitField(QStringLiteral("C"), u'S');
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(!ReadCGroup(Program(), true, std::string()));
+    QVERIFY(!ReadCGroup(S(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 3);
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать параметр одоризации \"Настройка/Работа\"!")});
-    ClosePort();
+    ClosePort(S());
 }
 
 void TstWorkflows::groupCWriteRequest()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadCGroup(S(), true, std::string()));
+    ClosePort(S());
     for (const char* name : {"CBRadioGroup", "CSRadioGroup", "CARadioGroup", "CIRadioGroup", "CXRadioGroup",
                              "CRRadioGroup", "CLRadioGroup"})
         ClickRadio(name, 0);
-    SetWriteChangesMode();
-    QVERIFY(ValidateCGroup());
-    QCOMPARE(GroupWriteCommands()["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
-    QCOMPARE(GroupWriteCommands()["C"].echoKey, std::string("L="));
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
+    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("L="));
     Check("CLEnableCheckBox")->setChecked(false);
-    QVERIFY(ValidateCGroup());
-    QCOMPARE(GroupWriteCommands()["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
-    QCOMPARE(GroupWriteCommands()["C"].echoKey, std::string("R="));
+    QVERIFY(ValidateCGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
+    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("R="));
     // No choice at all: the input-error text on the form.
     Radio("CXRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateCGroup());
+    QVERIFY(!ValidateCGroup(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"));
 }
@@ -363,22 +419,22 @@ void TstWorkflows::groupMXReadValidateWrite()
     rig.sim.omitField(QStringLiteral("MX"), u'T');
     rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
     rig.sim.rejectWrites(QStringLiteral("MX"), u'P');
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadMXGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadMXGroup(S(), true, std::string()));
     QVERIFY(Item<ItemInt>("MXT")->IsEmpty());
     QVERIFY(!Check("MXTEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("MXR")->IsEmpty());
     QVERIFY(Radio("MXRRadioGroup")->isHidden());
 
     ClickRadio("MXPRadioGroup", 1);
-    SetWriteAllMode();
-    QVERIFY(ValidateMXGroup());
-    QCOMPARE(GroupWriteCommands()["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
-    QCOMPARE(GroupWriteCommands()["MX"].echoKey, std::string("V="));
+    SetWriteAllMode(S());
+    QVERIFY(ValidateMXGroup(S()));
+    QCOMPARE(GroupWriteCommands(S())["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
+    QCOMPARE(GroupWriteCommands(S())["MX"].echoKey, std::string("V="));
 
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteMXGroup(Program()));   // a mismatch does not stop the sequence
+    QVERIFY(WriteMXGroup(S()));   // a mismatch does not stop the sequence
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MX.H=1L=1P=1V=1", kRead + "MX.HRLPTVD"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!")});
     QCOMPARE(Item<ItemInt>("MXP")->value, 0);
@@ -386,27 +442,27 @@ void TstWorkflows::groupMXReadValidateWrite()
 
     // No selection for MXH: its input-error text, no focus change needed.
     Radio("MXHRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateMXGroup());
+    QVERIFY(!ValidateMXGroup(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра \"Работа подогревателя запрещена/разрешена\"!"));
-    ClosePort();
+    ClosePort(S());
 }
 
 void TstWorkflows::fileSettingsNeverReadBack()
 {
     Rig rig;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadCGroup(Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadCGroup(S(), true, std::string()));
     rig.sim.rejectWrites(QStringLiteral("C"), u'A');
     ClickRadio("CARadioGroup", 0);
-    SetWriteChangesMode();
-    QVERIFY(ValidateCGroup());
-    SettingsFromFile = 1;
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateCGroup(S()));
+    S().SettingsFromFile = 1;
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteCGroup(Program()));   // ending A: true without a read-back
+    QVERIFY(WriteCGroup(S()));   // ending A: true without a read-back
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
-    SettingsFromFile = 0;
-    ClosePort();
+    S().SettingsFromFile = 0;
+    ClosePort(S());
 }
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
@@ -442,15 +498,15 @@ namespace {
 // A configuration file of everything the simulator holds.
 QString savedConfiguration(Rig& rig)
 {
-    if (!OpenDeviceLink(Program()) || !ReadAllGroups(Program(), true, std::string()))
+    if (!OpenDeviceLink(S()) || !ReadAllGroups(S(), true, std::string()))
         return {};
-    ClosePort();
-    DoCheck = 0;
-    SetWriteAllMode();
-    if (!ValidateAllGroups(Program()))
+    ClosePort(S());
+    S().DoCheck = 0;
+    SetWriteAllMode(S());
+    if (!ValidateAllGroups(S()))
         return {};
     const QString path = rig.dir.filePath("saved.vcfg");
-    SaveConfigurationFile(Program(), path);
+    SaveConfigurationFile(S(), path);
     return path;
 }
 } // namespace
@@ -474,16 +530,16 @@ void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
                                       });
     const int atStart = rig.sim.requestCount();
     EditSettingsFromFile(Program());
-    ClosePort();
+    ClosePort(S());
     QCOMPARE(script.shown, 2);
     QVERIFY(!changesEnabled);
-    QCOMPARE(SettingsFromFile, uint8_t(1));
+    QCOMPARE(S().SettingsFromFile, uint8_t(1));
     QCOMPARE(before, atStart);   // the file read never opens the port
     const QList<QByteArray> after = rig.requests(before);
     QVERIFY(after.contains(kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"));
     QVERIFY(!after.contains(kRead + "C.BSADIZXRL"));
     QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
-    SettingsFromFile = 0;
+    S().SettingsFromFile = 0;
 }
 
 void TstWorkflows::fileWithoutGroupRLines()
@@ -494,7 +550,7 @@ void TstWorkflows::fileWithoutGroupRLines()
     const QByteArray saved = ReadFile(path);
     // Without the R lines the R wrapper's own text shows on its third pass;
     // without a line of group C that group's text stays silent (the R wrapper
-    // left LastTry clear): only the caller's text says so.
+    // left S().LastTry clear): only the caller's text says so.
     const struct {
         QByteArray line;
         QStringList texts;
@@ -529,7 +585,7 @@ void TstWorkflows::menuCommandsAreWired()
     DialogScript script(RegsInfoForm, {});
     w->ReadSettingsMenuItem->trigger();
     QCOMPARE(script.shown, 1);
-    QVERIFY(!IsPortOpen());   // closed again when the form is cancelled
+    QVERIFY(!IsPortOpen(S()));   // closed again when the form is cancelled
     QVERIFY(rig.requests().contains(kRead + "C.BSADIZXRL"));
     DialogScript profile(ProfileForm, {});
     w->N4_ProfileItem->trigger();
@@ -541,23 +597,23 @@ void TstWorkflows::partialMarkerLeavesParamsEmpty()
     Rig rig;
     GroupDef s = twoPart(1);
     s.partialOk = true;
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadGroup(s, Program(), true, std::string()));
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), s, true, std::string()));
     QVERIFY(!Item<ItemInt>("SSH")->IsEmpty());
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("S");   // the group's name less its last letter
     rig.sim.setFaults(partial);
     const int before = rig.sim.requestCount();
-    QVERIFY(ReadGroup(s, Program(), true, std::string()));
+    QVERIFY(ReadGroup(S(), s, true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QVERIFY(Item<ItemInt>("SSH")->IsEmpty());
     QVERIFY(Item<ItemInt>("SSL")->IsEmpty());
     // Without the partial flag the same reply is no reply at all.
     s.partialOk = false;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(s, Program(), true, std::string()));
+    QVERIFY(!ReadGroup(S(), s, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
-    ClosePort();
+    ClosePort(S());
 }
 
 void TstWorkflows::clockWrittenFirstWhenTicked()
@@ -591,9 +647,9 @@ void TstWorkflows::brokenFilesAreRefused()
 {
     Rig rig;
     // Leave a reply in the buffer that an empty file must not be read from.
-    QVERIFY(OpenDeviceLink(Program()));
-    QVERIFY(ReadRGroup(Program(), true, std::string()));
-    ClosePort();
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadRGroup(S(), true, std::string()));
+    ClosePort(S());
     const QString empty = rig.dir.filePath("empty.vcfg");
     QVERIFY(SaveLinesAtomically({}, empty));
     const QString missing = rig.dir.filePath("missing.vcfg");
@@ -629,42 +685,42 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     const QStringList write = QStringList {"clock", "R", "RSRW"} + middle + QStringList {"PQ2", "PQ1"};
 
     QStringList calls;
-    ClearFamilies();
+    ClearFamilies(S());
     QStringList ids = read + validate + write;
     ids.removeDuplicates();
     for (const QString& id : ids) {
         Family f;
         f.id = id.toStdString();
         if (read.contains(id))
-            f.read = [&calls, id](ExchangeLog*, bool, const std::string&) { calls << id; return true; };
+            f.read = [&calls, id](Session&, bool, const std::string&) { calls << id; return true; };
         if (validate.contains(id))
-            f.validate = [&calls, id] { calls << id; return true; };
+            f.validate = [&calls, id](Session&) { calls << id; return true; };
         if (write.contains(id))
-            f.write = [&calls, id](ExchangeLog*) { calls << id; return true; };
-        RegisterFamily(f);
+            f.write = [&calls, id](Session&) { calls << id; return true; };
+        RegisterFamily(S(), f);
     }
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
         RegsInfoForm->SetSheetVisible(QString::fromLatin1(sheet), true);
-    QVERIFY(ReadAllGroups(Program(), false, "text"));
+    QVERIFY(ReadAllGroups(S(), false, "text"));
     QCOMPARE(calls, read);
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
         QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
     calls.clear();
-    DoCheck = 0;
-    QVERIFY(ValidateAllGroups(Program()));
+    S().DoCheck = 0;
+    QVERIFY(ValidateAllGroups(S()));
     QCOMPARE(calls, validate);
     calls.clear();
-    QVERIFY(WriteAllGroups(Program()));
-    ClosePort();
+    QVERIFY(WriteAllGroups(S()));
+    ClosePort(S());
     QCOMPARE(calls, write);
 
     // A group that fails stops each workflow there.
     calls.clear();
     Family failing;
     failing.id = "MC2";
-    failing.read = [&calls](ExchangeLog*, bool, const std::string&) { calls << "MC2"; return false; };
-    RegisterFamily(failing);
-    QVERIFY(!ReadAllGroups(Program(), false, "text"));
+    failing.read = [&calls](Session&, bool, const std::string&) { calls << "MC2"; return false; };
+    RegisterFamily(S(), failing);
+    QVERIFY(!ReadAllGroups(S(), false, "text"));
     QCOMPARE(calls, read.mid(0, read.indexOf("MC2") + 1));
 
     RegisterRigGroups();
@@ -680,34 +736,34 @@ void TstWorkflows::rangeCheckAndInputBound()
     GroupParam a = LoadedParam("PZA", "", "input", "", "");
     a.hasRange = true;
     a.lo = 0;
-    a.hiFn = [] { return double(InputNumberBound()); };
+    a.hiFn = [](Session&) { return double(InputNumberBound(S())); };
     a.rangeText = QStringLiteral("range");
     def.params = {a};
     LiveControls({"PZA"});
     auto* pza = Item<ItemIntCombobox>("PZA");
     pza->value = 12;
     pza->ShowValue();
-    pza->EnableCheckBox()->setChecked(true);
-    MaxInputNumber = 7;
-    SetWriteAllMode();
+    EnableCheckBoxOf(pza)->setChecked(true);
+    S().MaxInputNumber = 7;
+    SetWriteAllMode(S());
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
 
-    DeviceProbed = 0;
-    QVERIFY(ValidateGroup(def));
-    QCOMPARE(GroupWriteCommands()["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
+    S().DeviceProbed = 0;
+    QVERIFY(ValidateGroup(S(), def));
+    QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
 
-    DeviceProbed = 1;
+    S().DeviceProbed = 1;
     RegsInfoForm->show();
-    QVERIFY(!ValidateGroup(def));
+    QVERIFY(!ValidateGroup(S(), def));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
     QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
-    QTRY_COMPARE(QApplication::focusWidget(), pza->GetControl());
+    QTRY_COMPARE(QApplication::focusWidget(), ControlOf(pza));
     RegsInfoForm->hide();
 
     // No value (enable box cleared) is never compared.
-    pza->EnableCheckBox()->setChecked(false);
-    QVERIFY(ValidateGroup(def));
-    QVERIFY(GroupWriteCommands()["PZ"].command.empty());
+    EnableCheckBoxOf(pza)->setChecked(false);
+    QVERIFY(ValidateGroup(S(), def));
+    QVERIFY(GroupWriteCommands(S())["PZ"].command.empty());
     pza->ClearValue();
 }
 
@@ -744,21 +800,21 @@ void TstWorkflows::wrapperPasses()
     QWidget target;
     if (esc) {
         faults.firstByteDelayMs = 3000;
-        ExchangeTiming.firstByteMs = 5000;
+        S().ExchangeTiming.firstByteMs = 5000;
         target.show();
         ConfRig::escapeLater(target);
     }
-    QVERIFY(OpenDeviceLink(Program()));
+    QVERIFY(OpenDeviceLink(S()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
-    WriteInProgress = 0;
+    S().WriteInProgress = 0;
     MessageService::clearHistory();
-    QCOMPARE(ReadMXGroup(Program(), true, std::string()), result);
-    ClosePort();
+    QCOMPARE(ReadMXGroup(S(), true, std::string()), result);
+    ClosePort(S());
     QCOMPARE(rig.sim.requestCount(), requests);
     QCOMPARE(Texts(), texts);
     if (result)
-        QCOMPARE(LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
+        QCOMPARE(S().LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -67,6 +68,23 @@ public:
 private:
     std::thread m_thread;
 };
+
+// Reads n bytes from fd (the master side), waiting up to 5 s in all.
+QByteArray readExactly(int fd, int n)
+{
+    QByteArray got;
+    const auto until = Clock::now() + seconds(5);
+    while (got.size() < n && Clock::now() < until) {
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[512];
+        const ssize_t r = ::read(fd, buf, size_t(std::min<int>(n - int(got.size()), int(sizeof buf))));
+        if (r > 0)
+            got.append(buf, int(r));
+    }
+    return got;
+}
 
 } // namespace
 
@@ -292,6 +310,79 @@ private slots:
         done = 99;
         QVERIFY(ReadCom(h, buf, 3, &done));
         QCOMPARE(done, 0u);
+    }
+
+    // Another program left the terminal cooked, with XON/XOFF and hardware
+    // flow control: an open sets it raw again, every byte passes both ways
+    // unchanged, and a write after a received XOFF byte goes out at once.
+    void foreignSettings()
+    {
+        sim::PtyPair pty;
+        QVERIFY(pty.open());
+        // Kept open from before the layer's open, to read the settings back.
+        const int watch = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(watch >= 0);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer { watch };
+        termios t {};
+        QCOMPARE(::tcgetattr(watch, &t), 0);
+        t.c_iflag |= IXON | IXOFF | IXANY | ISTRIP | ICRNL | INLCR | IGNCR | PARMRK | INPCK | BRKINT | IGNPAR;
+#ifdef IUCLC
+        t.c_iflag |= IUCLC;
+#endif
+        t.c_oflag |= OPOST | ONLCR;
+#ifdef OLCUC
+        t.c_oflag |= OLCUC;
+#endif
+        t.c_lflag |= ICANON | ECHO | ECHONL | ISIG | IEXTEN;
+        t.c_cflag |= CRTSCTS;
+        t.c_cc[VMIN] = 1;
+        QCOMPARE(::tcsetattr(watch, TCSANOW, &t), 0);
+        QCOMPARE(::tcgetattr(watch, &t), 0);
+        QVERIFY(t.c_iflag & IXON);          // the terminal keeps what was left
+
+        ComHandle h = openPty(pty);
+        PortGuard guard { h };
+        QVERIFY(h);
+        QCOMPARE(::tcgetattr(watch, &t), 0);
+        QCOMPARE(t.c_iflag & (IXON | IXOFF | IXANY | ISTRIP | ICRNL | INLCR | IGNCR | PARMRK | INPCK), tcflag_t(0));
+        QCOMPARE(t.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), tcflag_t(0));
+        QCOMPARE(t.c_cflag & CRTSCTS, tcflag_t(0));
+        ComInfo info;
+        QVERIFY(GetComInfo(h, &info));
+        QCOMPARE(info.readInterval, kOpenReadInterval);
+        QCOMPARE(info.readMultiplier, kOpenReadMultiplier);
+        QCOMPARE(info.readConstant, kOpenReadConstant);
+        QCOMPARE(info.writeMultiplier, kOpenWriteMultiplier);
+        QCOMPARE(info.writeConstant, kOpenWriteConstant);
+
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        // In: every byte value, in one piece.
+        QCOMPARE(int(::write(pty.masterFd(), all.constData(), size_t(all.size()))), 256);
+        QVERIFY(SetReadTimeouts(h, 200, 0, 3000));
+        QByteArray in(256, '\0');
+        uint32_t done = 0;
+        QVERIFY(ReadCom(h, in.data(), 256, &done));
+        QCOMPARE(int(done), 256);
+        QCOMPARE(in, all);
+        // Out: every byte value, after the XOFF byte that ended the input.
+        const auto t0 = Clock::now();
+        QVERIFY(WriteCom(h, all.constData(), 256, &done));
+        QCOMPARE(int(done), 256);
+        QVERIFY(duration_cast<milliseconds>(Clock::now() - t0).count() < 1000);
+        QCOMPARE(readExactly(pty.masterFd(), 256), all);
+        // An XOFF alone, then a frame out.
+        QCOMPARE(int(::write(pty.masterFd(), "\x13", 1)), 1);
+        char x = 0;
+        QVERIFY(ReadCom(h, &x, 1, &done) && done == 1 && x == '\x13');
+        QVERIFY(WriteCom(h, "\x01\x03\x00\x11\x00\x13", 6, &done));
+        QCOMPARE(int(done), 6);
+        QCOMPARE(readExactly(pty.masterFd(), 6), QByteArray("\x01\x03\x00\x11\x00\x13", 6));
     }
 
     // ReadFile with COMMTIMEOUTS: interval between bytes (after the first),

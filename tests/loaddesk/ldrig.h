@@ -99,8 +99,8 @@ struct DeskRig {
             ini.writeString(s, QStringLiteral("Port"), QStringLiteral("COM%1").arg(ports[i]));
             ini.writeString(s, QStringLiteral("Baudrate"), QStringLiteral("19200"));
             ini.writeString(s, QStringLiteral("Retries"), QStringLiteral("1"));
-            ini.writeString(s, QStringLiteral("Pause_msec"), QStringLiteral("5"));
-            ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("50"));
+            ini.writeString(s, QStringLiteral("Pause_msec"), QStringLiteral("10"));       // the shortest a post takes
+            ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("55"));
             ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
         }
         ini.save();

@@ -1,7 +1,6 @@
 // The session browser: finished sessions only, corrections of plate and LPG
 // mass in the table and in the controller's tag archive, and corrections
 // that arrive while a session is open or ends.
-#include "ldlinkoptions.h"
 #include "ldrig.h"
 #include "testwait.h"
 #include "tformsession.h"
@@ -19,6 +18,7 @@ private slots:
     void correctionDuringEndChain();
     void reportsButton();
     void massShownOnPostWhenFree();
+    void massesWhole();
 };
 
 namespace {
@@ -99,7 +99,7 @@ void TstLdBrowser::finishedOnlyAndMassCorrection()
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 1, 10000);
     const auto tags = rig.sim(1).tagRecords();
     QCOMPARE(tags.back().key, tags[0].time);            // the corrected session's start
-    QCOMPARE(QString::fromLatin1(tags.back().text), ";" + FloatToText(12.8f, ld::MassFormat()));
+    QCOMPARE(tags.back().text, QByteArray(";12.8"));
     {
         QSqlDatabase db = rig.db();
         const auto rows = ld::allRows(db, ld::TblSessMain1);
@@ -122,9 +122,10 @@ void TstLdBrowser::finishedOnlyAndMassCorrection()
     QCOMPARE(rows[1].dTimeB, ld::shownDateTime(rig.sim(1).tagRecords()[size_t(tagsBefore - 1)].time));
 }
 
-// A plate and a mass together longer than the entry: only what is sent is
-// copied (22 characters after the key); the browser's plate field holds what
-// the table keeps (20 characters).
+// A plate and a mass together longer than the entry (22 characters after
+// the key): the mass goes whole, as typed, and the plate is shortened to what
+// fits beside it (the table keeps it whole); the browser's plate field holds
+// what the table keeps (20 characters).
 void TstLdBrowser::plateAndMassBounded()
 {
     DeskRig rig;
@@ -145,8 +146,8 @@ void TstLdBrowser::plateAndMassBounded()
         d->btChange->click();
     });
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(2).tagRecords().size()), tagsBefore + 1, 10000);
-    const QString sent = QStringLiteral("X1234567890123456789;") + FloatToText(10.75f, ld::MassFormat());
-    QCOMPARE(QString::fromLatin1(rig.sim(2).tagRecords().back().text), sent.left(22));
+    QCOMPARE(rig.sim(2).tagRecords().back().text, QByteArray("X123456789012345;10.75"));
+    QVERIFY(rig.logHas(2, "Госномер в архиве тегов сокращен до \"X123456789012345\" (запись вмещает 22 знака)"));
     QSqlDatabase db = rig.db();
     QCOMPARE(ld::allRows(db, ld::TblSessMain2)[0].gosNumb, QStringLiteral("X1234567890123456789"));
     // A mass that is not a number: an error box, nothing changed or sent.
@@ -271,6 +272,91 @@ void TstLdBrowser::massShownOnPostWhenFree()
     const auto rows = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(rows[0].gosNumb, QStringLiteral("G777GH"));
     QCOMPARE(rows[0].mgas.toDouble(), 9.0);
+}
+
+// Masses are shown whole and written as typed: "Изменить" without an edit
+// changes and sends nothing; a plate-only correction leaves the stored mass
+// as it is; 12.34 and 12.36 t stay apart in the controller; a mass too long
+// for the entry is refused before anything changes.
+void TstLdBrowser::massesWhole()
+{
+    DeskRig rig;
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    {
+        QSqlDatabase db = rig.db();
+        QVERIFY(ld::ensureTable(db, ld::TblSession1));
+    }
+    runIdleSession(rig, 1, QStringLiteral("K101KK"), QStringLiteral("12.34567"));
+    auto stored = [&] {
+        QSqlDatabase db = rig.db();
+        return ld::allRows(db, ld::TblSessMain1)[0];
+    };
+    QCOMPARE(stored().mgas.toDouble(), 12.34567);
+    ld::PostController& ctl = rig.w->controller(1);
+    const int tagsBefore = int(rig.sim(1).tagRecords().size());
+    // Shown whole; no edit: no change.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        QCOMPARE(d->DBGrid->item(0, 3)->text(), QStringLiteral("12.34567"));
+        pick(d, 0);
+        QCOMPARE(d->eMassa->text(), QStringLiteral("12.34567"));
+        d->btChange->click();
+        QCOMPARE(ctl.correctionsWaiting(), 0);
+    });
+    QCOMPARE(stored().mgas.toDouble(), 12.34567);
+    // The plate only: the mass stays as it is, the entry holds the plate.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eGosNumber->setText(QStringLiteral("K101KM"));
+        d->btChange->click();
+    });
+    QCOMPARE(stored().mgas.toDouble(), 12.34567);
+    QCOMPARE(stored().gosNumb, QStringLiteral("K101KM"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 1, 10000);
+    QCOMPARE(rig.sim(1).tagRecords().back().text, QByteArray("K101KM"));
+    // Two masses a hundredth apart stay apart; the precision is the one typed.
+    for (const char* m : {"12.34", "12,36", "12.360", "20"}) {
+        const int before = int(rig.sim(1).tagRecords().size());
+        browse(rig, 1, [&](ld::TFormSession* d) {
+            pick(d, 0);
+            d->eMassa->setText(QString::fromLatin1(m));
+            d->btChange->click();
+        });
+        if (QByteArray(m) == "12.360") {             // the same value as 12,36: no change
+            QCOMPARE(ctl.correctionsWaiting(), 0);
+            continue;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), before + 1, 10000);
+        QCOMPARE(rig.sim(1).tagRecords().back().text, ";" + QByteArray(m).replace(',', '.'));
+    }
+    QCOMPARE(stored().mgas.toDouble(), 20.0);
+    // A row stored through single precision by an earlier version: shown as
+    // the value it was, and no change without an edit.
+    {
+        QSqlDatabase db = rig.db();
+        QVERIFY(ld::updateRow(db, ld::TblSessMain1, stored().rowid, {{QStringLiteral("Mgas"), double(12.34f)}}));
+    }
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        QCOMPARE(d->eMassa->text(), QStringLiteral("12.34"));
+        d->btChange->click();
+        QCOMPARE(ctl.correctionsWaiting(), 0);
+    });
+    QCOMPARE(stored().mgas.toDouble(), double(12.34f));
+    // Too long for the entry even without a plate: refused, nothing changed.
+    const int before = int(rig.sim(1).tagRecords().size());
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eMassa->setText(QStringLiteral("1e25"));
+        rig.onAsk = [](const MsgRequest&) { return int(QMessageBox::Ok); };
+        d->btChange->click();
+        d->reject();
+    });
+    QVERIFY2(rig.asked.last().text.startsWith(QStringLiteral("Масса СУГ '1e25' не помещается")),
+             qPrintable(rig.asked.last().text));
+    QCOMPARE(ctl.correctionsWaiting(), 0);
+    QCOMPARE(stored().mgas.toDouble(), double(12.34f));
+    QCOMPARE(int(rig.sim(1).tagRecords().size()), before);
 }
 
 QTEST_MAIN(TstLdBrowser)

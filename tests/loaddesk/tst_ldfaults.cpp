@@ -28,6 +28,7 @@ private slots:
     void startupQuestionCloseBox();
     void endWhileRunIsRead();
     void endWhileStartIsRefused();
+    void sessionArchiveUnavailableAtEnd_data();
     void sessionArchiveUnavailableAtEnd();
     void programRestartAfterRunEnded_data();
     void programRestartAfterRunEnded();
@@ -43,16 +44,31 @@ void TstLdFaults::restartMidRun_data()
 
 // The controller restarts while it odorizes: no end of the run ever comes.
 // The post polls on (link shown as it is, readiness followed, no new run),
-// and when the session ends the open run is closed with what the archive
-// holds; no run row stays open and none ends before it starts.
+// and when the session ends the open run is closed: with the start record
+// as the newest record ("archive kept") and without one ("older archive")
+// alike, the run keeps its own start and ends at the close; its amounts and
+// the session's, never read, are unknown, not zeros, in the tables, on the
+// post and in the report.
 void TstLdFaults::restartMidRun()
 {
     QFETCH(bool, olderArchive);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
+    // The controller's clock goes with the workstation's, as on site: the
+    // run's start booked by the workstation lies in the session's period.
+    const QDateTime now = QDateTime::currentDateTime();
+    s.setClock(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC)));
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QDateTime bookedStart;                              // the run's start as booked when it began
+    {
+        QSqlDatabase db = rig.db();
+        const auto open = ld::allRows(db, ld::TblSession1);
+        QCOMPARE(int(open.size()), 1);
+        bookedStart = open[0].dTimeB;
+        QVERIFY(bookedStart.isValid() && !open[0].dTimeE.isValid());
+    }
     s.restart(olderArchive);
     const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
@@ -79,17 +95,25 @@ void TstLdFaults::restartMidRun()
     const auto runs = ld::allRows(db, ld::TblSession1);
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
-    QVERIFY2(runs[0].dTimeE >= runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
-    QCOMPARE(runs[0].mOdor.toDouble(), 0.0);
+    QCOMPARE(runs[0].dTimeB, bookedStart);              // the run keeps its own start
+    QVERIFY2(runs[0].dTimeE > runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
+    QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());
     if (!olderArchive) {
         const auto recs = s.sessionRecords();
         QCOMPARE(int(recs.size()), 1);                 // the start, never an end
-        QCOMPARE(runs[0].dTimeB, ld::shownDateTime(recs[0].time));
+        QCOMPARE(recs[0].ev, quint16(768));
     }
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(int(ses.size()), 1);
     QVERIFY(ses[0].dTimeE.isValid());
     QCOMPARE(ses[0].mgas.toDouble(), 3.0);
+    QVERIFY(ses[0].mOdor.isNull() && ses[0].vgas.isNull());
+    QCOMPARE(rig.edit("eOdorantMassa", 1)->text(), ld::kUnknownAmount);
+    QCOMPARE(rig.edit("eOdorantConc", 1)->text(), ld::kUnknownAmount);
+    QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));   // the end entry: no odorant mass known
+    rig.w->sessionReport(1, ses[0]);
+    const QString report = rig.w->lastReport().pageTexts(0).join(QLatin1Char('\n'));
+    QVERIFY2(!report.contains(QStringLiteral("NAN")) && report.count(ld::kUnknownAmount) == 7, qPrintable(report));
     // The post serves the next vehicle.
     QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
@@ -130,8 +154,10 @@ void TstLdFaults::bothRestartedDuringRun()
     const auto runs = ld::allRows(db, ld::TblSession1);
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeE.isValid() && runs[0].dTimeE >= runs[0].dTimeB);
+    QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());   // never read: unknown
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QVERIFY(ses[0].dTimeE.isValid());
+    QVERIFY(ses[0].mOdor.isNull());
 }
 
 // The controller runs by itself without readiness and without a session:
@@ -318,20 +344,37 @@ void TstLdFaults::endWhileStartIsRefused()
 // run: "Архив сессий недоступен", yet the session ends (end entry,
 // diagnostics), the run's row is closed, and the next start of the program
 // takes no run for one under way.
+void TstLdFaults::sessionArchiveUnavailableAtEnd_data()
+{
+    QTest::addColumn<bool>("brokenState");
+    QTest::newRow("records refused") << false;
+    // A state whose ring would run round the address range: refused with a
+    // message, no record of it read.
+    QTest::newRow("ring past the address range") << true;
+}
+
 void TstLdFaults::sessionArchiveUnavailableAtEnd()
 {
+    QFETCH(bool, brokenState);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("U100UU")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
-    s.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    if (brokenState)
+        s.setRingBase(sim::PostSim::Sessions, 0xFFFFFFF8u);
+    else
+        s.setArchiveUnavailable(sim::PostSim::Sessions, true);
+    s.slave().clearRequestLog();
     s.setReadiness(false);
     rig.edit("eMassa", 1)->setText(QStringLiteral("4"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
     QVERIFY(rig.logHas(1, "Архив сессий недоступен"));
+    QCOMPARE(rig.logHas(1, "Неверное состояние архива: записи выходят за пределы памяти контроллера."), brokenState);
+    for (const auto& q : s.slave().requestLog())
+        QVERIFY(q.function != 20 || q.address < 0xFFFF0000u);
     QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);
     QCOMPARE(int(s.tagRecords().size()), 2);
     QVERIFY(rig.button("btRec", 1)->isEnabled());
@@ -340,9 +383,11 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
         const auto runs = ld::allRows(db, ld::TblSession1);
         QCOMPARE(int(runs.size()), 1);
         QVERIFY(runs[0].dTimeE.isValid());
+        QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());   // never read
         const auto ses = ld::allRows(db, ld::TblSessMain1);
         QVERIFY(ses[0].dTimeE.isValid());
         QCOMPARE(ses[0].mgas.toDouble(), 4.0);
+        QVERIFY(ses[0].mOdor.isNull());
     }
     rig.w->close();
     rig.w.reset();

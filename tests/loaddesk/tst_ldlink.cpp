@@ -13,7 +13,7 @@
 using namespace ldtest;
 
 namespace {
-// The rig's settings are faster than the dialog accepts: in range.
+// Puts pauses and next-byte time-outs at values the dialog accepts.
 void inRange(ld::TFormConn_Par* d)
 {
     for (QLineEdit* e : {d->ePause1, d->ePause2})
@@ -31,6 +31,9 @@ private slots:
     void baudNotInTable();
     void newAddressGoesLive();
     void newPortAndBack();
+    void storedValueShownWhole_data();
+    void storedValueShownWhole();
+    void outOfRangeSettingKeepsPostOff();
 };
 
 // One table: the edits' texts for post 1 and post 2 (wait, next, retries,
@@ -212,6 +215,113 @@ void TstLdLink::newPortAndBack()
     QCOMPARE(third.slave().requestCount(), thirdCount);   // the other port is left alone
     rig.w.reset();
     third.stop();
+}
+
+void TstLdLink::storedValueShownWhole_data()
+{
+    QTest::addColumn<QString>("field");      // reply, next, retries, pause
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("line1");
+    QTest::newRow("reply time-out 1000 s") << "reply" << 1000u << "Время ожидания первого байта ответа";
+    QTest::newRow("reply time-out 4294967295 s") << "reply" << 4294967295u << "Время ожидания первого байта ответа";
+    QTest::newRow("next-byte time-out 50000 ms") << "next" << 50000u << "Время ожидания следующих байтов ответа";
+    QTest::newRow("retries 100") << "retries" << 100u << "Число попыток обмена";
+    QTest::newRow("pause 100000 ms") << "pause" << 100000u << "Пауза между запросами";
+}
+
+// A stored value wider than its edit takes when typed is shown whole, and
+// "Принять" (pressed to change something else) refuses it by name, as a
+// typed value outside the range; once it is put right, it is stored.
+void TstLdLink::storedValueShownWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(uint, value);
+    QFETCH(QString, line1);
+    QList<MsgRequest> asked;
+    ScopedResponder r([&](const MsgRequest& m) {
+        asked << m;
+        return int(QMessageBox::Ok);
+    });
+    ld::PostSettings s1 = ld::PostSettings::defaults(1), s2 = ld::PostSettings::defaults(2);
+    if (field == QLatin1String("reply"))
+        s2.replyTimeout = value;
+    else if (field == QLatin1String("next"))
+        s2.byteTimeout = value;
+    else if (field == QLatin1String("retries"))
+        s2.retries = uint8_t(value);
+    else
+        s2.pause = value;
+    ld::TFormConn_Par dlg(s1, s2);
+    QLineEdit* e = field == QLatin1String("reply")     ? dlg.eTimeWait2
+                   : field == QLatin1String("next")    ? dlg.eTimeNext2
+                   : field == QLatin1String("retries") ? dlg.eRpt2
+                                                       : dlg.ePause2;
+    QCOMPARE(e->text(), QString::number(value));
+    dlg.cbAddr1->setCurrentIndex(4);                   // something else is changed
+    QVERIFY(!dlg.BitBtn1Click());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].text, line1);
+    QCOMPARE(asked[0].lines.value(0), QStringLiteral("Параметр вне допустимого диапазона"));
+    QCOMPARE(int(s1.slaveAddress), 1);                 // nothing stored
+    // The operator puts it right.
+    e->setText(field == QLatin1String("next") ? QStringLiteral("200") : QStringLiteral("10"));
+    QVERIFY(dlg.BitBtn1Click());
+    QCOMPARE(int(s1.slaveAddress), 5);
+}
+
+// A link value out of range in the settings file: a box names the key and
+// the value; that post is not connected on it (its message panel says why),
+// the other post connects. The link dialog shows the value whole and refuses
+// it; once put right there, the post connects.
+void TstLdLink::outOfRangeSettingKeepsPostOff()
+{
+    DeskRig rig;
+    rig.usePorts(16, 17);                              // ports the dialog lists
+    {
+        IniFile ini(rig.iniPath());
+        ini.writeString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1000 ; too long"));
+        ini.save();
+    }
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    QList<MsgRequest> boxes;
+    for (const MsgRequest& m : rig.asked)
+        if (m.text.contains(QStringLiteral("Файл настроек")))
+            boxes << m;
+    QVERIFY2(boxes.size() == 1, qPrintable(boxes.value(1).text));
+    QVERIFY2(boxes[0].text.endsWith(QStringLiteral("раздел [Left], ключ ReplyTimeout_sec: значение 1000 вне "
+                                                   "допустимого диапазона 1...120")),
+             qPrintable(boxes[0].text));
+    QVERIFY(rig.logHas(1, "Пост не подключен. Время ожидания первого байта ответа: 1000 вне допустимого диапазона "
+                          "1...120"));
+    QVERIFY(!rig.w->post(1).worker);
+    QCOMPARE(rig.w->statusPanelText(1),
+             QStringLiteral("Время ожидания первого байта ответа: 1000 вне допустимого диапазона 1...120"));
+    QCOMPARE(rig.sim(1).slave().requestCount(), 0);
+    // The link dialog: shown whole, refused; then put right.
+    QString shown;
+    QStringList refusals;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormConn_Par")) {
+            ld::TFormConn_Par* d = rig.w->connDialog();
+            shown = d->eTimeWait1->text();
+            d->BitBtn1->click();
+            d->eTimeWait1->setText(QStringLiteral("1"));
+            d->BitBtn1->click();
+            return d->result();
+        }
+        if (m.source == QLatin1String("TFormQues"))
+            refusals << m.text + QLatin1Char('|') + m.lines.value(0);
+        return int(QMessageBox::Ok);
+    };
+    rig.w->nConfigClick();
+    rig.onAsk = nullptr;
+    QCOMPARE(shown, QStringLiteral("1000"));
+    QVERIFY2(refusals == QStringList{"Время ожидания первого байта ответа|Параметр вне допустимого диапазона"},
+             qPrintable(refusals.join(QLatin1Char('/'))));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    IniFile ini(rig.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QString()), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TstLdLink)

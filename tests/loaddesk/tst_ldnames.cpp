@@ -27,8 +27,8 @@ struct Post {
     {
         ctl->settings().port = uint32_t(port);
         ctl->settings().retries = 1;
-        ctl->settings().pause = 5;
-        ctl->settings().byteTimeout = 50;
+        ctl->settings().pause = 10;             // the shortest link values a post connects on
+        ctl->settings().byteTimeout = 55;
         QObject::connect(ctl.get(), &ld::PostController::logged, [this](const QString& t) { log << t; });
         QObject::connect(ctl.get(), &ld::PostController::importAsked,
                          [this](ld::ImportKind k, const QString&) { questions << k; });

@@ -21,8 +21,10 @@ private slots:
     void runConcentration_data();
     void runConcentration();
     void summary();
+    void unknownAmounts();
     void period();
     void pagesAsPdf();
+    void longReportPages();
     void fromTheBrowser();
 };
 
@@ -85,6 +87,35 @@ void TstLdReports::summary()
         QCOMPARE(t.odorSum, n(240));
         QCOMPARE(t.volumeSum, n(30));
     }
+}
+
+// Amounts never read print as unknown, never as zeros: the run's three
+// values, and the totals with such a run in them (the LPG mass still prints).
+void TstLdReports::unknownAmounts()
+{
+    ld::PostRow lost = run(at(10, 20), at(10, 25), 0, 0);
+    lost.mOdor = QVariant();
+    lost.vgas = QVariant();
+    QCOMPARE(ld::AmountText(lost.mOdor), ld::kUnknownAmount);
+    QCOMPARE(ld::AmountText(0.0), n(0));
+    QCOMPARE(ld::RunConcentrationText(lost.mOdor, lost.vgas), ld::kUnknownAmount);
+    QCOMPARE(ld::RunConcentrationText(QVariant(150.0), QVariant(0.0)), QStringLiteral("NAN"));
+    const std::vector<ld::PostRow> runs = {run(at(10, 0), at(10, 5), 100, 30), lost};
+    ld::SummaryTexts t = ld::SessionSummary(20, runs);
+    QCOMPARE(t.massa, n(20));
+    for (const QString& x : {t.konc, t.proc, t.odorSum, t.volumeSum})
+        QCOMPARE(x, ld::kUnknownAmount);
+    t = ld::SessionSummary(0, runs);
+    QCOMPARE(t.konc, QStringLiteral("Нет данных"));
+    QCOMPARE(t.odorSum, ld::kUnknownAmount);
+    ld::SessionReportData data;
+    data.session.dTimeB = at(10, 0);
+    data.session.dTimeE = at(11, 0);
+    data.session.mgas = 20.0;
+    data.runs = runs;
+    const QStringList texts = ld::BuildSessionReport(data).pageTexts(0);
+    QCOMPARE(texts.count(ld::kUnknownAmount), 3 + 4);
+    QVERIFY(!texts.contains(QStringLiteral("NAN")));
 }
 
 // A run that begins exactly at the session's end is not in the report, one
@@ -194,6 +225,52 @@ void TstLdReports::pagesAsPdf()
     QVERIFY(text.contains(QStringLiteral("Сброшен")));
     QVERIFY(pdftools::pictures(pdf, QStringLiteral("ldreport"), 1, 2));
     QVERIFY(QFile::exists(QStringLiteral("ldreport-1.png")) && QFile::exists(QStringLiteral("ldreport-2.png")));
+}
+
+// A long session report: the session's pages after the first carry a
+// running head, every page of the diagnostics carries the column heading,
+// and no rule of the diagnostics runs past the table's right edge (pictures
+// of the pages are left as ldlong-N.png).
+void TstLdReports::longReportPages()
+{
+    ld::SessionReportData data;
+    data.title1 = QStringLiteral("АГЗС №7");
+    data.postTitle = QStringLiteral("Наливной пост №1");
+    data.session.gosNumb = QStringLiteral("А123ВС77");
+    data.session.dTimeB = at(8, 0);
+    data.session.dTimeE = at(18, 0);
+    data.session.mgas = 20.0;
+    data.session.norma = 16.0;
+    for (int i = 0; i < 14; ++i)
+        data.runs.push_back(run(at(8 + i / 2, (i % 2) * 30), at(8 + i / 2, (i % 2) * 30 + 20), 100 + i, 10 + i));
+    for (int i = 0; i < 90; ++i)
+        data.diag.push_back(TQRARow{at(9, i / 2, i % 60), uint32_t(0x4141 + (i % 3)), uint16_t(i % 2 ? 8 : 9), false});
+    const ReportDocument doc = ld::BuildSessionReport(data);
+    QString err;
+    QVERIFY2(doc.savePdf(QStringLiteral("ldlong.pdf"), &err), qPrintable(err));
+    if (pdftools::available())
+        QVERIFY(pdftools::pictures(QStringLiteral("ldlong.pdf"), QStringLiteral("ldlong"), 1, doc.pageCount()));
+    QVERIFY(doc.pageCount() >= 5);
+    int diagPages = 0;
+    const double tableRight = 190.0;             // the diagnostics table's columns: 40 + 110 + 40 mm
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const QStringList t = doc.pageTexts(p);
+        const bool diag = t.contains(QStringLiteral("Диагностические сообщения"));
+        if (!diag) {
+            if (p > 0)                            // the session's own pages after the first
+                QVERIFY2(t.contains(QStringLiteral("Отчет по сессии: А123ВС77")), qPrintable(QString::number(p)));
+            continue;
+        }
+        ++diagPages;
+        for (const QString& caption : {QStringLiteral("Дата       Время"), QStringLiteral("Наименование признака"),
+                                       QStringLiteral("Тип события")})
+            QVERIFY2(t.contains(caption), qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(caption)));
+        for (const ReportItem& it : doc.pages[p].items)
+            if (it.kind == ReportItem::Line)
+                QVERIFY2(std::max(it.rect.left(), it.rect.right()) <= tableRight + 1e-6,
+                         qPrintable(QStringLiteral("page %1: line to %2 mm").arg(p + 1).arg(it.rect.right())));
+    }
+    QVERIFY(diagPages >= 2);
 }
 
 // "Отчет" in the browser: the report of the picked session, with the post's

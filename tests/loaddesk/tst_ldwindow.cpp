@@ -25,6 +25,8 @@ private slots:
     void settingsDefaultsAndComments();
     void settingsLargeNumbersSurviveSave_data();
     void settingsLargeNumbersSurviveSave();
+    void settingsRanges_data();
+    void settingsRanges();
     void rateFieldAndWrite();
     void severityAndStateFlags();
     void logKeepsNewestLines();
@@ -103,7 +105,19 @@ void TstLdWindow::settingsLargeNumbersSurviveSave()
     f.close();
     ld::PostSettings l, r;
     QString err;
-    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err), qPrintable(err));
+    QStringList outOfRange;
+    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err, &outOfRange), qPrintable(err));
+    // Kept as read, and told when outside the link dialog's range.
+    if (key == QLatin1String("Baudrate") || key == QLatin1String("Port")) {
+        QVERIFY(outOfRange.isEmpty());
+    } else {
+        QCOMPARE(outOfRange.size(), 1);
+        QVERIFY2(outOfRange[0].startsWith(QStringLiteral("Файл настроек x.ini, раздел [Right], ключ %1: значение %2 вне "
+                                                         "допустимого диапазона ")
+                                              .arg(key, text)),
+                 qPrintable(outOfRange[0]));
+        QVERIFY(!ld::SettingsRangeError(r).isEmpty());
+    }
     QVERIFY(ld::SavePostSettings(ini, l, r));
     ld::PostSettings l2, r2;
     QVERIFY2(ld::LoadPostSettings(ini, l2, r2, &err), qPrintable(err));
@@ -119,6 +133,55 @@ void TstLdWindow::settingsLargeNumbersSurviveSave()
     QCOMPARE(r2.byteTimeout, r.byteTimeout);
     QCOMPARE(r2.replyTimeout, r.replyTimeout);
     QCOMPARE(r2.port, r.port);
+}
+
+void TstLdWindow::settingsRanges_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("range");      // empty: inside
+    const struct {
+        const char* key;
+        int lo, hi;
+    } ranges[] = {{"ReplyTimeout_sec", 1, 120}, {"ByteTimeout_msec", 55, 5000}, {"Retries", 1, 50},
+                  {"Pause_msec", 10, 10000}};
+    for (const auto& r : ranges) {
+        const QString range = QStringLiteral("%1...%2").arg(r.lo).arg(r.hi);
+        for (int v : {r.lo - 1, r.lo, r.hi, r.hi + 1})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.key).arg(v)))
+                << QString::fromLatin1(r.key) << QString::number(v)
+                << (v < r.lo || v > r.hi ? range : QString());
+    }
+    QTest::newRow("Retries 300 (beyond a byte)") << "Retries" << "300" << "1...50";
+}
+
+// The link dialog's ranges apply when the settings file is read: each value
+// outside is named with its key and value as written.
+void TstLdWindow::settingsRanges()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, range);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("LoadDesk.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Left]\r\n%1=%2 ; set by hand\r\n").arg(key, text).toLatin1());
+    f.close();
+    ld::PostSettings l, r;
+    QString err;
+    QStringList outOfRange;
+    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err, &outOfRange), qPrintable(err));
+    if (range.isEmpty()) {
+        QVERIFY(outOfRange.isEmpty());
+        QVERIFY(ld::SettingsRangeError(l).isEmpty());
+        return;
+    }
+    QCOMPARE(outOfRange, QStringList{QStringLiteral("Файл настроек LoadDesk.ini, раздел [Left], ключ %1: значение %2 "
+                                                    "вне допустимого диапазона %3")
+                                         .arg(key, text, range)});
+    QVERIFY(ld::SettingsRangeError(l).endsWith(QStringLiteral("вне допустимого диапазона ") + range));
+    QVERIFY(ld::SettingsRangeError(r).isEmpty());
 }
 
 void TstLdWindow::rateFieldAndWrite()

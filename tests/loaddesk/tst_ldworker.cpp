@@ -108,6 +108,8 @@ private slots:
     void linkServesNextWorker();
     void diagnosticsTopUpInFirstRequest();
     void runEndOlderThanItsStart();
+    void ringStates_data();
+    void ringStates();
 };
 
 void TstLdWorker::registerMap()
@@ -196,6 +198,7 @@ void TstLdWorker::runRead()
     if (result != 0)
         return;
     QCOMPARE(r.runStartFound, startFound);
+    QCOMPARE(r.amountsKnown, startFound);   // without a start record the amounts are not known
     if (startFound)
         QCOMPARE(r.runStart, ld::shownDateTime(quint32(qint64(T) + runStart)));
     QVERIFY2(qAbs(double(r.runMass) - mass) < 1e-4, qPrintable(QString::number(r.runMass)));
@@ -370,14 +373,16 @@ void TstLdWorker::runEndOlderThanItsStart()
     QCOMPARE(r.result, 0);
     QVERIFY(!r.runEndFound);
     QVERIFY(!r.runEnd.isValid());
-    QCOMPARE(r.runMass, 0.0f);
-    // A start as the newest record (restart during the run): start and end.
+    QVERIFY(!r.amountsKnown);
+    // A start as the newest record (restart during the run): the run is
+    // closed without an end, its start left as booked, its amounts unknown
+    // (the end totals were never booked).
     rig.sim.setSessionRing({{T - 3600, 2, 2, 512}, {T + 10, 5, 3, 768}}, 1);
     r = rig.run(ld::CmdReadRun, d);
     QCOMPARE(r.result, 0);
-    QVERIFY(!r.runEndFound && r.runStartFound);
-    QCOMPARE(r.runStart, ld::shownDateTime(T + 10));
-    QCOMPARE(r.runEnd, r.runStart);
+    QVERIFY(!r.runEndFound && !r.runStartFound);
+    QVERIFY(!r.runStart.isValid() && !r.runEnd.isValid());
+    QVERIFY(!r.amountsKnown);
     d.closeOpenRun = false;
     r = rig.run(ld::CmdReadRun, d);
     QCOMPARE(r.result, 1);
@@ -389,6 +394,85 @@ void TstLdWorker::runEndOlderThanItsStart()
     r = rig.run(ld::CmdReadRun, d);
     QCOMPARE(r.result, 1);
     QVERIFY(!r.runNotEnded);
+}
+
+void TstLdWorker::ringStates_data()
+{
+    QTest::addColumn<int>("archive");        // sim::PostSim::Archive
+    QTest::addColumn<quint32>("base");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("refused");       // a state error is told
+    QTest::addColumn<int>("recordReads");    // function 20 requests
+    using P = sim::PostSim;
+    // A session ring of 3 records, a daily ring of 1: the newest session
+    // record, 2 walked back, and the daily record when the rings are usable.
+    QTest::newRow("session ring past the address range")
+        << int(P::Sessions) << 0xFFFFFFF8u << int(ld::CmdReadRun) << 2 << true << 0;
+    QTest::newRow("session ring ending at the top of the range")
+        << int(P::Sessions) << quint32(0x100000000ULL - 3 * 8) << int(ld::CmdReadRun) << 0 << false << 4;
+    QTest::newRow("daily ring past the address range: plain differences")
+        << int(P::Daily) << 0xFFFFFFFFu << int(ld::CmdReadRun) << 0 << true << 3;
+    QTest::newRow("daily ring ending at the top of the range")
+        << int(P::Daily) << quint32(0x100000000ULL - 7) << int(ld::CmdReadRun) << 0 << false << 4;
+    QTest::newRow("diagnostics ring past the address range")
+        << int(P::Diagnostics) << 0xFFFFFFF0u << int(ld::CmdReadDiag) << 2 << true << 0;
+    QTest::newRow("diagnostics ring ending at the top of the range")
+        << int(P::Diagnostics) << quint32(0x100000000ULL - 4 * 6) << int(ld::CmdReadDiag) << 0 << false << 1;
+    QTest::newRow("tag ring past the address range")
+        << int(P::Tags) << 0xFFFFFFF8u << int(ld::CmdReadTag) << 1 << true << 0;
+    QTest::newRow("tag ring ending at the top of the range")
+        << int(P::Tags) << quint32(0x100000000ULL - 16) << int(ld::CmdReadTag) << 0 << false << 1;
+}
+
+// A ring state whose records would run past the controller's 32-bit record
+// address range is refused before any record is read (no walk round the
+// address space), with the service console's text; a ring that ends exactly
+// at the top of the range is read as any other.
+void TstLdWorker::ringStates()
+{
+    QFETCH(int, archive);
+    QFETCH(quint32, base);
+    QFETCH(int, command);
+    QFETCH(int, result);
+    QFETCH(bool, refused);
+    QFETCH(int, recordReads);
+
+    WorkerRig rig;
+    rig.sim.setSessionRing({{T - 100, 1, 1, 512}, {T + 10, 100, 5, 768}, {T + 5000, 20, 1, 512}}, 2);
+    rig.sim.setDailyRing({{T + 3000, 150, 7.5f}}, 0);
+    for (int i = 0; i < 4; ++i)
+        rig.sim.addDiag(quint32(0x4141 + i), 9);
+    QByteArray entry(128, '\0');
+    entry.replace(4, 6, "A123BC");
+    ld::CommandData w;
+    w.writeBuffer = entry;
+    w.plate = QByteArray("A123BC");
+    QCOMPARE(rig.run(ld::CmdWriteTag, w).result, 0);
+    rig.sim.setRingBase(sim::PostSim::Archive(archive), base);
+    rig.sim.slave().clearRequestLog();
+
+    ld::CommandData d;
+    d.sessionStart = ld::shownDateTime(T - 1000);
+    const ld::WorkerReport r = rig.run(uint8_t(command), d);
+    QCOMPARE(r.result, result);
+    QCOMPARE(!r.stateError.isEmpty(), refused);
+    if (refused)
+        QCOMPARE(r.stateError, QStringLiteral("Неверное состояние архива: записи выходят за пределы памяти контроллера."));
+    int reads = 0;
+    for (const auto& q : rig.sim.slave().requestLog())
+        reads += q.function == 20 ? 1 : 0;
+    QCOMPARE(reads, recordReads);
+    if (command == ld::CmdReadRun && result == 0) {
+        QVERIFY(r.amountsKnown);
+        // With the daily record inside the run added, or the plain differences.
+        const double mass = refused ? -4.0 : 3.5;
+        QVERIFY2(qAbs(double(r.runMass) - mass) < 1e-4, qPrintable(QString::number(r.runMass)));
+    }
+    if (command == ld::CmdReadDiag)
+        QCOMPARE(rig.diagRows(), refused ? 0 : 4);
+    if (command == ld::CmdReadTag && result == 0)
+        QVERIFY(r.plateFound);
 }
 
 QTEST_MAIN(TstLdWorker)

@@ -161,6 +161,7 @@ private slots:
     void appendFailureRollsBack();
     void linkLostMidDownloadKeepsRows();
     void descriptionFilesFollowTheController();
+    void fileFromDiskIsNotTheConnectedController();
 };
 
 void TstArhCommands::newestNForEveryArchive_data()
@@ -499,6 +500,9 @@ void TstArhCommands::saveThenOpenFromFile()
     TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString&, const QString&) { return again; });
     QString openTitle, openDir;
     rig.commands()->setOpenChooser([&](const QString& t, const QString& dir, const QString&) {
+        // The file names no controller: its view asks for the flag texts.
+        if (t == "Выберите файл локаторов признаков")
+            return rig.w->flagLocatorFile();
         openTitle = t;
         openDir = dir;
         return saved;
@@ -719,5 +723,91 @@ void TstArhCommands::descriptionFilesFollowTheController()
     QCOMPARE(rig.w->flagLocatorFile(), offered);
     QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
     QCOMPARE(asked, 1);
+    QCOMPARE(UiBusy.load(), 0);
+}
+
+// A diagnostics file saved from controller 10457, opened from disk while
+// controller 20001 is connected: the file's header names no controller, so
+// its view and printout take neither 20001's identification nor its
+// description file. The printout's controller line names the file; the view
+// asks for a description file (cancelled: the flags' keys), and a file chosen
+// there serves that view and its printout alone; saving again proposes the
+// file's own serial.
+void TstArhCommands::fileFromDiskIsNotTheConnectedController()
+{
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    const uint32_t aa = uint32_t('A') | uint32_t('A') << 8;
+    QVERIFY(rig.start([&] {
+        rig.sim.configureRing(sim::Archive::Diagnostics, 10, 9, utc(2024, 7, 3, 9));
+        rig.sim.setRecord(sim::Archive::Diagnostics, 9, sim::makeAlaRecord(utc(2024, 7, 3, 9), aa, 9));
+    }));
+    rig.choose = [](TFormShortDate* d) {
+        d->RadioGroup4->setItemIndex(0);
+        d->nZapH->setText("1");
+    };
+    QString proposed, savedPath;
+    TArchiveView::setSaveChooser([&](const QString&, const QString& folder, const QString& name, const QString&) {
+        proposed = name;
+        return savedPath.isEmpty() ? folder + "/" + name : savedPath;
+    });
+    rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
+    rig.w->menuAction("N16")->trigger();
+    QCOMPARE(rig.views, 1);
+    QVERIFY2(proposed.startsWith("Архив диагностики ! 10457 ! ["), qPrintable(proposed));
+    const QString file = proposed;
+    QVERIFY(QFile::exists(rig.programDir() + "ALADATA/" + file));
+
+    // Controller 20001, with a description file of its own.
+    rig.sim.setSerial("20001");
+    const QString own20001 = rig.iniDir() + "Локаторы признаков ! 20001 ! VAXO-K22 ! 5.1 ! [2024_01_02_00_00_00].ini";
+    writeCp1251File(own20001, "[Локаторы признаков]\r\nAA = Обрыв линии расходомера\r\n");
+    rig.w->menuAction("Nconnect")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("20001 ! VAXO-K22"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    QCOMPARE(rig.w->flagLocatorFile(), own20001);
+
+    QStringList askedTitles;
+    QString locator;   // what the description-file dialog gives
+    rig.commands()->setOpenChooser([&](const QString& title, const QString&, const QString&) {
+        askedTitles << title;
+        return title == "Выберите файл с данными" ? rig.programDir() + "ALADATA/" + file : locator;
+    });
+    QStringList printed;
+    rig.onView = [&](TArchiveView* v) {
+        printed = v->printout().pageTexts(0);
+        savedPath = rig.programDir() + "ALADATA/again.dat";
+        v->BitBtn2Click();
+    };
+    rig.w->menuAction("N18")->trigger();
+    QCOMPARE(rig.views, 2);
+    QCOMPARE(askedTitles, QStringList({"Выберите файл с данными", "Выберите файл локаторов признаков"}));
+    QCOMPARE(rig.lastRow.value(2).trimmed(), QString("AA"));   // cancelled: the key
+    QVERIFY2(printed.contains("Файл  " + file), qPrintable(printed.join(" | ")));
+    for (const QString& t : printed) {
+        QVERIFY2(!t.contains("20001") && !t.startsWith("Зав. №"), qPrintable(t));
+        QVERIFY(t != "Обрыв линии расходомера");
+    }
+    QVERIFY2(proposed.startsWith("Архив диагностики ! 10457 ! ["), qPrintable(proposed));
+    QCOMPARE(rig.w->flagLocatorFile(), own20001);
+
+    // A file chosen in the view names its flags and those of its printout,
+    // and serves that view alone.
+    locator = rig.iniDir() + "Локаторы признаков ! 10457 ! VAXO-K22 ! 5.1 ! [2024_01_01_00_00_00].ini";
+    askedTitles.clear();
+    rig.onView = [&](TArchiveView* v) { printed = v->printout().pageTexts(0); };
+    rig.w->menuAction("N18")->trigger();
+    QCOMPARE(rig.views, 3);
+    QCOMPARE(askedTitles.size(), 2);
+    QCOMPARE(rig.lastRow.value(2).trimmed(), QString("Нет связи с расходомером"));
+    QVERIFY(printed.contains("Нет связи с расходомером"));
+    QCOMPARE(rig.w->flagLocatorFile(), own20001);
+
+    // The controller's own records still print as the controller's.
+    rig.w->menuAction("N16")->trigger();
+    QCOMPARE(rig.views, 4);
+    QVERIFY(printed.contains("Зав. № контроллера  20001. Программа  VAXO-K22."));
+    QVERIFY(printed.contains("Обрыв линии расходомера"));
+    TArchiveView::setSaveChooser({});
     QCOMPARE(UiBusy.load(), 0);
 }

@@ -75,6 +75,8 @@ class TstArhViews : public QObject {
 private slots:
     void init() { MessageService::clearHistory(); SkipRecordCrc = 0; ArchiveToTable = 0; }
     void hourlyCellsSummerOnceAndBadCrc();
+    void exportNameSerial_data();
+    void exportNameSerial();
     void diagnosticsFromLocatorFile();
     void interventionsCells();
     void sessionCells();
@@ -582,6 +584,26 @@ void TstArhViews::dialogFiltersShowTheFiles()
     shown.sort();
     // The listing is filled from a worker thread: wait for it.
     QTRY_COMPARE_WITH_TIMEOUT(names(), shown, 10000);
+}
+
+// The serial part of an export file's name, as a view read from that file
+// proposes it when saved again.
+void TstArhViews::exportNameSerial_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("hourly") << "Архив часовых данных ! 10457 ! [2024_01_02_03_04_05].dat" << "10457";
+    QTest::newRow("escaped") << "Архив диагностики ! 12%2234 ! [2024_01_02_03_04_05].dat" << "12%2234";
+    QTest::newRow("tags") << "Архив тегов ! 7 ! [02_01_2024_03_04_05].dat" << "7";
+    QTest::newRow("no serial") << "Архив сессий !  ! [02_01_2024_03_04_05].dat" << "";
+    QTest::newRow("other name") << "saved.dat" << "";
+}
+
+void TstArhViews::exportNameSerial()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, serial);
+    QCOMPARE(ExportNameSerial(name), serial);
 }
 
 QTEST_MAIN(TstArhViews)

@@ -192,7 +192,8 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
         QCOMPARE(rig.w->identTexts().serialText, QString("../../x"));   // shown as read
-        QCOMPARE(rig.w->tableSuffix(), QString(".._.._x ! P_Q_R"));
+        // The tables' names are one per text; the flag files keep the plain form.
+        QCOMPARE(rig.w->tableSuffix(), QString("..%2F..%2Fx ! P%2FQ%5CR"));
         const QStringList files = iniFiles(rig.iniDir());
         QCOMPARE(files.size(), 3);
         for (const QString& f : files)

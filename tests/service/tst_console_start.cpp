@@ -1,12 +1,38 @@
 // The service program's start sequence against the simulated controller:
 // identification, state buttons, mode text, status every second, "Связь",
-// a controller that falls silent, and a picture of the main window.
+// a controller that falls silent, and a picture of the main window. The
+// status poll changes a widget only when its state changes.
 #include "consolefixture.h"
 #include "testwait.h"
 
 #include <QMenuBar>
 
 using namespace svc;
+
+namespace {
+
+// Counts the style changes of widgets, per widget.
+class StyleChanges : public QObject {
+public:
+    QHash<QObject*, int> count;
+    int total() const
+    {
+        int n = 0;
+        for (int c : count)
+            n += c;
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::StyleChange && o->isWidgetType())
+            ++count[o];
+        return false;
+    }
+};
+
+} // namespace
 
 class TstConsoleStart : public QObject {
     Q_OBJECT
@@ -283,6 +309,42 @@ private slots:
         QCOMPARE(w.statusPanel(1), QString(" Связь с контроллером установлена"));
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
         QVERIFY(w.menuAction("N23")->isEnabled());
+    }
+
+    // Polls that bring nothing new (the controller's clock runs on) restyle
+    // nothing; a flag that changes restyles its button alone; an edited
+    // flag-distribution file is read again.
+    void pollRestylesOnlyWhatChanged()
+    {
+        ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startWithFlagFiles());
+        TFormMain& w = *rig.w;
+        int polls = 0;
+        connect(&w, &TFormMain::statusUpdated, this, [&polls](int) { ++polls; });
+        QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(polls >= 1, 5000);
+        StyleChanges changes;
+        qApp->installEventFilter(&changes);
+        const int from = polls;
+        QTRY_VERIFY_WITH_TIMEOUT(polls >= from + 3, 10000);
+        QCOMPARE(changes.total(), 0);
+        QCOMPARE(w.stateButton(1)->text(), QString("Норма"));
+
+        rig.sim.setFlag('A', 0, true);   // AA: class 3 on button 1
+        QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(1)->text(), QString("Авария"), 5000);
+        QVERIFY(changes.count.value(w.stateButton(1)) > 0);
+        QCOMPARE(changes.total(), changes.count.value(w.stateButton(1)));
+
+        // Button 2 now also holds AA, as class 2.
+        changes.count.clear();
+        const QString dist = w.flagDistributionFile();
+        writeCp1251File(dist, "[button1]\r\nNAME = Связь\r\naa = 3\r\nAB = 1\r\n"
+                              "[Button2]\r\nname = Уровни\r\nAB = 2\r\nBC = 1\r\nAA = 2\r\n"
+                              "[Button3]\r\nname = Режим\r\nCE = 1\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(2)->text(), QString("Предупреждение"), 5000);
+        QCOMPARE(changes.total(), changes.count.value(w.stateButton(2)));
+        qApp->removeEventFilter(&changes);
     }
 };
 

@@ -1,6 +1,8 @@
 // Names the service program makes from the controller's identification texts:
 // the archive tables' suffix is made of the serial text and the program name
-// alone, and no archive is stored without it; file names made from long
+// alone, one suffix per pair of texts (texts that differ only in characters
+// a name cannot hold keep their tables apart, plain texts keep the names they
+// always had), and no archive is stored without it; file names made from long
 // Cyrillic texts fit the file system and are found again.
 #include "arhcommands.h"
 #include "arhtables.h"
@@ -58,7 +60,14 @@ private slots:
         QTest::newRow("build empty") << "111" << "VAXO-K22" << "" << "111 ! VAXO-K22" << false;
         QTest::newRow("serial ..") << ".." << "VAXO-K22" << "5.1" << "" << false;
         QTest::newRow("program blank") << "111" << "  " << "5.1" << "" << false;
-        QTest::newRow("hostile") << "../x" << "'; DROP TABLE x;--" << "1" << ".._x ! __ DROP TABLE x_--" << true;
+        QTest::newRow("hostile") << "../x" << "'; DROP TABLE x;--" << "1" << "..%2Fx ! %27%3B DROP TABLE x%3B--"
+                                 << true;
+        // Plain texts keep the names their tables always had.
+        QTest::newRow("plain underscore") << "12_34" << "A_B" << "5.1" << "12_34 ! A_B" << true;
+        QTest::newRow("plain cyrillic") << "Зав 7.1-а" << "ВАХО-К 22" << "5.1" << "Зав 7.1-а ! ВАХО-К 22" << true;
+        QTest::newRow("serial quote") << "12\"34" << "VAXO-K22" << "5.1" << "12%2234 ! VAXO-K22" << true;
+        QTest::newRow("program slash") << "10457" << "A/B" << "5.1" << "10457 ! A%2FB" << true;
+        QTest::newRow("separator in serial") << "1 ! 2" << "P" << "5.1" << "1 %21 2 ! P" << true;
         QTest::newRow("long cyrillic") << kCyr64 << kCyr64b << kCyr64 << kCyr64.left(15) + " ! " + kCyr64b << true;
     }
     void textForms()
@@ -77,6 +86,7 @@ private slots:
         QCOMPARE(t.usableForFiles(), files);
         for (const QString& f : {t.fileSerial(), t.fileProgram(), t.fileBuild()})
             QVERIFY(utf8Size(f) <= kNameTextMaxBytes);
+        QVERIFY(utf8Size(t.exportSerial()) <= kNameTextMaxBytes);
         if (QTest::currentDataTag() == QLatin1String("long cyrillic")) {
             QCOMPARE(t.fileSerial(), kCyr64.left(15));     // 30 bytes: whole
             QCOMPARE(t.fileProgram(), kCyr64b.left(28));   // 56 bytes
@@ -182,6 +192,86 @@ private slots:
         QCOMPARE(db->lastSeconds(tableA), std::optional<uint32_t>(newestA));
         QVERIFY(!db->tableExists(ArchiveDb::tableName(ArchHour, QString())));
         QCOMPARE(shown("Архивы контроллера не сохраняются:"), 0);
+    }
+
+    // Pairs of identification texts that the plain mapping (every other
+    // character "_") gave one set of tables: each controller keeps its own
+    // rows. The first controller holds 30 hours; the second 50 hours whose
+    // newest is a day later, with values of its own. In shared tables the
+    // second top-up took the first one's newest row for its own, read 24 of
+    // its 50 records and left the first one's values at 26 of its hours.
+    void identificationPairsKeepTheirRowsApart_data()
+    {
+        QTest::addColumn<QString>("serialA");
+        QTest::addColumn<QString>("programA");
+        QTest::addColumn<QString>("serialB");
+        QTest::addColumn<QString>("programB");
+        QTest::newRow("quote, slash") << "12\"34" << "VAXO-K22" << "12/34" << "VAXO-K22";
+        QTest::newRow("slash, colon") << "12/34" << "VAXO-K22" << "12:34" << "VAXO-K22";
+        QTest::newRow("colon, apostrophe") << "12:34" << "VAXO-K22" << "12'34" << "VAXO-K22";
+        QTest::newRow("apostrophe, underscore") << "12'34" << "VAXO-K22" << "12_34" << "VAXO-K22";
+        QTest::newRow("underscore, quote") << "12_34" << "VAXO-K22" << "12\"34" << "VAXO-K22";
+        QTest::newRow("program A/B, A_B") << "10457" << "A/B" << "10457" << "A_B";
+    }
+    void identificationPairsKeepTheirRowsApart()
+    {
+        QFETCH(QString, serialA);
+        QFETCH(QString, programA);
+        QFETCH(QString, serialB);
+        QFETCH(QString, programB);
+        ScopedResponder resp(answerNo());
+        ConsoleRig rig;
+        QVERIFY(rig.startSim());
+        const uint32_t newestA = 1704067200u;   // 01.01.2024 00:00
+        auto fill = [&rig](int n, uint32_t newest, float base) {
+            rig.sim.configureRing(sim::Archive::Hourly, 0, 0, 0, n + 10);
+            for (int i = 0; i < n; ++i)
+                rig.sim.appendRecord(sim::Archive::Hourly,
+                                     sim::makeHourRecord(newest - uint32_t(n - 1 - i) * 3600, base + float(i), 1.0f));
+        };
+        rig.sim.setSerial(toCp1251(serialA));
+        rig.sim.setProgramName(toCp1251(programA));
+        fill(30, newestA, 100.0f);
+        rig.installDriver();
+        QVERIFY(rig.startConnected());
+        const QString suffixA = rig.w->tableSuffix();
+        QVERIFY(!suffixA.isEmpty());
+        TopUpHourlyArchive(*rig.w);
+        ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
+        QVERIFY(db);
+        const QString tableA = ArchiveDb::tableName(ArchHour, suffixA);
+        QCOMPARE(db->rowCount(tableA), 30);
+
+        // The other controller on the same line.
+        rig.sim.setSerial(toCp1251(serialB));
+        rig.sim.setProgramName(toCp1251(programB));
+        fill(50, newestA + 24 * 3600, 5000.0f);
+        rig.w->menuAction("Nconnect")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+        const QString suffixB = rig.w->tableSuffix();
+        QVERIFY(!suffixB.isEmpty());
+        QVERIFY2(suffixA != suffixB, qPrintable(suffixA));
+        TopUpHourlyArchive(*rig.w);
+        const QString tableB = ArchiveDb::tableName(ArchHour, suffixB);
+        QCOMPARE(rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->lastDownload().read, 50);
+        QCOMPARE(db->rowCount(tableB), 50);
+        QCOMPARE(db->rowCount(tableA), 30);
+        // Every row holds its own controller's values.
+        auto values = [db](const QString& table, float from, float to) {
+            QByteArray recs;
+            if (!db->selectPeriod(ArchHour, table, "2000-01-01 00:00:00", "2099-01-01 00:00:00", recs))
+                return false;
+            for (qsizetype i = 0; i < recs.size(); i += 14) {
+                const float v = HourRecord::fromBytes(reinterpret_cast<const uint8_t*>(recs.constData()) + i).Vgas;
+                if (v < from || v >= to)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(values(tableA, 100, 130));
+        QVERIFY(values(tableB, 5000, 5050));
+        QCOMPARE(db->lastSeconds(tableA), std::optional<uint32_t>(newestA));
+        QCOMPARE(db->lastSeconds(tableB), std::optional<uint32_t>(newestA + 24 * 3600));
     }
 
     // A serial text that cannot name a table: the download is refused with a

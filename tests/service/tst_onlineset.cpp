@@ -1,6 +1,8 @@
 // Operating settings: the checks of "Принять" at their edges, which numbers
 // count as changed, and the window against the simulated controller (only
-// the changed elements are written, one request each).
+// the changed elements are written, one request each; the data image holds
+// only what was written and read back, so that a value the controller never
+// received is not shown as loaded when a later read fails).
 #include "consolefixture.h"
 #include "locthread.h"
 #include "onlineset.h"
@@ -227,6 +229,85 @@ private slots:
             QVERIFY(saved.load(rig.iniDir() + "rd_arh.ini"));
             QCOMPARE(saved.contractHour(), 10);
         }
+        QCOMPARE(UiBusy.load(), 0);
+    }
+
+    // A changed density not written ("НЕТ", or a write that fails) leaves the
+    // data image with the controller's value: the next opening, whose read
+    // of block 0 fails, shows the controller's density, so that the same new
+    // value counts as changed and is written. Until it is read back, the
+    // image keeps the controller's old value.
+    void notWrittenNotInTheImage_data()
+    {
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("НЕТ") << false;
+        QTest::newRow("failed write") << true;
+    }
+    void notWrittenNotInTheImage()
+    {
+        QFETCH(bool, writeFails);
+        ConsoleRig rig;
+        int confirmations = 0;
+        bool yes = writeFails;   // the first confirmation
+        ScopedResponder resp([&](const MsgRequest& r) {
+            if (r.source == "TZapUstDialog") {
+                ++confirmations;
+                if (yes && writeFails && confirmations == 1) {
+                    sim::SlaveFaults f;
+                    f.forcedException = 4;   // the write (and its read back) refused
+                    rig.sim.slave().setFaults(f);
+                }
+                return int(yes ? QMessageBox::Yes : QMessageBox::No);
+            }
+            return answerNo()(r);
+        });
+        QVERIFY(rig.startWithFlagFiles());
+        QString density;          // as the window showed it
+        QString typed = "820.5";  // "" : cancel
+        rig.driver->setHandler([&](QWidget* m) {
+            rig.handleModal(m);
+            auto* f = qobject_cast<TFormOnlineSet*>(m);
+            if (!f || f->property("seen").toBool())
+                return;
+            f->setProperty("seen", true);
+            density = f->Edit[1]->text();
+            if (typed.isEmpty()) {
+                QMetaObject::invokeMethod(f, [f] { f->BitBtn2Click(); }, Qt::QueuedConnection);
+                return;
+            }
+            f->Edit[1]->setText(typed);
+            QMetaObject::invokeMethod(f, [f] { f->BitBtn1Click(); }, Qt::QueuedConnection);
+        });
+        QAction* n2 = rig.w->menuAction("N2");
+        auto imageDensity = [] { return OnlineValuesFromImage().number[1]; };
+
+        n2->trigger();
+        QCOMPARE(density, QString("815.0"));
+        QCOMPARE(confirmations, 1);
+        QCOMPARE(rig.sim.setting(1), 815.0f);
+        QCOMPARE(imageDensity(), 815.0);
+        QCOMPARE(allWrites(rig.sim) > 0, writeFails);   // tried, refused
+
+        // The next opening cannot read block 0; the new value is typed again
+        // and, differing from the controller's, written.
+        rig.sim.slave().setFaults({});
+        rig.sim.setUnreadableRange(sim::ComplexSim::RegSettings, 6);
+        rig.sim.slave().clearRequestLog();
+        yes = true;
+        n2->trigger();
+        QCOMPARE(density, QString("815.0"));
+        QCOMPARE(confirmations, 2);
+        QCOMPARE(writesTo(rig.sim, 1054), 1);
+        QCOMPARE(rig.sim.setting(1), 820.5f);
+        QCOMPARE(imageDensity(), 815.0);   // written, not read back
+
+        // Readable again: the image takes the controller's value.
+        rig.sim.setUnreadableRange(0, 0);
+        typed.clear();
+        n2->trigger();
+        QCOMPARE(density, QString("820.5"));
+        QCOMPARE(imageDensity(), 820.5);
+        QCOMPARE(confirmations, 2);
         QCOMPARE(UiBusy.load(), 0);
     }
 

@@ -3,7 +3,10 @@
 // interventions tables -> the report in the print preview, saved as PDF (a
 // picture of its first page left for review); an empty period, an
 // unreadable diagnostics archive after a good report, "firmdata.ini" fields,
-// and "Просмотр" of a saved report.
+// and "Просмотр" of a saved report. A report is built from the stored rows
+// also when the controller cannot be read (link down, a ring that is empty or
+// fails its check), and says once that the newest records were not read; a
+// state block whose time lags its newest record hides no record.
 #include "../pdftools.h"
 #include "arhcommands.h"
 #include "arhtables.h"
@@ -118,6 +121,20 @@ bool shown(const QString& text)
     return false;
 }
 
+int timesShown(const QString& text)
+{
+    int n = 0;
+    for (const MsgRequest& r : MessageService::history())
+        n += r.text == text || r.lines.contains(text) ? 1 : 0;
+    return n;
+}
+
+// The box that says the newest records could not be read.
+int newestUnreadBoxes()
+{
+    return timesShown(QString::fromUtf8(ReportCommands::kNewestUnreadText[0]));
+}
+
 // The texts of a report row that starts with `date`.
 QStringList rowOf(const ReportDocument& doc, const QString& date, int cells)
 {
@@ -169,6 +186,9 @@ private slots:
     void monthlyReportDecemberToJanuary();
     void damagedRecordMarkedNotSummed();
     void emptyPeriodAndUnreadableDiagnostics();
+    void storedRowsWhenTheControllerCannotBeRead_data();
+    void storedRowsWhenTheControllerCannotBeRead();
+    void stateBlockLaggingItsNewestRecord();
     void viewSavedReport();
 };
 
@@ -397,24 +417,130 @@ void TstReports::emptyPeriodAndUnreadableDiagnostics()
     QVERIFY(!all.contains("Итого за сутки"));
 
     // A newer diagnostic record that cannot be read: the report still comes,
-    // its diagnostics part is left out of the top-up and holds no row of the
-    // report before.
+    // its diagnostics part left out of the top-up but holding the period's
+    // stored row, and it says once that the newest records were not read.
     rig.run(0, QDate(2017, 3, 4));
     QCOMPARE(rig.reports()->lastData().ala.size(), 1);
+    QCOMPARE(newestUnreadBoxes(), 0);
     MessageService::clearHistory();
     rig.sim.appendRecord(sim::Archive::Diagnostics, sim::makeAlaRecord(utc(2017, 3, 7, 10), key("AA"), 9));
     rig.sim.setArchiveUnreadable(sim::Archive::Diagnostics, true);
     rig.run(0, QDate(2017, 3, 4));
     QCOMPARE(rig.previews, 4);
-    QVERIFY(shown("не прочитаны"));
-    QCOMPARE(rig.reports()->lastData().ala.size(), 0);
+    QCOMPARE(newestUnreadBoxes(), 1);
+    QVERIFY(rig.reports()->newestUnread());
+    QCOMPARE(rig.reports()->lastData().ala.size(), 1);
     QVERIFY(rig.reports()->lastData().hd.size() > 0);
     all = allTexts(rig.shown);
     const int diag = int(all.indexOf("Диагностические сообщения"));
     QVERIFY(diag > 0);
-    QCOMPARE(all.mid(diag).count("ДАННЫХ НЕТ"), 1);
-    QVERIFY(!all.contains("Нет связи с расходомером"));
+    QCOMPARE(all.mid(diag).count("ДАННЫХ НЕТ"), 0);
+    QVERIFY(all.mid(diag).contains("Нет связи с расходомером"));
     QCOMPARE(UiBusy.load(), 0);
+}
+
+// A daily report for a stored day when the controller cannot give its
+// newest records: the link down (the simulator stopped), the diagnostics ring
+// empty, or its state failing its check. Each report prints the day's stored
+// hours and events as the report made with the link up did; a part that could
+// not be read is told once.
+void TstReports::storedRowsWhenTheControllerCannotBeRead_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("link down") << "link down" << true;
+    QTest::newRow("empty diagnostics ring") << "empty diagnostics" << false;
+    QTest::newRow("diagnostics state fails its check") << "bad diagnostics state" << true;
+}
+
+void TstReports::storedRowsWhenTheControllerCannotBeRead()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, told);
+    ScopedResponder resp(answerNo());
+    RepRig rig;
+    QVERIFY(rig.start([&] {
+        rig.ring(sim::Archive::Hourly, threeDays());
+        rig.ring(sim::Archive::Diagnostics, {sim::makeAlaRecord(utc(2017, 3, 5, 11, 30), key("AA"), 8),
+                                             sim::makeAlaRecord(utc(2017, 3, 6, 20), key("aB"), 9)});
+        rig.ring(sim::Archive::Interventions,
+                 {sim::makeAudRecord(utc(2017, 3, 5, 12, 20), key("NORM"), bits(17), bits(16), 4)});
+    }));
+    // With the link up: every part read and stored.
+    rig.run(0, QDate(2017, 3, 5));
+    QCOMPARE(rig.previews, 1);
+    QCOMPARE(newestUnreadBoxes(), 0);
+    const ReportData before = rig.reports()->lastData();
+    QCOMPARE(before.hd.size(), 24);
+    QCOMPARE(before.ala.size(), 1);
+    QCOMPARE(before.aud.size(), 1);
+
+    MessageService::clearHistory();
+    if (fault == "link down") {
+        rig.sim.stop();
+    } else if (fault == "empty diagnostics") {
+        rig.sim.configureRing(sim::Archive::Diagnostics, 0, 0, 0, 100);
+    } else {
+        // A record size that is not the diagnostics archive's own.
+        rig.sim.setReg(quint16(sim::ComplexSim::stateRegister(sim::Archive::Diagnostics) + 2), 13);
+    }
+    rig.run(0, QDate(2017, 3, 5));
+    QCOMPARE(rig.windows, 2);
+    // With the link down the period window offers the stored range.
+    QCOMPARE(rig.windowLabel, QString("Допустимый дипазон: с 04.03.17 по 07.03.17"));
+    QCOMPARE(rig.previews, 2);
+    QCOMPARE(newestUnreadBoxes(), told ? 1 : 0);
+    QCOMPARE(rig.reports()->newestUnread(), told);
+    if (fault == "link down")   // one retry question, declined: nothing more asked
+        QCOMPARE(timesShown("Повторить попытку?"), 1);
+    const ReportData& d = rig.reports()->lastData();
+    QCOMPARE(d.hd.size(), before.hd.size());
+    for (int i = 0; i < d.hd.size(); ++i) {
+        QCOMPARE(d.hd[i].time, before.hd[i].time);
+        QCOMPARE(d.hd[i].Vgas, before.hd[i].Vgas);
+    }
+    QCOMPARE(d.ala.size(), 1);
+    QCOMPARE(d.aud.size(), 1);
+    const QStringList all = allTexts(rig.shown);
+    QVERIFY(!all.contains("ДАННЫХ НЕТ"));
+    QVERIFY(all.contains("Итого за сутки"));
+    QCOMPARE(rowOf(rig.shown, "05.03.2017 11:30:00", 3),
+             QStringList({"05.03.2017 11:30:00", "Нет связи с расходомером", "Снят"}));
+    QCOMPARE(rowOf(rig.shown, "05.03.2017 12:20:00", 2), QStringList({"05.03.2017 12:20:00", "Норма одоранта"}));
+    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.w->isEnabled());
+}
+
+// The hourly state block tells the time of an older record than its newest:
+// the report takes the newest record's own time into the state, so the
+// top-up reads the five hours the table lacks.
+void TstReports::stateBlockLaggingItsNewestRecord()
+{
+    ScopedResponder resp(answerNo());
+    RepRig rig;
+    QVERIFY(rig.start([&] { rig.ring(sim::Archive::Hourly, threeDays()); }));
+    rig.run(0, QDate(2017, 3, 6));
+    QCOMPARE(rig.previews, 1);
+    const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
+    ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
+    QCOMPARE(db->rowCount(table), 72);
+    // Five new hours, 13:00 .. 17:00 of 7 March; the state still tells 12:00.
+    for (int h = 13; h <= 17; ++h)
+        rig.sim.appendRecord(sim::Archive::Hourly, sim::makeHourRecord(utc(2017, 3, 7, h), 500.0f + float(h), 2.0f));
+    rig.sim.setStateTimeLag(sim::Archive::Hourly, 5 * 3600);
+    QCOMPARE(rig.sim.reg32(sim::ComplexSim::stateRegister(sim::Archive::Hourly) + 5), utc(2017, 3, 7, 12));
+    rig.run(0, QDate(2017, 3, 7));
+    QCOMPARE(rig.previews, 2);
+    QCOMPARE(db->rowCount(table), 77);
+    QCOMPARE(db->lastSeconds(table), std::optional<uint32_t>(utc(2017, 3, 7, 17)));
+    const ReportData& d = rig.reports()->lastData();
+    QCOMPARE(d.hd.size(), 8);   // 10:00 .. 17:00
+    QCOMPARE(DateTimeToText(d.hd.last().time), QString("07.03.2017 17:00:00"));
+    QCOMPARE(d.hd.last().Vgas, 517.0f);
+    // The data image's state holds the newest record's time.
+    QCOMPARE(ArchiveState::fromBytes(Image().blockData(ArchiveByNumber(ArchHour)->stateBlock)).lastTime,
+             utc(2017, 3, 7, 17));
+    QCOMPARE(newestUnreadBoxes(), 0);
 }
 
 void TstReports::viewSavedReport()

@@ -9,6 +9,7 @@
 #include "progparams.h"
 #include "smalldialogs.h"
 #include "regblocks.h"
+#include "session.h"
 #include "sitprz.h"
 #include "svcoptions.h"
 #include "tformmain.h"
@@ -96,8 +97,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
-        conf::SetSettingsFilePath(dir.filePath(QStringLiteral("mc_odor_cnf.ini")));
-        auto w = std::make_unique<conf::TReadPortForm>();
+        conf::Session session;
+        session.settingsPath = dir.filePath(QStringLiteral("mc_odor_cnf.ini"));
+        auto w = std::make_unique<conf::TReadPortForm>(session);
         conf::CreateProgramForms(*w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

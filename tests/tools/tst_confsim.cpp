@@ -121,6 +121,14 @@ void TstConfSim::pulseMeterChannelAndDosingAnnotations()
     sim.omitField("MC", u'N');
     QCOMPARE(sim.buildReply(W3 + "MC.C=2N=4"), framed(W3 + "MC.C=2N=4", "MC", {"C=2"}));
     QCOMPARE(sim.value("MC2", u'N'), QStringLiteral("4"));
+    // The portion is held as written and shown with the meter's decimals.
+    sim.setValue("MC2", u'P', "0.0050");
+    QCOMPARE(sim.buildReply(W3 + "MC.C=2P=0.000100001"), framed(W3 + "MC.C=2P=0.000100001", "MC", {"C=2", "P=0.0001"}));
+    QCOMPARE(sim.value("MC2", u'P'), QStringLiteral("0.0001"));
+    QCOMPARE(sim.exactValue("MC2", u'P'), QStringLiteral("0.000100001"));
+    QCOMPARE(sim.exactValue("MC2", u'S'), QStringLiteral("40"));
+    sim.setValue("MC2", u'P', "2.5");
+    QCOMPARE(sim.exactValue("MC2", u'P'), QStringLiteral("2.5"));
 
     QCOMPARE(sim.buildReply(W3 + "PD.D=-1F=3"),
              framed(W3 + "PD.D=-1F=3", "PD", {toCp1251(QStringLiteral("#Дозатор: Отключен")), "F=3"}));

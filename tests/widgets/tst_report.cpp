@@ -307,8 +307,9 @@ private slots:
             QVERIFY(t.contains("Наименование признака"));
             QVERIFY(t.contains("ДАННЫХ НЕТ"));
         }
-        // Many rows: running heads on the following pages, captions once; a
-        // row that failed its CRC test is marked and names nothing.
+        // Many rows: running heads and the column captions on the following
+        // pages, no rule past the table's right edge; a row that failed its
+        // CRC test is marked and names nothing.
         {
             QVector<TQRARow> rows;
             const QDateTime t0(QDate(2017, 3, 5), QTime(9, 0), Qt::UTC);
@@ -320,8 +321,14 @@ private slots:
             const ReportDocument doc = b.finish();
             QVERIFY(doc.pageCount() >= 3);
             QCOMPARE(doc.pageTexts(0).count("Наименование признака"), 1);
-            QCOMPARE(doc.pageTexts(1).count("Наименование признака"), 0);
-            QCOMPARE(doc.pageTexts(1).first(), QString("Диагностические сообщения"));
+            for (int p = 1; p < doc.pageCount(); ++p) {
+                QCOMPARE(doc.pageTexts(p).count("Наименование признака"), 1);
+                QCOMPARE(doc.pageTexts(p).first(), QString("Диагностические сообщения"));
+            }
+            for (const ReportPage& page : doc.pages)
+                for (const ReportItem& it : page.items)
+                    if (it.kind == ReportItem::Line)
+                        QVERIFY(std::max(it.rect.left(), it.rect.right()) <= 190.0 + 1e-6);   // 40 + 110 + 40 mm
             const QStringList first = doc.pageTexts(0);
             const int bad = int(first.indexOf("05.03.2017 09:07:00"));
             QVERIFY(bad > 0);

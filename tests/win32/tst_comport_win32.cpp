@@ -9,6 +9,7 @@
 // Where Wine is known to differ from Windows the check says so and takes
 // what Wine does.
 #include "comport.h"
+#include "comport_win32.h"
 #include "modbusframe.h"
 #include "winepeer.h"
 
@@ -672,6 +673,167 @@ void purgeAndLines()
     CHECK_MSG(x.code == 0, fmt("code %lld", x.code));
 }
 
+// ---------------------------------------------------------------- a port left by another program
+
+// Leaves in COM1 what another program may leave in a port: flow control of
+// every kind, XON/XOFF both ways, NUL stripping, an error character, abort on
+// error, non-binary mode, and time-outs that end neither a read nor a write.
+void leaveForeignState()
+{
+    const HANDLE f = CreateFileA("\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (!CHECK(f != INVALID_HANDLE_VALUE))
+        return;
+    DCB d {};
+    d.DCBlength = sizeof d;
+    CHECK(GetCommState(f, &d));
+    d.BaudRate = 9600;
+    d.fBinary = FALSE;
+    d.fParity = TRUE;
+    d.fOutxCtsFlow = TRUE;
+    d.fOutxDsrFlow = TRUE;
+    d.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    d.fDsrSensitivity = TRUE;
+    d.fTXContinueOnXoff = FALSE;
+    d.fOutX = TRUE;
+    d.fInX = TRUE;
+    d.fErrorChar = TRUE;
+    d.fNull = TRUE;
+    d.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    d.fAbortOnError = TRUE;
+    d.XonLim = 100;
+    d.XoffLim = 100;
+    d.XonChar = 0x11;
+    d.XoffChar = 0x13;
+    d.ErrorChar = '?';
+    d.EofChar = 0x1A;
+    CHECK_MSG(SetCommState(f, &d), fmt("error %lld", (long long)GetLastError()));
+    COMMTIMEOUTS t {};              // all zero: a read waits for every byte, a write never ends
+    CHECK(SetCommTimeouts(f, &t));
+    DCB back {};
+    back.DCBlength = sizeof back;
+    CHECK(GetCommState(f, &back));
+    // The port holds at least XON/XOFF and CTS flow (Wine keeps these in the
+    // terminal's settings), else the exchanges below would prove nothing.
+    CHECK_MSG(back.fOutX && back.fInX && back.fOutxCtsFlow,
+              fmt("fOutX %lld, fInX %lld, fOutxCtsFlow %lld", back.fOutX, back.fInX, back.fOutxCtsFlow));
+    CloseHandle(f);
+}
+
+// Another program's flow control, XON/XOFF and time-outs do not survive an
+// open: frames holding 0x00, 0x11 (XON) and 0x13 (XOFF) pass both ways, and a
+// write after a reply that ended in XOFF goes out at once.
+void foreignState()
+{
+    // The set-up member by member, on a DCB with every bit set (a port under
+    // Wine keeps only some members).
+    {
+        g_case = "foreign state, the set-up";
+        DCB d;
+        std::memset(&d, 0xFF, sizeof d);
+        d.DCBlength = sizeof d;
+        ComSetUpDcb(&d, 19200, 8, 0, 0, 1, 0);
+        CHECK(d.BaudRate == 19200 && d.ByteSize == 8 && d.Parity == NOPARITY && d.StopBits == ONESTOPBIT);
+        CHECK(d.fBinary == 1);
+        CHECK(d.fParity == 0);
+        CHECK(d.fOutxCtsFlow == 0 && d.fOutxDsrFlow == 0 && d.fDsrSensitivity == 0);
+        CHECK(d.fOutX == 0 && d.fInX == 0);
+        CHECK(d.fNull == 0 && d.fErrorChar == 0 && d.fAbortOnError == 0);
+        CHECK(d.fDtrControl == DTR_CONTROL_ENABLE && d.fRtsControl == RTS_CONTROL_DISABLE);
+        CHECK(d.XonChar != d.XoffChar);            // the system refuses equal ones
+        CHECK(d.ErrorChar == 0 && d.EvtChar == 0);
+        ComSetUpDcb(&d, 9600, 7, 1, 2, 0, 1);
+        CHECK(d.BaudRate == 9600 && d.ByteSize == 7 && d.Parity == EVENPARITY && d.StopBits == TWOSTOPBITS);
+        CHECK(d.fParity == 1);                     // checked when there is a parity bit
+        CHECK(d.fDtrControl == DTR_CONTROL_DISABLE && d.fRtsControl == RTS_CONTROL_ENABLE);
+        COMMTIMEOUTS t;
+        std::memset(&t, 0, sizeof t);
+        ComSetUpTimeouts(&t);
+        CHECK(t.ReadIntervalTimeout == kOpenReadInterval && t.ReadTotalTimeoutMultiplier == kOpenReadMultiplier
+              && t.ReadTotalTimeoutConstant == kOpenReadConstant);
+        CHECK(t.WriteTotalTimeoutMultiplier == kOpenWriteMultiplier
+              && t.WriteTotalTimeoutConstant == kOpenWriteConstant);
+    }
+
+    g_case = "foreign state, left on the port";
+    leaveForeignState();
+    Port p;
+    if (!CHECK(p.h))
+        return;
+    {
+        g_case = "foreign state, read back";
+        DCB d {};
+        d.DCBlength = sizeof d;
+        CHECK(GetCommState(ComNativeHandle(p.h), &d));
+        CHECK(d.BaudRate == 19200 && d.ByteSize == 8 && d.Parity == NOPARITY && d.StopBits == ONESTOPBIT);
+        CHECK_MSG(d.fOutX == 0 && d.fInX == 0, fmt("fOutX %lld, fInX %lld", d.fOutX, d.fInX));
+        CHECK_MSG(d.fOutxCtsFlow == 0 && d.fOutxDsrFlow == 0,
+                  fmt("fOutxCtsFlow %lld, fOutxDsrFlow %lld", d.fOutxCtsFlow, d.fOutxDsrFlow));
+        CHECK(d.fBinary == 1 && d.fNull == 0 && d.fErrorChar == 0 && d.fAbortOnError == 0);
+        CHECK(d.fDsrSensitivity == 0);
+        CHECK(d.fDtrControl != DTR_CONTROL_HANDSHAKE);
+        CHECK_MSG(d.fRtsControl != RTS_CONTROL_HANDSHAKE && d.fRtsControl != RTS_CONTROL_TOGGLE,
+                  fmt("fRtsControl %lld", d.fRtsControl));
+        if (underWine()) {
+            // Wine reports the lines of a pseudo-terminal, which has none, as enabled.
+            note(fmt("fDtrControl %lld, fRtsControl %lld as Wine reads them", d.fDtrControl, d.fRtsControl));
+        } else {
+            CHECK(d.fDtrControl == DTR_CONTROL_ENABLE && d.fRtsControl == RTS_CONTROL_DISABLE);
+        }
+        COMMTIMEOUTS t {};
+        CHECK(GetCommTimeouts(ComNativeHandle(p.h), &t));
+        CHECK_MSG(t.ReadIntervalTimeout == kOpenReadInterval && t.ReadTotalTimeoutMultiplier == kOpenReadMultiplier
+                      && t.ReadTotalTimeoutConstant == kOpenReadConstant
+                      && t.WriteTotalTimeoutMultiplier == kOpenWriteMultiplier
+                      && t.WriteTotalTimeoutConstant == kOpenWriteConstant,
+                  fmt("read %lld/%lld/%lld", t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier,
+                      t.ReadTotalTimeoutConstant)
+                      + fmt(", write %lld/%lld", t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant));
+    }
+
+    // The LoadDesk build's exchanges: it sets no write time-outs of its own.
+    g_case = "foreign state, XON and XOFF in frames";
+    resetTiming(p.h);
+    const uint16_t values[6] = { 0x0011, 0x1300, 0x1113, 0x0000, 0x1311, 0x0013 };
+    const Bytes write = ModbusWriteRequest(winepeer::kSlave, winepeer::kRegSettings, values, 6);
+    const Bytes read = ModbusReadRequest(winepeer::kSlave, winepeer::kRegSettings, 6);
+    // The reply expected: its last flow-control byte is XOFF, which would stop
+    // the port's output under XON/XOFF.
+    Bytes reply { winepeer::kSlave, 3, 12 };
+    for (uint16_t v : values) {
+        reply.push_back(uint8_t(v >> 8));
+        reply.push_back(uint8_t(v));
+    }
+    const uint16_t crc = Crc16(reply.data(), reply.size());
+    reply.push_back(uint8_t(crc));
+    reply.push_back(uint8_t(crc >> 8));
+    size_t lastXon = 0, lastXoff = 0;
+    for (size_t i = 0; i < reply.size(); ++i) {
+        if (reply[i] == 0x11)
+            lastXon = i;
+        else if (reply[i] == 0x13)
+            lastXoff = i;
+    }
+    CHECK(lastXoff > lastXon);
+    for (int round = 0; round < 3; ++round) {
+        Exchange x = transact(p.h, write, 100, 2000, Build::LoadDesk);
+        CHECK_MSG(x.code == 0, fmt("round %lld, write: code %lld", round, x.code));
+        x = transact(p.h, read, 100, 2000, Build::LoadDesk);
+        CHECK_MSG(x.code == 0 && x.frame == reply,
+                  fmt("round %lld, read: code %lld, %lld bytes", round, x.code, (long long)x.frame.size()));
+        // Right after the XOFF of that reply: the request goes out whole, at once.
+        const auto t0 = Clock::now();
+        uint32_t done = 0;
+        const bool ok = WriteCom(p.h, read.data(), uint32_t(read.size()), &done);
+        const long long ms = msSince(t0);
+        CHECK_MSG(ok && done == read.size() && ms < 500, fmt("ok %lld, %lld bytes in %lld ms", ok, done, ms));
+        SetReadTimeouts(p.h, 100, 100, 2000);
+        uint8_t buf[32];
+        CHECK(ReadCom(p.h, buf, uint32_t(reply.size()), &done) && done == reply.size()
+              && Bytes(buf, buf + done) == reply);
+    }
+    resetTiming(p.h);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -696,6 +858,7 @@ int main(int argc, char** argv)
         { "special read time-outs", specialTimeouts },
         { "write time-outs", writeTimeouts },
         { "purge and lines", purgeAndLines },
+        { "a port left by another program", foreignState },
     };
     int passed = 0, failed = 0;
     for (const auto& c : cases) {

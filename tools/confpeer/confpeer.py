@@ -19,6 +19,7 @@ reply that lists the whole group, floating values with the controller's own
 number of decimals.
 
     /usr/bin/python3 confpeer.py --link /tmp/COM1 [--log FILE] [--state FILE]
+                                 [--set GROUP.FIELD=VALUE ...]
 
 --log gets one line per request; --state gets the store (JSON) after every
 write. Only the standard library is used.
@@ -228,9 +229,16 @@ def main():
                    help="groups this controller lacks, separated by commas")
     p.add_argument("--chunk", type=int, default=0, help="send replies in pieces of this many bytes")
     p.add_argument("--profile", help="profile letter or number the controller starts with")
+    p.add_argument("--set", action="append", default=[], metavar="GROUP.FIELD=VALUE",
+                   help="a value the controller starts with (MC2.P=0.0010), may be repeated")
     args = p.parse_args()
     if args.profile:
         STORE["P"]["P"] = args.profile
+    for spec in args.set:
+        m = re.fullmatch(r"([A-Z]+[0-9]?)\.([A-Z])=(.*)", spec)
+        if not m or m.group(1) not in STORE:
+            p.error("--set wants GROUP.FIELD=VALUE of a group it has, got " + spec)
+        STORE[m.group(1)][m.group(2)] = m.group(3)
 
     master, slave = os.openpty()
     tty.setraw(slave)

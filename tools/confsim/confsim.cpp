@@ -84,6 +84,14 @@ void ConfSim::setValue(const QString& group, QChar field, const QString& value)
 {
     std::lock_guard lk(m_mutex);
     m_values[group][field] = value;
+    m_exact.erase({group, field});
+}
+
+QString ConfSim::exactValue(const QString& group, QChar field) const
+{
+    std::lock_guard lk(m_mutex);
+    const auto e = m_exact.find({group, field});
+    return e != m_exact.end() ? e->second : valueLocked(group, field);
 }
 
 QString ConfSim::value(const QString& group, QChar field) const
@@ -455,9 +463,12 @@ QByteArray ConfSim::writeReply(const QString& requestText, const QString& group,
             // A meter keeps its portion and minimum flow with its own number
             // of decimals, whatever precision they were written with.
             QString written = value;
-            if (store != group && (field == u'P' || field == u'X'))
+            const bool meterRate = store != group && (field == u'P' || field == u'X');
+            if (meterRate)
                 written = withPrecisionOf(valueLocked(store, field), value);
             const QString stored = applyWrite(store, field, written);
+            if (meterRate && !m_reject.count({store, field}) && stored == written)
+                m_exact[{store, field}] = value;
             // Left out of the replies of the written group or of the meter.
             if (m_omit.count({group, field}) || m_omit.count({store, field}))
                 continue;

@@ -19,7 +19,8 @@
 // the configurator accepts for the settings groups it checks). Values are
 // texts, so a test can store garbage or many decimals as well.
 // Two groups answer in their own way: a pulse meter is written as
-// "MC.C=n..." and keeps its values under "MCn"; group PD names a disconnected
+// "MC.C=n..." and keeps its values under "MCn" (its portion and minimum flow
+// as written, shown with the field's own decimals); group PD names a disconnected
 // output (-1) by an annotation line ("#Дозатор: Выход отключен") instead of
 // its field.
 #include <QByteArray>
@@ -86,6 +87,10 @@ public:
     void setValue(const QString& group, QChar field, const QString& value);
     QString value(const QString& group, QChar field) const;
     bool hasValue(const QString& group, QChar field) const;
+    // What the controller holds inside: a pulse meter keeps its portion and
+    // minimum flow as written, to every digit, though its replies show them
+    // with the field's own decimals (value()); elsewhere the same as value().
+    QString exactValue(const QString& group, QChar field) const;
     // Fields left out of every reply of the group.
     void omitField(const QString& group, QChar field, bool omit = true);
     // Writes of this field keep the old value (the reply shows the old value).
@@ -156,6 +161,7 @@ private:
     bool m_running = false;
 
     std::map<QString, std::map<QChar, QString>> m_values;
+    std::map<std::pair<QString, QChar>, QString> m_exact;   // meters' P and X as written
     std::set<std::pair<QString, QChar>> m_omit;
     std::set<std::pair<QString, QChar>> m_reject;
     std::map<std::pair<QString, QChar>, std::pair<double, double>> m_clamp;

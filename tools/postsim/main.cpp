@@ -1,7 +1,8 @@
 // postsim: a simulated loading-post controller on a pseudo-terminal.
 //
 //   postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT]
-//           [--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]
+//           [--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS]
+//           [--clock SECONDS]
 //   postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR
 //
 // --write-flag-files writes the controller's flag-description files into DIR
@@ -26,8 +27,13 @@
 //                    "fault clear" ends them all
 //   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
 //   status           print readiness, run and totals
+//   tags             print the tag archive, oldest first: time, key, text
+//   sessions         print the session archive, oldest first
 //   quit
 // Without --auto-finish 0 a run finishes by itself 15 s after it began.
+// --restart-after N power-cycles the controller N seconds into every run (a
+// run interrupted by a restart: its start is booked, its end never), before
+// the run would finish by itself.
 #include "postsim.h"
 
 #include <QByteArray>
@@ -47,6 +53,7 @@ int main(int argc, char* argv[])
     QString link, flagDir;
     bool ready = true, semi = false;
     int autoFinish = 15;
+    int restartAfter = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -66,10 +73,12 @@ int main(int argc, char* argv[])
         else if (a == "--no-ready") ready = false;
         else if (a == "--semi") semi = true;
         else if (a == "--auto-finish") autoFinish = std::stoi(next());
+        else if (a == "--restart-after") restartAfter = std::stoi(next());
         else if (a == "--clock") cfg.clockStart = quint32(std::stoul(next()));
         else if (a == "--help" || a == "-h") {
             std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT] "
-                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--clock SECONDS]\n"
+                      "[--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS] "
+                      "[--clock SECONDS]\n"
                       "       postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR");
             return 0;
         } else {
@@ -105,8 +114,14 @@ int main(int argc, char* argv[])
             if (r && !wasRunning)
                 began = std::chrono::steady_clock::now();
             wasRunning = r;
-            if (r && autoFinish > 0 && std::chrono::steady_clock::now() - began >= std::chrono::seconds(autoFinish))
+            const auto ran = std::chrono::steady_clock::now() - began;
+            if (r && restartAfter > 0 && ran >= std::chrono::seconds(restartAfter)) {
+                post.restart();
+                std::puts("restarted during the run");
+                std::fflush(stdout);
+            } else if (r && autoFinish > 0 && ran >= std::chrono::seconds(autoFinish)) {
                 post.finishRun();
+            }
         }
     });
 
@@ -151,6 +166,14 @@ int main(int argc, char* argv[])
             std::printf("ready=%d semi=%d running=%d vgas=%.3f modor=%.3f clock=%u\n", post.readiness(),
                         post.semiAuto(), post.running(), double(post.totalVgas()), double(post.totalModor()),
                         unsigned(post.clock()));
+        } else if (cmd == "tags") {
+            for (const sim::TagRec& t : post.tagRecords())
+                std::printf("tag time=%u key=%u text=\"%s\"\n", unsigned(t.time), unsigned(t.key),
+                            sim::fromCp1251(t.text).toUtf8().constData());
+        } else if (cmd == "sessions") {
+            for (const sim::SessRec& r : post.sessionRecords())
+                std::printf("session time=%u vgas=%.3f modor=%.3f event=%u\n", unsigned(r.time), double(r.vgas),
+                            double(r.modor), unsigned(r.ev));
         } else std::printf("unknown command: %s\n", cmd.c_str());
         std::fflush(stdout);
     }

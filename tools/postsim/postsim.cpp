@@ -59,6 +59,7 @@ struct Ring {
     int newest = -1;
     int filled = 0;
     bool unavailable = false;
+    quint32 base = 0;
     void append(const QByteArray& rec)
     {
         if (cells.empty())
@@ -113,8 +114,10 @@ public:
         setText(kRegIdent, 64, c.serial);
         setText(kRegIdent + 32, 64, c.program);
         setText(kRegIdent + 64, 64, c.build);
-        for (int a = 0; a < PostSim::kArchives; ++a)
+        for (int a = 0; a < PostSim::kArchives; ++a) {
             rings[a].cells.resize(size_t(qMax(1, c.capacity[a])));
+            rings[a].base = kRingBase[a];
+        }
         setRegFloat(kRegSettings, c.rate * 1000.0f);
         clockBase = c.clockStart;
         clockSince = std::chrono::steady_clock::now();
@@ -169,7 +172,7 @@ public:
         for (int a = 0; a < PostSim::kArchives; ++a) {
             const Ring& r = rings[a];
             const quint16 s = kStateRegs[a];
-            RegisterImage::setReg32(s, kRingBase[a]);
+            RegisterImage::setReg32(s, r.base);
             RegisterImage::setReg(quint16(s + 2), quint16(kRecordSize[a]));
             RegisterImage::setReg(quint16(s + 3), quint16(r.filled));
             RegisterImage::setReg(quint16(s + 4), quint16(r.newest < 0 ? 0 : r.newest));
@@ -265,15 +268,15 @@ public:
         auto l = lock();
         for (int a = 0; a < PostSim::kArchives; ++a) {
             const Ring& r = rings[a];
-            const quint32 step = quint32(kRecordSize[a] / 2);
-            const quint32 base = kRingBase[a];
-            const quint32 endAll = base + step * quint32(r.cells.size());
+            const quint64 step = quint64(kRecordSize[a] / 2);
+            const quint64 base = r.base;
+            const quint64 endAll = base + step * quint64(r.cells.size());
             if (wordAddress < base || wordAddress >= endAll)
                 continue;
             if (r.unavailable)
                 return ExIllegalAddress;
-            const quint32 endWanted = wordAddress + count;
-            if (endWanted > base + step * quint32(r.filled) || (wordAddress - base) % step != 0)
+            const quint64 endWanted = quint64(wordAddress) + count;
+            if (endWanted > base + step * quint64(r.filled) || (wordAddress - base) % step != 0)
                 return ExIllegalAddress;
             QByteArray all;
             for (int i = 0; i < r.filled; ++i) {
@@ -428,6 +431,12 @@ void PostSim::setArchiveUnavailable(Archive a, bool u)
 {
     auto l = m_map->lock();
     m_map->rings[a].unavailable = u;
+}
+void PostSim::setRingBase(Archive a, quint32 base)
+{
+    auto l = m_map->lock();
+    m_map->rings[a].base = base;
+    m_map->refreshLocked();
 }
 
 std::vector<SessRec> PostSim::sessionRecords() const

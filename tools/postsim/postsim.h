@@ -108,6 +108,10 @@ public:
     void setDiagRing(const std::vector<DiagRec>& records, int newest);
     // An archive whose record reads are refused with exception code 2.
     void setArchiveUnavailable(Archive a, bool unavailable);
+    // Moves a ring to another base address (16-bit words), as its state block
+    // reports it; records are served there. A base whose ring runs past the
+    // 32-bit record address range is reported as it is (a broken state).
+    void setRingBase(Archive a, quint32 base);
     // Start writes (1 at register 1110) refused with exception code 4: the
     // controller cannot start a run.
     void setStartRefused(bool refused);

@@ -52,10 +52,14 @@ int main(int argc, char** argv)
                                        "1 daily, 2 diagnostics, 3 interventions, 4 sessions, 5 tags), N records "
                                        "before the newest. May be given more than once.",
                                        "K:N");
+    const QCommandLineOption stateLag("state-lag",
+                                      "The state block of archive K (numbered as for --bad-record) tells a last "
+                                      "time S seconds older than its newest record's. May be given more than once.",
+                                      "K:S");
     const QCommandLineOption stillCounters("still-counters", "Keep the gas and odorant counters still.");
     for (const auto& o : {link, address, serial, program, build, clockOffset, silent, late, gap, cut, badCrc,
                           badCount, noise, exception, foreign, attempt, statusDelay, len255, verbose, flagFiles,
-                          badRecord, stillCounters})
+                          badRecord, stateLag, stillCounters})
         p.addOption(o);
     p.process(app);
 
@@ -87,6 +91,17 @@ int main(int argc, char** argv)
             err << "vaxsim: bad --bad-record " << v << "\n";
             return 2;
         }
+    }
+    for (const QString& v : p.values(stateLag)) {
+        const QStringList ks = v.split(':');
+        bool okK = false, okS = false;
+        const int k = ks.value(0).toInt(&okK);
+        const uint s = ks.value(1).toUInt(&okS);
+        if (ks.size() != 2 || !okK || !okS || k < 0 || k >= sim::ArchiveCount) {
+            err << "vaxsim: bad --state-lag " << v << "\n";
+            return 2;
+        }
+        simulator.setStateTimeLag(sim::Archive(k), quint32(s));
     }
 
     if (p.isSet(flagFiles)) {

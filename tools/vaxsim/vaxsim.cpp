@@ -486,9 +486,21 @@ RingState ComplexSim::ringState(Archive a) const
     return m_rings[int(a)].state();
 }
 
+void ComplexSim::setStateTimeLag(Archive a, quint32 seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_stateLag[int(a)] = seconds;
+    publishRing(a);
+}
+
 void ComplexSim::publishRing(Archive a)
 {
-    const QVector<quint16> regs = m_rings[int(a)].stateRegisters();
+    QVector<quint16> regs = m_rings[int(a)].stateRegisters();
+    if (const quint32 lag = m_stateLag[int(a)]) {
+        const quint32 t = (quint32(regs[6]) << 16 | regs[5]) - lag;
+        regs[5] = quint16(t & 0xFFFF);
+        regs[6] = quint16(t >> 16);
+    }
     for (int i = 0; i < regs.size(); ++i)
         setReg(quint16(stateRegister(a) + i), regs[i]);
 }

@@ -159,6 +159,10 @@ public:
     QByteArray record(Archive a, int index) const;   // as delivered; empty if out of range
     // Record reads of the archive answer exception 4 (its state still reads).
     void setArchiveUnreadable(Archive a, bool unreadable);
+    // The archive's state block tells a last time `seconds` older than the
+    // newest record's own time (0: the same), as a controller whose state
+    // lags its ring does; the records themselves stay as they are.
+    void setStateTimeLag(Archive a, quint32 seconds);
     // Reads that touch registers first .. first + count - 1 answer exception
     // 2 (count 0: none), as if those registers were missing from the map.
     void setUnreadableRange(quint16 first, quint16 count);
@@ -204,6 +208,7 @@ private:
 
     RecordRing m_rings[ArchiveCount];
     bool m_unreadable[ArchiveCount] = {};
+    quint32 m_stateLag[ArchiveCount] = {};
     qint64 m_clockOffset = 0;
     PtyPair m_pty;
     ModbusSlave m_slave;

@@ -1,0 +1,334 @@
+#include "itembindings.h"
+
+#include "allparams.h"
+#include "msgservice.h"
+#include "parsers.h"
+#include "radiogroup.h"
+#include "session.h"
+#include "settingsview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace conf {
+
+namespace {
+
+QWidget* formOr(Session& s, QWidget* form)
+{
+    if (form)
+        return form;
+    return dynamic_cast<QWidget*>(s.form);
+}
+
+template <class T>
+T* findOnForm(QWidget* form, const std::string& name)
+{
+    if (!form)
+        return nullptr;
+    return form->findChild<T*>(QString::fromStdString(name));
+}
+
+[[noreturn]] void missing(const char* cls, const std::string& component)
+{
+    throw std::runtime_error(std::string("Не могу найти ") + cls + " * " + component + " !");
+}
+
+// Item index of a list control for a value (-1: no value, or outside the list).
+int indexForValue(std::int32_t value, std::int32_t offset, int count)
+{
+    if (value == ItemNoValue)
+        return -1;
+    const std::int64_t idx = std::int64_t(value) - offset;
+    return idx >= 0 && idx < count ? int(idx) : -1;
+}
+
+// Value of a list control's item index; false when nothing is chosen.
+bool valueForIndex(int index, std::int32_t offset, int& v)
+{
+    if (index < 0)
+        return false;
+    v = index + offset;
+    return true;
+}
+
+void disable(QWidget* control)
+{
+    if (control)
+        control->setEnabled(false);
+}
+
+} // namespace
+
+// ---- shared ------------------------------------------------------------------
+
+FormBinding::FormBinding(QWidget* form, const std::string& name)
+    : m_form(form)
+{
+    m_enableBox = findOnForm<QCheckBox>(m_form, name + "EnableCheckBox");
+}
+
+QCheckBox* FormBinding::EnableBox() const { return m_enableBox.data(); }
+bool FormBinding::boxPresent() const { return m_enableBox != nullptr; }
+bool FormBinding::boxTicked() const { return m_enableBox && m_enableBox->isChecked(); }
+
+void FormBinding::tickBox(bool on)
+{
+    if (m_enableBox)
+        m_enableBox->setChecked(on);
+}
+
+void FormBinding::hideAll(QWidget* control, const std::string& name)
+{
+    if (m_enableBox)
+        m_enableBox->setVisible(false);
+    if (control)
+        control->setVisible(false);
+    if (auto* l = findOnForm<QLabel>(m_form, name + "Label"))
+        l->setVisible(false);
+}
+
+// ---- ItemIntEdit -----------------------------------------------------------
+
+ItemIntEdit::ItemIntEdit(Session& s, const std::string& name, bool onlyIfChanged, QWidget* form)
+    : ItemInt(s, name, onlyIfChanged, 0, KindIntEdit), FormBinding(formOr(s, form), name)
+{
+    m_edit = FindEditByName(name, m_form);
+    if (!m_edit)
+        missing("TEdit", name + "Edit");
+}
+
+QLineEdit* ItemIntEdit::Edit() const { return m_edit.data(); }
+
+void ItemIntEdit::ClearControl()
+{
+    if (m_edit)
+        m_edit->clear();
+}
+
+void ItemIntEdit::DisableBinding() { disable(m_edit); }
+void ItemIntEdit::HideBinding() { hideAll(m_edit, m_name); }
+
+void ItemIntEdit::ShowValue()
+{
+    if (!m_edit)
+        return;
+    if (value == ItemNoValue || m_heldNotSet)
+        m_edit->clear();
+    else
+        m_edit->setText(QString::number(value));
+}
+
+bool ItemIntEdit::ReadControl(int& v) { return m_edit && TextToInt(m_edit->text(), v); }
+
+// ---- ItemIntCombobox -------------------------------------------------------
+
+ItemIntCombobox::ItemIntCombobox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
+                                 QWidget* form)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntCombobox), FormBinding(formOr(s, form), name)
+{
+    m_combo = findOnForm<QComboBox>(m_form, name + "ComboBox");
+}
+
+QComboBox* ItemIntCombobox::ComboBox() const { return m_combo.data(); }
+
+void ItemIntCombobox::ClearControl()
+{
+    if (m_combo)
+        m_combo->setCurrentIndex(-1);
+}
+
+void ItemIntCombobox::DisableBinding() { disable(m_combo); }
+void ItemIntCombobox::HideBinding() { hideAll(m_combo, m_name); }
+
+void ItemIntCombobox::ShowValue()
+{
+    if (!m_combo)
+        return;
+    if (m_heldNotSet) {
+        m_combo->setCurrentIndex(-1);
+        return;
+    }
+    m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
+    if (value != ItemNoValue)
+        TickEnableBox(true);
+}
+
+bool ItemIntCombobox::ReadControl(int& v) { return m_combo && valueForIndex(m_combo->currentIndex(), offset, v); }
+
+// ---- ItemIntRadiogroup -----------------------------------------------------
+
+ItemIntRadiogroup::ItemIntRadiogroup(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
+                                     QWidget* form)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntRadiogroup), FormBinding(formOr(s, form), name)
+{
+    m_group = findOnForm<TRadioGroup>(m_form, name + "RadioGroup");
+    if (!m_group)
+        missing("TRadioGroup", name + "RadioGroup");
+}
+
+TRadioGroup* ItemIntRadiogroup::RadioGroup() const { return m_group.data(); }
+
+void ItemIntRadiogroup::ClearControl()
+{
+    if (m_group)
+        m_group->setItemIndex(-1);
+}
+
+void ItemIntRadiogroup::DisableBinding()
+{
+    disable(m_group);
+    if (m_group)
+        m_group->setGreyed(true);
+}
+
+void ItemIntRadiogroup::HideBinding() { hideAll(m_group, m_name); }
+
+void ItemIntRadiogroup::ShowValue()
+{
+    if (m_group)
+        m_group->setItemIndex(m_heldNotSet ? -1 : indexForValue(value, offset, m_group->count()));
+}
+
+bool ItemIntRadiogroup::ReadControl(int& v) { return m_group && valueForIndex(m_group->itemIndex(), offset, v); }
+
+// ---- ItemIntCheckbox -------------------------------------------------------
+
+ItemIntCheckbox::ItemIntCheckbox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
+                                 QWidget* form)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntCheckbox), FormBinding(formOr(s, form), name)
+{
+    m_box = findOnForm<QCheckBox>(m_form, name + "CheckBox");
+    if (!m_box)
+        missing("TCheckBox", name + "CheckBox");
+}
+
+QCheckBox* ItemIntCheckbox::CheckBox() const { return m_box.data(); }
+
+void ItemIntCheckbox::ClearControl()
+{
+    if (m_box)
+        m_box->setChecked(false);
+}
+
+void ItemIntCheckbox::DisableBinding() { disable(m_box); }
+void ItemIntCheckbox::HideBinding() { hideAll(m_box, m_name); }
+
+void ItemIntCheckbox::ShowValue()
+{
+    if (m_box)
+        m_box->setChecked(value != 0 && value != ItemNoValue && !m_heldNotSet);
+}
+
+bool ItemIntCheckbox::ReadControl(int& v)
+{
+    if (!m_box)
+        return false;
+    v = m_box->isChecked() ? 1 : 0;
+    return true;
+}
+
+// ---- ItemFloatEdit -----------------------------------------------------------
+
+ItemFloatEdit::ItemFloatEdit(Session& s, const std::string& name, bool onlyIfChanged, int dec, QWidget* form)
+    : ItemFloat(s, name, onlyIfChanged, dec), FormBinding(formOr(s, form), name)
+{
+    m_edit = FindEditByName(name, m_form);
+    if (!m_edit)
+        missing("TEdit", name + "Edit");
+}
+
+QLineEdit* ItemFloatEdit::Edit() const { return m_edit.data(); }
+
+void ItemFloatEdit::DisableBinding() { disable(m_edit); }
+void ItemFloatEdit::HideBinding() { hideAll(m_edit, m_name); }
+
+void ItemFloatEdit::ShowValue()
+{
+    if (!m_edit)
+        return;
+    m_shown = !noValue;
+    m_shownValue = value;
+    m_shownText = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
+    m_edit->setText(m_shownText);
+}
+
+bool ItemFloatEdit::ReadControl(double& v)
+{
+    if (!m_edit || !TextToFloat(m_edit->text(), v))
+        return false;
+    // The edit shows a value rounded to the item's decimals: while it holds
+    // exactly the text it was given, it stands for that value, not for the
+    // rounded text. Anything else is the number typed, checked and sent as
+    // typed, even where it rounds to the same text.
+    if (m_shown && m_edit->text() == m_shownText)
+        v = m_shownValue;
+    return true;
+}
+
+// ---- factory -----------------------------------------------------------------
+
+QLineEdit* FindEditByName(const std::string& name, QWidget* form)
+{
+    return findOnForm<QLineEdit>(form, name + "Edit");
+}
+
+std::pair<std::string, BaseElementItem*> MakeParamItem(Session& s, const std::string& name, int kind, int a, int b,
+                                                       QWidget* form)
+{
+    try {
+        BaseElementItem* item = nullptr;
+        switch (kind) {
+        case KindIntEdit: item = new ItemIntEdit(s, name, a != 0, form); break;
+        case KindIntCombobox: item = new ItemIntCombobox(s, name, a != 0, b, form); break;
+        case KindIntCheckbox: item = new ItemIntCheckbox(s, name, a != 0, b, form); break;
+        case KindIntRadiogroup: item = new ItemIntRadiogroup(s, name, a != 0, b, form); break;
+        case KindFloat: item = new ItemFloatEdit(s, name, a != 0, b, form); break;
+        default: throw std::runtime_error("Неизвестный тип для создания компонента!");
+        }
+        return {name, item};
+    } catch (const std::exception& e) {
+        MsgRequest req;
+        req.source = QStringLiteral("MessageBox");
+        req.title = QStringLiteral("Ошибка создания компонента");
+        req.text = QString::fromUtf8(e.what());
+        req.icon = MsgIcon::Error;
+        MessageService::ask(nullptr, req);
+        return {name, nullptr};
+    }
+}
+
+ItemMaker BoundItemMaker(QWidget* form)
+{
+    return [form](Session& s, const ParamDef& d) {
+        return MakeParamItem(s, d.name, d.kind, d.onlyIfChanged ? 1 : 0, d.b, form).second;
+    };
+}
+
+QWidget* ControlOf(const BaseElementItem* item)
+{
+    if (auto* i = dynamic_cast<const ItemIntEdit*>(item))
+        return i->Edit();
+    if (auto* i = dynamic_cast<const ItemIntCombobox*>(item))
+        return i->ComboBox();
+    if (auto* i = dynamic_cast<const ItemIntRadiogroup*>(item))
+        return i->RadioGroup();
+    if (auto* i = dynamic_cast<const ItemIntCheckbox*>(item))
+        return i->CheckBox();
+    if (auto* i = dynamic_cast<const ItemFloatEdit*>(item))
+        return i->Edit();
+    return nullptr;
+}
+
+QCheckBox* EnableCheckBoxOf(const BaseElementItem* item)
+{
+    auto* b = dynamic_cast<const FormBinding*>(item);
+    return b ? b->EnableBox() : nullptr;
+}
+
+} // namespace conf
