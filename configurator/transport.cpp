@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace conf {
@@ -29,6 +30,11 @@ qint64 nowNs()
         timer.start();
     return timer.nsecsElapsed();
 }
+
+// Requests the controller declared dropped (DeclareNoAnswer), and their count
+// when the last request was sent: a newer declaration is about that request.
+std::atomic<quint64> g_dropped{0};
+quint64 g_droppedAtSend = 0;
 
 const char kEndMarker[] = "\x1b[?25h";
 const char kHideCursor[] = "\x1b[?25l";
@@ -231,10 +237,16 @@ int ChosenPortNumber(const Session& s)
 
 // ---- exchange ---------------------------------------------------------------------
 
+void DeclareNoAnswer()
+{
+    g_dropped.fetch_add(1);
+}
+
 void SendFrame(Session& s, int length, const char* buffer)
 {
     if (!s.port || length <= 0)
         return;
+    g_droppedAtSend = g_dropped.load();
     SetRts(s.port, true);
     uint32_t done = 0;
     WriteCom(s.port, buffer, uint32_t(length), &done);
@@ -265,7 +277,7 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
         }
         const qint64 now = nowNs();
         if (done == 0) {
-            if (count == 0 && now - start > firstLimit)
+            if (count == 0 && (now - start > firstLimit || g_dropped.load() != g_droppedAtSend))
                 break;
             if (count > 0 && now - last > gapLimit)
                 break;

@@ -57,6 +57,10 @@ void SendFrame(Session& s, int length, const char* buffer);
 // have come, no byte came within firstByteMs, gapMs passed after the last byte,
 // or EscPressed is set. Returns the number of bytes stored.
 int ReceiveReply(Session& s, int firstByteMs, int gapMs);
+// Tests: the controller has dropped the request sent last, so no byte of a
+// reply will come; a first-byte wait for it ends at once, as if its limit had
+// passed (time that must pass is not waited out). Any thread may call it.
+void DeclareNoAnswer();
 // Clears EscPressed and UserCancelled, sends SendBuffer's first `length`
 // bytes and collects the reply; 4 when Esc ended it (UserCancelled is then
 // set), otherwise 0. The count goes to *received.

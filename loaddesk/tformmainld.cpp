@@ -441,9 +441,11 @@ void TFormMain::FormActivate()
     PostController::Environment env;
     env.dbFile = m_dbFile;
     env.iniDir = m_iniDir;
-    env.replyTimeoutMs = m_opt.replyTimeoutMs;
-    for (int p = 1; p <= 2; ++p)
+    for (int p = 1; p <= 2; ++p) {
+        const int own = m_opt.postReplyTimeoutMs[p - 1];
+        env.replyTimeoutMs = own > 0 ? own : m_opt.replyTimeoutMs;
         controller(p).start(env);
+    }
 }
 
 void TFormMain::SaveIni()

@@ -36,6 +36,7 @@ public:
         QString baseDir;            // program folder (empty: the program file's folder)
         QString programName;        // base name of the INI file (empty: the program file's)
         int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
+        int postReplyTimeoutMs[2] = {0, 0};   // > 0: overrides it for post 1 or 2 alone (tests)
         // Chooses a file to import (title, start folder, filter entry shown); empty: none.
         std::function<QString(const QString&, const QString&, const QString&)> fileChooser;
     };

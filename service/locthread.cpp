@@ -108,6 +108,7 @@ void TmyThread::run()
             std::unique_lock<std::mutex> gate(g_pollGate);
             if (UiBusy.load() || PollOff.load() || PollingHeld()) {
                 gate.unlock();
+                m_heldChecks.fetch_add(1);
                 if (!sleepMs(kIdleStepMs))
                     return;
                 continue;

@@ -67,6 +67,8 @@ public:
     // The nine status words of the last successful read.
     std::array<uint32_t, 9> statusBuffer() const;
     int pollCount() const { return m_polls.load(); }
+    // Times the loop found the polling held and idled instead of polling.
+    int heldChecks() const { return m_heldChecks.load(); }
 
     // Silent read of `count` elements of the status block from `first` into
     // the status buffer (no status texts, no questions).
@@ -88,6 +90,7 @@ private:
     std::condition_variable m_cv;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_polls{0};
+    std::atomic<int> m_heldChecks{0};
     std::array<uint32_t, 9> m_status{};
 };
 

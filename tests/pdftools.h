@@ -2,11 +2,17 @@
 // Poppler's command-line tools for tests that look at a written PDF file:
 // its page count (pdfinfo), its text (pdftotext) and pictures of its pages
 // (pdftoppm), which the tests leave in their folder for review.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace pdftools {
 
@@ -47,13 +53,30 @@ inline QString text(const QString& pdf, int page = 0)
 }
 
 // Writes prefix-N.png for the pages first..last (1-based) at `dpi`; true when done.
+// The pictures are made in a folder of their own beside their place and then
+// renamed into it, so that copies of a test running side by side in one
+// folder never see a picture half written.
 inline bool pictures(const QString& pdf, const QString& prefix, int first = 1, int last = 1, int dpi = 80)
 {
+    const QFileInfo target(prefix);
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.pictures-XXXXXX"));
+    if (!work.isValid())
+        return false;
+    const QString made = work.filePath(QStringLiteral("page"));
     bool ok = false;
     run("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(first), "-l", QString::number(last),
-                     pdf, prefix},
+                     pdf, made},
         &ok);
-    return ok;
+    if (!ok)
+        return false;
+    // pdftoppm numbers the pages with as many digits as the last page has.
+    for (const QString& name : QDir(work.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files)) {
+        const QString number = name.mid(5, name.size() - 9);
+        const QString to = target.absolutePath() + u'/' + target.fileName() + u'-' + number + QStringLiteral(".png");
+        if (::rename(QFile::encodeName(work.filePath(name)).constData(), QFile::encodeName(to).constData()) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace pdftools

@@ -67,6 +67,20 @@ struct ConfRig {
     }
 };
 
+// Time-outs for tests whose controller fails on purpose: an attempt the
+// simulator drops ends as soon as it has dropped it (time that must pass is
+// not waited out), while an answer has all the time a loaded machine may take
+// to come; a broken reply ends soon after its last byte (unless shortGap is
+// false), and no pause follows a failure.
+inline void QuickFailures(confsim::ConfSim& sim, bool shortGap = true)
+{
+    sim.setDropHook([](int) { DeclareNoAnswer(); });
+    S().ExchangeTiming.firstByteMs = 10000;
+    if (shortGap)
+        S().ExchangeTiming.gapMs = 300;
+    S().ExchangeTiming.failPauseMs = 0;
+}
+
 // Texts of the boxes shown since the history was cleared.
 inline QStringList shownTexts()
 {

@@ -4,6 +4,7 @@
 // executable, a fresh simulated controller per test, and a script that acts
 // on a modal dialog each time it is shown.
 #include "confrig.h"
+#include "testwait.h"
 
 #include "allparams.h"
 #include "clockgroup.h"
@@ -123,8 +124,8 @@ struct Rig : ProgramFirst, ConfRig {
 
 // Acts on a modal dialog: step i runs right after the dialog is shown for
 // the i-th time; when the steps run out the dialog is cancelled. A watchdog
-// cancels a dialog that stays open too long (the test then fails on its
-// expectations rather than hanging).
+// cancels a dialog that stays open longer than only a hang keeps it (the test
+// then fails on its expectations rather than hanging, and says so).
 class DialogScript : public QObject {
 public:
     DialogScript(QDialog* dialog, std::vector<std::function<void()>> steps)
@@ -132,9 +133,11 @@ public:
     {
         m_dialog->installEventFilter(this);
         m_watchdog.setSingleShot(true);
-        m_watchdog.setInterval(20000);
+        m_watchdog.setInterval(vaxtest::kHangMs);
         QObject::connect(&m_watchdog, &QTimer::timeout, this, [this] {
             timedOut = true;
+            qWarning("rig: the dialog %s stayed open %d s after step %d; cancelled",
+                     qPrintable(m_dialog->objectName()), vaxtest::kHangMs / 1000, shown);
             if (m_dialog->isVisible())
                 m_dialog->reject();
         });

@@ -22,13 +22,10 @@ namespace tabmp {
 using namespace conf;
 using namespace flow;
 
-// Short time-outs: an unanswered attempt costs 100 ms, a broken reply 50 ms
-// after its last byte, a failure no pause.
-inline void Quick()
+// Short time-outs (see QuickFailures).
+inline void Quick(confsim::ConfSim& sim)
 {
-    S().ExchangeTiming.firstByteMs = 100;
-    S().ExchangeTiming.gapMs = 50;
-    S().ExchangeTiming.failPauseMs = 0;
+    QuickFailures(sim);
 }
 
 // The description (one command part or instance) that holds a parameter.
@@ -135,7 +132,7 @@ inline Ending RunEnding(Rig& rig, const QString& name, const QString& entry, boo
     const GroupDef* def = DefOf(name);
     if (!def)
         return out;
-    Quick();
+    Quick(rig.sim);
     if (!OpenDeviceLink(S()) || !ReadGroup(S(), *def, true, std::string()))
         return out;
     if (refused)

@@ -5,6 +5,7 @@
 #include "allparams.h"
 #include "itembindings.h"
 #include "sessionrig.h"
+#include "testwait.h"
 #include "commands.h"
 #include "grouptable.h"
 #include "messagegates.h"
@@ -603,7 +604,7 @@ void TstConfForm::screenshots()
         const QPixmap pix = form->grab();
         QVERIFY(!pix.isNull());
         const QString file = QString("settings_tab_%1.png").arg(letters[i]);
-        QVERIFY(pix.save(file));
+        QVERIFY(vaxtest::savePicture(pix, file));
         QVERIFY(QFileInfo(file).size() > 1000);
     }
     // No sheet needs a horizontal scroll bar at the designed size.
@@ -627,15 +628,15 @@ void TstConfForm::screenshots()
     form->CfgPageControl->setCurrentIndex(1);
     form->findChild<QTabWidget*>("PageControl2")->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    form->grab().save("settings_tab_S_dozator.png");
+    vaxtest::savePicture(form->grab(), "settings_tab_S_dozator.png");
     form->CfgPageControl->setCurrentIndex(0);
     form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(4);
     QCoreApplication::processEvents();
-    form->grab().save("settings_tab_C_urovnemer.png");
+    vaxtest::savePicture(form->grab(), "settings_tab_C_urovnemer.png");
     form->CfgPageControl->setCurrentIndex(2);
     form->findChild<QTabWidget*>("RashodomerParamsPageControl")->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    form->grab().save("settings_tab_M_lines.png");
+    vaxtest::savePicture(form->grab(), "settings_tab_M_lines.png");
     form->findChild<QTabWidget*>("ComplexControlParamsPageControl")->setCurrentIndex(0);
     form->CfgPageControl->setCurrentIndex(0);
     form->hide();

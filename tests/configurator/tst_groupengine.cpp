@@ -16,13 +16,10 @@ using namespace flow;
 
 namespace {
 
-// Short time-outs: an unanswered attempt costs 100 ms, a broken reply 50 ms
-// after its last byte, a failure no pause.
-void quick()
+// Short time-outs (see QuickFailures).
+void quick(confsim::ConfSim& sim)
 {
-    S().ExchangeTiming.firstByteMs = 100;
-    S().ExchangeTiming.gapMs = 50;
-    S().ExchangeTiming.failPauseMs = 0;
+    QuickFailures(sim);
 }
 
 GroupParam param(const char* name, const char* tag)
@@ -168,7 +165,7 @@ void TstGroupEngine::readFailureOnEveryPass()
     QFETCH(int, texts);
     QFETCH(int, lastTryAfter);
     Rig rig;
-    quick();
+    quick(rig.sim);
     GroupDef d = mpPart2();
     d.readFailDirect = direct;
     d.wrapperSetsLastTry = !direct;
@@ -465,7 +462,7 @@ void TstGroupEngine::twoCommandsPerInstance()
 
     // A failed first exchange: its text, no second command.
     S().SettingsFromFile = 0;
-    quick();
+    quick(rig.sim);
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
@@ -516,7 +513,7 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     // The annotation stands in for D only.
     rig.sim.omitField(QStringLiteral("PD"), u'D', false);
     rig.sim.omitField(QStringLiteral("PD"), u'F');
-    quick();
+    quick(rig.sim);
     MessageService::clearHistory();
     QVERIFY(!ReadGroup(S(), d, true, std::string()));
     ClosePort(S());
@@ -624,7 +621,7 @@ void TstGroupEngine::endings()
     QFETCH(bool, readBack);
     QFETCH(bool, result);
     Rig rig;
-    quick();
+    quick(rig.sim);
     GroupDef d = NewGroupDef("SS", "HL");
     d.id = "T_SS";
     d.ending = WriteEnding(ending);

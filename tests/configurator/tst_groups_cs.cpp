@@ -81,11 +81,10 @@ bool TypedChange(const QString& readId, const QString& id, const QString& name, 
     return FamilyOf(id).validate(S());
 }
 
-// Fast failures: an unanswered request ends after 100 ms, no pause after it.
-void FastFailures()
+// Fast failures (see QuickFailures; the gap limit stays as it is).
+void FastFailures(confsim::ConfSim& sim)
 {
-    S().ExchangeTiming.firstByteMs = 100;
-    S().ExchangeTiming.failPauseMs = 0;
+    QuickFailures(sim, false);
 }
 
 const QString kNoText;
@@ -396,7 +395,9 @@ void TstGroupsCS::bounds()
     if (focus) {
         QTRY_COMPARE(QApplication::focusWidget(), edit);
     } else {
-        QTest::qWait(20);
+        // A focus change posted meanwhile would be made now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
     }
     RegsInfoForm->hide();
@@ -617,7 +618,7 @@ void TstGroupsCS::endings()
     QFETCH(QString, readFail);
     QFETCH(int, readFailShown);
     Rig rig;
-    FastFailures();
+    FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
     const QString group = id.left(2);
@@ -706,7 +707,7 @@ void TstGroupsCS::failedWrite()
     QFETCH(QString, text);
     QFETCH(QByteArray, readBack);
     Rig rig;
-    FastFailures();
+    FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
 
@@ -875,7 +876,7 @@ void TstGroupsCS::missingFields()
     QFETCH(QString, name);
     QFETCH(QString, parse);
     Rig rig;
-    FastFailures();
+    FastFailures(rig.sim);
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadId(readId));
     const QString group = name.left(2);
@@ -1119,7 +1120,7 @@ void TstGroupsCS::outletPulseZeroIsEmpty()
 void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
 {
     Rig rig;
-    FastFailures();
+    FastFailures(rig.sim);
     QVERIFY(OpenDeviceLink(S()));
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(kRead + "MP."))

@@ -148,8 +148,11 @@ void TstIdent::probedStaysSetWhenMdeFails()
     // The next probe only reopens the link.
     const int before = rig.sim.requestCount();
     QVERIFY(ProbeDevice(S()));
-    QTest::qWait(50);
-    QCOMPARE(rig.sim.requestCount(), before);
+    // The request of an exchange made now is the next the controller gets.
+    ConfRig::putRead("C.B");
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(rig.sim.requestCount(), before + 1);
+    QCOMPARE(rig.sim.log().back().request, ConfRig::readLine("C.B"));
 }
 
 void TstIdent::escDuringReplyGivesOneCancelMessage()
@@ -176,8 +179,14 @@ void TstIdent::escBetweenExchangesIsACancel()
     QVERIFY(!ProbeDeviceOnce(S()));
     QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {"Отмена записи пользователем!"});
-    QTest::qWait(50);
-    QCOMPARE(rig.sim.requestCount(), 0);
+    // Nothing reached the controller: the request of an exchange made now is
+    // the first it gets.
+    S().WriteInProgress = 0;
+    S().EscPressed = 0;
+    ConfRig::putRead("C.B");
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(rig.sim.requestCount(), 1);
+    QCOMPARE(rig.sim.log().front().request, ConfRig::readLine("C.B"));
 }
 
 void TstIdent::fileNameSafe_data()

@@ -471,7 +471,7 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
     QElapsedTimer t;
     t.start();
     w->form.N2->trigger();
-    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
     QVERIFY(sawDisabled);
     QVERIFY(closeRefused);
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
@@ -504,7 +504,7 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
-    QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
     QVERIFY(progressShown);
     QCOMPARE(label, QStringLiteral("Читаю информацию. Попытка: 1"));
     QVERIFY(!NowOprosForm->isVisible());

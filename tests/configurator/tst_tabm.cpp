@@ -203,7 +203,7 @@ void TstTabM::lineInstance()
     // The controller leaves out T: its text for line 6, then the line is read
     // back (three passes, all without T) and the writer gives the read-back's
     // result.
-    Quick();
+    Quick(rig.sim);
     rig.sim.omitField(mf6, u'T');
     MessageService::clearHistory();
     SetWriteAllMode(S());
@@ -385,7 +385,7 @@ void TstTabM::pulseMeterTwoCommands()
 
     // A failed first exchange: the meter's text, the read-back, false; the
     // second command is not sent.
-    Quick();
+    Quick(rig.sim);
     Enter(QStringLiteral("MCX4"), QStringLiteral("3.00"));
     QVERIFY(ValidateMCGroup(S(), 3));
     before = rig.sim.requestCount();
@@ -503,7 +503,7 @@ void TstTabM::sensorQuotesControllerLine()
     Rig rig;
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
-    Quick();
+    Quick(rig.sim);
     rig.sim.omitField(QStringLiteral("MHP"), u'S');
     rig.sim.setExtraLines(QStringLiteral("MHP"), {QStringLiteral("Пусковая пауза %s %n вне диапазона")});
     SetWriteChangesMode(S());
@@ -631,7 +631,7 @@ void TstTabM::pliPartialReplyClears()
     // MHC knows no partial reply.
     partial.markerOverride = QStringLiteral("MH");
     rig.sim.setFaults(partial);
-    Quick();
+    Quick(rig.sim);
     MessageService::clearHistory();
     QVERIFY(!ReadMHCGroup(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать общие параметры опроса по HART!")});

@@ -246,7 +246,7 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
 void TstTabP::levelsNeverReadBack()
 {
     Rig rig;
-    Quick();
+    Quick(rig.sim);
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadPMGroup1(S(), true, std::string()));
     rig.sim.omitField(QStringLiteral("PM"), u'C');
@@ -558,7 +558,7 @@ void TstTabP::regulatorPartialMarker()
     QVERIFY(!Check("PQYEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PQE")->value, 1);
     // No echo: no reply.
-    Quick();
+    Quick(rig.sim);
     f.markerOverride = QStringLiteral("PX");
     f.noEcho = true;
     rig.sim.setFaults(f);

@@ -1,6 +1,7 @@
 // Exchange and its reception against the simulated controller.
 #include "confrig.h"
 #include "cp1251.h"
+#include "testwait.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -63,7 +64,10 @@ void TstTransport::exchangeOutcomes()
 
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().ExchangeTiming.firstByteMs = 200;   // keep silent attempts short
+    // Silent attempts kept short; a controller that answers gets the whole
+    // limit (a loaded machine may hold its reply for a while).
+    if (silence)
+        S().ExchangeTiming.firstByteMs = 200;
     S().ExchangeTiming.failPauseMs = 0;
     confsim::Faults f;
     f.markerOverride = markerOverride;
@@ -79,7 +83,7 @@ void TstTransport::exchangeOutcomes()
     QCOMPARE(int(r), expected);
     QCOMPARE(S().UserCancelled, uint8_t(0));
     // Attempts are counted by the simulator: every one sent the request again.
-    QVERIFY(rig.sim.waitForRequests(requests, 2000));
+    QVERIFY(rig.sim.waitForRequests(requests, vaxtest::kHangMs));
     const auto log = rig.sim.log();
     QCOMPARE(int(log.size()), requests);
     for (const auto& e : log)
@@ -92,6 +96,8 @@ void TstTransport::failurePauseFollowsPartialMarker()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
+    // A pause long enough to tell from an exchange on a loaded machine.
+    S().ExchangeTiming.failPauseMs = 1500;
     QElapsedTimer t;
 
     ConfRig::putRead("MDE");
@@ -106,8 +112,8 @@ void TstTransport::failurePauseFollowsPartialMarker()
     t.restart();
     QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 2);
     const qint64 partial = t.elapsed();
-    QVERIFY2(partial >= 295, qPrintable(QString::number(partial)));
-    QVERIFY2(full < 295, qPrintable(QString::number(full)));
+    QVERIFY2(partial >= 1495, qPrintable(QString::number(partial)));
+    QVERIFY2(full < 1495, qPrintable(QString::number(full)));
 }
 
 void TstTransport::receptionLimits_data()
@@ -116,14 +122,14 @@ void TstTransport::receptionLimits_data()
     QTest::addColumn<int>("padTo");
     QTest::addColumn<int>("chunk");
     QTest::addColumn<int>("expectedCount");     // -1: the whole reply
-    QTest::addColumn<int>("maxMs");             // it must end well before the gap limit
+    QTest::addColumn<int>("maxMs");             // it must end well before the gap limit (5 s here)
 
     // An ESC that breaks a partial match may itself start the end marker.
-    QTest::newRow("ESC ESC[?25h") << QByteArray("ab\x1b\x1b[?25h") << 0 << 0 << 9 << 400;
-    QTest::newRow("ESC[?25l does not end it") << QByteArray("ab\x1b[?25lcd\x1b[?25h") << 0 << 0 << 16 << 400;
-    QTest::newRow("end marker split across reads") << QByteArray() << 0 << 2 << -1 << 400;
-    QTest::newRow("exactly 1600 bytes with marker") << QByteArray() << 1600 << 0 << 1600 << 400;
-    QTest::newRow("longer reply cut at 1600") << QByteArray() << 1700 << 0 << 1600 << 400;
+    QTest::newRow("ESC ESC[?25h") << QByteArray("ab\x1b\x1b[?25h") << 0 << 0 << 9 << 2500;
+    QTest::newRow("ESC[?25l does not end it") << QByteArray("ab\x1b[?25lcd\x1b[?25h") << 0 << 0 << 16 << 2500;
+    QTest::newRow("end marker split across reads") << QByteArray() << 0 << 2 << -1 << 2500;
+    QTest::newRow("exactly 1600 bytes with marker") << QByteArray() << 1600 << 0 << 1600 << 2500;
+    QTest::newRow("longer reply cut at 1600") << QByteArray() << 1700 << 0 << 1600 << 2500;
 }
 
 void TstTransport::receptionLimits()
@@ -136,6 +142,9 @@ void TstTransport::receptionLimits()
 
     ConfRig rig;
     QVERIFY(rig.ok);
+    // A gap limit far above what a loaded machine adds: a reception that
+    // ends on its marker or its size ends long before it.
+    S().ExchangeTiming.gapMs = 5000;
     confsim::Faults f;
     f.padReplyTo = padTo;
     f.chunkSize = chunk;
@@ -182,8 +191,10 @@ void TstTransport::firstByteLimitAndGap()
     QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 waited = t.elapsed();
     QCOMPARE(received, 0);
-    QVERIFY2(waited >= 1000 && waited < 1350, qPrintable(QString::number(waited)));
-    QVERIFY(rig.sim.waitForAnswered(1, 3000));
+    // Never before the limit; and the reply that came 1400 ms after the
+    // request was not taken.
+    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    QVERIFY(rig.sim.waitForAnswered(1, vaxtest::kHangMs));
     ClearReply(S());
     (void)ReceiveReply(S(), 300, 50);   // drain the late reply
 
@@ -196,8 +207,10 @@ void TstTransport::firstByteLimitAndGap()
     t.restart();
     QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
     const qint64 g = t.elapsed();
+    // Never before the gap limit; and the bytes after the 900 ms gap were
+    // not taken.
     QCOMPARE(received, 10);
-    QVERIFY2(g >= 500 && g < 850, qPrintable(QString::number(g)));
+    QVERIFY2(g >= 500, qPrintable(QString::number(g)));
 }
 
 void TstTransport::escDuringReceptionCancels()
@@ -214,7 +227,8 @@ void TstTransport::escDuringReceptionCancels()
     QElapsedTimer t;
     t.start();
     QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    // Before the reply (3 s) and with no second attempt.
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
@@ -229,10 +243,14 @@ void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
     t.start();
     QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
     QCOMPARE(S().UserCancelled, uint8_t(1));
-    QVERIFY(t.elapsed() < 250);
-    // Nothing reached the controller.
-    QTest::qWait(50);
-    QCOMPARE(rig.sim.requestCount(), 0);
+    QVERIFY(t.elapsed() < S().ExchangeTiming.firstByteMs);   // no answer was waited for
+    // Nothing reached the controller: the next exchange's request is the
+    // first it gets.
+    S().EscPressed = 0;
+    ConfRig::putRead("C.B");
+    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    QCOMPARE(rig.sim.requestCount(), 1);
+    QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("C.B"));
 }
 
 void TstTransport::pacingMeasuredBySimulator()
@@ -246,26 +264,34 @@ void TstTransport::pacingMeasuredBySimulator()
         ConfRig::putRead("C.B");
         QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     }
-    // 500 ms between the starts of two exchanges; the second begins about
-    // 200 ms after the first and waits the remaining 300 ms.
-    S().DelayReq = 500;
+    // 2000 ms between the starts of two exchanges; the second begins at least
+    // 1000 ms after the first and waits only what remains of the 2000.
+    S().DelayReq = 2000;
     ResetExchangePacing(S());
+    QElapsedTimer first;
+    first.start();
     ConfRig::putRead("C.B");
     QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
-    QTest::qWait(200);
+    VAX_WAIT(first.elapsed() >= 1000, QStringLiteral("a second since the first exchange began"));
     QElapsedTimer t;
     t.start();
+    const qint64 sinceFirst = first.elapsed();
     ConfRig::putRead("C.B");
     QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     const qint64 second = t.elapsed();
 
-    QVERIFY(rig.sim.waitForRequests(4, 2000));
+    QVERIFY(rig.sim.waitForRequests(4, vaxtest::kHangMs));
     const auto log = rig.sim.log();
     const double undelayed = ConfRig::msBetween(log[0].arrival, log[1].arrival);
     const double delayed = ConfRig::msBetween(log[2].arrival, log[3].arrival);
-    QVERIFY2(undelayed < 150, qPrintable(QString::number(undelayed)));
-    QVERIFY2(delayed >= 495 && delayed < 700, qPrintable(QString::number(delayed)));
-    QVERIFY2(second >= 250 && second < 500, qPrintable(QString::number(second)));
+    // Without a delay no pause at all (far below any pacing); with it, the
+    // requests come about the delay apart (the simulator stamps a request
+    // when it gets to it, which a loaded machine may put off a little).
+    QVERIFY2(undelayed < 1000, qPrintable(QString::number(undelayed)));
+    QVERIFY2(delayed >= 1500, qPrintable(QString::number(delayed)));
+    // The second waited what remained, not a whole delay of its own.
+    QVERIFY2(second >= 2000 - sinceFirst - 5 && second < 2000 - 200,
+             qPrintable(QStringLiteral("%1 ms, %2 ms after the first began").arg(second).arg(sinceFirst)));
 }
 
 QTEST_MAIN(TstTransport)

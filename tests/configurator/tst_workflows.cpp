@@ -793,8 +793,7 @@ void TstWorkflows::wrapperPasses()
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
     Rig rig;
-    S().ExchangeTiming.firstByteMs = 100;
-    S().ExchangeTiming.failPauseMs = 0;
+    QuickFailures(rig.sim, false);
     confsim::Faults faults;
     for (int i = 1; i <= failedAttempts; ++i)
         faults.failRequests.insert(i);

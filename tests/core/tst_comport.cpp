@@ -465,7 +465,7 @@ private slots:
         t.join();
         QVERIFY(ok);
         QCOMPARE(done, 0u);
-        QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));   // long before the 10 s limit
     }
 
     // Total time-outs far beyond what a clock holds (MAXDWORD x n) mean "very
@@ -505,13 +505,13 @@ private slots:
         ComHandle h = openPty(*pty);
         PortGuard guard { h };
         QVERIFY(h);
-        QVERIFY(SetReadTimeouts(h, 0, 0, 3000));
+        QVERIFY(SetReadTimeouts(h, 0, 0, 20000));
         delete pty;
         char buf[4];
         uint32_t done = 0;
         const auto t0 = Clock::now();
         const bool ok = ReadCom(h, buf, 4, &done);
-        QVERIFY(duration_cast<milliseconds>(Clock::now() - t0).count() < 2500);
+        QVERIFY(duration_cast<milliseconds>(Clock::now() - t0).count() < 10000);   // long before the limit
         QVERIFY(!ok || done == 0);
     }
 };

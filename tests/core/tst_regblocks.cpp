@@ -222,6 +222,8 @@ void TstRegblocks::momentaryBlocksNeverAsk()
     QFETCH(int, block);
     QFETCH(int, count);
     QFETCH(int, requests);
+    // The counters stand still: the value read is the one compared.
+    m_sim->setCountersRunning(false);
     sim::SlaveFaults f;
     f.silent = true;
     m_sim->slave().setFaults(f);

@@ -5,6 +5,7 @@
 #include "ldtables.h"
 #include "msgservice.h"
 #include "postsim.h"
+#include "testwait.h"
 #include "tformmainld.h"
 
 #include <QApplication>
@@ -27,7 +28,13 @@ struct DeskRig {
     std::unique_ptr<sim::PostSim> sims[2];
     std::unique_ptr<ld::TFormMain> w;
     int ports[2] = {0, 0};
-    int replyTimeoutMs = 300;
+    // The posts' reply time-out: long enough that a loaded machine never
+    // makes an answering simulator look silent, short enough that a silent
+    // one is told within a few seconds.
+    int replyTimeoutMs = 2000;
+    // A post whose controller a test makes silent or garbled gets a short one
+    // of its own, so that its time-outs cost little.
+    int postReplyTimeoutMs[2] = {0, 0};
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
     QList<MsgRequest> asked;   // every box and question, answered "No" (or by onAsk)
@@ -104,6 +111,8 @@ struct DeskRig {
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
         o.replyTimeoutMs = replyTimeoutMs;
+        o.postReplyTimeoutMs[0] = postReplyTimeoutMs[0];
+        o.postReplyTimeoutMs[1] = postReplyTimeoutMs[1];
         o.fileChooser = chooser;
         w = std::make_unique<ld::TFormMain>(o);
         w->show();
@@ -114,11 +123,13 @@ struct DeskRig {
     bool startWithSession(int p, const QString& plate)
     {
         start();
-        if (!QTest::qWaitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); }, 15000))
+        if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); },
+                               QStringLiteral("post %1 to read its rate").arg(p)))
             return false;
         edit("eGosNumber", p)->setText(plate);
         button("btRec", p)->click();
-        return QTest::qWaitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); }, 10000);
+        return vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
+                                QStringLiteral("post %1 to start its session").arg(p));
     }
     bool logHas(int p, const QString& text) const
     {

@@ -2,6 +2,7 @@
 // mass in the table and in the controller's tag archive, and corrections
 // that arrive while a session is open or ends.
 #include "ldrig.h"
+#include "testwait.h"
 #include "tformsession.h"
 
 #include <QTableWidget>
@@ -159,7 +160,8 @@ void TstLdBrowser::plateAndMassBounded()
         d->reject();
     });
     QVERIFY(rig.asked.last().text.contains(QStringLiteral("abc")));
-    QTest::qWait(300);
+    const int seen = rig.w->post(2).reportsHandled;
+    VAX_WAIT(rig.w->post(2).reportsHandled > seen + 3, QStringLiteral("three more polls of post 2"));
     QCOMPARE(int(rig.sim(2).tagRecords().size()), tagsBefore + 1);
 }
 
@@ -191,7 +193,8 @@ void TstLdBrowser::correctionDuringEndChain()
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("F666FF"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 3, 10000);
-    QTest::qWait(500);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three polls of the open session"));
     QVERIFY(rig.w->post(1).sessionOpen);
     QSqlDatabase db = rig.db();
     const auto rows = ld::allRows(db, ld::TblSessMain1);

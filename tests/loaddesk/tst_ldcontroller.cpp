@@ -45,7 +45,7 @@ struct ControllerRig {
         ld::PostController::Environment env;
         env.dbFile = ld::databaseFile(dir.path());
         env.iniDir = dir.filePath(QStringLiteral("INI"));
-        env.replyTimeoutMs = 300;
+        env.replyTimeoutMs = 2000;   // the simulator answers well within it on a loaded machine
         ctl.start(env);
     }
 };

@@ -2,6 +2,7 @@
 // restarted during a run (keeping or replacing its archive), a run of the
 // controller's own, the plate prompt left open, lamps while the link is down,
 // the start-up question closed with the close box.
+#include "testwait.h"
 #include "ldrig.h"
 
 #include <QLabel>
@@ -81,7 +82,8 @@ void TstLdFaults::restartMidRun()
     s.setReadiness(false);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"), 5000);
     s.setReadiness(true);
-    QTest::qWait(500);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three polls with readiness back"));
     QCOMPARE(s.startWrites(), 1);                      // no new run over the open one
     QVERIFY(!s.running());
     // The operator ends the session.
@@ -193,9 +195,9 @@ void TstLdFaults::platePromptKeepsPolling()
         if (m.source == QLatin1String("TFormGosNo1") && m.text.startsWith(QStringLiteral("Введите госномер и"))) {
             // The prompt is up: the modal loop runs meanwhile.
             rig.sim(1).beginRun();
-            seen = QTest::qWaitFor([&] { return rig.w->post(1).runPhase == 1; }, 5000);
+            seen = vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin"));
             rig.sim(1).finishRun();
-            seen = seen && QTest::qWaitFor([&] { return rig.w->post(1).runPhase == 0; }, 5000);
+            seen = seen && vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 0; }, QStringLiteral("the run to end"));
         }
         return int(QMessageBox::No);
     };
@@ -281,13 +283,14 @@ void TstLdFaults::endWhileRunIsRead()
     });
     s.setReadiness(false);                    // no next run after this one
     QVERIFY(s.finishRun(4.0f, 50.0f));
-    QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 10000));
+    VAX_WAIT(held.load(), QStringLiteral("the exchange to be held"));
     rig.edit("eMassa", 1)->setText(QStringLiteral("10"));
     rig.button("btStop", 1)->click();
     held = false;
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 15000);
-    QTest::qWait(300);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 2, QStringLiteral("two polls after the report"));
     s.slave().setRequestObserver({});
     QVERIFY(rig.button("btReport", 1)->isEnabled());
     QCOMPARE(rig.logCount(1, "Сессия завершена") + rig.logCount(1, QStringLiteral("Сеcсия завершена")), 1);

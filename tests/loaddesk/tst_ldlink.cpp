@@ -3,6 +3,7 @@
 // switching back works), the settings file rewritten on every close.
 #include "inifile.h"
 #include "ldrig.h"
+#include "testwait.h"
 #include "tformconnpar.h"
 
 #include <QComboBox>
@@ -209,7 +210,8 @@ void TstLdLink::newPortAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Зав.№:   PS-0001") == 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).slave().requestCount() > before + 5, 5000);
     const int thirdCount = third.slave().requestCount();
-    QTest::qWait(300);
+    const int polls = rig.sim(1).slave().requestCount();
+    VAX_WAIT(rig.sim(1).slave().requestCount() > polls + 3, QStringLiteral("three more polls on the new port"));
     QCOMPARE(third.slave().requestCount(), thirdCount);   // the other port is left alone
     rig.w.reset();
     third.stop();

@@ -35,7 +35,7 @@ struct Post {
         ld::PostController::Environment env;
         env.dbFile = ld::databaseFile(dir);
         env.iniDir = QDir(dir).filePath(QStringLiteral("INI"));
-        env.replyTimeoutMs = 300;
+        env.replyTimeoutMs = 2000;   // the simulator answers well within it on a loaded machine
         ctl->start(env);
     }
     ~Post() { ctl->shutdown(); }

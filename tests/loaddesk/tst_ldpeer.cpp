@@ -8,6 +8,7 @@
 #include "locthread.h"
 #include "msgservice.h"
 #include "qtpostpeer.h"
+#include "testwait.h"
 #include "tformmainld.h"
 
 #include <QLabel>
@@ -70,7 +71,7 @@ struct PeerRig {
         ld::TFormMain::Options o;
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
-        o.replyTimeoutMs = 500;
+        o.replyTimeoutMs = 2000;   // the peer answers well within it on a loaded machine
         w = std::make_unique<ld::TFormMain>(o);
         w->show();
         w->FormActivate();
@@ -206,6 +207,13 @@ void TstLdPeer::mainRoad()
     rig.peer(2).setFlow(42.5f);
     for (int i = 0; i < 43; ++i)
         rig.peer(2).addDiag(0x4241, uint16_t(i % 2 ? 8 : 9));
+    // A session takes the mode the post last polled: it starts only once the
+    // post has seen the controller switch, or the next poll would end it as a
+    // session of the other mode.
+    auto modeLamp = [&](int p) {
+        return rig.w->findChild<QLabel*>(QStringLiteral("pRegim%1").arg(p))->property("bgColor").value<QColor>();
+    };
+    VAX_WAIT(modeLamp(2) == QColor(0, 255, 0), QStringLiteral("post 2 to poll the semi-automatic mode"));
     rig.edit("eNorma", 2)->setText(QStringLiteral("21,25"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.button("btStepOd_Write", 2)->isEnabled(), 5000);
     rig.button("btStepOd_Write", 2)->click();

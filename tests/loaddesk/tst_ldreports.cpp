@@ -211,15 +211,19 @@ void TstLdReports::pagesAsPdf()
     QCOMPARE(alone.pageCount(), 1);
     QVERIFY(!alone.pageTexts(0).join('\n').contains(QStringLiteral("Заданный расход")));
 
+    // The file in a folder of the test's own; the pictures of its pages are
+    // left in the test's working folder for review.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("ldreport.pdf"));
     QString err;
-    QVERIFY2(doc.savePdf(QStringLiteral("ldreport.pdf"), &err), qPrintable(err));
+    QVERIFY2(doc.savePdf(pdf, &err), qPrintable(err));
     if (!pdftools::available())
         QSKIP("poppler tools not installed");
-    QCOMPARE(pdftools::pageCount(QStringLiteral("ldreport.pdf")), 2);
-    const QString text = pdftools::text(QStringLiteral("ldreport.pdf"));
+    QCOMPARE(pdftools::pageCount(pdf), 2);
+    const QString text = pdftools::text(pdf);
     QVERIFY(text.contains(QStringLiteral("Итоговая концентр. одоранта, г/т")));
     QVERIFY(text.contains(QStringLiteral("Сброшен")));
-    QVERIFY(pdftools::pictures(QStringLiteral("ldreport.pdf"), QStringLiteral("ldreport"), 1, 2));
+    QVERIFY(pdftools::pictures(pdf, QStringLiteral("ldreport"), 1, 2));
     QVERIFY(QFile::exists(QStringLiteral("ldreport-1.png")) && QFile::exists(QStringLiteral("ldreport-2.png")));
 }
 

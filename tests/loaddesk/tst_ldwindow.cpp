@@ -2,6 +2,7 @@
 // state-flag button, severities from the distribution file, the post log.
 #include "cp1251.h"
 #include "ldrig.h"
+#include "testwait.h"
 #include "ldimportdialog.h"
 #include "tformgosno.h"
 
@@ -311,7 +312,8 @@ void TstLdWindow::unauthorisedOdorisationAndModeChange()
     rig.sim(1).setReadiness(false);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Несанкционированное одорирование"), 5000);
     QCOMPARE(rig.w->statusPanelText(1), QStringLiteral("Несанкционированное одорирование"));
-    QTest::qWait(200);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three more polls"));
     QCOMPARE(rig.logCount(1, "Несанкционированное одорирование"), 1);
     QVERIFY(rig.sim(1).finishRun());
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -461,7 +463,8 @@ void TstLdWindow::databaseUnusable()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, QStringLiteral("База данных недоступна, начать сессию нельзя"));
     QVERIFY(!rig.w->post(1).sessionRequested);
-    QTest::qWait(300);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 3, QStringLiteral("three more polls"));
     QCOMPARE(rig.sim(1).tagWrites(), 0);
     rig.w->close();
 }
@@ -478,7 +481,7 @@ void TstLdWindow::screenshot()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 5000);
     const QImage img = rig.w->grab().toImage();
     QVERIFY(!img.isNull());
-    QVERIFY(img.save(QStringLiteral("ldwindow.png")));
+    QVERIFY(vaxtest::savePicture(img, QStringLiteral("ldwindow.png")));
     for (int p = 1; p <= 2; ++p) {
         QLabel* sost = rig.find<QLabel>(QStringLiteral("pSost%1").arg(p));
         const QPoint c = sost->mapTo(rig.w.get(), QPoint(4, sost->height() / 2));

@@ -1,5 +1,6 @@
 // The post worker against a simulated controller: the run read from the
 // session archive, the diagnostics copy, the tag entry, and the register map.
+#include "testwait.h"
 #include "comport.h"
 #include "ldoptions.h"
 #include "ldregmap.h"
@@ -64,7 +65,7 @@ struct WorkerRig {
         captured.reset();
         wanted = command;
         worker.queueCommand(command, data);
-        if (!QTest::qWaitFor([&] { return captured.has_value(); }, 10000))
+        if (!vaxtest::waitFor([&] { return captured.has_value(); }, QStringLiteral("the worker's report")))
             qFatal("no report of command %d", command);
         return *captured;
     }

@@ -8,9 +8,12 @@
 #include "regblocks.h"
 #include "tformmain.h"
 #include "timecorr.h"
+#include "testwait.h"
 #include "vaxsim.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -23,22 +26,50 @@
 
 using namespace svc;
 
-// Polls the active modal widget and hands it to a handler (which clicks).
+// Answers the modal windows the program opens: every window that shows is
+// handed to the handler at once (an application-wide filter sees it show), and
+// the active modal widget is handed again every 10 ms while it stays open, so
+// a window the handler has answered once and that is still open (a refused
+// connection, say) is seen again. Install it before the main window exists:
+// then nothing can open a dialog that nobody answers.
 class ModalDriver : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
     explicit ModalDriver(Handler h) : m_handler(std::move(h))
     {
+        qApp->installEventFilter(this);
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (QWidget* w = QApplication::activeModalWidget())
-                m_handler(w);
+                hand(w);
         });
         m_timer.start();
     }
+    ~ModalDriver() override { qApp->removeEventFilter(this); }
     void setHandler(Handler h) { m_handler = std::move(h); }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->isModal()) {
+                QPointer<QWidget> p(w);
+                QTimer::singleShot(0, this, [this, p] {
+                    if (p && p->isVisible())
+                        hand(p);
+                });
+            }
+        }
+        return false;
+    }
+
 private:
+    void hand(QWidget* w)
+    {
+        if (m_handler)
+            m_handler(w);
+    }
     Handler m_handler;
     QTimer m_timer;
 };
@@ -95,15 +126,22 @@ struct ConsoleRig {
     }
     void handleModal(QWidget* m)
     {
-        if (m->property("driverSeen").toBool())
+        // A window answered once is answered again when it is still open a
+        // second later (its answer was refused, e.g. a port that is busy).
+        const QVariant at = m->property("driverAnsweredAt");
+        if (at.isValid() && QDateTime::currentMSecsSinceEpoch() - at.toLongLong() < 1000)
             return;
         if (m->objectName() == "FormConnect") {
-            m->setProperty("driverSeen", true);
-            ++connectShown;
+            if (at.isValid())
+                qWarning("rig: the connection dialog is still open after \"Связаться\"; pressed again");
+            else
+                ++connectShown;
+            m->setProperty("driverAnsweredAt", QDateTime::currentMSecsSinceEpoch());
             clickChild(m, "BitBtn1");
         } else if (m->objectName() == "FormTimeCorr") {
-            m->setProperty("driverSeen", true);
-            ++timeCorrShown;
+            if (!at.isValid())
+                ++timeCorrShown;
+            m->setProperty("driverAnsweredAt", QDateTime::currentMSecsSinceEpoch());
             clickChild(m, timeCorrYes ? "BitBtn1" : "BitBtn2");
         }
     }
@@ -129,8 +167,13 @@ struct ConsoleRig {
                         "mb1052 = 1, 2, 3,  г/1000 м3 ; единица\r\n");
     }
 
+    // The window's start timer runs the start sequence from the event loop:
+    // the dialogs it opens need a driver in place first (the default one
+    // when the test has installed none).
     void createWindow()
     {
+        if (!driver)
+            installDriver();
         InitDataImage();
         w = std::make_unique<TFormMain>(nullptr, dir.path());
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
@@ -142,7 +185,12 @@ struct ConsoleRig {
     bool startConnected()
     {
         createWindow();
-        return QTest::qWaitFor([this] { return w->statusThread() != nullptr; }, 20000);
+        if (vaxtest::waitFor([this] { return w->statusThread() != nullptr; },
+                             QStringLiteral("the start sequence to connect and start polling")))
+            return true;
+        qWarning("rig: the status bar reads \"%s\" | \"%s\" | \"%s\"", qPrintable(w->statusPanel(0)),
+                 qPrintable(w->statusPanel(1)), qPrintable(w->statusPanel(2)));
+        return false;
     }
 
     // Simulator, the usual flag files, the default dialog answers, and the

@@ -192,13 +192,13 @@ void TstArhCommands::newestNForEveryArchive()
             d->Edit1->setText("30");
             d->Edit2->setText("39");
         }
-        d->grab().save(QString("choice-%1-%2.png").arg(archive).arg(kind));
+        vaxtest::savePicture(d->grab(), QString("choice-%1-%2.png").arg(archive).arg(kind));
     };
     // A picture of every view as the operator sees it, in the test's folder.
     // The range read is saved from its view and opened again from the file.
     const QString saved = rig.programDir() + Archives[archive].folder + "/saved.dat";
     if (kind == 0) {
-        rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("view-%1.png").arg(archive)); };
+        rig.onView = [archive](TArchiveView* v) { vaxtest::savePicture(v->grab(), QString("view-%1.png").arg(archive)); };
     } else {
         TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
         rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
@@ -320,7 +320,7 @@ void TstArhCommands::periodReadKeepsBadRecord()
             at << v->cell(24, c);
             after << v->cell(25, c);
         }
-        v->grab().save("period-view-bad-record.png");
+        vaxtest::savePicture(v->grab(), "period-view-bad-record.png");
     };
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
@@ -376,7 +376,7 @@ void TstArhCommands::periodReadForEveryArchive()
         rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40);   // still filling: 40 slots
     }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31)); };
-    rig.onView = [archive](TArchiveView* v) { v->grab().save(QString("period-view-%1.png").arg(archive)); };
+    rig.onView = [archive](TArchiveView* v) { vaxtest::savePicture(v->grab(), QString("period-view-%1.png").arg(archive)); };
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
     rig.w->menuAction(kRead[archive])->trigger();

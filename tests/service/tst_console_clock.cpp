@@ -1,6 +1,7 @@
 // Clock check: the controller's clock counts the PC's local standard time.
 // More than 30 s apart opens the correction dialog; "Да" writes block 14.
 #include "consolefixture.h"
+#include "testwait.h"
 
 #include "locthread.h"
 #include "timecorr.h"
@@ -103,7 +104,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p3->isVisible(), 3000);
         QVERIFY(std::abs(rig.sim.clockOffset()) <= 2);
         // The next status messages confirm it.
-        QTest::qWait(2500);
+        int messages = 0;
+        connect(rig.w.get(), &TFormMain::statusUpdated, this, [&](int wp) { messages += wp == 0; });
+        VAX_WAIT(messages >= 2, QStringLiteral("two status messages"));
         QVERIFY(!p3->isVisible());
         QCOMPARE(UiBusy.load(), 0);
     }

@@ -3,6 +3,7 @@
 // window opens centred on the main window. A picture of each dialog is saved
 // for review.
 #include "connect.h"
+#include "testwait.h"
 #include "ident.h"
 #include "readindex.h"
 #include "settingsrec.h"
@@ -133,7 +134,7 @@ private slots:
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         QApplication::processEvents();
-        d->grab().save(QString("dialog-%1.png").arg(name));
+        vaxtest::savePicture(d->grab(), QString("dialog-%1.png").arg(name));
         const QStringList cut = cutTexts(d.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
         if (name == "momdata") {

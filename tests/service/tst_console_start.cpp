@@ -3,6 +3,7 @@
 // a controller that falls silent, and a picture of the main window. The
 // status poll changes a widget only when its state changes.
 #include "consolefixture.h"
+#include "testwait.h"
 
 #include <QMenuBar>
 
@@ -116,7 +117,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
         rig.sim.setClockOffset(-100);
         QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QWidget*>("Panel3")->isVisible(), 5000);
-        QVERIFY(w.grab().save(QDir::currentPath() + "/vaxol22_main.png"));
+        QVERIFY(vaxtest::savePicture(w.grab(), QDir::currentPath() + "/vaxol22_main.png"));
     }
 
     void silentControllerAndRecovery()
@@ -150,12 +151,19 @@ private slots:
         }
         QCOMPARE(rig.connectShown, 4);
         QCOMPARE(w.findChildren<TmyThread*>().size(), qsizetype(0));   // threads are not children
-        // Exactly one poller: over 4 s the status reads keep the one-per-second pace.
-        QTest::qWait(200);
+        // Exactly one poller: the status reads keep the one-per-second pace
+        // (two pollers would read about twice a second). The simulator stamps
+        // a request when it gets to it, which a loaded machine may delay: the
+        // mean over several gaps, with room for that.
         rig.sim.slave().clearRequestLog();
-        QTest::qWait(4000);
-        const int polls = statusPolls(rig.sim);
-        QVERIFY2(polls >= 2 && polls <= 6, qPrintable(QString::number(polls)));
+        VAX_WAIT(statusPolls(rig.sim) >= 5, QStringLiteral("five status polls"));
+        QVector<sim::SlaveRequest> polls;
+        for (const sim::SlaveRequest& r : rig.sim.slave().requestLog())
+            if (r.function == 3 && r.address == sim::ComplexSim::RegStatus && r.count == 18)
+                polls << r;
+        const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(polls.last().time - polls.first().time);
+        QVERIFY2(span.count() >= (polls.size() - 1) * TmyThread::kPollPeriodMs * 7 / 10,
+                 qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.size()).arg(span.count())));
     }
 
     // An archive-state command reads the 7 registers of the archive's state

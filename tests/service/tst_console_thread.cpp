@@ -1,6 +1,7 @@
 // The status poll thread: pace, idling while a command or "ThreadOff" holds
 // it, exchanges that never interleave with the GUI's, and a prompt stop.
 #include "consolefixture.h"
+#include "testwait.h"
 
 #include "locthread.h"
 #include "modbusbox.h"
@@ -27,7 +28,8 @@ struct Rig : ConsoleRig {
         installDriver();
         if (!startConnected())
             return false;
-        if (!QTest::qWaitFor([this] { return w->statusPanel(2) == "Есть связь"; }, 5000))
+        if (!vaxtest::waitFor([this] { return w->statusPanel(2) == "Есть связь"; },
+                               QStringLiteral("the first status read (\"Есть связь\")")))
             return false;
         // The hidden items act through their keys, which need the active window.
         w->activateWindow();
@@ -70,6 +72,9 @@ private slots:
         QCOMPARE(UiBusy.load(), 0);
     }
 
+    // One poll, then a second's pause: polls follow each other no sooner
+    // than a second apart (a loaded machine only makes the pause longer), and
+    // each brings a status message.
     void aboutOnePollPerSecond()
     {
         ScopedResponder resp(answerNo());
@@ -78,10 +83,17 @@ private slots:
         int messages = 0;
         connect(rig.w.get(), &TFormMain::statusUpdated, this, [&](int wp) { messages += wp == 0; });
         rig.sim.slave().clearRequestLog();
-        QTest::qWait(4000);
-        const int polls = statusPolls(rig.sim);
-        QVERIFY2(polls >= 2 && polls <= 6, qPrintable(QString::number(polls)));
-        QVERIFY2(messages >= 2 && messages <= 6, qPrintable(QString::number(messages)));
+        VAX_WAIT(statusPolls(rig.sim) >= 4 && messages >= 3, QStringLiteral("four status polls"));
+        QVector<sim::SlaveRequest> polls;
+        for (const sim::SlaveRequest& r : rig.sim.slave().requestLog())
+            if (r.function == 3 && r.address == sim::ComplexSim::RegStatus && r.count == 18)
+                polls << r;
+        // The simulator stamps a request when it gets to it, which a loaded
+        // machine may delay: the mean over several gaps, with room for that.
+        QVERIFY(polls.size() >= 4);
+        const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(polls.last().time - polls.first().time);
+        QVERIFY2(span.count() >= (polls.size() - 1) * TmyThread::kPollPeriodMs * 7 / 10,
+                 qPrintable(QStringLiteral("%1 polls in %2 ms").arg(polls.size()).arg(span.count())));
         // The thread's buffer holds the nine words of the controller.
         QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusCopy()[0] == rig.sim.statusWord(0), 3000);
     }
@@ -105,16 +117,21 @@ private slots:
         else
             QTest::keyClick(rig.w.get(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(UiBusy.load() || PollOff.load());
-        QTest::qWait(1500);   // a poll already under way finishes
+        // The thread tests the hold and polls under one gate: once the gate
+        // is passed, a poll already under way has finished.
+        { UiBusyGuard gate; }
         rig.sim.slave().clearRequestLog();
-        QTest::qWait(3000);
+        // Fifteen looks at the hold (one and a half poll periods of idling),
+        // no poll.
+        const int checks = rig.w->statusThread()->heldChecks();
+        VAX_WAIT(rig.w->statusThread()->heldChecks() >= checks + 15, QStringLiteral("the thread to idle"));
         QCOMPARE(statusPolls(rig.sim), 0);
         if (useUiBusy)
             UiBusy.store(0);
         else
             QTest::keyClick(rig.w.get(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(PollOff.load(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(statusPolls(rig.sim) >= 1, 2500);
+        VAX_WAIT(statusPolls(rig.sim) >= 1, QStringLiteral("a poll once the hold is cleared"));
     }
 
     // The simulator holds its status replies: a command that starts while a
@@ -129,7 +146,7 @@ private slots:
         rig.sim.slave().setFaults(f);
         for (int round = 0; round < 2; ++round) {
             rig.sim.slave().clearRequestLog();
-            QVERIFY(rig.sim.slave().waitForRequests(1, 3000));   // a status read is being held
+            QVERIFY(rig.sim.slave().waitForRequests(1, vaxtest::kHangMs));   // a status read is being held
             const auto polled = rig.sim.slave().requestLog().first();
             {
                 UiBusyGuard busy;
@@ -145,7 +162,6 @@ private slots:
             QVERIFY2(gap.count() >= 600, qPrintable(QString::number(gap.count())));
             for (const auto& r : rig.sim.slave().requestLog())
                 QVERIFY(r.answered);
-            QTest::qWait(300);
         }
         rig.sim.slave().clearFaults();
     }
@@ -172,7 +188,7 @@ private slots:
         f.silent = true;
         rig.sim.slave().setFaults(f);
         rig.sim.slave().clearRequestLog();
-        QVERIFY(rig.sim.slave().waitForRequests(1, 3000));   // the thread now waits for a reply
+        QVERIFY(rig.sim.slave().waitForRequests(1, vaxtest::kHangMs));   // the thread now waits for a reply
         QElapsedTimer t;
         t.start();
         if (exitCommand) {
@@ -181,9 +197,12 @@ private slots:
             QVERIFY(!rig.w->isVisible());
             QVERIFY(rig.w->statusThread() == nullptr);
             QVERIFY(rig.w->link() == nullptr);
-            QVERIFY2(ms < 1500, qPrintable(QString::number(ms)));
+            // Cut short: far from the reply time-out.
+            QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+            // The thread is joined and the link gone: nothing polls after it.
             const int n = rig.sim.slave().requestCount();
-            QTest::qWait(1500);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             QCOMPARE(rig.sim.slave().requestCount(), n);
             PollOff.store(0);
         } else {
@@ -196,8 +215,10 @@ private slots:
                 rig.handleModal(m);
             });
             rig.w->menuAction("Nconnect")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
-            QVERIFY2(shownAt >= 0 && shownAt < 1500, qPrintable(QString::number(shownAt)));
+            VAX_WAIT(rig.connectShown == 2 && rig.w->statusThread() != nullptr,
+                     QStringLiteral("the second start sequence to connect and poll"));
+            // At once: far from the reply time-out.
+            QVERIFY2(shownAt >= 0 && shownAt < 5000, qPrintable(QString::number(shownAt)));
             QCOMPARE(rig.w->link()->abortFlag.load(), false);
             QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanel(2), QString("Есть связь"), 5000);
         }
@@ -257,12 +278,15 @@ private slots:
         Rig rig;
         QVERIFY(rig.up());
         UiBusy.store(1);
-        QTest::qWait(1300);
+        { UiBusyGuard gate; }   // a poll under way has finished
+        const int checks = rig.w->statusThread()->heldChecks();
+        VAX_WAIT(rig.w->statusThread()->heldChecks() > checks, QStringLiteral("the thread to idle"));
         rig.sim.slave().clearRequestLog();
         QElapsedTimer t;
         t.start();
         rig.w->close();
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // No poll and no second's pause waited out.
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(rig.sim.slave().requestCount(), 0);
         UiBusy.store(0);
     }

@@ -79,7 +79,8 @@ struct MomRig : ConsoleRig {
         });
         if (!startConnected())
             return false;
-        return QTest::qWaitFor([this] { return w->statusPanel(2) == "Есть связь"; }, 5000);
+        return vaxtest::waitFor([this] { return w->statusPanel(2) == "Есть связь"; },
+                                QStringLiteral("the first status read (\"Есть связь\")"));
     }
     QString text(TFormMomData* f, const char* name) { return f->value(name)->text(); }
 };
@@ -185,7 +186,7 @@ private slots:
             if (rig.w->statusPanel(1).startsWith("  Запросов =  "))
                 counters = rig.w->statusPanel(1);
             if (seen.size() == 2)
-                f->grab().save("momentary-data.png");
+                vaxtest::savePicture(f->grab(), "momentary-data.png");
             return seen.size() >= 3;
         };
         QAction* a = rig.w->menuAction("N5");

@@ -79,7 +79,8 @@ struct PeerRig {
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);
         w->show();
-        if (!QTest::qWaitFor([this] { return w->statusThread() != nullptr; }, 20000))
+        if (!vaxtest::waitFor([this] { return w->statusThread() != nullptr; },
+                               QStringLiteral("the start sequence to connect and start polling")))
             return false;
         w->setContractHour(9);
         return true;

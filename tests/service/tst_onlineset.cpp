@@ -190,7 +190,7 @@ private slots:
                 f->rbTon->setItemIndex(0);
             else if (what == "hour")
                 f->eKontrH->setText("10");
-            f->grab().save("operating-settings.png");
+            vaxtest::savePicture(f->grab(), "operating-settings.png");
             QMetaObject::invokeMethod(f, [f] { f->BitBtn1Click(); }, Qt::QueuedConnection);
         });
         rig.sim.slave().clearRequestLog();

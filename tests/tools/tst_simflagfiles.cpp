@@ -354,10 +354,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.stateButton(1)->text(), QString("Авария"), 10000);
         QString listed;
         rig.driver->setHandler([&](QWidget* m) {
-            if (m->objectName() == "FormSitPrz" && !m->property("seen").toBool()) {
-                m->setProperty("seen", true);
-                listed = m->findChild<QLabel*>("c1")->text();
-                QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
+            if (m->objectName() == "FormSitPrz") {
+                if (!m->property("seen").toBool()) {
+                    m->setProperty("seen", true);
+                    listed = m->findChild<QLabel*>("c1")->text();
+                    QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
+                }
+            } else {
+                rig.handleModal(m);   // the program's other dialogs as before
             }
         });
         QTest::mouseClick(w.stateButton(1), Qt::LeftButton);
@@ -385,9 +389,8 @@ private slots:
             QVERIFY(sim::writeMissingFlagFiles(ini, rig.sim(p).flagFiles(QDateTime::currentDateTime())).ok);
         QCOMPARE(iniNames(ini).size(), 5);   // two per post and the settings file
         rig.start();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана")
-                                     && rig.logHas(2, "Степень одоризации прочитана"),
-                                 15000);
+        VAX_WAIT(rig.logHas(1, "Степень одоризации прочитана") && rig.logHas(2, "Степень одоризации прочитана"),
+                 QStringLiteral("both posts to read their rates"));
         for (const MsgRequest& r : rig.asked)
             QVERIFY2(!r.text.startsWith("Отсутствует файл"), qPrintable(r.text));
         for (int p = 1; p <= 2; ++p) {

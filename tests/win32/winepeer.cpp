@@ -7,8 +7,9 @@
 // Opens a pseudo-terminal and re-points the symbolic link PATH at it (the
 // prefix's COM1 leads to PATH, see wineprefix.sh), serves Modbus RTU on its
 // other end with the simulator, runs the test program with wine and exits
-// with its exit code. The control registers of winepeer.h let the test change
-// the controller's timing while it runs.
+// with its exit code. Runs that share the prefix take turns. The control
+// registers of winepeer.h let the test change the controller's timing while
+// it runs.
 #include "winepeer.h"
 
 #include "modbusslave.h"
@@ -16,6 +17,7 @@
 #include "vaxsim.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
@@ -25,6 +27,10 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +152,15 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(prefix + "/system.reg")) {
         std::fprintf(stderr, "winepeer: no Wine prefix in %s (tests/win32/wineprefix.sh prepares it)\n",
                      qPrintable(prefix));
+        return 1;
+    }
+
+    // The prefix and its COM1 link serve one run at a time: copies of the
+    // test started side by side take turns (the lock ends with the process).
+    const QByteArray lockPath = QFile::encodeName(prefix + ".lock");
+    const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0) {
+        std::fprintf(stderr, "winepeer: cannot lock %s\n", lockPath.constData());
         return 1;
     }
 

@@ -190,6 +190,12 @@ void ConfSim::setRawReply(const QByteArray& bytes, bool sticky)
     m_rawSticky = sticky;
 }
 
+void ConfSim::setDropHook(std::function<void(int)> hook)
+{
+    std::lock_guard lk(m_mutex);
+    m_dropHook = std::move(hook);
+}
+
 void ConfSim::setReplyHook(std::function<std::optional<QByteArray>(const QByteArray&)> hook)
 {
     std::lock_guard lk(m_mutex);
@@ -597,6 +603,7 @@ void ConfSim::handleRequest(const QByteArray& line)
     Faults f;
     int number = 0;
     std::function<std::optional<QByteArray>(const QByteArray&)> hook;
+    std::function<void(int)> dropHook;
     {
         std::lock_guard lk(m_mutex);
         LogEntry e;
@@ -622,11 +629,15 @@ void ConfSim::handleRequest(const QByteArray& line)
         f = m_faults;
         if (reply.isEmpty())
             reply = buildReplyLocked(line);
-        if (f.silence || f.failRequests.count(number))
+        if (f.silence || f.failRequests.count(number)) {
             reply.clear();
-        else if (!reply.isEmpty())
+            dropHook = m_dropHook;
+        } else if (!reply.isEmpty()) {
             reply += f.trailing;
+        }
     }
+    if (dropHook)
+        dropHook(number);
     if (!reply.isEmpty()) {
         if (!sleepMs(f.firstByteDelayMs))
             return;

@@ -124,6 +124,9 @@ public:
     void setRawReply(const QByteArray& bytes, bool sticky = false);
     // A hook that may supply the whole reply: return nullopt for the normal one.
     void setReplyHook(std::function<std::optional<QByteArray>(const QByteArray& request)> hook);
+    // Called (on the simulator's thread) for every request it leaves
+    // unanswered on purpose (silence, failRequests), with the request's number.
+    void setDropHook(std::function<void(int number)> hook);
 
     std::vector<LogEntry> log() const;
     int requestCount() const;
@@ -173,6 +176,7 @@ private:
     QByteArray m_raw;
     bool m_rawSticky = false;
     std::function<std::optional<QByteArray>(const QByteArray&)> m_hook;
+    std::function<void(int)> m_dropHook;
     std::vector<LogEntry> m_log;
 };
 

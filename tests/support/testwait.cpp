@@ -1,0 +1,53 @@
+#include "testwait.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <mutex>
+
+namespace vaxtest {
+
+namespace {
+std::mutex& notesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QStringList& notes()
+{
+    static QStringList n;
+    return n;
+}
+} // namespace
+
+Waiting::Waiting(const QString& what)
+{
+    std::lock_guard<std::mutex> lock(notesMutex());
+    notes().append(what);
+}
+
+Waiting::~Waiting()
+{
+    std::lock_guard<std::mutex> lock(notesMutex());
+    if (!notes().isEmpty())
+        notes().removeLast();
+}
+
+QString waitingFor()
+{
+    std::lock_guard<std::mutex> lock(notesMutex());
+    return notes().isEmpty() ? QString() : notes().join(QStringLiteral(" > "));
+}
+
+bool waitFor(const std::function<bool()>& done, const QString& what, int limitMs)
+{
+    Waiting note(what);
+    QElapsedTimer t;
+    t.start();
+    if (QTest::qWaitFor(done, limitMs))
+        return true;
+    qWarning("waited %lld ms in vain for: %s", static_cast<long long>(t.elapsed()), qPrintable(what));
+    return false;
+}
+
+} // namespace vaxtest
