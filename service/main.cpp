@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     // Qt's own dialogs give dates, sizes and zoom in Russian too (the program
     // formats and reads its own numbers itself, with a ".").
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    InitDataImage();
+    svc::InitDataImage();
     SetDecimalSeparator('.');
     svc::TFormMain w;
     // The window opens maximized; the geometry also covers a display without

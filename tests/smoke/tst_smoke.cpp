@@ -52,7 +52,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
-        InitDataImage();
+        svc::InitDataImage();
         svc::TFormMain w(nullptr, dir.path());
         // The start sequence opens the link dialog: without a controller it stays off.
         auto* start = w.findChild<QTimer*>("TimerStart");

@@ -26,6 +26,8 @@
 #include <functional>
 #include <mutex>
 
+namespace svc {
+
 struct RegBlock {
     uint8_t count;           // elements in the controller's register map
     uint8_t size;            // bytes per element: 2 or 4
@@ -171,3 +173,4 @@ bool ReadArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* 
 bool WriteBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& sb);
 bool WriteBlockRegs(const BlockWrite& w, const StatusSink& sb);
 
+} // namespace svc

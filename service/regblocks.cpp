@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace svc {
+
 namespace {
 
 void show(const StatusSink& sb, int panel, const QString& text)
@@ -307,3 +309,4 @@ bool WriteBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& s
     return WriteBlockRegs(w, sb);
 }
 
+} // namespace svc

@@ -1,4 +1,5 @@
-// Register blocks and the data image against the simulated controller.
+// The service console's register blocks and data image against the simulated
+// controller.
 #include "archrec.h"
 #include "comport.h"
 #include "modbusbox.h"
@@ -12,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+using namespace svc;
 
 namespace {
 
