@@ -168,6 +168,7 @@ private:
     bool confirmImport(const QString& text) override;
     QString chooseFile(const QString& title, const QString& dir, const QString& filter) override;
     bool message(int kind, const QString& line1, const QString& line2) override;
+    void giveWindowTurn() override;
 
     void buildUi();
     void buildMenus();

@@ -16,11 +16,12 @@ namespace svc {
 class TFormOnlineSet : public QDialog {
     Q_OBJECT
 public:
-    // The values come from the data image; low and high bound the norm;
-    // unitText is the norm's unit (NormUnitText). Accepted values are kept by
-    // the window (values()), not stored into the image.
-    TFormOnlineSet(const QString& low, const QString& high, const QString& unitText, int contractHour,
-                   QWidget* parent = nullptr);
+    // shown: the controller's values (OnlineValuesFromImage of the console
+    // controller's data image); low and high bound the norm; unitText is the
+    // norm's unit (NormUnitText). Accepted values are kept by the window
+    // (values()), not stored into the image.
+    TFormOnlineSet(const OnlineValues& shown, const QString& low, const QString& high, const QString& unitText,
+                   int contractHour, QWidget* parent = nullptr);
 
     bool accepted() const { return m_accepted; }
     int contractHour() const { return m_hour; }

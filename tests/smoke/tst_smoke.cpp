@@ -8,7 +8,6 @@
 #include "msgservice.h"
 #include "progparams.h"
 #include "smalldialogs.h"
-#include "regblocks.h"
 #include "sitprz.h"
 #include "svcoptions.h"
 #include "tformmain.h"
@@ -52,7 +51,6 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
-        svc::InitDataImage();
         svc::TFormMain w(nullptr, dir.path());
         // The start sequence opens the link dialog: without a controller it stays off.
         auto* start = w.findChild<QTimer*>("TimerStart");
