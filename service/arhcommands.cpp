@@ -456,12 +456,6 @@ void ArchiveCommands::FileReadClick(int archive)
     runView(archive, f.records, f.header, 1, nullptr, &ctx);
 }
 
-void ArchiveCommands::StateClick(int archive)
-{
-    if (const ArchiveInfo* info = ArchiveByNumber(archive))
-        m_main.archiveStateCommand(info->stateBlock, archive + 1);
-}
-
 void TopUpHourlyArchive(TFormMain& mainWindow)
 {
     if (auto* c = mainWindow.findChild<ArchiveCommands*>("ArchiveCommands"))

@@ -275,9 +275,7 @@ void ConsoleController::continueStart(quint64 generation)
     bool ok;
     {
         BusyCursor bc(m_ui);
-        m_rawCopy = true;
         ok = readBlock(BlockIdent, 0, 48, true);
-        m_rawCopy = false;
         if (ok)
             ok = readBlock(BlockVersion, 0, 3);
     }
@@ -600,13 +598,11 @@ bool ConsoleController::identify(IdentTexts& texts, uint32_t times[3])
         return false;
     {
         BusyCursor bc(m_ui);
-        m_rawCopy = true;
         bool ok;
         {
             UiBusyGuard busy;
             ok = readBlock(BlockIdent, 0, 48, true);
         }
-        m_rawCopy = false;
         if (!ok)
             return false;
         UiBusyGuard busy;

@@ -114,7 +114,6 @@ public:
 
     // ---- program-wide state ------------------------------------------------
     modbusbox* link() const { return m_link.get(); }   // null after close()
-    ComHandle portHandle() const { return m_port; }
     TmyThread* statusThread() const { return m_thread; }
     QString programDir() const { return m_programDir; }
     QString iniDir() const { return m_programDir + "INI/"; }
@@ -123,11 +122,8 @@ public:
     int contractHour() const { return m_contractHour; }
     void setContractHour(int h) { m_contractHour = h; }
     const std::array<uint32_t, 9>& statusCopy() const { return m_statusCopy; }
-    bool rawCopy() const { return m_rawCopy; }
-    void setRawCopy(bool on) { m_rawCopy = on; }
     bool exchangeLogOn() const;
     void setExchangeLog(bool on);
-    bool closed() const { return m_closed; }
     StatusSink statusSink();
     // The controller's register blocks and data image; their link is this
     // controller's (none after close()).
@@ -219,7 +215,6 @@ private:
     ConnectSettings m_connect;
     ArhSettings m_arh;
     int m_contractHour = 9;
-    bool m_rawCopy = false;
     bool m_closed = false;
     std::array<uint32_t, 9> m_statusCopy{};
 

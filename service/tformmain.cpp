@@ -335,13 +335,6 @@ void TFormMain::showEvent(QShowEvent* e)
     m_programYear = QDate::currentDate().year();
 }
 
-void TFormMain::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        m_console->setRawCopy(false);   // FormActivate
-    QMainWindow::changeEvent(e);
-}
-
 // ---------------------------------------------------------------------------
 // Close
 

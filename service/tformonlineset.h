@@ -26,7 +26,6 @@ public:
     bool accepted() const { return m_accepted; }
     int contractHour() const { return m_hour; }
     const OnlineChanged& changed() const { return m_changed; }   // OnlineChanged
-    const OnlineValues& loaded() const { return m_loaded; }      // OnlineLoaded
     const OnlineValues& values() const { return m_values; }      // accepted
 
     QLineEdit* Edit[6] = {};          // Edit1 .. Edit6
