@@ -112,7 +112,7 @@ public:
     // close().
     ~ConsoleController() override;
 
-    // ---- program-wide state ------------------------------------------------
+    // ---- the session's state -----------------------------------------------
     modbusbox* link() const { return m_link.get(); }   // null after close()
     TmyThread* statusThread() const { return m_thread; }
     QString programDir() const { return m_programDir; }

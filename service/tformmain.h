@@ -17,6 +17,8 @@
 //    identification texts and the table suffix are known;
 //  - the status bar takes texts through `statusSink()` (panels 1..3) and
 //    `setStatusPanel()`; commands raise UiBusy with a UiBusyGuard;
+//  - blocks are read and written, and their values taken, through the
+//    controller's `console().blocks()`;
 //  - `programDir()` is the folder below which the program keeps its folders.
 // The constructor ends by creating the archive commands (ArchiveCommands)
 // and the report commands (ReportCommands).
@@ -58,7 +60,7 @@ public:
     ConsoleController& console() { return *m_console; }
     const ConsoleController& console() const { return *m_console; }
 
-    // ---- program-wide state (the controller's) ---------------------------
+    // ---- the session's state (the controller's) --------------------------
     modbusbox* link() const { return m_console->link(); }      // null after close
     TmyThread* statusThread() const { return m_console->statusThread(); }
     QString programDir() const { return m_console->programDir(); }   // ends in '/'
