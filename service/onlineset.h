@@ -63,12 +63,12 @@ QByteArray OnlineElementBytes(const OnlineValues& v, int i);
 
 // Writes the accepted values of the changed elements one at a time (block 0
 // in rising order, then block 12) through the controller's blocks and reads
-// back what the controller holds:
-// block 0 when one of its elements was written, block 12 always. The data
-// image keeps only what was read from the controller: the accepted values
-// never enter it, and a block whose read back fails keeps what it held
-// before the writes. Result: the elements written, and whether block 12 was
-// read back with, when it was, its gas-accounting mode (element 1).
+// back what the controller holds: block 0 when one of its elements was
+// written, block 12 always. The data image keeps only what was read from the
+// controller: the accepted values never enter it, and a block whose read back
+// fails keeps what it held before the writes. Result: the elements written,
+// and whether block 12 was read back with, when it was, its gas-accounting
+// mode (element 1).
 struct OnlineWrite {
     int writes = 0;            // elements written successfully
     bool readBack = false;     // block 12 read back
