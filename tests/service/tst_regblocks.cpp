@@ -63,6 +63,8 @@ void TstRegblocks::init()
 {
     m_sim = std::make_unique<sim::ComplexSim>();
     QVERIFY(m_sim->start());
+    // Counters standing: a value read can be compared with the simulator's.
+    m_sim->setCountersRunning(false);
     m_link = std::make_unique<modbusbox>();
     m_link->handle = OpenComDevice(m_sim->devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     QVERIFY(m_link->handle);
