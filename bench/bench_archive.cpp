@@ -103,8 +103,7 @@ int main(int argc, char** argv)
     link.baud = 19200;
     link.replyTimeout = 500;
     link.byteTimeout = 50;
-    BlockEnvironment().link = &link;
-    InitDataImage();
+    ControllerBlocks blocks(&link);
     const sim::RingState rs = controller.ringState(sim::Archive::Hourly);
     ArchiveState st;
     st.base = rs.base;
@@ -114,7 +113,7 @@ int main(int argc, char** argv)
     st.lastTime = rs.lastTime;
     const QString ringTable = ArchiveDb::tableName(ArchHour, "ring ! VAXO");
     db.createTable(ArchHour, ringTable);
-    LinkRecordReader linkReader(Archives[ArchHour].recordBlock, {});
+    LinkRecordReader linkReader(blocks, Archives[ArchHour].recordBlock, {});
     TimedReader reader(linkReader);
     DownloadJob job;
     job.archive = ArchHour;
@@ -135,7 +134,6 @@ int main(int argc, char** argv)
     // A second top-up: nothing newer, no request.
     const TopUp t = CountNewerRecords(st, ArchHour, *db.lastSeconds(ringTable), reader);
     std::printf("second top-up: %d newer, %d reads\n", t.count, t.reads);
-    BlockEnvironment() = BlockEnv{};
     CloseComPort(link.handle);
     return res.readFailed || res.dbError ? 1 : 0;
 }

@@ -13,7 +13,6 @@
 // offscreen; under a virtual X server use -platform xcb. Build without the
 // sanitizers (a Release build) for figures that mean anything.
 #include "msgservice.h"
-#include "regblocks.h"
 #include "tformmain.h"
 
 #include <QApplication>
@@ -157,7 +156,6 @@ int main(int argc, char** argv)
     });
     answer.start();
 
-    InitDataImage();
     TFormMain w(nullptr, dir.path());
     w.resize(1000, 400);
     w.show();

@@ -128,6 +128,11 @@ struct Controller {
     }
 };
 
+// The controller's blocks of the current input (no retry question, no window).
+ControllerBlocks* g_blocks = nullptr;
+
+DataImage& Image() { return g_blocks->image(); }
+
 void statusText(int panel, const QString&)
 {
     check(panel >= 1 && panel <= 3);
@@ -148,7 +153,7 @@ bool readBlock(uint8_t block, int first, int count, bool raw = false)
     req.first = first;
     req.count = uint8_t(count);
     req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
-    const bool ok = ReadBlock(req, statusText);
+    const bool ok = g_blocks->readBlock(req, statusText);
     const QByteArray after = imageBytes();
     const RegBlock& b = RegBlockTable[block];
     if (!ok) {
@@ -226,7 +231,7 @@ bool operatingSettings()
     const bool settings = readBlock(BlockSettings, 0, 3);
     if (!mode || !settings)
         return settings;
-    const OnlineValues v = OnlineValuesFromImage();
+    const OnlineValues v = OnlineValuesFromImage(Image());
     check(v.mode == 0 || v.mode == 1);
     check(v.heater == 0 || v.heater == 1);
     std::array<QString, 6> texts;
@@ -329,7 +334,7 @@ void archive(const Controller& c, int number, uint32_t lastStored, int perDownlo
     // Records newer than the table's newest row.
     const QByteArray before = imageBytes();
     const RegBlock& rb = RegBlockTable[info->recordBlock];
-    LinkRecordReader reader(info->recordBlock, statusText);
+    LinkRecordReader reader(*g_blocks, info->recordBlock, statusText);
     const TopUp top = CountNewerRecords(st, number, lastStored, reader);
     const QByteArray after = imageBytes();
     check(after.left(rb.offset) == before.left(rb.offset));
@@ -407,11 +412,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     link.replyTimeout = 2000;
     link.byteTimeout = 100;
     FakePortRespond(&clock, [&c](const uint8_t* q, size_t n) { return c.answer(q, n); });
-    BlockEnv& env = BlockEnvironment();
-    env.link = &link;
-    env.processEvents = [] {};
-    env.askRetry = {};
-    Image().clear();
+    ControllerBlocks blocks(&link);
+    g_blocks = &blocks;
 
     identification();
     const bool settingsRead = operatingSettings();
@@ -421,7 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int a = 0; a < ArchiveCount; ++a)
         archive(c, a, lastStored, perDownload);
 
-    env.link = nullptr;
+    g_blocks = nullptr;
     FakePortFeed(nullptr, 0, nullptr);
     return 0;
 }

@@ -207,14 +207,16 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
         return;
     }
     const StatusSink sink = m_main.statusSink();
+    ControllerBlocks& blocks = m_main.console().blocks();
     bool ok;
     {
         WaitCursor wc;
-        ok = ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, sink);
+        ok = blocks.readBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, sink);
     }
     if (!ok)
         return;
-    const ArchiveState st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
+    const QByteArray state = blocks.image().block(info->stateBlock);
+    const ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
     // An empty or inconsistent archive is refused before any record is read.
     const QString bad = ValidateArchiveState(st, archive);
     if (!bad.isEmpty()) {
@@ -223,7 +225,7 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     }
     const PackedTime newest = PackDateTime(ShownDateTime(st.lastTime));
     PackedTime oldest{};
-    LinkRecordReader reader(info->recordBlock, sink);
+    LinkRecordReader reader(blocks, info->recordBlock, sink);
     {
         QByteArray data;
         WaitCursor wc;
@@ -316,7 +318,7 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         job.stop = &StopRead;
         QProgressBar* bar = wait.ProgressBar1;
         job.progress = [bar](int done, int) { bar->setValue(done); };
-        LinkRecordReader reader(info->recordBlock, sink);
+        LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, sink);
         m_lastDownload = DownloadRecords(job, reader);
     }
     DownloadRunning = false;
@@ -452,12 +454,6 @@ void ArchiveCommands::FileReadClick(int archive)
     SkipRecordCrc = 1;
     const ViewContext ctx = fileViewContext(path);
     runView(archive, f.records, f.header, 1, nullptr, &ctx);
-}
-
-void ArchiveCommands::StateClick(int archive)
-{
-    if (const ArchiveInfo* info = ArchiveByNumber(archive))
-        m_main.archiveStateCommand(info->stateBlock, archive + 1);
 }
 
 void TopUpHourlyArchive(TFormMain& mainWindow)

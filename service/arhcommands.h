@@ -34,8 +34,6 @@ public:
     void NhdmReadClick(int archive, bool momDataCall = false);
     // "Из файла" of archive 0..5.
     void FileReadClick(int archive);
-    // State window of archive 0..5.
-    void StateClick(int archive);
 
     // The archive flow (ReadHourArchive and its twins): download, then the
     // period's rows from the table or the records read, then the view (not in
@@ -63,8 +61,6 @@ public:
     void setOpenChooser(OpenChooser c) { m_openChooser = std::move(c); }
 
     // State of the last command.
-    ReadSelection readSelection() const { return m_sel; }
-    uint32_t lastStoredTime() const { return m_lastStored; }
     const DownloadResult& lastDownload() const { return m_lastDownload; }
 
 signals:

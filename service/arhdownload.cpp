@@ -60,7 +60,7 @@ std::vector<PlannedRequest> PlanRequests(const ArchiveState& st, const ReadSelec
 bool LinkRecordReader::read(uint32_t address, uint16_t registers, QByteArray& data)
 {
     ModbusResult r;
-    if (!ReadArchive(ArchiveRequest{uint8_t(m_block), address, registers}, m_sink, &r))
+    if (!m_blocks.readArchive(ArchiveRequest{uint8_t(m_block), address, registers}, m_sink, &r))
         return false;
     data = r.data.left(2 * int(registers));
     return data.size() == 2 * int(registers);

@@ -5,9 +5,9 @@
 // exactly how many records at the ring's newest end are newer than a table's
 // last row, and reads a planned run of records either into the archive table
 // (only records newer than the table, inside one transaction) or unchanged into
-// the archive's work file. Record reads go through a RecordReader, so the link
-// (ReadArchive with its retry question and status texts) or a test double can
-// serve them.
+// the archive's work file. Record reads go through a RecordReader, so the
+// controller's blocks (a record read with its retry question and status
+// texts) or a test double can serve them.
 #include "archrec.h"
 
 #include <QByteArray>
@@ -20,6 +20,7 @@
 namespace svc {
 
 class ArchiveDb;
+class ControllerBlocks;
 
 // Which records a download reads.
 struct ReadSelection {
@@ -57,16 +58,17 @@ public:
     virtual bool read(uint32_t address, uint16_t registers, QByteArray& data) = 0;
 };
 
-// Reads through the program's link with ReadArchive (status texts on `sink`,
-// "Повторить попытку?" on failure); the data land in the record block's room
-// of the data image as well.
+// Reads through the controller's blocks with a record read (status texts on
+// `sink`, "Повторить попытку?" on failure); the data land in the record
+// block's room of the data image as well.
 class LinkRecordReader : public RecordReader {
 public:
-    LinkRecordReader(int recordBlock, std::function<void(int, const QString&)> sink)
-        : m_block(recordBlock), m_sink(std::move(sink)) {}
+    LinkRecordReader(ControllerBlocks& blocks, int recordBlock, std::function<void(int, const QString&)> sink)
+        : m_blocks(blocks), m_block(recordBlock), m_sink(std::move(sink)) {}
     bool read(uint32_t address, uint16_t registers, QByteArray& data) override;
 
 private:
+    ControllerBlocks& m_blocks;
     int m_block;
     std::function<void(int, const QString&)> m_sink;
 };

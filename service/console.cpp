@@ -9,7 +9,6 @@
 #include "svcoptions.h"
 #include "clockcheck.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,29 +25,7 @@ const char* const kFolders[] = {"CONFIG", "HOURDATA", "DAYDATA", "ALADATA", "AUD
 const QString kNotConnected = QStringLiteral(" Связь с контроллером не установлена");
 const QString kConnected = QStringLiteral(" Связь с контроллером установлена");
 
-uint32_t imageU32(int offset)
-{
-    const QByteArray b = Image().read(offset, 4);
-    if (b.size() < 4)
-        return 0;
-    return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()));
-}
-
-void setImageU32(int offset, uint32_t v)
-{
-    uint8_t b[4];
-    PutU32LE(b, v);
-    Image().write(offset, b, 4);
-}
-
 int blockOffset(int block) { return RegBlockTable[block].offset; }
-
-// The three times of block 11 in the data image.
-void readVersionTimes(uint32_t times[3])
-{
-    for (int i = 0; i < 3; ++i)
-        times[i] = imageU32(blockOffset(BlockVersion) + 4 * i);
-}
 
 // Hourglass for a scope.
 class BusyCursor {
@@ -119,11 +96,14 @@ ConsoleController::ConsoleController(const QString& programDir, ConsoleUi& ui, Q
                     self->m_ui.appendLog(line);
             }, Qt::QueuedConnection);
     };
-    m_link->attemptHook = [] { QCoreApplication::processEvents(); };
-    BlockEnvironment().link = m_link.get();
-    BlockEnvironment().askRetry = [self](const QString& line1, const QString& line2) {
+    m_blocks.setLink(m_link.get());
+    m_blocks.setRetryQuestion([self](const QString& line1, const QString& line2) {
         return self && self->m_ui.message(7, line1, line2);
-    };
+    });
+    m_blocks.setWindowTurn([self] {
+        if (self)
+            self->m_ui.giveWindowTurn();
+    });
 
     QDir base(m_programDir);
     for (const char* f : kFolders)
@@ -145,10 +125,7 @@ void ConsoleController::close()
     m_closed = true;
     m_startPending = false;
     stopStatusThread();
-    if (BlockEnvironment().link == m_link.get()) {
-        BlockEnvironment().link = nullptr;
-        BlockEnvironment().askRetry = {};
-    }
+    m_blocks.setLink(nullptr);
     if (m_link)
         m_link->handle = nullptr;
     if (m_port) {
@@ -156,7 +133,7 @@ void ConsoleController::close()
         m_port = nullptr;
     }
     m_link.reset();
-    Image().clear();
+    m_blocks.image().clear();
     saveSettings();
 }
 
@@ -227,6 +204,28 @@ void ConsoleController::startStatusThread()
     t->start(QThread::LowPriority);
 }
 
+uint32_t ConsoleController::imageU32(int offset) const
+{
+    const QByteArray b = m_blocks.image().read(offset, 4);
+    if (b.size() < 4)
+        return 0;
+    return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()));
+}
+
+void ConsoleController::setImageU32(int offset, uint32_t v)
+{
+    uint8_t b[4];
+    PutU32LE(b, v);
+    m_blocks.image().write(offset, b, 4);
+}
+
+// The three times of block 11 in the data image.
+void ConsoleController::readVersionTimes(uint32_t times[3]) const
+{
+    for (int i = 0; i < 3; ++i)
+        times[i] = imageU32(blockOffset(BlockVersion) + 4 * i);
+}
+
 void ConsoleController::copyStatusFromImage()
 {
     const int so = blockOffset(BlockStatus);
@@ -276,9 +275,7 @@ void ConsoleController::continueStart(quint64 generation)
     bool ok;
     {
         BusyCursor bc(m_ui);
-        m_rawCopy = true;
         ok = readBlock(BlockIdent, 0, 48, true);
-        m_rawCopy = false;
         if (ok)
             ok = readBlock(BlockVersion, 0, 3);
     }
@@ -290,8 +287,9 @@ void ConsoleController::continueStart(quint64 generation)
     }
     // 7.
     {
-        std::lock_guard<std::mutex> lock(Image().mutex());
-        uint8_t* b10 = Image().blockData(BlockIdent);
+        DataImage& image = m_blocks.image();
+        std::lock_guard<std::mutex> lock(image.mutex());
+        uint8_t* b10 = image.blockData(BlockIdent);
         m_ident = parseIdentTexts(b10, 192);
         writeSerialField(b10, m_ident.serialText);
     }
@@ -558,7 +556,7 @@ void ConsoleController::checkClock()
         bool ok;
         {
             BusyCursor bc(m_ui);
-            ok = WriteBlock(BlockClock, 0, 1, statusSink());
+            ok = m_blocks.writeBlock(BlockClock, 0, 1, statusSink());
         }
         if (ok) {
             m_ui.setClockWarning(false);
@@ -591,7 +589,7 @@ bool ConsoleController::readBlock(uint8_t block, int first, int count, bool raw)
     req.first = first;
     req.count = uint8_t(count);
     req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
-    return ReadBlock(req, statusSink());
+    return m_blocks.readBlock(req, statusSink());
 }
 
 bool ConsoleController::identify(IdentTexts& texts, uint32_t times[3])
@@ -600,19 +598,17 @@ bool ConsoleController::identify(IdentTexts& texts, uint32_t times[3])
         return false;
     {
         BusyCursor bc(m_ui);
-        m_rawCopy = true;
         bool ok;
         {
             UiBusyGuard busy;
             ok = readBlock(BlockIdent, 0, 48, true);
         }
-        m_rawCopy = false;
         if (!ok)
             return false;
         UiBusyGuard busy;
         readBlock(BlockVersion, 0, 3);
     }
-    const QByteArray b10 = Image().block(BlockIdent);
+    const QByteArray b10 = m_blocks.image().block(BlockIdent);
     texts = parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
     readVersionTimes(times);
     return true;
@@ -630,7 +626,7 @@ bool ConsoleController::readArchiveState(int block, QByteArray& state)
     }
     if (!ok)
         return false;   // the retry question has been answered already
-    state = Image().read(blockOffset(block), 14);
+    state = m_blocks.image().read(blockOffset(block), 14);
     return true;
 }
 

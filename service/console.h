@@ -2,19 +2,23 @@
 // The service console's controller: everything of a session with one
 // controller that is not a widget.
 //
-// It owns the Modbus link, the open COM port, the status poll thread, the
-// settings records "connect.ini" and "rd_arh.ini", the contract hour and the
-// identification found by the start sequence, and it runs the start sequence,
-// the status handling, the clock check and the small block commands. What it
-// shows and what it asks goes through ConsoleUi, which the main window
-// implements: texts and colours to show, and the modal questions (connection
-// dialog, clock correction, import of a flag-description file) that the window
-// answers. Messages of the program's message dialog go through the window's
-// message() as well, and from there through the message service.
+// It owns the Modbus link, the open COM port, the controller's register blocks
+// with the data image (ControllerBlocks, handed to the commands that read or
+// write blocks), the status poll thread, the settings records "connect.ini"
+// and "rd_arh.ini", the contract hour and the identification found by the
+// start sequence, and it runs the start sequence, the status handling, the
+// clock check and the small block commands. What it shows and what it asks
+// goes through ConsoleUi, which the main window implements: texts and colours
+// to show, and the modal questions (connection dialog, clock correction,
+// import of a flag-description file) that the window answers. Messages of the
+// program's message dialog go through the window's message() as well, and
+// from there through the message service; so does the retry question of the
+// block operations.
 //
 // The controller never sleeps on the GUI thread: the pause that lets the line
 // settle after the port is opened is a timer, after which the start sequence
-// goes on.
+// goes on. Nor does it run the event loop: while one of its exchanges waits,
+// the window gets its turn through ConsoleUi::giveWindowTurn().
 #include "comport.h"
 #include "identtexts.h"
 #include "locthread.h"
@@ -89,6 +93,11 @@ public:
     // The program's message dialog of a kind (1..9); true when a question was
     // answered "Да".
     virtual bool message(int kind, const QString& line1, const QString& line2) = 0;
+
+    // ---- while an exchange waits ---------------------------------------------
+    // The window handles what is pending for it (repaints, Esc in a progress
+    // window); called on the GUI thread between the steps of an exchange.
+    virtual void giveWindowTurn() = 0;
 };
 
 class ConsoleController : public QObject {
@@ -103,9 +112,8 @@ public:
     // close().
     ~ConsoleController() override;
 
-    // ---- program-wide state ------------------------------------------------
+    // ---- the session's state -----------------------------------------------
     modbusbox* link() const { return m_link.get(); }   // null after close()
-    ComHandle portHandle() const { return m_port; }
     TmyThread* statusThread() const { return m_thread; }
     QString programDir() const { return m_programDir; }
     QString iniDir() const { return m_programDir + "INI/"; }
@@ -114,12 +122,13 @@ public:
     int contractHour() const { return m_contractHour; }
     void setContractHour(int h) { m_contractHour = h; }
     const std::array<uint32_t, 9>& statusCopy() const { return m_statusCopy; }
-    bool rawCopy() const { return m_rawCopy; }
-    void setRawCopy(bool on) { m_rawCopy = on; }
     bool exchangeLogOn() const;
     void setExchangeLog(bool on);
-    bool closed() const { return m_closed; }
     StatusSink statusSink();
+    // The controller's register blocks and data image; their link is this
+    // controller's (none after close()).
+    ControllerBlocks& blocks() { return m_blocks; }
+    const ControllerBlocks& blocks() const { return m_blocks; }
 
     // Identification found by the last start sequence.
     bool identified() const { return m_identified; }
@@ -163,7 +172,7 @@ public:
     void clockWarningClicked();
 
     // ---- block commands ---------------------------------------------------------
-    // ReadBlock with the status bar (raw: byte pairs as they come).
+    // A block read with the status bar (raw: byte pairs as they come).
     bool readBlock(uint8_t block, int first, int count, bool raw = false);
     // "Идентификация контроллера": reads blocks 10 and 11; false when the
     // first read failed.
@@ -185,6 +194,9 @@ private:
     void startFailed();
     void startStatusThread();
     void copyStatusFromImage();
+    uint32_t imageU32(int offset) const;
+    void setImageU32(int offset, uint32_t v);
+    void readVersionTimes(uint32_t times[3]) const;
     void importMissing(int kind, const QString& importedName);
     void buildStateButtons();
     void setModeFromStatus();
@@ -193,6 +205,7 @@ private:
 
     ConsoleUi& m_ui;
     std::unique_ptr<modbusbox> m_link;
+    ControllerBlocks m_blocks;
     ComHandle m_port = nullptr;
     QPointer<TmyThread> m_thread;
     quint64 m_threadGeneration = 0;   // counts the status threads started
@@ -202,7 +215,6 @@ private:
     ConnectSettings m_connect;
     ArhSettings m_arh;
     int m_contractHour = 9;
-    bool m_rawCopy = false;
     bool m_closed = false;
     std::array<uint32_t, 9> m_statusCopy{};
 

@@ -144,24 +144,14 @@ QString StorageText(const uint8_t* block15, int element, bool shown)
 
 // ---------------------------------------------------------------------------
 
-MomentaryPoller::MomentaryPoller(StatusSink sink, QDateTime dayEnd, QObject* parent)
-    : QObject(parent), m_sink(std::move(sink)), m_dayEnd(std::move(dayEnd))
+MomentaryPoller::MomentaryPoller(ControllerBlocks& blocks, StatusSink sink, QDateTime dayEnd, QObject* parent)
+    : QObject(parent), m_blocks(blocks), m_sink(std::move(sink)), m_dayEnd(std::move(dayEnd))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &MomentaryPoller::tick);
     m_dayTimer.setInterval(kPeriodMs);
     connect(&m_dayTimer, &QTimer::timeout, this, &MomentaryPoller::checkDay);
-    // The block reads count the momentary requests and answers while this
-    // poller exists.
-    BlockEnvironment().momRequested = [this] { ++m_requests; };
-    BlockEnvironment().momAnswered = [this] { ++m_answers; };
-}
-
-MomentaryPoller::~MomentaryPoller()
-{
-    BlockEnvironment().momRequested = {};
-    BlockEnvironment().momAnswered = {};
 }
 
 void MomentaryPoller::start()
@@ -203,6 +193,19 @@ void MomentaryPoller::checkDay()
     emit contractDayOver();
 }
 
+bool MomentaryPoller::readCounted(uint8_t block, uint8_t count)
+{
+    // Both momentary reads count as requests, as both count as answers; with
+    // no link nothing is asked, and nothing counted.
+    if (!m_blocks.link())
+        return false;
+    ++m_requests;
+    const bool ok = m_blocks.readBlock(BlockRequest{block, 0, count}, m_sink);
+    if (ok)
+        ++m_answers;
+    return ok;
+}
+
 void MomentaryPoller::tick()
 {
     if (m_inTick)
@@ -214,11 +217,11 @@ void MomentaryPoller::tick()
     m_inTick = true;
     // Every failure shows "НЕТ СВЯЗИ" (the block reads do) and the polling
     // goes on: the next tick asks again.
-    const bool read9 = ReadBlock(BlockRequest{BlockMomentary, 0, 38}, m_sink);
+    const bool read9 = readCounted(BlockMomentary, 38);
     if (read9)
-        emit block9Read();
-    if (ReadBlock(BlockRequest{BlockExtra, 0, 2}, m_sink))
-        emit block15Read();
+        emit block9Read(m_blocks.image().block(BlockMomentary));
+    if (readCounted(BlockExtra, 2))
+        emit block15Read(m_blocks.image().block(BlockExtra));
     emit ticked(read9);
     m_inTick = false;
     if (m_polling && !m_dayOverSent)

@@ -1,7 +1,7 @@
 #pragma once
 // Momentary data of the service console, without widgets: the contract day,
 // the texts of the momentary values with the contract-day sums, and the
-// poller that reads blocks 9 and 15 once a second.
+// poller that reads blocks 9 and 15 of the console's controller once a second.
 //
 // The contract day runs from ContractHour:00:00 of one day to the same hour of
 // the next, in the PC's local time. The momentary-data window polls while its
@@ -64,17 +64,19 @@ QString CounterText(int requests, int answers);
 // The flag letters of a status word: bit b gives "A" + b, or "_" (26 characters).
 QString FlagLetters(uint32_t word);
 
-// Reads blocks 9 and 15 once a second while polling is on; counts the
-// requests and answers of the momentary reads; tells when the contract day is
-// over. Lives on the GUI thread as long as the window.
+// Reads blocks 9 and 15 through the controller's blocks once a second while
+// polling is on and hands their values on; counts the requests and answers of
+// the momentary reads (each read is a request, each one that succeeds an
+// answer); tells when the contract day is over. Lives on the GUI thread as
+// long as the window.
 class MomentaryPoller : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPeriodMs = 1000;
 
-    // sink: the main status bar; dayEnd: PeriodEnd of the shown day.
-    MomentaryPoller(StatusSink sink, QDateTime dayEnd, QObject* parent = nullptr);
-    ~MomentaryPoller() override;
+    // blocks: the console controller's; sink: the main status bar; dayEnd:
+    // PeriodEnd of the shown day.
+    MomentaryPoller(ControllerBlocks& blocks, StatusSink sink, QDateTime dayEnd, QObject* parent = nullptr);
 
     // Starts the timers (polling on, counters 0).
     void start();
@@ -90,11 +92,11 @@ public:
     bool dayOver() const;
 
 signals:
-    // Block 9 was read: its values are in the data image (the window shows
-    // them and the counters).
-    void block9Read();
-    // Block 15 was read.
-    void block15Read();
+    // Block 9 was read: its 38 elements as they lie in the controller's data
+    // image (the window shows them and the counters).
+    void block9Read(const QByteArray& block9);
+    // Block 15 was read: its 2 elements.
+    void block15Read(const QByteArray& block15);
     // A tick has read both blocks (block9: block 9 was read).
     void ticked(bool block9);
     // The contract day is over: the window closes and opens for the new day.
@@ -102,7 +104,10 @@ signals:
 
 private:
     void checkDay();
+    // One momentary read, counted.
+    bool readCounted(uint8_t block, uint8_t count);
 
+    ControllerBlocks& m_blocks;
     StatusSink m_sink;
     QDateTime m_dayEnd;
     QTimer m_timer;      // Timer1: one shot, restarted after each tick

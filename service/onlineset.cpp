@@ -10,17 +10,17 @@ namespace svc {
 
 namespace {
 
-uint32_t imageU32(int block, int element)
+uint32_t imageU32(const DataImage& image, int block, int element)
 {
-    const QByteArray b = Image().read(BlockImageOffset(block, element), 4);
+    const QByteArray b = image.read(BlockImageOffset(block, element), 4);
     if (b.size() < 4)
         return 0;
     return GetU32LE(reinterpret_cast<const uint8_t*>(b.constData()));
 }
 
-float imageF32(int block, int element)
+float imageF32(const DataImage& image, int block, int element)
 {
-    const uint32_t u = imageU32(block, element);
+    const uint32_t u = imageU32(image, block, element);
     float f;
     std::memcpy(&f, &u, 4);
     return f;
@@ -57,14 +57,14 @@ QString OnlineNumberText(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-OnlineValues OnlineValuesFromImage()
+OnlineValues OnlineValuesFromImage(const DataImage& image)
 {
     OnlineValues v;
     for (int i = 0; i < 6; ++i)
         v.number[size_t(i)] =
-            shownNumber(OnlineNumberText(double(imageF32(kBlock[i], kElement[i])), kOnlineDecimals[i]));
-    v.mode = imageU32(BlockMode, 1) != 0 ? 1 : 0;
-    v.heater = imageU32(BlockMode, 4) != 0 ? 0 : 1;
+            shownNumber(OnlineNumberText(double(imageF32(image, kBlock[i], kElement[i])), kOnlineDecimals[i]));
+    v.mode = imageU32(image, BlockMode, 1) != 0 ? 1 : 0;
+    v.heater = imageU32(image, BlockMode, 4) != 0 ? 0 : 1;
     return v;
 }
 
@@ -187,7 +187,8 @@ QByteArray OnlineElementBytes(const OnlineValues& v, int i)
     return QByteArray(reinterpret_cast<const char*>(b), 4);
 }
 
-OnlineWrite WriteOnlineChanges(const OnlineValues& values, const OnlineChanged& changed, const StatusSink& sink)
+OnlineWrite WriteOnlineChanges(ControllerBlocks& blocks, const OnlineValues& values, const OnlineChanged& changed,
+                               const StatusSink& sink)
 {
     OnlineWrite w;
     bool settingsWritten = false;
@@ -198,16 +199,16 @@ OnlineWrite WriteOnlineChanges(const OnlineValues& values, const OnlineChanged& 
         const uint8_t element = uint8_t(i < 3 ? i : i - 3);
         settingsWritten = settingsWritten || i < 3;
         // The value goes from the window to the controller, not through the image.
-        if (WriteBlockRegs(BlockWrite{block, element, 1, OnlineElementBytes(values, i)}, sink))
+        if (blocks.writeBlockRegs(BlockWrite{block, element, 1, OnlineElementBytes(values, i)}, sink))
             ++w.writes;
     }
-    // A read that fails leaves the image as it was (ReadBlock writes only
+    // A read that fails leaves the image as it was (a block read writes only
     // what it read).
     if (settingsWritten)
-        w.settingsReadBack = ReadBlock(BlockRequest{BlockSettings, 0, 3}, sink);
-    w.readBack = ReadBlock(BlockRequest{BlockMode, 0, 5}, sink);
+        w.settingsReadBack = blocks.readBlock(BlockRequest{BlockSettings, 0, 3}, sink);
+    w.readBack = blocks.readBlock(BlockRequest{BlockMode, 0, 5}, sink);
     if (w.readBack)
-        w.mode = imageU32(BlockMode, 1);
+        w.mode = imageU32(blocks.image(), BlockMode, 1);
     return w;
 }
 

@@ -28,9 +28,9 @@ using OnlineChanged = std::array<bool, 8>;
 
 // A number as an edit shows it: fixed notation with its decimals.
 QString OnlineNumberText(double value, int decimals);
-// The values in the data image (blocks 0 and 12), each number as its edit
-// shows it.
-OnlineValues OnlineValuesFromImage();
+// The values in the controller's data image (blocks 0 and 12), each number as
+// its edit shows it.
+OnlineValues OnlineValuesFromImage(const DataImage& image);
 // The window's texts read back: the numbers as shown (OnlineLoaded).
 OnlineValues OnlineLoadedFrom(const std::array<QString, 6>& texts, int mode, int heater);
 
@@ -62,18 +62,20 @@ OnlineAccept AcceptOnline(const std::array<QString, 6>& texts, int mode, int hea
 QByteArray OnlineElementBytes(const OnlineValues& v, int i);
 
 // Writes the accepted values of the changed elements one at a time (block 0
-// in rising order, then block 12) and reads back what the controller holds:
-// block 0 when one of its elements was written, block 12 always. The data
-// image keeps only what was read from the controller: the accepted values
-// never enter it, and a block whose read back fails keeps what it held
-// before the writes. Result: the elements written, and whether block 12 was
-// read back with, when it was, its gas-accounting mode (element 1).
+// in rising order, then block 12) through the controller's blocks and reads
+// back what the controller holds: block 0 when one of its elements was
+// written, block 12 always. The data image keeps only what was read from the
+// controller: the accepted values never enter it, and a block whose read back
+// fails keeps what it held before the writes. Result: the elements written,
+// and whether block 12 was read back with, when it was, its gas-accounting
+// mode (element 1).
 struct OnlineWrite {
     int writes = 0;            // elements written successfully
     bool readBack = false;     // block 12 read back
     bool settingsReadBack = false;   // block 0 read back (when one of its elements was written)
     uint32_t mode = 0;
 };
-OnlineWrite WriteOnlineChanges(const OnlineValues& values, const OnlineChanged& changed, const StatusSink& sink);
+OnlineWrite WriteOnlineChanges(ControllerBlocks& blocks, const OnlineValues& values, const OnlineChanged& changed,
+                               const StatusSink& sink);
 
 } // namespace svc

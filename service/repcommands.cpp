@@ -80,7 +80,7 @@ bool ReportCommands::readRecord(int archive, const ArchiveState& st, uint16_t in
     if (m_linkDown)
         return false;
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    LinkRecordReader reader(info->recordBlock, m_main.statusSink());
+    LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
     QByteArray data;
     WaitCursor wc;
     if (!reader.read(RecordAddress(st, index), uint16_t(st.recordSize / 2), data) || data.size() < 4) {
@@ -97,16 +97,18 @@ bool ReportCommands::readState(int archive, ArchiveState& st)
     if (m_linkDown)
         return false;
     const ArchiveInfo* info = ArchiveByNumber(archive);
+    ControllerBlocks& blocks = m_main.console().blocks();
     bool ok;
     {
         WaitCursor wc;
-        ok = ReadBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink());
+        ok = blocks.readBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink());
     }
     if (!ok) {
         m_linkDown = true;
         return false;
     }
-    st = ArchiveState::fromBytes(Image().blockData(info->stateBlock));
+    const QByteArray state = blocks.image().block(info->stateBlock);
+    st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
     return true;
 }
 
@@ -126,9 +128,9 @@ bool ReportCommands::readRange(int archive, ArchiveState& st, PackedTime& oldest
     if (okNew) {
         st.lastTime = tNew;
         const ArchiveInfo* info = ArchiveByNumber(archive);
-        std::lock_guard<std::mutex> lock(Image().mutex());
-        uint8_t* state = Image().blockData(info->stateBlock);
-        PutU32LE(state + 10, tNew);
+        DataImage& image = m_main.console().blocks().image();
+        std::lock_guard<std::mutex> lock(image.mutex());
+        PutU32LE(image.blockData(info->stateBlock) + 10, tNew);
     } else {
         st.lastTime = std::numeric_limits<uint32_t>::max();
     }
@@ -182,7 +184,7 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
     if (last) {
         lastStored = *last;
         const ArchiveInfo* info = ArchiveByNumber(archive);
-        LinkRecordReader reader(info->recordBlock, m_main.statusSink());
+        LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
         TopUp t;
         {
             WaitCursor wc;

@@ -57,9 +57,8 @@ public:
     using PdfOpener = std::function<bool(const QString& path)>;
     void setPdfOpener(PdfOpener o) { m_opener = std::move(o); }
 
-    // The data and document of the last report built.
+    // The data of the last report built.
     const ReportData& lastData() const { return m_data; }
-    const ReportDocument& lastDocument() const { return m_doc; }
 
     // The box that tells the newest records could not be read (two lines).
     static const char* const kNewestUnreadText[2];

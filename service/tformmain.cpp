@@ -335,13 +335,6 @@ void TFormMain::showEvent(QShowEvent* e)
     m_programYear = QDate::currentDate().year();
 }
 
-void TFormMain::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        m_console->setRawCopy(false);   // FormActivate
-    QMainWindow::changeEvent(e);
-}
-
 // ---------------------------------------------------------------------------
 // Close
 
@@ -504,14 +497,15 @@ void TFormMain::N2Click()
     {
         WaitCursor wc;
         UiBusyGuard busy;
-        ReadBlock(BlockRequest{BlockSettings, 0, 3}, statusSink());
-        ReadBlock(BlockRequest{BlockMode, 0, 5}, statusSink());
+        m_console->blocks().readBlock(BlockRequest{BlockSettings, 0, 3}, statusSink());
+        m_console->blocks().readBlock(BlockRequest{BlockMode, 0, 5}, statusSink());
     }
     // 2.-3.
     OnlineChanged changed{};
     OnlineValues values;
     {
-        TFormOnlineSet f(QStringLiteral("1"), QStringLiteral("100"), normUnitText(), contractHour(), this);
+        TFormOnlineSet f(OnlineValuesFromImage(m_console->blocks().image()), QStringLiteral("1"),
+                         QStringLiteral("100"), normUnitText(), contractHour(), this);
         f.exec();
         if (!f.accepted() || m_closed)
             return;
@@ -530,7 +524,7 @@ void TFormMain::N2Click()
     if (any && AskWriteSettings(this)) {
         UiBusyGuard busy;
         WaitCursor wc;
-        const OnlineWrite w = WriteOnlineChanges(values, changed, statusSink());
+        const OnlineWrite w = WriteOnlineChanges(m_console->blocks(), values, changed, statusSink());
         if (w.readBack && w.mode == 0)
             setModeText(QStringLiteral("Автомат"), "green", "white");
         // The controller gets a second before the next status read.
@@ -571,7 +565,7 @@ void TFormMain::N36Click()
         shown.storageLevel = storageLevelShown();
         shown.storagePressure = storagePressureShown();
         Panel4->hide();
-        TFormMomData f(statusSink(), day, sums, shown, this);
+        TFormMomData f(m_console->blocks(), statusSink(), day, sums, shown, this);
         f.exec();
         reopen = f.reopen();   // MomReopen
         setStatusPanel(1, QString());   // the counters go with the window
@@ -666,6 +660,14 @@ QString TFormMain::chooseFile(const QString& title, const QString& dir, const QS
 bool TFormMain::message(int kind, const QString& line1, const QString& line2)
 {
     return AskMsg(kind, line1, line2);
+}
+
+void TFormMain::giveWindowTurn()
+{
+    // The console's exchanges run on this thread: pending repaints and input
+    // (Esc in the progress window of a download) are handled between their
+    // steps.
+    QCoreApplication::processEvents();
 }
 
 void TFormMain::setBusyCursor(bool busy)

@@ -17,6 +17,8 @@
 //    identification texts and the table suffix are known;
 //  - the status bar takes texts through `statusSink()` (panels 1..3) and
 //    `setStatusPanel()`; commands raise UiBusy with a UiBusyGuard;
+//  - blocks are read and written, and their values taken, through the
+//    controller's `console().blocks()`;
 //  - `programDir()` is the folder below which the program keeps its folders.
 // The constructor ends by creating the archive commands (ArchiveCommands)
 // and the report commands (ReportCommands).
@@ -58,19 +60,15 @@ public:
     ConsoleController& console() { return *m_console; }
     const ConsoleController& console() const { return *m_console; }
 
-    // ---- program-wide state (the controller's) ---------------------------
+    // ---- the session's state (the controller's) --------------------------
     modbusbox* link() const { return m_console->link(); }      // null after close
-    ComHandle portHandle() const { return m_console->portHandle(); }
     TmyThread* statusThread() const { return m_console->statusThread(); }
     QString programDir() const { return m_console->programDir(); }   // ends in '/'
     QString iniDir() const { return m_console->iniDir(); }
-    ConnectSettings& connectSettings() { return m_console->connectSettings(); }
     ArhSettings& arhSettings() { return m_console->arhSettings(); }
     int contractHour() const { return m_console->contractHour(); }
     void setContractHour(int h) { m_console->setContractHour(h); }
-    int programYear() const { return m_programYear; }
     const std::array<uint32_t, 9>& statusCopy() const { return m_console->statusCopy(); }
-    bool rawCopy() const { return m_console->rawCopy(); }
     bool exchangeLogOn() const { return m_console->exchangeLogOn(); }
 
     // Identification found by the last start sequence.
@@ -118,11 +116,6 @@ public:
 
     // ---- operations (menu handlers and the start sequence) ------------
     void TimerStartTimer();
-    void CheckClock() { m_console->checkClock(); }
-    void ShowStatusButtons() { m_console->showStatusButtons(); }
-    void StatusMessage(int wparam) { m_console->statusMessage(wparam); }
-    // Stops and joins the status thread (if any) and frees it.
-    void stopStatusThread() { m_console->stopStatusThread(); }
     // The state-button panels (1..count).
     QLabel* stateButton(int n) const;
 
@@ -147,7 +140,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
@@ -168,6 +160,7 @@ private:
     bool confirmImport(const QString& text) override;
     QString chooseFile(const QString& title, const QString& dir, const QString& filter) override;
     bool message(int kind, const QString& line1, const QString& line2) override;
+    void giveWindowTurn() override;
 
     void buildUi();
     void buildMenus();

@@ -18,13 +18,13 @@ const char* const kPeriods[6] = {"с начала часа",     "с начал�
 
 } // namespace
 
-TFormMomData::TFormMomData(StatusSink statusBar, const ContractDay& day, const ContractSums& sums, const Shown& shown,
-                           QWidget* parent)
+TFormMomData::TFormMomData(ControllerBlocks& blocks, StatusSink statusBar, const ContractDay& day,
+                           const ContractSums& sums, const Shown& shown, QWidget* parent)
     : QDialog(parent), m_status(std::move(statusBar)), m_day(day), m_sums(sums), m_shown(shown)
 {
     setObjectName("FormMomData");
     setWindowTitle(QStringLiteral("Мгновенные и другие данные.  Функция управления одоризацией газа"));
-    m_poller = std::make_unique<MomentaryPoller>(m_status, m_day.end);
+    m_poller = std::make_unique<MomentaryPoller>(blocks, m_status, m_day.end);
     connect(m_poller.get(), &MomentaryPoller::block9Read, this, &TFormMomData::ShowValues);
     connect(m_poller.get(), &MomentaryPoller::block15Read, this, &TFormMomData::showStorage);
     // The counters go to the main status bar after both reads of a tick (a
@@ -196,9 +196,8 @@ void TFormMomData::FormShow()
     m_poller->start();
 }
 
-void TFormMomData::ShowValues()
+void TFormMomData::ShowValues(const QByteArray& b9)
 {
-    const QByteArray b9 = Image().block(BlockMomentary);
     if (b9.size() < 152)
         return;
     const MomentaryShown m =
@@ -213,9 +212,8 @@ void TFormMomData::ShowValues()
     m_values.value("Ccontr")->setText(m.cContr);
 }
 
-void TFormMomData::showStorage()
+void TFormMomData::showStorage(const QByteArray& b15)
 {
-    const QByteArray b15 = Image().block(BlockExtra);
     if (b15.size() < 8)
         return;
     const auto* p = reinterpret_cast<const uint8_t*>(b15.constData());

@@ -3,8 +3,9 @@
 // controller's momentary values once a second with the gas volume, odorant
 // mass and mean concentration since the start of the contract day.
 //
-// The window polls through a MomentaryPoller (momdata.h) and closes itself
-// when the contract day is over; reopen() then says that the command opens it
+// The window polls the console controller's blocks through a MomentaryPoller
+// (momdata.h), shows the values the poller hands it, and closes itself when
+// the contract day is over; reopen() then says that the command opens it
 // again for the new day (MomReopen).
 #include "momdata.h"
 
@@ -25,10 +26,11 @@ public:
         bool storageLevel = true;     // StorageLevelShown
         bool storagePressure = true;  // StoragePressureShown
     };
-    // statusBar: the main window's status bar; day: the contract day of the
-    // sums; sums: the hourly table's sums over the day so far.
-    TFormMomData(StatusSink statusBar, const ContractDay& day, const ContractSums& sums, const Shown& shown,
-                 QWidget* parent = nullptr);
+    // blocks: the console controller's; statusBar: the main window's status
+    // bar; day: the contract day of the sums; sums: the hourly table's sums
+    // over the day so far.
+    TFormMomData(ControllerBlocks& blocks, StatusSink statusBar, const ContractDay& day, const ContractSums& sums,
+                 const Shown& shown, QWidget* parent = nullptr);
     ~TFormMomData() override;
 
     // MomReopen: the window closed for the new contract day.
@@ -44,7 +46,8 @@ public:
 
     void BitBtn1Click();
     void BitBtn2Click();
-    void ShowValues();
+    // Block 9's 38 elements as they lie in the data image.
+    void ShowValues(const QByteArray& block9);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -53,7 +56,7 @@ protected:
 
 private:
     void FormShow();
-    void showStorage();
+    void showStorage(const QByteArray& block15);
     void hideRow(const QString& name);
 
     StatusSink m_status;

@@ -17,9 +17,9 @@
 
 namespace svc {
 
-TFormOnlineSet::TFormOnlineSet(const QString& low, const QString& high, const QString& unitText, int contractHour,
-                               QWidget* parent)
-    : QDialog(parent), m_low(low), m_high(high), m_unit(unitText), m_hour(contractHour)
+TFormOnlineSet::TFormOnlineSet(const OnlineValues& shown, const QString& low, const QString& high,
+                               const QString& unitText, int contractHour, QWidget* parent)
+    : QDialog(parent), m_low(low), m_high(high), m_unit(unitText), m_hour(contractHour), m_loaded(shown)
 {
     setObjectName("FormOnlineSet");
     setWindowTitle(QStringLiteral("Оперативные параметры настройки "));
@@ -118,13 +118,12 @@ void TFormOnlineSet::FormShow()
 {
     LabRangeNorn->setText("(" + m_low + "..." + m_high + ")");
     LabEdIzmNorm->setText(m_unit);
-    const OnlineValues v = OnlineValuesFromImage();
+    const OnlineValues v = m_loaded;
     for (int i = 0; i < 6; ++i)
         Edit[i]->setText(OnlineNumberText(v.number[size_t(i)], kOnlineDecimals[i]));
     rbAuto->setItemIndex(v.mode);
     rbTon->setItemIndex(v.heater);
     eKontrH->setText(QString::number(m_hour));
-    m_loaded = v;
 }
 
 void TFormOnlineSet::EditExit(int i)

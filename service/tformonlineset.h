@@ -16,16 +16,16 @@ namespace svc {
 class TFormOnlineSet : public QDialog {
     Q_OBJECT
 public:
-    // The values come from the data image; low and high bound the norm;
-    // unitText is the norm's unit (NormUnitText). Accepted values are kept by
-    // the window (values()), not stored into the image.
-    TFormOnlineSet(const QString& low, const QString& high, const QString& unitText, int contractHour,
-                   QWidget* parent = nullptr);
+    // shown: the controller's values (OnlineValuesFromImage of the console
+    // controller's data image); low and high bound the norm; unitText is the
+    // norm's unit (NormUnitText). Accepted values are kept by the window
+    // (values()), not stored into the image.
+    TFormOnlineSet(const OnlineValues& shown, const QString& low, const QString& high, const QString& unitText,
+                   int contractHour, QWidget* parent = nullptr);
 
     bool accepted() const { return m_accepted; }
     int contractHour() const { return m_hour; }
     const OnlineChanged& changed() const { return m_changed; }   // OnlineChanged
-    const OnlineValues& loaded() const { return m_loaded; }      // OnlineLoaded
     const OnlineValues& values() const { return m_values; }      // accepted
 
     QLineEdit* Edit[6] = {};          // Edit1 .. Edit6

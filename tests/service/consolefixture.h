@@ -5,7 +5,6 @@
 #include "cp1251.h"
 #include "msgservice.h"
 #include "question.h"
-#include "regblocks.h"
 #include "tformmain.h"
 #include "timecorr.h"
 #include "testwait.h"
@@ -174,7 +173,6 @@ struct ConsoleRig {
     {
         if (!driver)
             installDriver();
-        InitDataImage();
         w = std::make_unique<TFormMain>(nullptr, dir.path());
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);

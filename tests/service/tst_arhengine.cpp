@@ -526,15 +526,13 @@ void TstArhEngine::linkReadsAgainstSimulator()
     link.replyTimeout = 300;
     link.byteTimeout = 50;
     link.retries = 1;
-    BlockEnvironment().link = &link;
-    BlockEnvironment().askRetry = [](const QString& a, const QString& b) { return AskMsg(7, a, b); };
-    InitDataImage();
+    ControllerBlocks blocks(&link, [](const QString& a, const QString& b) { return AskMsg(7, a, b); });
     ScopedResponder no([](const MsgRequest&) { return int(QMessageBox::No); });
 
     const uint32_t t0 = utc(2024, 8, 1, 0);
     s.configureRing(sim::Archive::Sessions, 40, 12, t0);
     const ArchiveState st = stateOf(s.ringState(sim::Archive::Sessions));
-    LinkRecordReader reader(Archives[ArchSess].recordBlock, {});
+    LinkRecordReader reader(blocks, Archives[ArchSess].recordBlock, {});
     QTemporaryDir dir;
     DownloadJob job;
     job.archive = ArchSess;
@@ -555,7 +553,6 @@ void TstArhEngine::linkReadsAgainstSimulator()
     const TopUp t = CountNewerRecords(st, ArchSess, stored, reader);
     QVERIFY(t.ok);
     QCOMPARE(t.count, 7);
-    BlockEnvironment() = BlockEnv{};
     CloseComPort(link.handle);
     link.handle = nullptr;
 }

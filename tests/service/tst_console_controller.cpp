@@ -92,6 +92,7 @@ struct FakeUi : ConsoleUi {
         messages << QString("%1|%2|%3").arg(kind).arg(a, b);
         return kind == 7 && retryYes;
     }
+    void giveWindowTurn() override {}
 };
 
 void writeCp1251(const QString& path, const QString& text)
@@ -112,7 +113,6 @@ struct Rig {
         if (!dir.isValid() || !sim.start())
             return false;
         qputenv("COM1", sim.devicePath().toLocal8Bit());
-        InitDataImage();
         UiBusy.store(0);
         PollOff.store(0);
         const QString ini = dir.path() + "/INI/";

@@ -69,8 +69,6 @@ QStringList cutTexts(QWidget* d)
 class TstConsoleDialogs : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InitDataImage(); }
-
     void noTextCut_data()
     {
         QTest::addColumn<QString>("name");
@@ -86,6 +84,7 @@ private slots:
         main.show();
         ConnectSettings settings;
         ComHandle port = nullptr;
+        ControllerBlocks blocks;   // no link: nothing is read
         std::unique_ptr<QWidget> d;
         if (name == "timecorr") {
             d = std::make_unique<TFormTimeCorr>("05.03.2024 12:00:00", "05.03.2024 12:02:13", &main);
@@ -113,12 +112,12 @@ private slots:
             s->setup(PackedTime{24, 1, 1, 0, 0, 0}, PackedTime{24, 7, 3, 9, 0, 0}, 3, 300, 299);
             d.reset(s);
         } else if (name == "onlineset") {
-            d = std::make_unique<TFormOnlineSet>("1", "100", "г/1000 м3", 9, &main);
+            d = std::make_unique<TFormOnlineSet>(OnlineValues(), "1", "100", "г/1000 м3", 9, &main);
         } else if (name == "zapust") {
             d = std::make_unique<TZapUstDialog>(&main);
         } else if (name == "momdata") {
-            auto* f = new TFormMomData(StatusSink(), ContractPeriod(QDateTime::currentDateTime(), 9), ContractSums(),
-                                       TFormMomData::Shown(), &main);
+            auto* f = new TFormMomData(blocks, StatusSink(), ContractPeriod(QDateTime::currentDateTime(), 9),
+                                       ContractSums(), TFormMomData::Shown(), &main);
             // The longest texts the values take.
             for (int e = 1; e <= 38; ++e)
                 f->value(QString("p%1").arg(e))->setText("-12345678.901");

@@ -153,7 +153,7 @@ private slots:
                 BlockRequest req;
                 req.block = BlockMode;
                 req.count = 5;
-                QVERIFY(ReadBlock(req, rig.w->statusSink()));
+                QVERIFY(rig.w->console().blocks().readBlock(req, rig.w->statusSink()));
             }
             const auto mine = otherRequests(rig.sim);
             QCOMPARE(mine.size(), qsizetype(1));

@@ -74,7 +74,6 @@ struct PeerRig {
                 onModal(m);
             }
         });
-        InitDataImage();
         w = std::make_unique<TFormMain>(nullptr, dir.path());
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);

@@ -279,7 +279,7 @@ private slots:
             QMetaObject::invokeMethod(f, [f] { f->BitBtn1Click(); }, Qt::QueuedConnection);
         });
         QAction* n2 = rig.w->menuAction("N2");
-        auto imageDensity = [] { return OnlineValuesFromImage().number[1]; };
+        auto imageDensity = [&] { return OnlineValuesFromImage(rig.w->console().blocks().image()).number[1]; };
 
         n2->trigger();
         QCOMPARE(density, QString("815.0"));

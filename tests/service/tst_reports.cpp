@@ -538,7 +538,8 @@ void TstReports::stateBlockLaggingItsNewestRecord()
     QCOMPARE(DateTimeToText(d.hd.last().time), QString("07.03.2017 17:00:00"));
     QCOMPARE(d.hd.last().Vgas, 517.0f);
     // The data image's state holds the newest record's time.
-    QCOMPARE(ArchiveState::fromBytes(Image().blockData(ArchiveByNumber(ArchHour)->stateBlock)).lastTime,
+    const QByteArray state = rig.w->console().blocks().image().block(ArchiveByNumber(ArchHour)->stateBlock);
+    QCOMPARE(ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())).lastTime,
              utc(2017, 3, 7, 17));
     QCOMPARE(newestUnreadBoxes(), 0);
 }

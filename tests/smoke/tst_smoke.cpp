@@ -8,7 +8,6 @@
 #include "msgservice.h"
 #include "progparams.h"
 #include "smalldialogs.h"
-#include "regblocks.h"
 #include "session.h"
 #include "sitprz.h"
 #include "svcoptions.h"
@@ -53,7 +52,6 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
-        InitDataImage();
         svc::TFormMain w(nullptr, dir.path());
         // The start sequence opens the link dialog: without a controller it stays off.
         auto* start = w.findChild<QTimer*>("TimerStart");

@@ -1,7 +1,9 @@
-// Register blocks and the data image against the simulated controller.
+// The service console's register blocks and data image against the simulated
+// controller.
 #include "archrec.h"
 #include "comport.h"
 #include "modbusbox.h"
+#include "momdata.h"
 #include "msgservice.h"
 #include "question.h"
 #include "regblocks.h"
@@ -12,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+using namespace svc;
 
 namespace {
 
@@ -43,6 +46,7 @@ private slots:
     void failedReadRetriedThenRead();
     void momentaryBlocksNeverAsk_data();
     void momentaryBlocksNeverAsk();
+    void momentaryReadsCounted();
     void clockWriteOnce();
     void settingsWriteAndRetryQuestion();
     void archiveRecordsIntoBuffer();
@@ -51,13 +55,16 @@ private slots:
 private:
     std::unique_ptr<sim::ComplexSim> m_sim;
     std::unique_ptr<modbusbox> m_link;
-    int m_momReq = 0, m_momAns = 0;
+    std::unique_ptr<ControllerBlocks> m_blocks;
+    int m_turns = 0;   // window turns given
 };
 
 void TstRegblocks::init()
 {
     m_sim = std::make_unique<sim::ComplexSim>();
     QVERIFY(m_sim->start());
+    // Counters standing: a value read can be compared with the simulator's.
+    m_sim->setCountersRunning(false);
     m_link = std::make_unique<modbusbox>();
     m_link->handle = OpenComDevice(m_sim->devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
     QVERIFY(m_link->handle);
@@ -67,18 +74,15 @@ void TstRegblocks::init()
     m_link->replyTimeout = 1000;
     m_link->byteTimeout = 200;
     m_link->retries = 1;
-    m_momReq = m_momAns = 0;
-    BlockEnvironment().link = m_link.get();
-    BlockEnvironment().momRequested = [this] { ++m_momReq; };
-    BlockEnvironment().momAnswered = [this] { ++m_momAns; };
-    BlockEnvironment().askRetry = [](const QString& a, const QString& b) { return AskMsg(7, a, b); };
-    InitDataImage();
+    m_turns = 0;
+    m_blocks = std::make_unique<ControllerBlocks>(
+        m_link.get(), [](const QString& a, const QString& b) { return AskMsg(7, a, b); }, [this] { ++m_turns; });
     MessageService::clearHistory();
 }
 
 void TstRegblocks::cleanup()
 {
-    BlockEnvironment() = BlockEnv{};
+    m_blocks.reset();
     if (m_link && m_link->handle)
         CloseComPort(m_link->handle);
     m_link.reset();
@@ -114,21 +118,21 @@ void TstRegblocks::tableAndArithmetic()
     QVERIFY(!BlockRequestFits(BlockRequest{11, 0, 4}));
     // The image takes nothing that does not fit, whatever the numbers.
     const char bytes[4] = {1, 2, 3, 4};
-    QVERIFY(Image().write(1936, bytes, 4));
-    QVERIFY(!Image().write(1937, bytes, 4));
-    QVERIFY(!Image().write(4, bytes, std::numeric_limits<int>::max()));
-    QVERIFY(!Image().write(-1, bytes, 1));
-    QCOMPARE(Image().read(1936, 100), QByteArray(bytes, 4));
+    QVERIFY(m_blocks->image().write(1936, bytes, 4));
+    QVERIFY(!m_blocks->image().write(1937, bytes, 4));
+    QVERIFY(!m_blocks->image().write(4, bytes, std::numeric_limits<int>::max()));
+    QVERIFY(!m_blocks->image().write(-1, bytes, 1));
+    QCOMPARE(m_blocks->image().read(1936, 100), QByteArray(bytes, 4));
 }
 
 void TstRegblocks::oddFirstElementAligned()
 {
     for (int e = 0; e < 5; ++e)
         m_sim->setModeElement(e, 0x11110000u * uint32_t(e + 1) + uint32_t(e));
-    uint8_t* img = Image().data();
+    uint8_t* img = m_blocks->image().data();
     std::memset(img + 1380, 0xEE, 20);
     Panels p;
-    QVERIFY(ReadBlock(BlockRequest{12, 3, 1}, p.sink()));
+    QVERIFY(m_blocks->readBlock(BlockRequest{12, 3, 1}, p.sink()));
     const auto log = m_sim->slave().requestLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(int(log[0].function), 3);
@@ -150,11 +154,11 @@ void TstRegblocks::archiveStateBlock()
     m_sim->configureRing(sim::Archive::Hourly, 100, 41);
     const sim::RingState rs = m_sim->ringState(sim::Archive::Hourly);
     Panels p;
-    QVERIFY(ReadBlock(BlockRequest{5, 0, 7}, p.sink()));
+    QVERIFY(m_blocks->readBlock(BlockRequest{5, 0, 7}, p.sink()));
     const auto log = m_sim->slave().requestLog();
     QCOMPARE(int(log.last().address), 2000);
     QCOMPARE(int(log.last().count), 7);
-    const ArchiveState st = ArchiveState::fromBytes(Image().data() + 968);
+    const ArchiveState st = ArchiveState::fromBytes(m_blocks->image().data() + 968);
     QCOMPARE(st.base, rs.base);
     QCOMPARE(int(st.recordSize), 14);
     QCOMPARE(int(st.recordCount), 100);
@@ -166,22 +170,24 @@ void TstRegblocks::archiveStateBlock()
 
 void TstRegblocks::failedReadAnsweredNo()
 {
-    uint8_t* img = Image().data();
+    uint8_t* img = m_blocks->image().data();
     std::memset(img + 1400, 0x5A, 36);
     sim::SlaveFaults f;
     f.silent = true;
     m_sim->slave().setFaults(f);
     Panels p;
-    int asked = 0;
+    int asked = 0, turnsAtQuestion = 0;
     QString panelAtQuestion;
     ScopedResponder r([&](const MsgRequest&) {
         ++asked;
         panelAtQuestion = p.current[2];
+        turnsAtQuestion = m_turns;
         return int(QMessageBox::No);
     });
-    QVERIFY(!ReadBlock(BlockRequest{13, 0, 9}, p.sink()));
+    QVERIFY(!m_blocks->readBlock(BlockRequest{13, 0, 9}, p.sink()));
     QCOMPARE(asked, 1);
     QCOMPARE(panelAtQuestion, modbusbox::ErrorText(21, 3));
+    QVERIFY(turnsAtQuestion > 0);   // the window had its turn while the read waited
     const auto h = MessageService::history();
     QCOMPARE(h.front().source, QStringLiteral("TFormQues"));
     QCOMPARE(h.front().text, QStringLiteral("Не выполнено чтение данных контроллера 1."));
@@ -201,10 +207,10 @@ void TstRegblocks::failedReadRetriedThenRead()
         m_sim->slave().clearFaults();   // the link comes back while the operator decides
         return int(QMessageBox::Yes);
     });
-    QVERIFY(ReadBlock(BlockRequest{13, 0, 9}, p.sink()));
+    QVERIFY(m_blocks->readBlock(BlockRequest{13, 0, 9}, p.sink()));
     QCOMPARE(int(MessageService::history().size()), 1);
     QVERIFY(p.saw(2, modbusbox::ErrorText(4, 3)));
-    QCOMPARE(GetU32LE(Image().data() + 1400), 0xCAFEBABEu);
+    QCOMPARE(GetU32LE(m_blocks->image().data() + 1400), 0xCAFEBABEu);
     QCOMPARE(m_sim->slave().requestCount(), 2);
 }
 
@@ -212,42 +218,69 @@ void TstRegblocks::momentaryBlocksNeverAsk_data()
 {
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("requests");   // expected momentary request counter
-    QTest::newRow("block 9") << 9 << 38 << 1;
-    QTest::newRow("block 15") << 15 << 2 << 1;
+    QTest::newRow("block 9") << 9 << 38;
+    QTest::newRow("block 15") << 15 << 2;
 }
 
 void TstRegblocks::momentaryBlocksNeverAsk()
 {
     QFETCH(int, block);
     QFETCH(int, count);
-    QFETCH(int, requests);
-    // The counters stand still: the value read is the one compared.
-    m_sim->setCountersRunning(false);
     sim::SlaveFaults f;
     f.silent = true;
     m_sim->slave().setFaults(f);
     Panels p;
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
-    QVERIFY(!ReadBlock(BlockRequest{uint8_t(block), 0, uint8_t(count)}, p.sink()));
+    QVERIFY(!m_blocks->readBlock(BlockRequest{uint8_t(block), 0, uint8_t(count)}, p.sink()));
     QVERIFY(MessageService::history().empty());
     QCOMPARE(p.current[2], QStringLiteral("НЕТ СВЯЗИ"));
-    QCOMPARE(m_momReq, requests);
-    QCOMPARE(m_momAns, 0);
-    // With the link back, a read counts as answered.
     m_sim->slave().clearFaults();
-    QVERIFY(ReadBlock(BlockRequest{uint8_t(block), 0, uint8_t(count)}, p.sink()));
-    QCOMPARE(m_momAns, 1);
+    QVERIFY(m_blocks->readBlock(BlockRequest{uint8_t(block), 0, uint8_t(count)}, p.sink()));
     if (block == 9)
-        QCOMPARE(GetF32LE(Image().data() + 1024 + 4 * 3), m_sim->momentary(3));
+        QCOMPARE(GetF32LE(m_blocks->image().data() + 1024 + 4 * 3), m_sim->momentary(3));
+}
+
+// The momentary poller reads both blocks at each tick: each read is a
+// request, each one that succeeds an answer, and the values read go to the
+// window as they lie in the controller's data image.
+void TstRegblocks::momentaryReadsCounted()
+{
+    Panels p;
+    MomentaryPoller poller(*m_blocks, p.sink(), QDateTime());
+    QByteArray shown9, shown15;
+    connect(&poller, &MomentaryPoller::block9Read, this, [&](const QByteArray& b) { shown9 = b; });
+    connect(&poller, &MomentaryPoller::block15Read, this, [&](const QByteArray& b) { shown15 = b; });
+    sim::SlaveFaults f;
+    f.silent = true;
+    m_sim->slave().setFaults(f);
+    ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
+    poller.start();   // its timer never fires here: no event loop runs
+    poller.tick();
+    QCOMPARE(poller.requests(), 2);
+    QCOMPARE(poller.answers(), 0);
+    QVERIFY(shown9.isEmpty() && shown15.isEmpty());
+    QVERIFY(MessageService::history().empty());
+    m_sim->slave().clearFaults();
+    poller.tick();
+    QCOMPARE(poller.requests(), 4);
+    QCOMPARE(poller.answers(), 2);
+    QCOMPARE(shown9, m_blocks->image().block(BlockMomentary));
+    QCOMPARE(shown15, m_blocks->image().block(BlockExtra));
+    QCOMPARE(GetF32LE(reinterpret_cast<const uint8_t*>(shown9.constData()) + 4 * 3), m_sim->momentary(3));
+    // Without a link nothing is asked, and nothing counted.
+    m_blocks->setLink(nullptr);
+    m_sim->slave().clearRequestLog();
+    poller.tick();
+    QCOMPARE(poller.requests(), 4);
+    QCOMPARE(m_sim->slave().requestCount(), 0);
 }
 
 void TstRegblocks::clockWriteOnce()
 {
     const uint32_t t = m_sim->controllerTime() + 5000;
-    PutU32LE(Image().data() + 1436, t);
+    PutU32LE(m_blocks->image().data() + 1436, t);
     Panels p;
-    QVERIFY(WriteBlock(14, 0, 1, p.sink()));
+    QVERIFY(m_blocks->writeBlock(14, 0, 1, p.sink()));
     auto log = m_sim->slave().requestLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(int(log[0].function), 16);
@@ -263,7 +296,7 @@ void TstRegblocks::clockWriteOnce()
     m_sim->slave().setFaults(f);
     m_sim->slave().clearRequestLog();
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
-    QVERIFY(!WriteBlock(14, 0, 1, p.sink()));
+    QVERIFY(!m_blocks->writeBlock(14, 0, 1, p.sink()));
     QVERIFY(MessageService::history().empty());
     QCOMPARE(m_sim->slave().requestCount(), 1);
     QVERIFY(p.saw(2, modbusbox::ErrorText(21, 16)));
@@ -272,11 +305,11 @@ void TstRegblocks::clockWriteOnce()
 
 void TstRegblocks::settingsWriteAndRetryQuestion()
 {
-    PutF32LE(Image().data() + 0, 11.5f);
-    PutF32LE(Image().data() + 4, 0.55f);
-    PutF32LE(Image().data() + 8, 22.25f);
+    PutF32LE(m_blocks->image().data() + 0, 11.5f);
+    PutF32LE(m_blocks->image().data() + 4, 0.55f);
+    PutF32LE(m_blocks->image().data() + 8, 22.25f);
     Panels p;
-    QVERIFY(WriteBlock(0, 1, 2, p.sink()));
+    QVERIFY(m_blocks->writeBlock(0, 1, 2, p.sink()));
     QCOMPARE(m_sim->setting(1), 0.55f);
     QCOMPARE(m_sim->setting(2), 22.25f);
     QVERIFY(m_sim->setting(0) != 11.5f);
@@ -290,7 +323,7 @@ void TstRegblocks::settingsWriteAndRetryQuestion()
     m_sim->slave().setFaults(f);
     int asked = 0;
     ScopedResponder r([&](const MsgRequest&) { return int(++asked < 3 ? QMessageBox::Yes : QMessageBox::No); });
-    QVERIFY(!WriteBlock(0, 0, 1, p.sink()));
+    QVERIFY(!m_blocks->writeBlock(0, 0, 1, p.sink()));
     QCOMPARE(asked, 3);
     const auto h = MessageService::history();
     QCOMPARE(h.front().text, QStringLiteral("Не выполнена запись в контроллер 1."));
@@ -303,15 +336,17 @@ void TstRegblocks::archiveRecordsIntoBuffer()
 {
     m_sim->configureRing(sim::Archive::Tags, 30, 29);
     Panels p;
-    QVERIFY(ReadBlock(BlockRequest{18, 0, 7}, p.sink()));
-    const ArchiveState st = ArchiveState::fromBytes(Image().data() + 1702);
+    QVERIFY(m_blocks->readBlock(BlockRequest{18, 0, 7}, p.sink()));
+    const ArchiveState st = ArchiveState::fromBytes(m_blocks->image().data() + 1702);
     QVERIFY(ValidateArchiveState(st, ArchTag).isEmpty());
     const int n = Archives[ArchTag].recordsPerRequest;
-    std::memset(Image().data() + 1716, 0x77, 224);
-    QVERIFY(ReadArchive(ArchiveRequest{19, RecordAddress(st, 3), uint16_t(n * 16)}, p.sink()));
+    std::memset(m_blocks->image().data() + 1716, 0x77, 224);
+    m_turns = 0;
+    QVERIFY(m_blocks->readArchive(ArchiveRequest{19, RecordAddress(st, 3), uint16_t(n * 16)}, p.sink()));
+    QVERIFY(m_turns >= 2);   // before the read and before its attempt
     QVERIFY(p.saw(2, QStringLiteral("Чтение архива контроллера 1 ")));
     for (int i = 0; i < n; ++i) {
-        const QByteArray rec(reinterpret_cast<const char*>(Image().data() + 1716 + 32 * i), 32);
+        const QByteArray rec(reinterpret_cast<const char*>(m_blocks->image().data() + 1716 + 32 * i), 32);
         QCOMPARE(rec, m_sim->record(sim::Archive::Tags, 3 + i));
         QVERIFY(RecordCrcOk(rec));
     }
@@ -321,7 +356,7 @@ void TstRegblocks::archiveRecordsIntoBuffer()
     f.silent = true;
     m_sim->slave().setFaults(f);
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
-    QVERIFY(!ReadArchive(ArchiveRequest{19, RecordAddress(st, 0), 16}, p.sink()));
+    QVERIFY(!m_blocks->readArchive(ArchiveRequest{19, RecordAddress(st, 0), 16}, p.sink()));
     const auto h = MessageService::history();
     QCOMPARE(int(h.size()), 1);
     QCOMPARE(h.front().lines.value(0), QStringLiteral(" Значения измеряемых величин"));
@@ -333,11 +368,11 @@ void TstRegblocks::requestsBeyondRoomRefused()
     Panels p;
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
     // 120 registers = 240 bytes do not fit the hourly buffer (238 bytes).
-    QVERIFY(!ReadArchive(ArchiveRequest{3, 0, 120}, p.sink()));
-    QVERIFY(!ReadBlock(BlockRequest{11, 0, 4}, p.sink()));
-    QVERIFY(!ReadBlock(BlockRequest{12, -3, 2}, p.sink()));
-    QVERIFY(!ReadBlock(BlockRequest{25, 0, 1}, p.sink()));
-    QVERIFY(!WriteBlock(0, 2, 2, p.sink()));
+    QVERIFY(!m_blocks->readArchive(ArchiveRequest{3, 0, 120}, p.sink()));
+    QVERIFY(!m_blocks->readBlock(BlockRequest{11, 0, 4}, p.sink()));
+    QVERIFY(!m_blocks->readBlock(BlockRequest{12, -3, 2}, p.sink()));
+    QVERIFY(!m_blocks->readBlock(BlockRequest{25, 0, 1}, p.sink()));
+    QVERIFY(!m_blocks->writeBlock(0, 2, 2, p.sink()));
     QCOMPARE(m_sim->slave().requestCount(), 0);
     QVERIFY(MessageService::history().empty());
 }

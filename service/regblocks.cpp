@@ -1,9 +1,9 @@
 #include "regblocks.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <cstring>
 #include <vector>
+
+namespace svc {
 
 namespace {
 
@@ -13,28 +13,9 @@ void show(const StatusSink& sb, int panel, const QString& text)
         sb(panel, text);
 }
 
-void letMessagesRun()
-{
-    const BlockEnv& env = BlockEnvironment();
-    if (env.processEvents) {
-        env.processEvents();
-        return;
-    }
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        QCoreApplication::processEvents();
-}
-
 bool blockValid(int b)
 {
     return b >= 0 && b < RegBlockCount;
-}
-
-// Asks "Повторить попытку?" with the two lines; true on "Да". Without a
-// question in the environment nothing is asked and nothing repeated.
-bool askRetry(const QString& line1, const QString& line2)
-{
-    const BlockEnv& env = BlockEnvironment();
-    return env.askRetry && env.askRetry(line1, line2);
 }
 
 } // namespace
@@ -78,23 +59,6 @@ uint8_t* DataImage::blockData(int blockNumber)
     if (!blockValid(blockNumber))
         return nullptr;
     return m_bytes.data() + RegBlockTable[blockNumber].offset;
-}
-
-DataImage& Image()
-{
-    static DataImage image;
-    return image;
-}
-
-void InitDataImage()
-{
-    Image().clear();
-}
-
-BlockEnv& BlockEnvironment()
-{
-    static BlockEnv env;
-    return env;
 }
 
 // ---- request arithmetic -----------------------------------------------------------
@@ -141,9 +105,25 @@ bool BlockRequestFits(const BlockRequest& req)
 
 // ---- operations ---------------------------------------------------------------------
 
-bool ReadBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* out)
+ControllerBlocks::ControllerBlocks(modbusbox* link, RetryQuestion retry, WindowTurn windowTurn)
+    : m_link(link), m_retry(std::move(retry)), m_windowTurn(std::move(windowTurn))
 {
-    modbusbox* link = BlockEnvironment().link;
+}
+
+bool ControllerBlocks::askRetry(const QString& line1, const QString& line2) const
+{
+    return m_retry && m_retry(line1, line2);
+}
+
+void ControllerBlocks::windowTurn() const
+{
+    if (m_windowTurn)
+        m_windowTurn();
+}
+
+bool ControllerBlocks::readBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* out)
+{
+    modbusbox* link = m_link;
     if (!link || !BlockRequestFits(req))
         return false;
     const RegBlock& b = RegBlockTable[req.block];
@@ -157,26 +137,21 @@ bool ReadBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* 
                         .arg(b.firstRegister)
                         .arg(b.firstRegister + 2 * req.count - 1));
         show(sb, 3, QStringLiteral("Обмен..."));
-        // Both momentary reads count as requests, as both count as answers.
-        if (momentary && BlockEnvironment().momRequested)
-            BlockEnvironment().momRequested();
         ModbusResult r;
         const bool ok = link->ReadRegisters(start, n, r, req.copy);
         show(sb, 3, QString());
         if (ok && int(r.regs.size()) >= n) {
             show(sb, 2, QString());
             show(sb, 1, QString());
-            if (momentary && BlockEnvironment().momAnswered)
-                BlockEnvironment().momAnswered();
             if (out)
                 *out = std::move(r);
             return true;
         }
-        letMessagesRun();
+        windowTurn();
         if (momentary) {
             show(sb, 2, QStringLiteral("НЕТ СВЯЗИ"));
             show(sb, 1, QString());
-            letMessagesRun();
+            windowTurn();
             if (out)
                 *out = std::move(r);
             return false;
@@ -193,13 +168,13 @@ bool ReadBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* 
     }
 }
 
-bool ReadBlock(BlockRequest req, const StatusSink& sb)
+bool ControllerBlocks::readBlock(BlockRequest req, const StatusSink& sb)
 {
     AlignBlockRequest(req);
     if (!BlockRequestFits(req))
         return false;
     ModbusResult r;
-    if (!ReadBlockRegs(req, sb, &r))
+    if (!readBlockRegs(req, sb, &r))
         return false;
     const RegBlock& b = RegBlockTable[req.block];
     const int nBytes = b.size * req.count;
@@ -208,20 +183,21 @@ bool ReadBlock(BlockRequest req, const StatusSink& sb)
         bytes[std::size_t(2 * i)] = uint8_t(r.regs[std::size_t(i)]);
         bytes[std::size_t(2 * i + 1)] = uint8_t(r.regs[std::size_t(i)] >> 8);
     }
-    return Image().write(BlockImageOffset(req.block, req.first), bytes.data(), nBytes);
+    return m_image.write(BlockImageOffset(req.block, req.first), bytes.data(), nBytes);
 }
 
-bool ReadArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* out)
+bool ControllerBlocks::readArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* out)
 {
-    modbusbox* link = BlockEnvironment().link;
+    modbusbox* link = m_link;
     if (!link || !blockValid(req.block) || req.registers == 0)
         return false;
     const RegBlock& b = RegBlockTable[req.block];
     const int nBytes = 2 * int(req.registers);
     if (nBytes > b.capacity || req.registers > modbusbox::MaxRegisters)
         return false;
-    letMessagesRun();
-    const std::function<void()> hook = [] { letMessagesRun(); };
+    windowTurn();
+    // The window has its turn before every attempt.
+    const std::function<void()> hook = [this] { windowTurn(); };
     for (;;) {
         const int address = link->slaveAddress;
         show(sb, 2, QStringLiteral("Чтение архива контроллера %1 ").arg(address));
@@ -231,7 +207,7 @@ bool ReadArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* 
         show(sb, 3, QString());
         if (ok && r.data.size() >= nBytes) {
             show(sb, 2, QString());
-            Image().write(b.offset, r.data.constData(), nBytes);
+            m_image.write(b.offset, r.data.constData(), nBytes);
             if (out)
                 *out = std::move(r);
             return true;
@@ -248,9 +224,9 @@ bool ReadArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* 
     }
 }
 
-bool WriteBlockRegs(const BlockWrite& w, const StatusSink& sb)
+bool ControllerBlocks::writeBlockRegs(const BlockWrite& w, const StatusSink& sb)
 {
-    modbusbox* link = BlockEnvironment().link;
+    modbusbox* link = m_link;
     if (!link || !blockValid(w.block) || w.count == 0)
         return false;
     const RegBlock& b = RegBlockTable[w.block];
@@ -293,7 +269,7 @@ bool WriteBlockRegs(const BlockWrite& w, const StatusSink& sb)
     }
 }
 
-bool WriteBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& sb)
+bool ControllerBlocks::writeBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& sb)
 {
     BlockRequest span{block, first, count};
     if (!BlockRequestFits(span))
@@ -303,7 +279,8 @@ bool WriteBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& s
     w.block = block;
     w.first = first;
     w.count = count;
-    w.bytes = Image().read(BlockImageOffset(block, first), b.size * count);
-    return WriteBlockRegs(w, sb);
+    w.bytes = m_image.read(BlockImageOffset(block, first), b.size * count);
+    return writeBlockRegs(w, sb);
 }
 
+} // namespace svc

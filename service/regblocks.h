@@ -1,8 +1,9 @@
 #pragma once
-// Register blocks and the data image of the odorization-complex controller.
+// The register blocks and the data image of the odorization-complex
+// controller, as the service console reads and writes them.
 //
 // The controller's holding registers are addressed through a table of twenty
-// numbered blocks; each names a run of registers and a place in the program's
+// numbered blocks; each names a run of registers and a place in the console's
 // copy of the controller data (the data image, 1940 bytes). Element e of a
 // block lies at registers firstRegister + size * e / 2 onwards and at image
 // offset + size * e. The image holds register contents as the link delivers
@@ -10,13 +11,20 @@
 // half in the first register), or, for a raw read, its two bytes in the order
 // they came.
 //
-// ReadBlock / ReadBlockRegs / ReadArchive / WriteBlock / WriteBlockRegs run on
-// the GUI thread. They report on the caller's status bar (panels 1, 2, 3),
-// and a failed exchange asks "Повторить попытку?" (BlockEnv::askRetry) until the
-// operator answers "Нет" — except the momentary values (blocks 9 and 15: "НЕТ
-// СВЯЗИ", no question) and the clock write (block 14: made once). A failed read
-// leaves the image as it was. Nothing is ever copied beyond a block's room in
-// the image: requests that would are refused before any exchange.
+// A ControllerBlocks object is one session's view of the controller: its link,
+// its data image and the block operations over them. The console controller
+// owns one and hands it to the commands that read or write blocks. The
+// operations run on the thread that shows the session (the status thread has
+// reads of its own). They report on the caller's status bar (panels 1, 2, 3),
+// and a failed exchange asks "Повторить попытку?" through the retry question
+// the owner gives, until it is answered "Нет" — except the momentary values
+// (blocks 9 and 15: "НЕТ СВЯЗИ", no question) and the clock write (block 14:
+// made once). Without a retry question a failed exchange is not repeated. A
+// failed read leaves the image as it was. Nothing is ever copied beyond a
+// block's room in the image: requests that would are refused before any
+// exchange. The operations never run the event loop themselves: where the
+// window should stay alive during an exchange (before the question, between
+// the attempts of a record read), they call the window turn the owner gives.
 #include "modbusbox.h"
 
 #include <QByteArray>
@@ -25,6 +33,8 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+
+namespace svc {
 
 struct RegBlock {
     uint8_t count;           // elements in the controller's register map
@@ -84,9 +94,9 @@ enum : int {
     BlockTagBuf = 19,
 };
 
-// The program's copy of the controller data. A mutex guards the copies made by
+// The console's copy of the controller data. A mutex guards the copies made by
 // read()/write()/block operations, so another thread may take a consistent
-// snapshot with read(); data() is for code on the GUI thread.
+// snapshot with read(); data() is for code on the thread of the operations.
 class DataImage {
 public:
     DataImage() { clear(); }
@@ -107,26 +117,9 @@ private:
     std::array<uint8_t, DataImageSize> m_bytes;
 };
 
-// The program-wide data image (lives as long as the program).
-DataImage& Image();
-// Clears the image (program start).
-void InitDataImage();
-
 // Status bar of the caller: panel 1, 2 or 3 gets a text (empty = clear); the
 // sink repaints the bar itself. An empty sink shows nothing.
 using StatusSink = std::function<void(int panel, const QString& text)>;
-
-// What the block operations work with, set up by the program once its link exists.
-struct BlockEnv {
-    modbusbox* link = nullptr;                // the shared link ("Link")
-    std::function<void()> momRequested;       // a momentary read (block 9 or 15) starts
-    std::function<void()> momAnswered;        // a momentary read (block 9 or 15) succeeded
-    std::function<void()> processEvents;      // let pending window messages run (default: Qt's)
-    // Asks "Повторить попытку?" with two lines (the program's message dialog,
-    // kind 7); true on "Да". Unset: a failed exchange is not repeated.
-    std::function<bool(const QString& line1, const QString& line2)> askRetry;
-};
-BlockEnv& BlockEnvironment();
 
 struct BlockRequest {
     uint8_t block = 0;
@@ -158,16 +151,51 @@ int BlockImageOffset(int block, int firstElement);
 // True when the request's elements fit the block's room in the image.
 bool BlockRequestFits(const BlockRequest& req);
 
-// Reads a block into the image (aligned first). False when the operator gave
-// up, the request did not fit, or no link is set; the image is then unchanged.
-bool ReadBlock(BlockRequest req, const StatusSink& sb);
-// The exchange of ReadBlock with status texts, counters and the retry question;
-// the registers read are put in *out.
-bool ReadBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* out = nullptr);
-// Reads archive records (function 20) and copies the 2 x registers data bytes
-// into the buffer of req.block. A request larger than that buffer is refused.
-bool ReadArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* out = nullptr);
-// Writes count elements from the image, starting at element first.
-bool WriteBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& sb);
-bool WriteBlockRegs(const BlockWrite& w, const StatusSink& sb);
+class ControllerBlocks {
+public:
+    // Asks "Повторить попытку?" under two lines (the program's message dialog,
+    // kind 7); true on "Да".
+    using RetryQuestion = std::function<bool(const QString& line1, const QString& line2)>;
+    // Lets the window handle what is pending for it (repaints, Esc in a
+    // progress window) while an exchange waits.
+    using WindowTurn = std::function<void()>;
 
+    explicit ControllerBlocks(modbusbox* link = nullptr, RetryQuestion retry = {}, WindowTurn windowTurn = {});
+    ControllerBlocks(const ControllerBlocks&) = delete;
+    ControllerBlocks& operator=(const ControllerBlocks&) = delete;
+
+    // The link the operations use; none: every operation fails at once.
+    modbusbox* link() const { return m_link; }
+    void setLink(modbusbox* link) { m_link = link; }
+    void setRetryQuestion(RetryQuestion retry) { m_retry = std::move(retry); }
+    void setWindowTurn(WindowTurn turn) { m_windowTurn = std::move(turn); }
+
+    DataImage& image() { return m_image; }
+    const DataImage& image() const { return m_image; }
+
+    // Reads a block into the image (aligned first). False when the operator
+    // gave up, the request did not fit, or there is no link; the image is
+    // then unchanged.
+    bool readBlock(BlockRequest req, const StatusSink& sb);
+    // The exchange of readBlock with status texts and the retry question; the
+    // registers read are put in *out.
+    bool readBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* out = nullptr);
+    // Reads archive records (function 20) and copies the 2 x registers data
+    // bytes into the buffer of req.block. A request larger than that buffer is
+    // refused.
+    bool readArchive(const ArchiveRequest& req, const StatusSink& sb, ModbusResult* out = nullptr);
+    // Writes count elements from the image, starting at element first.
+    bool writeBlock(uint8_t block, uint8_t first, uint8_t count, const StatusSink& sb);
+    bool writeBlockRegs(const BlockWrite& w, const StatusSink& sb);
+
+private:
+    bool askRetry(const QString& line1, const QString& line2) const;
+    void windowTurn() const;
+
+    modbusbox* m_link = nullptr;
+    RetryQuestion m_retry;
+    WindowTurn m_windowTurn;
+    DataImage m_image;
+};
+
+} // namespace svc
