@@ -195,7 +195,7 @@ void PostController::tmrStartTimer()
         return;
     }
     m_modeKnown = false;                      // until this connection's first poll
-    auto* w = new TmyThread(m_post, m_post == 1 ? 1124 : 1125);
+    auto* w = new TmyThread(m_post);
     m_s.worker = w;
     w->setLink(m_link.get());
     w->setImage(&m_image);

@@ -122,8 +122,6 @@ public:
     // The operator's fields as they are now.
     void setPlateText(const QString& text) { m_plateText = text; }
     void setMassText(const QString& text) { m_massText = text; }
-    QString plateText() const { return m_plateText; }
-    QString massText() const { return m_massText; }
 
     void startSession();                         // "Начать сессию"
     void endSession();                           // "Завершить сессию"

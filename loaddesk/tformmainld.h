@@ -70,17 +70,14 @@ public:
     ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
 
     QString programDir() const { return m_baseDir; }
-    QString iniFile() const { return m_iniFile; }
     QString databaseFile() const { return m_dbFile; }
     QString statusPanelText(int panel) const;
     QStringList logLines(int p) const;
-    bool startedUp() const { return m_startedUp; }
 
     // Runs the start-up (once; later calls do nothing). Called at the first activation.
     void FormActivate();
     void SaveIni();
     void LogPost1(const QString& text) { LogPost(1, text); }
-    void LogPost2(const QString& text) { LogPost(2, text); }
     void LogPost(int p, const QString& text);
 
     // Operator actions.
@@ -88,10 +85,6 @@ public:
     void btStopClick(int p);
     void btStepOd_WriteClick(int p);
     void btSostClick(int p);
-    void btRec1Click() { btRecClick(1); }
-    void btRec2Click() { btRecClick(2); }
-    void btStop1Click() { btStopClick(1); }
-    void btStop2Click() { btStopClick(2); }
 
     // "Конфигурация": the link dialog; then a post whose port changed
     // reconnects, the other link values go live between two exchanges.

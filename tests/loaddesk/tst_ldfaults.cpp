@@ -1,5 +1,5 @@
-// Where a post used to stick, against the simulated controller: a controller
-// restarted during a run (keeping or replacing its archive), a run of the
+// A post goes on through what could hold it up, against the simulated
+// controller: a controller restarted during a run (keeping or replacing its archive), a run of the
 // controller's own, the plate prompt left open, lamps while the link is down,
 // the start-up question closed with the close box.
 #include "ldrig.h"

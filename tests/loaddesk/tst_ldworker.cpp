@@ -1,7 +1,7 @@
 // The post worker against a simulated controller: the run read from the
 // session archive, the diagnostics copy, the tag entry, and the register map.
 #include "comport.h"
-#include "ldoptions.h"
+#include "ldlinkoptions.h"
 #include "ldregmap.h"
 #include "ldtables.h"
 #include "locthread.h"
@@ -25,7 +25,7 @@ struct WorkerRig {
     sim::PostSim sim;
     modbusbox link{ld::PostLinkOptions()};
     ld::DataImage image;
-    ld::TmyThread worker{1, 1124};
+    ld::TmyThread worker{1};
     QObject ctx;
     std::optional<ld::WorkerReport> captured;
     int wanted = -1;
@@ -299,14 +299,14 @@ void TstLdWorker::linkServesNextWorker()
     QVERIFY(rig.link.abortFlag.load());
     rig.link.abortFlag = false;              // the owner, after the join
     {
-        ld::TmyThread old{1, 1124};
+        ld::TmyThread old{1};
         old.setLink(&rig.link);
         old.start();
         QVERIFY(old.stopAndJoin(5000));
         rig.link.abortFlag = false;
     }                                        // freed: stops once more, quietly
     QVERIFY(!rig.link.abortFlag.load());
-    ld::TmyThread next{1, 1124};
+    ld::TmyThread next{1};
     next.setLink(&rig.link);
     next.setImage(&rig.image);
     QObject ctx;
