@@ -65,7 +65,8 @@ public:
     };
 
     PostController& controller(int p) { return *m_ctl[size_t(p - 1)]; }
-    PostState& post(int p) { return controller(p).state(); }
+    // What post p shows of its state (a copy).
+    PostState post(int p) const { return m_ctl[size_t(p - 1)]->state(); }
     PostUi& ui(int p) { return m_ui[size_t(p - 1)]; }
     ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
 
@@ -98,9 +99,6 @@ public:
     // The dialogs while they are open (tests drive them).
     class TFormConn_Par* connDialog() const { return m_connDialog; }
     class TFormSession* sessionDialog() const { return m_sessionDialog; }
-
-    // Stops a post's worker cooperatively and closes its port.
-    void stopPost(int p) { controller(p).stopPost(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
