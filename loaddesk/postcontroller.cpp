@@ -1509,7 +1509,7 @@ void PostController::showCorrectedMass(const QString& massText)
 PostOutcome PostController::on(const postevent::StartSession&)
 {
     if (m_s.session != SessionStage::Free && m_s.session != SessionStage::Starting)
-        return {false, QStringLiteral("session under way")};   // the button is off meanwhile
+        return {false, QString()};           // a session is under way: the button is off meanwhile
     QString dbError;
     if (!databaseWritable(m_env.dbFile, &dbError)) {
         // The session and its runs could not be booked: nothing is started.
@@ -1547,7 +1547,7 @@ PostOutcome PostController::on(const postevent::StartSession&)
     enable(PostControl::Rate, true);
     emit rateRead();
     emit focusWanted(PostField::Plate);
-    return {false, QStringLiteral("plate too short")};
+    return {false, QStringLiteral("Введите госномер (не менее 5 символов)")};
 }
 
 PostOutcome PostController::on(const postevent::WriteRate& e)

@@ -32,6 +32,7 @@ private slots:
     void programRestartAfterRunEnded_data();
     void programRestartAfterRunEnded();
     void startWaitsForEndEntry();
+    void startDuringReportChain();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -487,6 +488,59 @@ void TstLdFaults::startWaitsForEndEntry()
     }
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+}
+
+// In the semi-automatic mode a session is started while the ended one's
+// diagnostics are still read ("Начать сессию" is enabled once its end entry
+// is in the tag archive): the new session opens with its own row, "Запуск
+// сессии" logged, although its start entry is read back before the ended
+// session's flow; the ended one's report chain still completes.
+void TstLdFaults::startDuringReportChain()
+{
+    DeskRig rig;
+    rig.replyTimeoutMs = 8000;
+    sim::PostSim& s = rig.sim(1);
+    s.setSemiAuto(true);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).controllerMode == 1, 10000);   // a poll has told the mode
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("D100DD"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    // The diagnostics archive's state is held on the wire.
+    s.slave().setStatusRegister(2021);
+    auto f = s.slave().faults();
+    f.statusDelayMs = 60000;
+    s.slave().setFaults(f);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Чтение диагностики"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const auto& r : s.slave().requestLog())
+            if (r.function == 3 && r.address == 2021)
+                return true;
+        return false;
+    }(), 5000);
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("D200DD"));
+    rig.button("btRec", 1)->click();
+    f.statusDelayMs = 0;
+    s.slave().setFaults(f);                                  // the held reply goes out
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 10000);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(tags[2].text, QByteArray("D200DD"));
+    QSqlDatabase db = rig.db();
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 2);
+    QCOMPARE(ses[0].gosNumb, QStringLiteral("D100DD"));
+    QVERIFY(ses[0].dTimeE.isValid());
+    QCOMPARE(ses[1].gosNumb, QStringLiteral("D200DD"));
+    QCOMPARE(ses[1].dTimeB, ld::shownDateTime(tags[2].time));
+    QVERIFY(!ses[1].dTimeE.isValid());
+    QCOMPARE(ses[1].regim.toInt(), 1);
 }
 
 QTEST_MAIN(TstLdFaults)
