@@ -33,6 +33,7 @@ private slots:
     void programRestartAfterRunEnded();
     void startWaitsForEndEntry();
     void startDuringReportChain();
+    void endAgainWhileClosing();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -541,6 +542,35 @@ void TstLdFaults::startDuringReportChain()
     QCOMPARE(ses[1].dTimeB, ld::shownDateTime(tags[2].time));
     QVERIFY(!ses[1].dTimeE.isValid());
     QCOMPARE(ses[1].regim.toInt(), 1);
+}
+
+// "Завершить сессию" given again while the session's end entry is repeated
+// (the link fails) changes nothing: the entry is written once the link works,
+// and the report chain (diagnostics) follows as usual.
+void TstLdFaults::endAgainWhileClosing()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("E100EE")));
+    auto f = s.slave().faults();
+    f.forcedException = 4;
+    s.slave().setFaults(f);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось записать данные в архив тегов"), 10000);
+    rig.w->btStopClick(1);                               // the button is off; the command is refused
+    QCOMPARE(rig.logCount(1, "Сеcсия завершена"), 1);
+    s.slave().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(1, "Чтение диагностики"));
+    QCOMPARE(rig.logCount(1, "Сеcсия завершена"), 1);
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[1].key, tags[0].time);                 // the session's end entry
+    QSqlDatabase db = rig.db();
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 1);
+    QCOMPARE(ses[0].dTimeE, ld::shownDateTime(tags[1].time));
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
 }
 
 QTEST_MAIN(TstLdFaults)
