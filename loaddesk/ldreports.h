@@ -1,45 +1,13 @@
 #pragma once
-// The report of one finished vehicle session: the session report (header
-// with the organisation texts, the vehicle and the settings, one block per
-// filling run, totals and concentrations) and, when the controller reported
-// state changes during the session, the diagnostics report of the period.
-#include "ldtables.h"
-#include "qar.h"
+// The report of one finished vehicle session, drawn: the session report
+// (header with the organisation texts, the vehicle and the settings, one
+// block per filling run, totals and concentrations) and, when the controller
+// reported state changes during the session, the diagnostics report of the
+// period. Its data come from ldreportdata.h.
+#include "ldreportdata.h"
 #include "reportdoc.h"
 
-#include <QString>
-#include <QVector>
-#include <vector>
-
 namespace ld {
-
-struct SessionReportData {
-    QString title1, title2;          // section "Report": object name, organisation requisites
-    QString postTitle;               // the post's title
-    PostRow session;                 // the session row
-    std::vector<PostRow> runs;       // runs that began at or after its start and before its end
-    QVector<TQRARow> diag;           // diagnostic records of [start, end], two flags left out
-    QString flagTextFile;            // the post's "Локаторы признаков" file
-};
-
-// Flags left out of the diagnostics report: C and E (17731), C and W (22339).
-inline constexpr int kLeftOutFlags[2] = {17731, 22339};
-
-// Reads the runs and diagnostic records of the session's period from the
-// post's tables (names quoted, dates bound). *error tells a database failure.
-bool LoadSessionReport(QSqlDatabase& db, int post, SessionReportData& data, QString* error = nullptr);
-
-// The texts the report prints.
-QString RunConcentrationText(double mOdor, double vgas);          // g/m3, "NAN" when it cannot be divided
-// An amount, or kUnknownAmount when it was never read (empty field).
-QString AmountText(const QVariant& amount);
-// A run's concentration: kUnknownAmount when an amount was never read.
-QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas);
-// The totals: a sum with an amount never read in it prints kUnknownAmount.
-struct SummaryTexts {
-    QString massa, konc, proc, odorSum, volumeSum;
-};
-SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs);
 
 // The session report, then the diagnostics report when it has rows.
 ReportDocument BuildSessionReport(const SessionReportData& data);

@@ -34,7 +34,6 @@ struct PostSettings {
     void setByteTimeout(uint32_t v) { byteTimeout = v; }
     uint32_t getReplyTimeout() const { return replyTimeout; }
     void setReplyTimeout(uint32_t v) { replyTimeout = v; }
-    QString getTitle() const { return title; }
     void setTitle(const QString& v) { title = v.left(63); }
 
     static PostSettings defaults(int post);

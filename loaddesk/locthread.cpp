@@ -13,8 +13,8 @@
 
 namespace ld {
 
-TmyThread::TmyThread(int post, uint32_t messageId, QObject* parent)
-    : QThread(parent), m_post(post), m_messageId(messageId)
+TmyThread::TmyThread(int post, QObject* parent)
+    : QThread(parent), m_post(post)
 {
 }
 
@@ -142,7 +142,6 @@ void TmyThread::sendReport(uint8_t command, int result, quint64 seq)
         std::lock_guard<std::mutex> l(m_tagMutex);
         m_report.tagTime = m_tagTime;
     }
-    m_current = command;
     {
         std::lock_guard<std::mutex> l(m_mutex);
         m_reportWaiting = true;

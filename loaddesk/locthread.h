@@ -111,8 +111,8 @@ struct WorkerReport {
 class TmyThread : public QThread {
     Q_OBJECT
 public:
-    // post: 1 or 2; messageId: 1124 or 1125.
-    TmyThread(int post, uint32_t messageId, QObject* parent = nullptr);
+    // post: 1 or 2.
+    explicit TmyThread(int post, QObject* parent = nullptr);
     ~TmyThread() override;
 
     // Set before start().
@@ -120,7 +120,6 @@ public:
     void setImage(DataImage* image) { m_image = image; }
     void setDatabaseFile(const QString& file) { m_dbFile = file; }
     int post() const { return m_post; }
-    uint32_t messageId() const { return m_messageId; }
 
     // ---- mailbox (any thread) -------------------------------------------
     // Queues a command with its data; replaces a request not yet taken.
@@ -134,7 +133,6 @@ public:
     quint64 queueFollowUp(quint64 seq, uint8_t command, const CommandData& data = {});
     bool pending() const;
     uint8_t requestedCommand() const;
-    uint8_t currentCommand() const { return m_current.load(); }
 
     // ---- report hand-shake ---------------------------------------------
     const WorkerReport& report() const { return m_report; }
@@ -187,7 +185,6 @@ private:
     int cmdWriteTag(const CommandData& data);
 
     const int m_post;
-    const uint32_t m_messageId;
     modbusbox* m_link = nullptr;
     DataImage* m_image = nullptr;
     QString m_dbFile;
@@ -199,7 +196,6 @@ private:
     quint64 m_nextSeq = 0;
     bool m_reportWaiting = false;
     std::atomic<bool> m_stop{false};
-    std::atomic<uint8_t> m_current{0};
     std::optional<LinkParams> m_newParams;   // under m_mutex
 
     // Worker-thread state. m_out holds the results of the step under way;

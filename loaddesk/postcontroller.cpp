@@ -112,6 +112,25 @@ QString linkText(uint32_t port, uint32_t baud)
     return QStringLiteral(" COM%1,   %2 Бод").arg(port).arg(baud);
 }
 
+int PostStage::runPhase() const
+{
+    switch (run) {
+    case RunStage::Odorizing:
+    case RunStage::Unstarted:
+        return 1;
+    case RunStage::Stopped:
+        return 2;
+    case RunStage::Stopping:
+    case RunStage::Reading:
+    case RunStage::AwaitingEnd:
+        return unstartedSeen ? 1 : flowDue ? 2 : 0;
+    case RunStage::Idle:
+    case RunStage::StartAsked:
+        break;
+    }
+    return 0;
+}
+
 PostController::PostController(int post, QObject* parent)
     : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)),
       m_link(std::make_unique<modbusbox>(PostLinkOptions()))
@@ -120,113 +139,150 @@ PostController::PostController(int post, QObject* parent)
     m_tmrStart = new QTimer(this);
     m_tmrStart->setObjectName(QStringLiteral("tmrStart%1").arg(post));
     m_tmrStart->setInterval(1000);
-    connect(m_tmrStart, &QTimer::timeout, this, [this] { tmrStartTimer(); });
+    connect(m_tmrStart, &QTimer::timeout, this, [this] { handle(postevent::ConnectTick{}); });
 }
 
 PostController::~PostController()
 {
     shutdown();
-    delete m_s.worker;
-    m_s.worker = nullptr;
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+PostState PostController::state() const
+{
+    PostState v;
+    v.worker = m_worker;
+    v.linkLost = m_s.link != LinkStage::Working;
+    v.sessionOpen = m_s.sessionOpen();
+    v.sessionRequested = m_s.session == SessionStage::Starting || m_s.session == SessionStage::Open;
+    v.odorStarted = m_s.runStarted();
+    v.correctionMark = m_s.correction == CorrectionStage::Writing;
+    v.runPhase = m_s.runPhase();
+    v.controllerMode = m_s.controllerMode;
+    v.sessionMode = m_s.sessionMode;
+    v.rate = m_s.rate;
+    v.status = m_s.status;
+    v.locatorFile = m_s.locatorFile;
+    v.distributionFile = m_s.distributionFile;
+    v.reportsHandled = m_reportsHandled;
+    return v;
+}
+
+// ---- the transition function -------------------------------------------------
+
+PostOutcome PostController::handle(const PostEvent& event)
+{
+    return std::visit([this](const auto& e) { return on(e); }, event);
+}
+
+bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
+{
+    const PostOutcome o = handle(postevent::Correct{index, plate, massText});
+    if (!o.ok && error)
+        *error = o.error;
+    return o.ok;
 }
 
 // ---- connecting --------------------------------------------------------------
 
-void PostController::start(const Environment& env)
+PostOutcome PostController::on(const postevent::Start& e)
 {
-    m_env = env;
-    m_closing = false;
-    m_started = true;
-    m_s.linkLost = true;
+    m_env = e;
+    m_s.link = LinkStage::Connecting;
     m_tmrStart->start();
+    return {};
 }
 
-void PostController::shutdown()
+PostOutcome PostController::on(const postevent::Shutdown&)
 {
-    m_closing = true;
+    m_s.link = LinkStage::Off;
     m_tmrStart->stop();
     stopPost();
+    return {};
 }
 
 void PostController::stopPost()
 {
-    if (m_s.worker) {
-        m_s.worker->requestStop();
+    if (m_worker) {
+        m_worker->requestStop();
         // An exchange ends at its next check of the abort flag: about one reply
         // time-out plus the pause.
-        m_s.worker->stopAndJoin(ULONG_MAX);
+        m_worker->stopAndJoin(ULONG_MAX);
     }
     if (m_link) {
         m_link->ClosePort();
         m_link->abortFlag = false;
     }
-    m_s.portOpen = false;
+    m_portOpen = false;
 }
 
-void PostController::tmrStartTimer()
+void PostController::dropWorker()
+{
+    if (!m_worker)
+        return;
+    stopPost();                               // the old worker lets go of the link first
+    // Its last report may still wait in the event queue: it is freed after that.
+    m_worker->deleteLater();
+    m_worker = nullptr;
+}
+
+PostOutcome PostController::on(const postevent::ConnectTick&)
 {
     m_tmrStart->stop();
-    if (m_closing)
-        return;
-    if (m_s.worker) {
-        stopPost();                           // the old worker lets go of the link first
-        // Its last report may still wait in the event queue: it is freed after that.
-        m_s.worker->deleteLater();
-        m_s.worker = nullptr;
-    }
+    if (m_s.link == LinkStage::Off)
+        return {};
+    dropWorker();
     // A link value outside the link dialog's range (read so from the INI
     // file) is nonsense: the post is not connected on it. The start timer
     // stays off until the link dialog stores values that pass.
     const QString bad = SettingsRangeError(m_settings);
     if (!bad.isEmpty()) {
-        m_s.linkLost = true;
+        m_s.link = LinkStage::Refused;
         showNoLink();
         emit messageShown(bad);
-        if (!m_settingsRefused)
+        if (!m_s.told.settingsRefused)
             log(QStringLiteral("Пост не подключен. %1").arg(bad));
-        m_settingsRefused = true;
-        return;
+        m_s.told.settingsRefused = true;
+        return {};
     }
-    m_settingsRefused = false;
-    m_s.connectionFailure = 0;
-    Connect(m_settings.slaveAddress);
-    if (m_s.connectionFailure != 0) {
+    m_s.told.settingsRefused = false;
+    m_s.link = LinkStage::Connecting;
+    if (!connectPort(m_settings.slaveAddress)) {
         m_tmrStart->start();
-        return;
+        return {};
     }
-    m_modeKnown = false;                      // until this connection's first poll
-    auto* w = new TmyThread(m_post, m_post == 1 ? 1124 : 1125);
-    m_s.worker = w;
+    m_s.modeKnown = false;                    // until this connection's first poll
+    auto* w = new TmyThread(m_post);
+    m_worker = w;
+    m_s.link = LinkStage::Lost;               // until its first exchange goes through
     w->setLink(m_link.get());
     w->setImage(&m_image);
     w->setDatabaseFile(m_env.dbFile);
     connect(w, &TmyThread::reported, this, [this, wp = QPointer<TmyThread>(w)](int result) {
         if (wp)
-            onReport(wp, result);
+            handle(postevent::Report{wp, result});
     }, Qt::QueuedConnection);
     w->queueCommand(CmdIdent);
     log(QStringLiteral("Идентификация контроллера"));
     w->start(QThread::LowPriority);
+    return {};
 }
 
-bool PostController::Connect(int address)
+bool PostController::connectPort(int address)
 {
     const PostSettings& ps = m_settings;
-    if (m_s.portOpen) {                   // a port left from an earlier connection
+    if (m_portOpen) {                         // a port left from an earlier connection
         m_link->ClosePort();
-        m_s.portOpen = false;
+        m_portOpen = false;
     }
     if (address <= 0 || address > 247) {
-        m_s.connectionFailure = 2;
-        m_s.linkLost = true;
         show(PostShown::NoLink);
         emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
         return false;
     }
     ComHandle h = OpenComPort(int(ps.port), int(ps.baud), 8, 0, 0, 64000, 64000, 1, 0);
     if (!h) {
-        m_s.connectionFailure = 1;
-        m_s.linkLost = true;
         emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(ps.port));
         show(PostShown::NoLink);
         return false;
@@ -243,7 +299,7 @@ bool PostController::Connect(int address)
     p.slaveAddress = uint8_t(address);
     p.applyTo(l);
     l.abortFlag = false;
-    m_s.portOpen = true;
+    m_portOpen = true;
     emit linkShown(linkText(ps.port, ps.baud));
     return true;
 }
@@ -264,30 +320,31 @@ LinkParams PostController::linkParams() const
     return p;
 }
 
-void PostController::settingsChanged(const PostSettings& before)
+PostOutcome PostController::on(const postevent::SettingsEdited& e)
 {
-    if (m_settingsRefused && !m_s.worker) {
+    if (m_s.link == LinkStage::Refused) {
         // The post waited for link values it may connect on.
-        if (SettingsRangeError(m_settings).isEmpty() && m_started && !m_closing && !m_tmrStart->isActive())
+        if (SettingsRangeError(m_settings).isEmpty() && !m_tmrStart->isActive()) {
+            m_s.link = LinkStage::Connecting;
             m_tmrStart->start();
-        return;
+        }
+        return {};
     }
-    if (m_settings.port != before.port) {
+    if (m_settings.port != e.before.port) {
         // Stop and join the worker, close the port, and connect anew on the
         // new port (the old one is free again for a later switch back).
-        if (m_s.worker) {
-            stopPost();
-            m_s.worker->deleteLater();
-            m_s.worker = nullptr;
-            m_s.linkLost = true;
+        if (m_worker) {
+            dropWorker();
+            m_s.link = LinkStage::Connecting;
             showNoLink();
         }
-        if (m_started && !m_closing && !m_tmrStart->isActive())
+        if (m_s.link != LinkStage::Off && !m_tmrStart->isActive())
             m_tmrStart->start();
-        return;
+        return {};
     }
-    if (m_s.worker)
-        m_s.worker->setLinkParams(linkParams());
+    if (m_worker)
+        m_worker->setLinkParams(linkParams());
+    return {};
 }
 
 // ---- helpers -------------------------------------------------------------------
@@ -360,136 +417,92 @@ QString PostController::failureText(int command) const
 
 void PostController::queue(uint8_t command, const CommandData& data)
 {
-    if (!m_s.worker)
+    if (!m_worker)
         return;
-    if (m_s.handlingSeq)
-        m_s.worker->queueFollowUp(*m_s.handlingSeq, command, data);
+    if (m_handlingSeq)
+        m_worker->queueFollowUp(*m_handlingSeq, command, data);
     else
-        m_s.worker->queueCommand(command, data);
+        m_worker->queueCommand(command, data);
 }
 
 void PostController::clearPending()
 {
-    if (m_s.worker && m_s.handlingSeq)
-        m_s.worker->clearPending(*m_s.handlingSeq);
-}
-
-void PostController::endReportChain()
-{
-    emit messageShown(QString());
-    clearPending();
-    enable(PostControl::Rate, true);
-    emit rateRead();
-    clearOnce();
-}
-
-void PostController::queueStop()
-{
-    m_runChain = true;
-    queue(CmdStop);
-}
-
-void PostController::queueRunRead(int delayMs, bool closeOpenRun)
-{
-    m_runChain = true;
-    CommandData d;
-    d.sessionStart = m_s.tagTime;
-    d.runNotBefore = m_runNotBefore;
-    d.delayMs = delayMs;
-    d.closeOpenRun = closeOpenRun;
-    m_runWaitTried = QDateTime::currentMSecsSinceEpoch();
-    queue(CmdReadRun, d);
+    if (m_worker && m_handlingSeq)
+        m_worker->clearPending(*m_handlingSeq);
 }
 
 // A correction waits until no command is under way: it is started from a
 // status poll (polls run only then) that queued nothing itself.
 void PostController::startBacklog()
 {
-    if (m_backlog.empty() || !m_s.worker || m_s.worker->pending())
+    if (m_backlog.empty() || !m_worker || m_worker->pending())
         return;
     CommandData d = m_backlog.front();
     m_backlog.pop_front();
-    m_s.correctionMark = true;
+    m_s.correction = CorrectionStage::Writing;
     queue(CmdWriteTag, d);
 }
 
-// ---- reports -------------------------------------------------------------------
+// ---- the worker's reports ----------------------------------------------------------
 
-void PostController::onReport(TmyThread* w, int result)
+PostOutcome PostController::on(const postevent::Report& e)
 {
-    if (w != m_s.worker || w->stopRequested() || m_closing) {
+    TmyThread* w = e.worker;
+    const int result = e.result;
+    if (w != m_worker || w->stopRequested() || m_s.link == LinkStage::Off) {
         w->reportHandled();
-        return;
+        return {};
     }
     const WorkerReport r = w->report();
     struct Release {
         TmyThread* w;
         std::optional<quint64>& seq;
         ~Release() { seq.reset(); w->reportHandled(); }
-    } release{w, m_s.handlingSeq};
-    m_s.handlingSeq = r.seq;
-    ++m_s.reportsHandled;
+    } release{w, m_handlingSeq};
+    m_handlingSeq = r.seq;
+    ++m_reportsHandled;
 
-    if (result == ResDone && m_linkTextShown) {
-        m_linkTextShown = false;              // the link works again
+    if (result == ResDone && m_s.told.linkText) {
+        m_s.told.linkText = false;            // the link works again
         emit messageShown(QString());
     }
     if (r.command == CmdStatus) {
         if (result != ResDone) {
             showNoLink();
             showLinkError(r);
-            m_s.linkLost = true;
-            if (!m_s.pollFailLogged) {
-                m_s.pollFailLogged = true;
+            m_s.link = LinkStage::Lost;
+            if (!m_s.told.pollFailure) {
+                m_s.told.pollFailure = true;
                 log(failureText(CmdStatus));
             }
-            return;
+            return {};
         }
-        handleStatus(r);
-        if (m_s.worker && !m_s.worker->pending()) {
-            if (!m_backlog.empty()) {
+        statusPolled(r);
+        if (m_worker && !m_worker->pending()) {
+            if (!m_backlog.empty())
                 startBacklog();
-            } else if (m_runWait && QDateTime::currentMSecsSinceEpoch() - m_runWaitTried >= 1000) {
-                // The run's end may be booked by now. When the session is
-                // already ending, a few tries are waited for and then the run
-                // is closed with what the archive holds.
-                const bool close = m_s.endRequested && ++m_runWaitTries >= 5;
-                if (close)
-                    m_runWait = false;
-                queueRunRead(0, close);
-            }
+            else if (m_s.run == RunStage::AwaitingEnd && QDateTime::currentMSecsSinceEpoch() - m_s.lastTry >= 1000)
+                retryRunRead();
         }
-        return;
+        return {};
     }
     if (r.command == CmdReadRun && result == ResFailed && r.runNotEnded) {
-        // The link works; the controller has not booked the run's end (yet).
-        // The post polls on and tries again between the polls.
-        m_s.linkLost = false;
-        m_s.failLogged[CmdReadRun] = false;
-        if (!m_runWaitLogged) {
-            m_runWaitLogged = true;
-            log(QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено"));
-        }
-        if (!m_runWait)
-            m_runWaitTries = 0;
-        m_runWait = true;
-        m_runChain = false;
-        clearPending();
-        return;
+        runNotEnded();
+        return {};
     }
     if (r.command == CmdReadTag && !r.stateError.isEmpty()) {
         // The link works, but the tag ring's state cannot be read from: told
         // once, in the log and the message panel; the read-back is repeated
         // (the controller may put its state right).
-        m_s.linkLost = false;
-        if (!m_s.failLogged[CmdReadTag]) {
-            m_s.failLogged[CmdReadTag] = true;
+        m_s.link = LinkStage::Working;
+        if (!m_s.told.failure[CmdReadTag]) {
+            m_s.told.failure[CmdReadTag] = true;
             log(QStringLiteral("Архив тегов недоступен"));
             log(r.stateError);
         }
-        m_linkTextShown = true;
+        m_s.told.linkText = true;
         emit messageShown(r.stateError);
-        return;
+        return {};
     }
     // Result 2 of the tag read-back means its archive is not available: the
     // time read would be an old one, so the read is repeated like a failure.
@@ -497,113 +510,31 @@ void PostController::onReport(TmyThread* w, int result)
                         || (r.command != CmdReadRun && r.command != CmdReadDiag && r.command != CmdReadTag
                             && result != ResDone);
     if (failed) {
-        handleFailure(r);
-        return;
+        reportFailed(r);
+        return {};
     }
-    m_s.linkLost = false;
+    m_s.link = LinkStage::Working;
     if (r.command != CmdReadDiag)
-        m_s.failLogged[r.command] = false;
+        m_s.told.failure[r.command] = false;
     switch (r.command) {
-    case CmdIdent:
-        handleIdent(r);
-        break;
-    case CmdReadRate: {
-        m_s.rate = r.firstFloat() * 0.001f;
-        setField(PostField::Rate, QString::number(double(m_s.rate), 'f', 3).rightJustified(17, QLatin1Char(' ')));
-        log(QStringLiteral("Степень одоризации прочитана"));
-        clearPending();
-        emit rateRead();
-        break;
-    }
-    case CmdReadFlow: {
-        m_s.flow = r.firstFloat();
-        log(QStringLiteral("Режим ПОЛУАВТОМАТ.  Расход прочитан"));
-        log(QStringLiteral("Формирование отчета завершено"));
-        QSqlDatabase d = db();
-        if (tableExists(d, sessionTableKind(m_post))) {
-            const auto last = lastRow(d, sessionTableKind(m_post));
-            if (last && m_s.runPhase == 2) {
-                updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("HRasx"), double(m_s.flow)}});
-                m_s.runPhase = 0;
-                m_s.reportAllowed = true;
-                enable(PostControl::Report, true);
-            }
-        }
-        // The report chain ends here in the semi-automatic mode: the post is
-        // free again, as at the end of the diagnostics read.
-        endReportChain();
-        break;
-    }
-    case CmdStart: {
-        enable(PostControl::Rec, false);
-        enable(PostControl::Stop, true);
-        m_s.odorStarted = true;
-        PostRow row;
-        row.dTimeB = localNow();
-        row.gosNumb = m_s.sessionPlate;
-        row.regim = int(m_s.sessionMode);
-        appendNumberedRow(runTableKind(m_post), row);
-        clearPending();
-        break;
-    }
+    case CmdIdent: identified(); break;
+    case CmdReadRate: rateReadBack(r); break;
+    case CmdReadFlow: flowRead(r); break;
+    case CmdStart: runStartConfirmed(); break;
     case CmdReadRun:
-        handleRunRead(r);
-        break;
-    case CmdWriteRate:
-        log(QStringLiteral("Степень одоризации записана"));
-        queue(CmdReadRate);
-        break;
-    case CmdStop: {
-        m_s.runPhase = 2;
-        m_s.odorStarted = false;
-        log(QStringLiteral("Одоризация остановлена"));
-        emit messageShown(QStringLiteral("Чтение архива сессий контроллера %1 ").arg(m_settings.slaveAddress));
-        log(QStringLiteral("Чтение архива сессий контроллера"));
-        // The controller books the run's end a moment after the stop: the
-        // worker waits 300 ms before it reads the session archive.
-        queueRunRead(300);
-        break;
-    }
-    case CmdReadDiag: {
-        if (result == ResUnavailable) {
-            clearPending();
-            if (!r.dbError.isEmpty()) {
-                logDbError(r.dbError);
-            } else {
-                log(QStringLiteral("Архив диагностики недоступен"));
-                if (!r.stateError.isEmpty())
-                    log(r.stateError);     // the ring was not read
-            }
-        } else {
-            log(QStringLiteral("Диагностика прочитана"));
-        }
-        if (m_s.sessionMode == 1) {
-            log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода"));
-            queue(CmdReadFlow);
-        } else {
-            m_s.failLogged[CmdReadDiag] = false;
-            log(QStringLiteral("Формирование отчета завершено"));
-            endReportChain();
-        }
-        break;
-    }
-    case CmdWriteTag: {
-        if (r.tagPurpose != TagPurpose::SessionStart)
-            log(QStringLiteral("Данные записаны в архив тегов"));
+        if (result == ResUnavailable)
+            runArchiveUnavailable(r);
         else
-            log(QStringLiteral("Госномер записан в архив"));
-        CommandData d;
-        d.tagPurpose = r.tagPurpose;         // the read-back is handled by what the entry was for
-        queue(CmdReadTag, d);
+            runRead(r);
         break;
+    case CmdWriteRate: rateWritten(); break;
+    case CmdStop: runStopped(); break;
+    case CmdReadDiag: diagnosticsRead(r); break;
+    case CmdWriteTag: tagEntryWritten(r); break;
+    case CmdReadTag: tagEntryReadBack(r); break;
+    default: clearPending(); break;
     }
-    case CmdReadTag:
-        handleTagRead(r);
-        break;
-    default:
-        clearPending();
-        break;
-    }
+    return {};
 }
 
 // What failed, in the message panel while the link is down: the port, or the
@@ -619,28 +550,27 @@ void PostController::showLinkError(const WorkerReport& r)
         text = r.linkError;
     if (text.isEmpty())
         return;
-    m_linkTextShown = true;
+    m_s.told.linkText = true;
     emit messageShown(text);
 }
 
-void PostController::handleFailure(const WorkerReport& r)
+void PostController::reportFailed(const WorkerReport& r)
 {
     showNoLink();
     showLinkError(r);
     // The command stays pending: it is repeated.
-    m_s.linkLost = true;
-    if (r.command < 10 && !m_s.failLogged[r.command]) {
-        m_s.failLogged[r.command] = true;
+    m_s.link = LinkStage::Lost;
+    if (r.command < 10 && !m_s.told.failure[r.command]) {
+        m_s.told.failure[r.command] = true;
         log(failureText(r.command));
     }
 }
 
-void PostController::handleIdent(const WorkerReport&)
+void PostController::identified()
 {
     log(QStringLiteral("Идентификация контроллера произведена"));
     emit messageShown(QString());
     enable(PostControl::Rate, true);
-    m_s.reportAllowed = true;
     enable(PostControl::Report, true);
     if (m_post == 2)
         enable(PostControl::WriteRate, true);
@@ -654,10 +584,11 @@ void PostController::handleIdent(const WorkerReport&)
     } else if (ensureTable(d, sessionTableKind(m_post), &err)) {
         const auto last = lastRow(d, sessionTableKind(m_post));
         if (last && last->dTimeB.isValid() && !last->dTimeE.isValid()) {
-            // A session was left open: it goes on.
+            // A session was left open: it goes on (one being ended is ended
+            // again by the operator).
             if (m_plateText.size() < 5)
                 setField(PostField::Plate, last->gosNumb);
-            m_s.sessionPlate = last->gosNumb;
+            m_s.plate = last->gosNumb;
             m_s.tagTime = last->dTimeB;
             m_s.sessionMode = uint8_t(last->regim.toInt());
             m_s.rate = float(last->num(last->norma));
@@ -665,9 +596,8 @@ void PostController::handleIdent(const WorkerReport&)
             enable(PostControl::Rec, false);
             enable(PostControl::WriteRate, false);
             enable(PostControl::Stop, true);
-            m_s.sessionRequested = true;
-            m_s.sessionOpen = true;
-            m_s.once.sessionStartHandled = true;
+            const bool ending = m_s.session == SessionStage::Ending || m_s.session == SessionStage::Closing;
+            m_s.session = ending ? SessionStage::Ending : SessionStage::Open;
         } else {
             enable(PostControl::Rec, true);
             enable(PostControl::Plate, true);
@@ -675,16 +605,37 @@ void PostController::handleIdent(const WorkerReport&)
     } else {
         logDbError(err);
     }
-    if (tableExists(d, runTableKind(m_post))) {
-        const auto last = lastRow(d, runTableKind(m_post));
-        if (last && last->dTimeB.isValid() && !last->dTimeE.isValid()) {
-            // A run was under way when the program stopped: its end is taken
-            // up as that of a run seen odorizing (it may have ended meanwhile).
-            m_s.odorStarted = true;
-            m_s.runPhase = 1;
-        }
+    // The commands of an earlier connection are gone with its worker: the run
+    // is taken up from the run table.
+    const auto lastRun = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
+    if (lastRun && lastRun->dTimeB.isValid() && !lastRun->dTimeE.isValid()) {
+        // A run was under way when the program (or the connection) stopped:
+        // its end is taken up as that of a run seen odorizing (it may have
+        // ended meanwhile).
+        m_s.run = RunStage::Odorizing;
+        m_s.flowDue = m_s.unstartedSeen = false;
+        m_s.waitTries.reset();
+    } else if (m_s.run == RunStage::StartAsked) {
+        m_s.run = RunStage::Idle;             // the start never reached the controller
+    } else if (m_s.run == RunStage::Stopping || m_s.run == RunStage::Reading || m_s.run == RunStage::AwaitingEnd) {
+        runSettled();
     }
     log(QStringLiteral("Чтение степени одоризации"));
+    queue(CmdReadRate);
+}
+
+void PostController::rateReadBack(const WorkerReport& r)
+{
+    m_s.rate = r.firstFloat() * 0.001f;
+    setField(PostField::Rate, QString::number(double(m_s.rate), 'f', 3).rightJustified(17, QLatin1Char(' ')));
+    log(QStringLiteral("Степень одоризации прочитана"));
+    clearPending();
+    emit rateRead();
+}
+
+void PostController::rateWritten()
+{
+    log(QStringLiteral("Степень одоризации записана"));
     queue(CmdReadRate);
 }
 
@@ -736,16 +687,16 @@ void PostController::identifyFiles()
         m_imports.push_back(ImportKind::Distribution);
     if (!m_imports.empty() && !m_importAsked) {
         m_importAsked = true;
-        later([this] { askNextImport(); });
+        later([this] { handle(postevent::NextImport{}); });
     }
 }
 
-void PostController::askNextImport()
+PostOutcome PostController::on(const postevent::NextImport&)
 {
-    if (m_imports.empty() || m_closing) {
+    if (m_imports.empty() || m_s.link == LinkStage::Off) {
         m_importAsked = false;
         m_imports.clear();
-        return;
+        return {};
     }
     m_importAsked = true;
     if (m_imports.front() == ImportKind::Locators) {
@@ -754,13 +705,20 @@ void PostController::askNextImport()
         log(QStringLiteral("Отсутствует файл распределения признаков"));
         emit importAsked(ImportKind::Distribution, QStringLiteral("Отсутствует файл распределения признаков "));
     }
+    return {};
 }
 
-void PostController::answerImport(ImportKind kind, bool yes, const QString& chosen)
+PostOutcome PostController::on(const postevent::ImportAnswer& e)
 {
-    if (m_imports.empty() || m_imports.front() != kind)
-        return;                               // not the question asked
+    if (m_imports.empty() || m_imports.front() != e.kind)
+        return {};                            // not the question asked
     m_imports.pop_front();
+    importFile(e.kind, e.yes, e.chosenFile);
+    return handle(postevent::NextImport{});
+}
+
+void PostController::importFile(ImportKind kind, bool yes, const QString& chosen)
+{
     QDir iniDir(m_env.iniDir);
     if (kind == ImportKind::Locators && yes) {
         log(QStringLiteral("Отсутствует файл локаторов признаков"));
@@ -798,7 +756,6 @@ void PostController::answerImport(ImportKind kind, bool yes, const QString& chos
         log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
                                         : QStringLiteral("Не удалось скопировать Файл"));
     }
-    askNextImport();
 }
 
 void PostController::reloadFlagFiles()
@@ -844,15 +801,16 @@ int PostController::severity()
     return sev;
 }
 
-// ---- status poll -------------------------------------------------------------------
 
-void PostController::handleStatus(const WorkerReport& r)
+// ---- status poll and the run ---------------------------------------------------------
+
+void PostController::statusPolled(const WorkerReport& r)
 {
-    if (m_s.pollFailLogged) {
-        m_s.pollFailLogged = false;
+    if (m_s.told.pollFailure) {
+        m_s.told.pollFailure = false;
         log(QStringLiteral("Состояние контроллера прочитано"));
     }
-    m_s.linkLost = false;
+    m_s.link = LinkStage::Working;
     for (int i = 0; i < 9; ++i)
         m_s.status[size_t(i)] = r.statusWord(i);
     const int sev = severity();
@@ -862,14 +820,14 @@ void PostController::handleStatus(const WorkerReport& r)
     const bool semi = w8 & (1u << 5);
     lamp(PostLamp::Mode, semi ? LampColour::BrightGreen : LampColour::Silver);
     m_s.controllerMode = semi ? 1 : 0;
-    m_modeKnown = true;
-    if (!m_s.sessionOpen)
+    m_s.modeKnown = true;
+    if (!m_s.sessionOpen())
         m_s.sessionMode = m_s.controllerMode;
-    if (m_sessionModeLater) {
+    if (m_s.modeFromPoll) {
         // The session began before any poll had told the controller's mode:
         // it takes the mode now, in its row as well.
-        m_sessionModeLater = false;
-        if (m_s.sessionOpen) {
+        m_s.modeFromPoll = false;
+        if (m_s.sessionOpen()) {
             m_s.sessionMode = m_s.controllerMode;
             QSqlDatabase d = db();
             QString err;
@@ -881,66 +839,68 @@ void PostController::handleStatus(const WorkerReport& r)
         }
     }
     if (m_s.sessionMode != m_s.controllerMode) {
-        if (m_s.sessionOpen && !m_s.endRequested)
-            endSession();
+        // The controller's mode changed under the open session: it ends as
+        // by "Завершить сессию".
+        if (m_s.session == SessionStage::Open)
+            handle(postevent::EndSession{});
         return;
     }
-    const bool ready = w8 & (1u << 22);
-    const bool idle = w8 & (1u << 4);
+    followRun(w8 & (1u << 22), w8 & (1u << 4));
+}
+
+// Readiness (bit 22 of word 8) and the controller idle (bit 4): the run's
+// start, its odorizing and its end.
+void PostController::followRun(bool ready, bool idle)
+{
     if (idle)
-        m_lastIdleClock = m_s.status[6];
-    if (idle && m_unauthorised) {
+        m_s.lastIdleClock = m_s.status[6];
+    if (idle && m_s.withoutReadiness) {
         // A run the controller made without readiness has ended: the post is
         // idle again (the log keeps the message).
-        m_unauthorised = false;
-        m_s.once.unauthorisedLogged = false;
+        m_s.withoutReadiness = false;
+        m_s.told.perRun.unauthorised = false;
         emit messageShown(QString());
         showIdleWhenFree();
     }
     if (ready) {
         lamp(PostLamp::Ready, LampColour::BrightGreen);
-        if (!m_s.once.readyLogged) {
-            m_s.once.readyLogged = true;
+        if (!m_s.told.perRun.ready) {
+            m_s.told.perRun.ready = true;
             log(QStringLiteral("Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"));
         }
-        if (m_s.sessionOpen) {
-            if (!m_s.odorStarted) {
-                // No new run while the end of the last one is still awaited.
-                if (!m_s.endRequested && !m_runWait) {
-                    m_runNotBefore = m_lastIdleClock;
-                    queue(CmdStart);
-                    m_s.odorStarted = true;
-                    log(QStringLiteral("Запуск одоризации"));
-                }
-            } else if (idle && m_s.runPhase == 1) {
-                m_s.odorStarted = false;
-                m_s.runPhase = 0;
+        if (m_s.sessionOpen()) {
+            if (!m_s.runStarted()) {
+                // No new run while the session ends or the end of the last
+                // one is still awaited.
+                if (m_s.session == SessionStage::Open && m_s.run != RunStage::AwaitingEnd)
+                    askRunStart();
+            } else if (idle && m_s.run == RunStage::Odorizing) {
                 log(QStringLiteral("Одорирование завершено"));
                 log(QStringLiteral("Чтение архива сессий контроллера"));
-                queueRunRead(0);
+                m_s.flowDue = m_s.unstartedSeen = false;
+                readRun(0);
             }
-        } else if (!m_s.once.platePromptShown && !m_s.sessionRequested) {
-            m_s.once.platePromptShown = true;
+        } else if (!m_s.told.perRun.platePrompt && m_s.session != SessionStage::Starting) {
+            m_s.told.perRun.platePrompt = true;
             if (m_plateText.size() < 5) {
                 // Shown once this handler has returned: the post goes on polling.
                 later([this] { emit plateWarning(QStringLiteral("Введите госномер и нажмите Начать сессию")); });
-                enable(PostControl::Rec, true);
+                // "Начать сессию" waits for the end entry of a session still closing.
+                showStartWhenFree();
                 enable(PostControl::Plate, true);
                 emit focusWanted(PostField::Plate);
             }
         }
         if (idle) {
-            if (m_s.odorStarted && m_s.runPhase == 1) {
-                m_s.runPhase = 0;
-                m_s.odorStarted = false;
+            if (m_s.run == RunStage::Odorizing) {
                 log(QStringLiteral("Одорирование завершено"));
-                queueStop();
-            } else if (!m_s.odorStarted && m_s.runPhase == 1) {
+                stopRun(false);
+            } else if (m_s.runPhase() == 1) {
                 unstartedRunEnded();         // a run the program did not start has ended
             }
             lamp(PostLamp::Odor, LampColour::Yellow);
             emit messageShown(QStringLiteral("Готов"));
-            if (!m_s.sessionRequested && !m_s.sessionOpen)
+            if (m_s.session == SessionStage::Free || m_s.session == SessionStage::Closing)
                 enable(PostControl::Stop, false);
             return;
         }
@@ -948,11 +908,10 @@ void PostController::handleStatus(const WorkerReport& r)
         emit messageShown(QStringLiteral("Одоризация..."));
         enable(PostControl::Rec, false);
         enable(PostControl::Stop, true);
-        m_s.reportAllowed = false;             // until the run's data are stored
-        enable(PostControl::Report, false);
-        m_s.runPhase = 1;
-        if (!m_s.once.odorBegunLogged) {
-            m_s.once.odorBegunLogged = true;
+        enable(PostControl::Report, false);   // until the run's data are stored
+        seenOdorizing();
+        if (!m_s.told.perRun.odorBegun) {
+            m_s.told.perRun.odorBegun = true;
             log(QStringLiteral("Одорирование начато"));
         }
         return;
@@ -961,69 +920,158 @@ void PostController::handleStatus(const WorkerReport& r)
     if (idle) {
         lamp(PostLamp::Odor, LampColour::Silver);
         lamp(PostLamp::Ready, LampColour::Silver);
-        if (m_s.once.readyLogged && !m_s.once.readyRemovedLogged) {
-            m_s.once.readyRemovedLogged = true;
+        if (m_s.told.perRun.ready && !m_s.told.perRun.readyRemoved) {
+            m_s.told.perRun.readyRemoved = true;
             log(QStringLiteral("Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"));
             emit messageShown(QStringLiteral("Свободен"));
         }
-        if (m_s.odorStarted && m_s.runPhase == 1) {
-            m_s.odorStarted = false;
+        if (m_s.run == RunStage::Odorizing) {
             log(QStringLiteral("Одорирование завершено"));
-            queueStop();
-            m_s.runPhase = 2;
-            clearOnce();
-            m_s.once.sessionStartHandled = m_s.sessionOpen;
-        } else if (!m_s.odorStarted && m_s.runPhase == 1) {
+            stopRun(true);
+            clearPerRun();
+        } else if (m_s.runPhase() == 1) {
             unstartedRunEnded();             // a run the program did not start has ended
         }
         return;
     }
     lamp(PostLamp::Odor, LampColour::Red);
     lamp(PostLamp::Ready, LampColour::Silver);
-    m_unauthorised = true;
+    m_s.withoutReadiness = true;
     emit messageShown(QStringLiteral("Несанкционированное одорирование"));
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
-    if (!m_s.once.unauthorisedLogged) {
-        m_s.once.unauthorisedLogged = true;
+    if (!m_s.told.perRun.unauthorised) {
+        m_s.told.perRun.unauthorised = true;
         log(QStringLiteral("Несанкционированное одорирование"));
+    }
+}
+
+// With readiness and an open session the controller is asked to odorize; a
+// run of its own under way becomes the program's.
+void PostController::askRunStart()
+{
+    m_s.notBefore = m_s.lastIdleClock;
+    queue(CmdStart);
+    m_s.run = m_s.run == RunStage::Unstarted ? RunStage::Odorizing : RunStage::StartAsked;
+    log(QStringLiteral("Запуск одоризации"));
+}
+
+void PostController::seenOdorizing()
+{
+    switch (m_s.run) {
+    case RunStage::Idle:
+    case RunStage::Stopped:
+        m_s.run = RunStage::Unstarted;
+        break;
+    case RunStage::StartAsked:
+        m_s.run = RunStage::Odorizing;
+        break;
+    case RunStage::Stopping:
+    case RunStage::Reading:
+    case RunStage::AwaitingEnd:
+        m_s.unstartedSeen = true;            // followed on when the read chain is over
+        m_s.flowDue = false;
+        break;
+    case RunStage::Odorizing:
+    case RunStage::Unstarted:
+        break;
     }
 }
 
 void PostController::unstartedRunEnded()
 {
-    m_s.runPhase = 0;
+    if (m_s.run == RunStage::Unstarted)
+        m_s.run = RunStage::Idle;
+    else
+        m_s.unstartedSeen = false;
     showIdleWhenFree();
 }
 
-void PostController::showIdleWhenFree()
+// flowDue: the run's flow goes into the session row at the end of the report
+// chain (readiness dropped before the run ended).
+void PostController::stopRun(bool flowDue)
 {
-    if (sessionFree()) {
-        enable(PostControl::Rec, true);
-        enable(PostControl::Plate, true);
-        enable(PostControl::Stop, false);
+    m_s.run = RunStage::Stopping;
+    m_s.flowDue = flowDue;
+    m_s.unstartedSeen = false;
+    queue(CmdStop);
+}
+
+void PostController::runStopped()
+{
+    m_s.flowDue = true;
+    m_s.unstartedSeen = false;
+    log(QStringLiteral("Одоризация остановлена"));
+    emit messageShown(QStringLiteral("Чтение архива сессий контроллера %1 ").arg(m_settings.slaveAddress));
+    log(QStringLiteral("Чтение архива сессий контроллера"));
+    // The controller books the run's end a moment after the stop: the
+    // worker waits 300 ms before it reads the session archive.
+    readRun(300);
+}
+
+void PostController::readRun(int delayMs, bool closeOpenRun)
+{
+    m_s.run = RunStage::Reading;
+    CommandData d;
+    d.sessionStart = m_s.tagTime;
+    d.runNotBefore = m_s.notBefore;
+    d.delayMs = delayMs;
+    d.closeOpenRun = closeOpenRun;
+    m_s.lastTry = QDateTime::currentMSecsSinceEpoch();
+    queue(CmdReadRun, d);
+}
+
+// The run's end may be booked by now. When the session is already ending, a
+// few tries are waited for and then the run is closed with what the archive
+// holds.
+void PostController::retryRunRead()
+{
+    int tries = m_s.waitTries.value_or(0);
+    const bool close = m_s.session == SessionStage::Ending && ++tries >= 5;
+    m_s.waitTries = tries;
+    if (close)
+        m_s.waitTries.reset();
+    readRun(0, close);
+}
+
+void PostController::runSettled()
+{
+    m_s.run = m_s.unstartedSeen ? RunStage::Unstarted : m_s.flowDue ? RunStage::Stopped : RunStage::Idle;
+    m_s.flowDue = m_s.unstartedSeen = false;
+    m_s.waitTries.reset();
+}
+
+void PostController::runStartConfirmed()
+{
+    enable(PostControl::Rec, false);
+    enable(PostControl::Stop, true);
+    if (m_s.run == RunStage::Idle || m_s.run == RunStage::Stopped)
+        m_s.run = RunStage::StartAsked;
+    else if (m_s.run == RunStage::Unstarted)
+        m_s.run = RunStage::Odorizing;
+    PostRow row;
+    row.dTimeB = localNow();
+    row.gosNumb = m_s.plate;
+    row.regim = int(m_s.sessionMode);
+    appendNumberedRow(runTableKind(m_post), row);
+    clearPending();
+}
+
+// The link works; the controller has not booked the run's end (yet). The
+// post polls on and tries again between the polls.
+void PostController::runNotEnded()
+{
+    m_s.link = LinkStage::Working;
+    m_s.told.failure[CmdReadRun] = false;
+    if (!m_s.told.runEndMissing) {
+        m_s.told.runEndMissing = true;
+        log(QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено"));
     }
+    if (!m_s.waitTries)
+        m_s.waitTries = 0;
+    m_s.run = RunStage::AwaitingEnd;
+    clearPending();
 }
-
-void PostController::showSessionClosed(const QString& logText)
-{
-    log(logText);
-    m_s.sessionOpen = false;
-    enable(PostControl::Stop, false);
-    enable(PostControl::Plate, true);
-    // "Начать сессию" follows once the session's end entry is in the
-    // controller's tag archive: a start given before would take the place of
-    // that entry's write or read-back, which is repeated until the link works.
-    showStartWhenFree();
-}
-
-void PostController::showStartWhenFree()
-{
-    if (sessionFree())
-        enable(PostControl::Rec, true);
-}
-
-// ---- command 4 -------------------------------------------------------------------
 
 void PostController::sessionAmountsUnknown()
 {
@@ -1038,38 +1086,36 @@ void PostController::sessionAmountsUnknown()
         logDbError(err);
 }
 
-void PostController::handleRunRead(const WorkerReport& r)
+void PostController::runArchiveUnavailable(const WorkerReport& r)
 {
-    if (r.result == ResUnavailable) {
-        m_runChain = false;
-        m_runWait = false;
-        m_s.reportAllowed = true;
-        enable(PostControl::Report, true);
-        log(QStringLiteral("Архив сессий недоступен"));
-        if (!r.stateError.isEmpty())
-            log(r.stateError);             // the ring was not walked
-        // The run is over all the same: its row is closed, without amounts,
-        // so that no run stays open (an open one would pass for a run under
-        // way at the next start).
-        QSqlDatabase d = db();
-        if (tableExists(d, runTableKind(m_post))) {
-            const auto last = lastRow(d, runTableKind(m_post));
-            QString err;
-            if (last && !last->dTimeE.isValid()) {
-                if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
-                    logDbError(err);
-                sessionAmountsUnknown();   // the session holds a run of unknown amounts
-            }
+    runSettled();
+    enable(PostControl::Report, true);
+    log(QStringLiteral("Архив сессий недоступен"));
+    if (!r.stateError.isEmpty())
+        log(r.stateError);                 // the ring was not walked
+    // The run is over all the same: its row is closed, without amounts,
+    // so that no run stays open (an open one would pass for a run under
+    // way at the next start).
+    QSqlDatabase d = db();
+    if (tableExists(d, runTableKind(m_post))) {
+        const auto last = lastRow(d, runTableKind(m_post));
+        QString err;
+        if (last && !last->dTimeE.isValid()) {
+            if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
+                logDbError(err);
+            sessionAmountsUnknown();       // the session holds a run of unknown amounts
         }
-        if (m_s.endRequested)
-            closeSessionAfterRun();        // the session still ends, without this run's amounts
-        else
-            clearPending();
-        return;
     }
-    m_runWait = false;
-    m_runWaitLogged = false;
-    m_runChain = false;
+    if (m_s.session == SessionStage::Ending)
+        closeSessionAfterRun();            // the session still ends, without this run's amounts
+    else
+        clearPending();
+}
+
+void PostController::runRead(const WorkerReport& r)
+{
+    runSettled();
+    m_s.told.runEndMissing = false;
     QSqlDatabase d = db();
     QString err;
     bool alreadyBooked = false;
@@ -1107,7 +1153,7 @@ void PostController::handleRunRead(const WorkerReport& r)
         PostRow row;
         row.dTimeB = r.runStartFound ? r.runStart : runEnd;
         row.dTimeE = runEnd;
-        row.gosNumb = m_s.sessionPlate;
+        row.gosNumb = m_s.plate;
         row.norma = double(m_s.rate);
         row.mOdor = runMass;
         row.vgas = runVolume;
@@ -1122,137 +1168,170 @@ void PostController::handleRunRead(const WorkerReport& r)
     if (!alreadyBooked && !r.amountsKnown) {
         sessionAmountsUnknown();
     } else if (!alreadyBooked && tableExists(d, sessionTableKind(m_post))) {
-        const auto last = lastRow(d, sessionTableKind(m_post));
-        if (last) {
+        const auto lastSession = lastRow(d, sessionTableKind(m_post));
+        if (lastSession) {
             // A sum with an unknown amount in it stays unknown.
             QVariantMap cols;
-            if (!last->mOdor.isNull())
-                cols[QStringLiteral("MOdor")] = last->mOdor.toDouble() + double(r.runMass);
-            if (!last->vgas.isNull())
-                cols[QStringLiteral("Vgas")] = last->vgas.toDouble() + double(r.runVolume);
-            if (!cols.isEmpty() && !updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
+            if (!lastSession->mOdor.isNull())
+                cols[QStringLiteral("MOdor")] = lastSession->mOdor.toDouble() + double(r.runMass);
+            if (!lastSession->vgas.isNull())
+                cols[QStringLiteral("Vgas")] = lastSession->vgas.toDouble() + double(r.runVolume);
+            if (!cols.isEmpty() && !updateRow(d, sessionTableKind(m_post), lastSession->rowid, cols, &err))
                 logDbError(err);
         }
     }
     log(QStringLiteral("Данные из контроллера прочитаны"));
-    if (m_s.endRequested)
+    if (m_s.session == SessionStage::Ending)
         closeSessionAfterRun();
     else
         clearPending();
-    m_s.reportAllowed = true;
     enable(PostControl::Report, true);
 }
 
-// ---- command 9 -------------------------------------------------------------------
+// ---- the tag archive: session start, session end, corrections ---------------------
 
-void PostController::handleTagRead(const WorkerReport& r)
+void PostController::tagEntryWritten(const WorkerReport& r)
 {
-    QSqlDatabase d = db();
-    QString err;
-    if (r.tagPurpose == TagPurpose::Correction) {
-        // Only this post's mark, and only at its own read-back; the session
-        // under way keeps its start time.
-        m_s.correctionMark = false;
-        clearPending();
+    if (r.tagPurpose != TagPurpose::SessionStart)
+        log(QStringLiteral("Данные записаны в архив тегов"));
+    else
+        log(QStringLiteral("Госномер записан в архив"));
+    CommandData d;
+    d.tagPurpose = r.tagPurpose;             // the read-back is handled by what the entry was for
+    queue(CmdReadTag, d);
+}
+
+void PostController::tagEntryReadBack(const WorkerReport& r)
+{
+    switch (r.tagPurpose) {
+    case TagPurpose::Correction:
+        correctionReadBack();
+        return;
+    case TagPurpose::SessionEnd:
+        m_s.tagTime = r.tagTime;
+        endEntryReadBack();
+        return;
+    case TagPurpose::SessionStart:
+        m_s.tagTime = r.tagTime;
+        sessionStartReadBack(r);
         return;
     }
-    m_s.tagTime = r.tagTime;
-    if (r.tagPurpose == TagPurpose::SessionEnd) {
-        if (tableExists(d, sessionTableKind(m_post))) {
-            const auto last = lastRow(d, sessionTableKind(m_post));
-            if (last)
-                updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), m_s.tagTime}}, &err);
-        }
-        if (m_s.endRequested) {
-            log(QStringLiteral("Формирование отчета"));
-            emit messageShown(QStringLiteral("Чтение диагностики"));
-            QSqlDatabase dd = db();
-            ensureTable(dd, diagTableKind(m_post), &err);
-            queue(CmdReadDiag);
-            enable(PostControl::WriteRate, false);
-            enable(PostControl::Rate, false);
-            log(QStringLiteral("Чтение диагностики"));
-            m_s.endRequested = false;
-            showStartWhenFree();
-        } else {
-            clearPending();
-        }
-        return;
-    }
-    if (r.plateFound && !m_s.once.plateReadLogged) {
-        m_s.once.plateReadLogged = true;
+}
+
+// Only this post's correction, and only at its own read-back; the session
+// under way keeps its start time.
+void PostController::correctionReadBack()
+{
+    m_s.correction = CorrectionStage::None;
+    clearPending();
+}
+
+void PostController::sessionStartReadBack(const WorkerReport& r)
+{
+    if (r.plateFound && !m_s.told.perRun.plateRead) {
+        m_s.told.perRun.plateRead = true;
         log(QStringLiteral("Госномер прочитан из архива"));
     }
-    m_s.sessionOpen = true;
-    if (m_s.once.sessionStartHandled) {
-        clearPending();
+    if (m_s.session != SessionStage::Free && m_s.session != SessionStage::Starting) {
+        clearPending();                      // the session's start is handled already
         return;
     }
+    m_s.session = SessionStage::Open;
     log(QStringLiteral("Запуск сессии"));
     m_s.sessionMode = m_s.controllerMode;
-    m_sessionModeLater = !m_modeKnown;
-    m_s.once.sessionStartHandled = true;
+    m_s.modeFromPoll = !m_s.modeKnown;
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
     setField(PostField::Mass, QString());
     setField(PostField::OdorantConc, QString());
     setField(PostField::OdorantMass, QString());
+    openSessionRow();
+    clearPending();
+}
+
+void PostController::openSessionRow()
+{
     PostRow row;
     row.dTimeB = m_s.tagTime;
-    row.gosNumb = m_s.sessionPlate;
+    row.gosNumb = m_s.plate;
     row.norma = double(m_s.rate);
     row.mOdor = 0.0;
     row.vgas = 0.0;
     row.regim = int(m_s.sessionMode);
     appendNumberedRow(sessionTableKind(m_post), row);
-    clearPending();
 }
 
-// ---- operator actions ------------------------------------------------------------
+// ---- the session ends ------------------------------------------------------------------
 
-void PostController::startSession()
+PostOutcome PostController::on(const postevent::EndSession&)
 {
-    QString dbError;
-    if (!databaseWritable(m_env.dbFile, &dbError)) {
-        // The session and its runs could not be booked: nothing is started.
-        const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
-        log(text + QStringLiteral(": ") + dbError.trimmed());
-        emit refused(text, dbError.trimmed());
-        return;
+    if (m_s.session == SessionStage::Closing)
+        return {};                            // its end entry is under way
+    // A session not yet open (its start entry still under way) is only given up.
+    m_s.session = m_s.sessionOpen() ? SessionStage::Ending : SessionStage::Free;
+    if (m_s.runStarted()) {
+        stopRun(false);                       // the stop is followed by the run's read, which closes the session
+        return {};
     }
-    m_s.endEntryQueued = false;
-    m_s.correctionMark = false;
-    enable(PostControl::Plate, false);
-    enable(PostControl::Rec, false);
-    enable(PostControl::WriteRate, false);
-    enable(PostControl::Rate, false);
-    enable(PostControl::Stop, true);
-    m_s.sessionRequested = true;
-    const QString plate = m_plateText;
-    if (plate.size() >= 5) {
-        m_s.sessionPlate = plate.left(63);
-        CommandData d;
-        d.plate = toCp1251(m_s.sessionPlate);
-        QByteArray buf(128, '\0');
-        const QByteArray text = cp1251Field(m_s.sessionPlate, 64);
-        buf.replace(4, 64, text);
-        d.writeBuffer = buf;
-        d.tagPurpose = TagPurpose::SessionStart;
-        queue(CmdWriteTag, d);
-        return;
+    if (m_s.runChain())
+        return {};             // the run under way is read first; that read closes the session
+    if (m_s.run == RunStage::AwaitingEnd) {
+        // The run's end never came (the controller was restarted during it):
+        // the run is closed with what the archive holds, then the session.
+        m_s.waitTries.reset();
+        readRun(0, true);
+        return {};
     }
-    emit plateWarning(QStringLiteral("Введите госномер (не менее 5 символов)"));
-    // Back to the idle controls: nothing was started.
-    m_s.sessionRequested = false;
-    enable(PostControl::Stop, m_s.sessionOpen);
-    enable(PostControl::Rec, true);
-    enable(PostControl::Plate, true);
-    enable(PostControl::Rate, true);
-    emit rateRead();
-    emit focusWanted(PostField::Plate);
+    endSessionNow();
+    return {};
 }
 
-void PostController::finishSessionRow(bool runWay)
+// The idle way: no run is under way, the session is closed at once.
+void PostController::endSessionNow()
+{
+    m_s.session = SessionStage::Closing;
+    showSessionClosed(QStringLiteral("Сеcсия завершена"));   // this way's own text: its third letter is a Latin c
+    QSqlDatabase d = db();
+    bool open = false;
+    if (tableExists(d, sessionTableKind(m_post))) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        open = last && !last->dTimeE.isValid();
+    }
+    if (open)
+        writeEndEntry(false);
+    else
+        m_s.session = SessionStage::Free;    // no open session row to close
+    showStartWhenFree();
+}
+
+// The run way: the run's read has booked it; the session is closed.
+void PostController::closeSessionAfterRun()
+{
+    QSqlDatabase d = db();
+    if (!tableExists(d, sessionTableKind(m_post))) {
+        clearPending();
+        return;
+    }
+    m_s.session = SessionStage::Closing;
+    showSessionClosed(QStringLiteral("Сессия завершена"));
+    emit focusWanted(PostField::Plate);
+    writeEndEntry(true);
+}
+
+void PostController::showSessionClosed(const QString& logText)
+{
+    log(logText);
+    enable(PostControl::Stop, false);
+    enable(PostControl::Plate, true);
+    // "Начать сессию" follows once the session's end entry is in the
+    // controller's tag archive: a start given before would take the place of
+    // that entry's write or read-back, which is repeated until the link works.
+    showStartWhenFree();
+}
+
+// ---- the report chain -------------------------------------------------------------------
+
+void PostController::writeEndEntry(bool runWay)
 {
     QSqlDatabase d = db();
     QString err;
@@ -1260,7 +1339,7 @@ void PostController::finishSessionRow(bool runWay)
     if (!last) {
         if (!err.isEmpty())
             logDbError(err);
-        m_s.endRequested = false;            // no session row to close: nothing follows
+        m_s.session = SessionStage::Free;    // no session row to close: nothing follows
         clearPending();
         showStartWhenFree();
         return;
@@ -1287,7 +1366,6 @@ void PostController::finishSessionRow(bool runWay)
         setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ не введена"));
     }
-    m_s.endEntryQueued = true;
     QString endText;
     if (runWay) {
         // A mass that is not a number counts as an empty field here.
@@ -1317,51 +1395,180 @@ void PostController::finishSessionRow(bool runWay)
     setField(PostField::Plate, QString());
 }
 
-void PostController::closeSessionAfterRun()
+void PostController::endEntryReadBack()
 {
     QSqlDatabase d = db();
-    if (!tableExists(d, sessionTableKind(m_post))) {
+    QString err;
+    if (tableExists(d, sessionTableKind(m_post))) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        if (last)
+            updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), m_s.tagTime}}, &err);
+    }
+    if (m_s.session != SessionStage::Closing) {
         clearPending();
         return;
     }
-    showSessionClosed(QStringLiteral("Сессия завершена"));
-    emit focusWanted(PostField::Plate);
-    finishSessionRow(true);
-}
-
-void PostController::endSession()
-{
-    m_s.sessionRequested = false;
-    m_s.endRequested = true;
-    if (m_s.odorStarted) {
-        queueStop();
-        return;
-    }
-    if (m_runChain)
-        return;             // the run under way is read first; that read closes the session
-    if (m_runWait) {
-        // The run's end never came (the controller was restarted during it):
-        // the run is closed with what the archive holds, then the session.
-        m_runWait = false;
-        queueRunRead(0, true);
-        return;
-    }
-    showSessionClosed(QStringLiteral("Сеcсия завершена"));   // this way's own text: its third letter is a Latin c
-    QSqlDatabase d = db();
-    if (tableExists(d, sessionTableKind(m_post))) {
-        const auto last = lastRow(d, sessionTableKind(m_post));
-        if (last && !last->dTimeE.isValid())
-            finishSessionRow(false);
-        else
-            m_s.endRequested = false;          // no open session row to close
-    } else {
-        m_s.endRequested = false;
-    }
+    log(QStringLiteral("Формирование отчета"));
+    emit messageShown(QStringLiteral("Чтение диагностики"));
+    ensureTable(d, diagTableKind(m_post), &err);
+    m_s.report = ReportStep::Diagnostics;
+    queue(CmdReadDiag);
+    enable(PostControl::WriteRate, false);
+    enable(PostControl::Rate, false);
+    log(QStringLiteral("Чтение диагностики"));
+    m_s.session = SessionStage::Free;
     showStartWhenFree();
 }
 
-bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
+void PostController::diagnosticsRead(const WorkerReport& r)
 {
+    if (r.result == ResUnavailable) {
+        clearPending();
+        if (!r.dbError.isEmpty()) {
+            logDbError(r.dbError);
+        } else {
+            log(QStringLiteral("Архив диагностики недоступен"));
+            if (!r.stateError.isEmpty())
+                log(r.stateError);     // the ring was not read
+        }
+    } else {
+        log(QStringLiteral("Диагностика прочитана"));
+    }
+    if (m_s.sessionMode == 1) {
+        log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода"));
+        m_s.report = ReportStep::Flow;
+        queue(CmdReadFlow);
+    } else {
+        m_s.told.failure[CmdReadDiag] = false;
+        log(QStringLiteral("Формирование отчета завершено"));
+        reportComplete();
+    }
+}
+
+void PostController::flowRead(const WorkerReport& r)
+{
+    m_s.flow = r.firstFloat();
+    log(QStringLiteral("Режим ПОЛУАВТОМАТ.  Расход прочитан"));
+    log(QStringLiteral("Формирование отчета завершено"));
+    QSqlDatabase d = db();
+    if (tableExists(d, sessionTableKind(m_post))) {
+        const auto last = lastRow(d, sessionTableKind(m_post));
+        if (last && m_s.runPhase() == 2) {
+            // The run stopped by command 6: its flow goes with the session.
+            updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("HRasx"), double(m_s.flow)}});
+            if (m_s.run == RunStage::Stopped)
+                m_s.run = RunStage::Idle;
+            else
+                m_s.flowDue = false;
+            enable(PostControl::Report, true);
+        }
+    }
+    // The report chain ends here in the semi-automatic mode: the post is
+    // free again, as at the end of the diagnostics read.
+    reportComplete();
+}
+
+void PostController::reportComplete()
+{
+    m_s.report = ReportStep::None;
+    emit messageShown(QString());
+    clearPending();
+    enable(PostControl::Rate, true);
+    emit rateRead();
+    clearPerRun();
+}
+
+// ---- the controls -----------------------------------------------------------------------
+
+void PostController::showIdleWhenFree()
+{
+    if (m_s.sessionFree()) {
+        enable(PostControl::Rec, true);
+        enable(PostControl::Plate, true);
+        enable(PostControl::Stop, false);
+    }
+}
+
+void PostController::showStartWhenFree()
+{
+    if (m_s.sessionFree())
+        enable(PostControl::Rec, true);
+}
+
+// A mass corrected with the plate kept is shown in the post's mass field,
+// unless a session is under way there: its own mass is still to be entered
+// or used.
+void PostController::showCorrectedMass(const QString& massText)
+{
+    if (m_s.sessionFree())
+        setField(PostField::Mass, massText);
+}
+
+// ---- the operator's commands ----------------------------------------------------------
+
+PostOutcome PostController::on(const postevent::StartSession&)
+{
+    if (m_s.session != SessionStage::Free && m_s.session != SessionStage::Starting)
+        return {false, QString()};           // a session is under way: the button is off meanwhile
+    QString dbError;
+    if (!databaseWritable(m_env.dbFile, &dbError)) {
+        // The session and its runs could not be booked: nothing is started.
+        const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
+        log(text + QStringLiteral(": ") + dbError.trimmed());
+        emit refused(text, dbError.trimmed());
+        return {false, text};
+    }
+    m_s.correction = CorrectionStage::None;
+    enable(PostControl::Plate, false);
+    enable(PostControl::Rec, false);
+    enable(PostControl::WriteRate, false);
+    enable(PostControl::Rate, false);
+    enable(PostControl::Stop, true);
+    const QString plate = m_plateText;
+    if (plate.size() >= 5) {
+        m_s.session = SessionStage::Starting;
+        m_s.plate = plate.left(63);
+        CommandData d;
+        d.plate = toCp1251(m_s.plate);
+        QByteArray buf(128, '\0');
+        const QByteArray text = cp1251Field(m_s.plate, 64);
+        buf.replace(4, 64, text);
+        d.writeBuffer = buf;
+        d.tagPurpose = TagPurpose::SessionStart;
+        queue(CmdWriteTag, d);
+        return {};
+    }
+    emit plateWarning(QStringLiteral("Введите госномер (не менее 5 символов)"));
+    // Back to the idle controls: nothing was started.
+    m_s.session = SessionStage::Free;
+    enable(PostControl::Stop, false);
+    enable(PostControl::Rec, true);
+    enable(PostControl::Plate, true);
+    enable(PostControl::Rate, true);
+    emit rateRead();
+    emit focusWanted(PostField::Plate);
+    return {false, QStringLiteral("Введите госномер (не менее 5 символов)")};
+}
+
+PostOutcome PostController::on(const postevent::WriteRate& e)
+{
+    const auto v = parseNumber(e.text);
+    if (!v) {
+        log(QStringLiteral("Ошибка ввода степени одоризации"));
+        emit focusWanted(PostField::Rate);
+        return {false, QStringLiteral("'%1' не является числом").arg(e.text.trimmed())};
+    }
+    CommandData d;
+    d.rateTimes1000 = float(*v * 1000.0);
+    queue(CmdWriteRate, d);
+    return {};
+}
+
+PostOutcome PostController::on(const postevent::Correct& e)
+{
+    const int index = e.index;
+    const QString& plate = e.plate;
+    const QString& massText = e.massText;
     QSqlDatabase d = db();
     QString err;
     const int kind = sessionTableKind(m_post);
@@ -1380,9 +1587,7 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
     if (!row || typed != wholeNumberText(row->mgas)) {
         const std::optional<double> v = parseNumber(massText);
         if (!v) {
-            if (error)
-                *error = QStringLiteral("'%1' не является числом").arg(typed);
-            return false;
+            return {false, QStringLiteral("'%1' не является числом").arg(typed)};
         }
         mass = *v;
         massEntry = *massEntryText(massText);
@@ -1393,27 +1598,22 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
         }
     }
     if (!row) {
-        if (error)
-            *error = QStringLiteral("Сессия %1 не найдена").arg(index);
-        return false;
+        return {false, QStringLiteral("Сессия %1 не найдена").arg(index)};
     }
     const bool plateChanged = plate != row->gosNumb;
     if (!plateChanged && !massChanged) {
         showCorrectedMass(massText);
-        return true;                             // nothing changed, nothing sent
+        return {};                               // nothing changed, nothing sent
     }
     // The entry's text after the key: the plate when it changed, ";" and the
     // mass when it changed. Only 22 bytes reach the controller: the mass goes
     // whole, a plate that does not fit beside it is shortened.
     constexpr int kRoom = kTagEntryRegisters * 2 - 4;
     const QByteArray massPart = massChanged ? QByteArray(";") + toCp1251(massEntry) : QByteArray();
-    if (massPart.size() > kRoom) {
-        if (error)
-            *error = QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
-                         .arg(typed)
-                         .arg(kRoom - 1);
-        return false;
-    }
+    if (massPart.size() > kRoom)
+        return {false, QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
+                           .arg(typed)
+                           .arg(kRoom - 1)};
     QString platePart = plateChanged ? plate : QString();
     bool plateCut = false;
     while (toCp1251(platePart).size() + massPart.size() > kRoom) {
@@ -1427,9 +1627,7 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
         cols[QStringLiteral("Mgas")] = mass;
     if (!updateRow(d, kind, row->rowid, cols, &err)) {
         logDbError(err);
-        if (error)
-            *error = err;
-        return false;
+        return {false, err};
     }
     if (plateCut)
         log(QStringLiteral("Госномер в архиве тегов сокращен до \"%1\" (запись вмещает %2 знака)")
@@ -1446,30 +1644,8 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
     m_backlog.push_back(cd);
     if (!plateChanged)
         showCorrectedMass(massText);
-    return true;
+    return {};
 }
 
-// A mass corrected with the plate kept is shown in the post's mass field,
-// unless a session is under way there: its own mass is still to be entered
-// or used.
-void PostController::showCorrectedMass(const QString& massText)
-{
-    if (sessionFree())
-        setField(PostField::Mass, massText);
-}
-
-bool PostController::writeRate(const QString& text)
-{
-    const auto v = parseNumber(text);
-    if (!v) {
-        log(QStringLiteral("Ошибка ввода степени одоризации"));
-        emit focusWanted(PostField::Rate);
-        return false;
-    }
-    CommandData d;
-    d.rateTimes1000 = float(*v * 1000.0);
-    queue(CmdWriteRate, d);
-    return true;
-}
 
 } // namespace ld

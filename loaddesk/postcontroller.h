@@ -1,24 +1,27 @@
 #pragma once
 // The controller of one loading post, without widgets: it connects the post,
 // owns its worker thread, link and data image, runs the post's state machine
-// on the worker's reports, books runs and sessions in the post's tables and
+// (poststate.h) on the worker's reports, the operator's commands, the start
+// timer and the settings, books runs and sessions in the post's tables and
 // finds the controller's flag-description files.
 //
-// The window only shows what the controller tells it (signals below) and
-// hands it the operator's commands (the public commands). Questions go out
-// as requests that the window answers later (answerImport()); nothing here
-// blocks or waits on the GUI thread, so a question or a warning on the screen
-// never holds the post's worker.
+// Every event goes through one transition function, handle(); the public
+// commands below are its events by name. What it does goes out as commands
+// queued to the worker, rows written to the tables and the signals below,
+// which the window shows. Questions go out as requests that the window
+// answers later (answerImport()); nothing here blocks or waits on the GUI
+// thread, so a question or a warning on the screen never holds the post's
+// worker.
 #include "ldregmap.h"
 #include "ldsettings.h"
 #include "ldtables.h"
 #include "locthread.h"
+#include "poststate.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
-#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -56,86 +59,52 @@ enum class LampColour { Silver, BrightGreen, Yellow, Red };
 enum class PostControl { Rec, Stop, WriteRate, Report, Rate, Plate };
 // The post's fields the controller fills.
 enum class PostField { Rate, Plate, Mass, OdorantMass, OdorantConc };
-// The two flag-description files a post may import.
-enum class ImportKind { Locators, Distribution };
-
-struct OncePerRun {
-    bool readyLogged = false, odorBegunLogged = false, unauthorisedLogged = false,
-         readyRemovedLogged = false, sessionStartHandled = false, platePromptShown = false,
-         plateReadLogged = false;
-};
-
-// The post's state (all zero, false or empty at start).
-struct PostState {
-    TmyThread* worker = nullptr;
-    bool portOpen = false;
-    int connectionFailure = 0;
-    bool linkLost = true;
-    std::array<bool, 10> failLogged{};
-    bool pollFailLogged = false;
-    bool odorStarted = false;
-    uint8_t runPhase = 0;
-    OncePerRun once;
-    bool sessionOpen = false, sessionRequested = false, endRequested = false,
-         endEntryQueued = false, correctionMark = false;
-    uint8_t controllerMode = 0, sessionMode = 0;
-    float rate = 0, flow = 0, lpgMass = 0;
-    QDateTime tagTime;
-    QString sessionPlate;
-    std::array<uint32_t, 9> status{};
-    QString locatorFile, distributionFile;
-    bool reportAllowed = false;           // the session browser could be opened
-    std::optional<quint64> handlingSeq;   // request whose report is being handled
-    int reportsHandled = 0;
-};
 
 class PostController : public QObject {
     Q_OBJECT
 public:
-    struct Environment {
-        QString dbFile;             // the posts' database
-        QString iniDir;             // folder of the flag-description files
-        int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
-    };
+    using Environment = postevent::Start;
 
     PostController(int post, QObject* parent = nullptr);
     ~PostController() override;
 
     int post() const { return m_post; }
-    PostState& state() { return m_s; }
-    const PostState& state() const { return m_s; }
+    // The post's state, and what it shows of it (a copy).
+    const PostStage& stage() const { return m_s; }
+    PostState state() const;
     // The post's link settings and title; the next connection takes them as
     // they are then.
     PostSettings& settings() { return m_settings; }
     const PostSettings& settings() const { return m_settings; }
-    TmyThread* worker() const { return m_s.worker; }
+    TmyThread* worker() const { return m_worker; }
     DataImage& image() { return m_image; }
 
-    // ---- commands ---------------------------------------------------------
-    // Starts connecting (every second until the port opens).
-    void start(const Environment& env);
-    // Stops the worker, joins it and closes the port; nothing reconnects.
-    void shutdown();
-    // Stops the worker cooperatively and closes the port.
-    void stopPost();
+    // The transition function: every event that moves the post.
+    PostOutcome handle(const PostEvent& event);
 
-    // The operator's fields as they are now.
+    // ---- the events by name -------------------------------------------------
+    // Starts connecting (every second until the port opens).
+    void start(const Environment& env) { handle(env); }
+    // Stops the worker, joins it and closes the port; nothing reconnects.
+    void shutdown() { handle(postevent::Shutdown{}); }
+    // The operator's fields as they are now (read when an event needs them).
     void setPlateText(const QString& text) { m_plateText = text; }
     void setMassText(const QString& text) { m_massText = text; }
-    QString plateText() const { return m_plateText; }
-    QString massText() const { return m_massText; }
 
-    void startSession();                         // "Начать сессию"
-    void endSession();                           // "Завершить сессию"
+    void startSession() { handle(postevent::StartSession{}); }   // "Начать сессию"
+    void endSession() { handle(postevent::EndSession{}); }       // "Завершить сессию"
     // "Записать": false when the text is not a number (logged, nothing queued).
-    bool writeRate(const QString& text);
+    bool writeRate(const QString& text) { return handle(postevent::WriteRate{text}).ok; }
     // The answer to importAsked: yes, and the file chosen (empty: none).
-    void answerImport(ImportKind kind, bool yes, const QString& chosenFile);
+    void answerImport(ImportKind kind, bool yes, const QString& chosenFile)
+    {
+        handle(postevent::ImportAnswer{kind, yes, chosenFile});
+    }
 
     // The link settings were edited (before: as they were): a new port
     // reconnects the post; the other link values go to the running worker,
     // which uses them from its next exchange on.
-    void settingsChanged(const PostSettings& before);
+    void settingsChanged(const PostSettings& before) { handle(postevent::SettingsEdited{before}); }
 
     // A correction of a finished session (the row whose Index is given): a
     // new plate and a new LPG mass (text). A mass text as the browser shows
@@ -175,44 +144,101 @@ signals:
     void refused(const QString& text, const QString& detail);
 
 private:
-    void setLinkParams();
-    void tmrStartTimer();
-    bool Connect(int address);
-    void onReport(TmyThread* w, int result);
-    void handleFailure(const WorkerReport& r);
+    // ---- events ---------------------------------------------------------------
+    PostOutcome on(const postevent::Start& e);
+    PostOutcome on(const postevent::Shutdown& e);
+    PostOutcome on(const postevent::ConnectTick& e);
+    PostOutcome on(const postevent::SettingsEdited& e);
+    PostOutcome on(const postevent::Report& e);
+    PostOutcome on(const postevent::StartSession& e);
+    PostOutcome on(const postevent::EndSession& e);
+    PostOutcome on(const postevent::WriteRate& e);
+    PostOutcome on(const postevent::Correct& e);
+    PostOutcome on(const postevent::ImportAnswer& e);
+    PostOutcome on(const postevent::NextImport& e);
+
+    // ---- connecting -----------------------------------------------------------
+    bool connectPort(int address);
+    // Stops the worker cooperatively, joins it and closes the port.
+    void stopPost();
+    // The worker stops; it is freed after its last report.
+    void dropWorker();
+
+    // ---- the worker's reports, by command --------------------------------------
+    void reportFailed(const WorkerReport& r);
     void showLinkError(const WorkerReport& r);
-    void handleStatus(const WorkerReport& r);
-    void handleIdent(const WorkerReport& r);
-    void handleRunRead(const WorkerReport& r);
-    void handleTagRead(const WorkerReport& r);
-    void identifyFiles();
-    void askNextImport();
-    void closeSessionAfterRun();
-    void finishSessionRow(bool runWay);
+    void statusPolled(const WorkerReport& r);
+    void identified();
+    void rateReadBack(const WorkerReport& r);
+    void runStartConfirmed();
+    void runRead(const WorkerReport& r);
+    void runNotEnded();
+    void runArchiveUnavailable(const WorkerReport& r);
+    void rateWritten();
+    void runStopped();
+    void tagEntryWritten(const WorkerReport& r);
+    void tagEntryReadBack(const WorkerReport& r);
+    void sessionStartReadBack(const WorkerReport& r);
+    void correctionReadBack();
+
+    // ---- the run ------------------------------------------------------------------
+    // The status poll's part: readiness, odorizing, the run's end.
+    void followRun(bool ready, bool idle);
+    // The controller is seen odorizing.
+    void seenOdorizing();
+    void askRunStart();
+    void stopRun(bool flowDue);
+    void readRun(int delayMs, bool closeOpenRun = false);
+    void retryRunRead();
+    // The run's read chain is over: the run as it stands without it.
+    void runSettled();
     void unstartedRunEnded();
     // The open session holds a run whose amounts were never read: its sums
     // become unknown (empty).
     void sessionAmountsUnknown();
-    // No session is open, asked for or ending.
-    bool sessionFree() const { return !m_s.sessionOpen && !m_s.sessionRequested && !m_s.endRequested; }
-    // The idle controls, unless a session is open, asked for or ending.
-    void showIdleWhenFree();
-    // A session has been closed: logged with the text given, idle controls.
+
+    // ---- the session ---------------------------------------------------------------
+    void openSessionRow();
+    void endSessionNow();
+    void closeSessionAfterRun();
     void showSessionClosed(const QString& logText);
-    // "Начать сессию" enabled unless a session is open, asked for or ending.
+
+    // ---- the report chain: the steps after a session has ended ---------------------
+    // 1. The session row is closed with the mass entered, and its end entry
+    //    goes to the controller's tag archive (8), run way or idle way.
+    void writeEndEntry(bool runWay);
+    // 2. The entry was written: it is read back (9) (tagEntryWritten()).
+    // 3. Read back: its time closes the session row; the diagnostics are read (7).
+    void endEntryReadBack();
+    // 4. Diagnostics read: in the semi-automatic mode the flow is read (2),
+    //    else the report is complete.
+    void diagnosticsRead(const WorkerReport& r);
+    // 5. Semi-automatic mode: the flow goes into the session row.
+    void flowRead(const WorkerReport& r);
+    // 6. The report is complete: the post is free again (message cleared,
+    //    rate control enabled, the once-per-run messages cleared).
+    void reportComplete();
+
+    // ---- identification files ------------------------------------------------------
+    void identifyFiles();
+    void importFile(ImportKind kind, bool yes, const QString& chosen);
+
+    // ---- the controls ----------------------------------------------------------------
+    // The idle controls, unless a session is under way.
+    void showIdleWhenFree();
+    // "Начать сессию" enabled unless a session is under way.
     void showStartWhenFree();
     void showCorrectedMass(const QString& massText);
-    void clearOnce() { m_s.once = OncePerRun{}; }
-    // The report chain has ended: the post is free again (message cleared,
-    // rate control enabled, the run's once-flags reset).
-    void endReportChain();
-
-    void queue(uint8_t command, const CommandData& data = {});
-    void clearPending();
-    void queueStop();
-    void queueRunRead(int delayMs, bool closeOpenRun = false);
-    void startBacklog();
     void showNoLink();
+    void clearPerRun() { m_s.told.perRun = PostTold::PerRun{}; }
+
+    // ---- effects -----------------------------------------------------------------------
+    // Commands to the worker: while a report is handled, the next command of
+    // its chain (after a newer request, when one waits); else a new request.
+    void queue(uint8_t command, const CommandData& data = {});
+    // The report's command is done (unless a newer request waits).
+    void clearPending();
+    void startBacklog();
     LinkParams linkParams() const;
 
     void show(PostShown what) { emit shown(what); }
@@ -224,37 +250,22 @@ private:
     void appendNumberedRow(int kind, PostRow row);
     QString failureText(int command) const;
     QSqlDatabase db();
-    // Emitted after the current handler has returned (the worker goes on).
+    // Done after the current event (the worker goes on meanwhile).
     void later(std::function<void()> fn);
 
     const int m_post;
     PostSettings m_settings;
     Environment m_env;
-    PostState m_s;
+    PostStage m_s;
+    TmyThread* m_worker = nullptr;
     DataImage m_image;
     std::unique_ptr<modbusbox> m_link;
+    bool m_portOpen = false;
     QTimer* m_tmrStart = nullptr;
-    bool m_closing = false;
-    bool m_started = false;
-    bool m_settingsRefused = false;         // a link value out of range keeps the post unconnected
     QString m_plateText, m_massText;
-
-    // Controller clock of the last poll that found the controller idle, and
-    // the bound it gave the run under way (an older end is not its end).
-    quint32 m_lastIdleClock = 0, m_runNotBefore = 0;
-    // The end of the run is not in the session archive yet: the read is tried
-    // again between status polls.
-    bool m_runWait = false;
-    // A stop (6) or a run read (4) is queued or under way: a session ended
-    // meanwhile is closed by that read, not at once.
-    bool m_runChain = false;
-    bool m_runWaitLogged = false;
-    qint64 m_runWaitTried = 0;              // ms since epoch of the last try
-    int m_runWaitTries = 0;                 // tries since the wait began
-    bool m_linkTextShown = false;           // a link failure is told in the message panel
-    bool m_unauthorised = false;            // a run without readiness goes on
-    bool m_modeKnown = false;               // a poll of this connection told the controller's mode
-    bool m_sessionModeLater = false;        // the open session takes the mode at the next poll
+    int m_reportsHandled = 0;
+    // The request whose report is being handled.
+    std::optional<quint64> m_handlingSeq;
     std::deque<CommandData> m_backlog;      // corrections still to write
 
     // Identification: the name part of new files and the questions still to ask.

@@ -21,7 +21,6 @@ public:
     QLabel* Label1 = nullptr;
     QFrame* Panel1 = nullptr;
     QTimer* Timer1 = nullptr;
-    bool panelRed() const { return m_red; }
 
     // Shows the warning modally through the message service.
     static void showWarning(int post, const QString& text, QWidget* mainWindow);

@@ -114,9 +114,9 @@ TFormMain::TFormMain(const Options& options, QWidget* parent)
 
 TFormMain::~TFormMain()
 {
-    for (int p = 1; p <= 2; ++p)
-        if (post(p).worker)
-            post(p).worker->requestStop();     // both stop at once
+    for (PostController* c : m_ctl)
+        if (c->worker())
+            c->worker()->requestStop();        // both stop at once
     for (PostController*& c : m_ctl) {
         delete c;                               // joins its worker, closes its port
         c = nullptr;
@@ -461,8 +461,8 @@ void TFormMain::closeEvent(QCloseEvent* e)
         m_closing = true;
         SaveIni();
         for (int p = 1; p <= 2; ++p)
-            if (post(p).worker)
-                post(p).worker->requestStop();     // both stop at once
+            if (controller(p).worker())
+                controller(p).worker()->requestStop();     // both stop at once
         for (int p = 1; p <= 2; ++p)
             controller(p).shutdown();
     }
@@ -714,7 +714,7 @@ void TFormMain::eNormaReturn(int p)
 
 void TFormMain::btSostClick(int p)
 {
-    PostState& s = post(p);
+    const PostState s = post(p);
     if (s.linkLost)
         return;
     // The window reads the flag files as they are now; the state panel takes

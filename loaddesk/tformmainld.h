@@ -66,22 +66,20 @@ public:
     };
 
     PostController& controller(int p) { return *m_ctl[size_t(p - 1)]; }
-    PostState& post(int p) { return controller(p).state(); }
+    // What post p shows of its state (a copy).
+    PostState post(int p) const { return m_ctl[size_t(p - 1)]->state(); }
     PostUi& ui(int p) { return m_ui[size_t(p - 1)]; }
     ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
 
     QString programDir() const { return m_baseDir; }
-    QString iniFile() const { return m_iniFile; }
     QString databaseFile() const { return m_dbFile; }
     QString statusPanelText(int panel) const;
     QStringList logLines(int p) const;
-    bool startedUp() const { return m_startedUp; }
 
     // Runs the start-up (once; later calls do nothing). Called at the first activation.
     void FormActivate();
     void SaveIni();
     void LogPost1(const QString& text) { LogPost(1, text); }
-    void LogPost2(const QString& text) { LogPost(2, text); }
     void LogPost(int p, const QString& text);
 
     // Operator actions.
@@ -89,10 +87,6 @@ public:
     void btStopClick(int p);
     void btStepOd_WriteClick(int p);
     void btSostClick(int p);
-    void btRec1Click() { btRecClick(1); }
-    void btRec2Click() { btRecClick(2); }
-    void btStop1Click() { btStopClick(1); }
-    void btStop2Click() { btStopClick(2); }
 
     // "Конфигурация": the link dialog; then a post whose port changed
     // reconnects, the other link values go live between two exchanges.
@@ -106,9 +100,6 @@ public:
     // The dialogs while they are open (tests drive them).
     class TFormConn_Par* connDialog() const { return m_connDialog; }
     class TFormSession* sessionDialog() const { return m_sessionDialog; }
-
-    // Stops a post's worker cooperatively and closes its port.
-    void stopPost(int p) { controller(p).stopPost(); }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -24,8 +24,6 @@ constexpr int kMassLength = 20;         // what the mass field takes when typed
 const QDateTime kEpoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-int TFormSession::selectedSession() { return g_selected; }
-
 TFormSession::TFormSession(PostController& post, const QString& dbFile,
                            std::function<void(const PostRow&)> reportFn, QWidget* parent)
     : QDialog(parent), m_post(post), m_dbFile(dbFile), m_reportFn(std::move(reportFn))

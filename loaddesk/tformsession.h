@@ -43,9 +43,6 @@ public:
     void btChangeClick();
     void btRepClick();
 
-    // The Index of the session picked last in any browser (kept between openings).
-    static int selectedSession();
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -1,5 +1,5 @@
-// Where a post used to stick, against the simulated controller: a controller
-// restarted during a run (keeping or replacing its archive), a run of the
+// A post goes on through what could hold it up, against the simulated
+// controller: a controller restarted during a run (keeping or replacing its archive), a run of the
 // controller's own, the plate prompt left open, lamps while the link is down,
 // the start-up question closed with the close box.
 #include "testwait.h"
@@ -33,6 +33,8 @@ private slots:
     void programRestartAfterRunEnded_data();
     void programRestartAfterRunEnded();
     void startWaitsForEndEntry();
+    void startDuringReportChain();
+    void endAgainWhileClosing();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -490,6 +492,88 @@ void TstLdFaults::startWaitsForEndEntry()
     }
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+}
+
+// In the semi-automatic mode a session is started while the ended one's
+// diagnostics are still read ("Начать сессию" is enabled once its end entry
+// is in the tag archive): the new session opens with its own row, "Запуск
+// сессии" logged, although its start entry is read back before the ended
+// session's flow; the ended one's report chain still completes.
+void TstLdFaults::startDuringReportChain()
+{
+    DeskRig rig;
+    rig.replyTimeoutMs = 8000;
+    sim::PostSim& s = rig.sim(1);
+    s.setSemiAuto(true);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).controllerMode == 1, 10000);   // a poll has told the mode
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("D100DD"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    // The diagnostics archive's state is held on the wire.
+    s.slave().setStatusRegister(2021);
+    auto f = s.slave().faults();
+    f.statusDelayMs = 60000;
+    s.slave().setFaults(f);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Чтение диагностики"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (const auto& r : s.slave().requestLog())
+            if (r.function == 3 && r.address == 2021)
+                return true;
+        return false;
+    }(), 5000);
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("D200DD"));
+    rig.button("btRec", 1)->click();
+    f.statusDelayMs = 0;
+    s.slave().setFaults(f);                                  // the held reply goes out
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 10000);
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(tags[2].text, QByteArray("D200DD"));
+    QSqlDatabase db = rig.db();
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 2);
+    QCOMPARE(ses[0].gosNumb, QStringLiteral("D100DD"));
+    QVERIFY(ses[0].dTimeE.isValid());
+    QCOMPARE(ses[1].gosNumb, QStringLiteral("D200DD"));
+    QCOMPARE(ses[1].dTimeB, ld::shownDateTime(tags[2].time));
+    QVERIFY(!ses[1].dTimeE.isValid());
+    QCOMPARE(ses[1].regim.toInt(), 1);
+}
+
+// "Завершить сессию" given again while the session's end entry is repeated
+// (the link fails) changes nothing: the entry is written once the link works,
+// and the report chain (diagnostics) follows as usual.
+void TstLdFaults::endAgainWhileClosing()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("E100EE")));
+    auto f = s.slave().faults();
+    f.forcedException = 4;
+    s.slave().setFaults(f);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось записать данные в архив тегов"), 10000);
+    rig.w->btStopClick(1);                               // the button is off; the command is refused
+    QCOMPARE(rig.logCount(1, "Сеcсия завершена"), 1);
+    s.slave().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QVERIFY(rig.logHas(1, "Чтение диагностики"));
+    QCOMPARE(rig.logCount(1, "Сеcсия завершена"), 1);
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[1].key, tags[0].time);                 // the session's end entry
+    QSqlDatabase db = rig.db();
+    const auto ses = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(ses.size()), 1);
+    QCOMPARE(ses[0].dTimeE, ld::shownDateTime(tags[1].time));
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
 }
 
 QTEST_MAIN(TstLdFaults)

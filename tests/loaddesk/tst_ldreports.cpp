@@ -156,7 +156,7 @@ void TstLdReports::period()
     QCOMPARE(data.runs[0].dTimeB, at(10, 0));
     QCOMPARE(data.runs[1].dTimeB, at(10, 30));
     QList<QDateTime> times;
-    for (const TQRARow& r : data.diag)
+    for (const ld::DiagReportRow& r : data.diag)
         times << r.time;
     QCOMPARE(times, (QList<QDateTime>{at(10, 0), at(10, 22), at(11, 0)}));
     // Nothing of post 1 exists: no rows, no failure.
@@ -189,8 +189,8 @@ void TstLdReports::pagesAsPdf()
     data.session.regim = 1;
     data.session.hRasx = 7.5;
     data.runs = {run(at(10, 1), at(10, 10), 150, 0), run(at(10, 20), at(10, 30), 90, 9)};
-    data.diag = {TQRARow{at(10, 5), 0x4141, 9, false}, TQRARow{at(10, 6), 0x4141, 8, false},
-                 TQRARow{at(10, 7), 0, 0, false}};
+    data.diag = {ld::DiagReportRow{at(10, 5), 0x4141, 9}, ld::DiagReportRow{at(10, 6), 0x4141, 8},
+                 ld::DiagReportRow{at(10, 7), 0, 0}};
     data.flagTextFile = loc;
     const ReportDocument doc = ld::BuildSessionReport(data);
     QCOMPARE(doc.pageCount(), 2);
@@ -244,7 +244,7 @@ void TstLdReports::longReportPages()
     for (int i = 0; i < 14; ++i)
         data.runs.push_back(run(at(8 + i / 2, (i % 2) * 30), at(8 + i / 2, (i % 2) * 30 + 20), 100 + i, 10 + i));
     for (int i = 0; i < 90; ++i)
-        data.diag.push_back(TQRARow{at(9, i / 2, i % 60), uint32_t(0x4141 + (i % 3)), uint16_t(i % 2 ? 8 : 9), false});
+        data.diag.push_back(ld::DiagReportRow{at(9, i / 2, i % 60), uint32_t(0x4141 + (i % 3)), uint16_t(i % 2 ? 8 : 9)});
     const ReportDocument doc = ld::BuildSessionReport(data);
     QString err;
     QVERIFY2(doc.savePdf(QStringLiteral("ldlong.pdf"), &err), qPrintable(err));

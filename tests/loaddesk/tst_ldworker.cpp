@@ -2,7 +2,7 @@
 // session archive, the diagnostics copy, the tag entry, and the register map.
 #include "testwait.h"
 #include "comport.h"
-#include "ldoptions.h"
+#include "ldlinkoptions.h"
 #include "ldregmap.h"
 #include "ldtables.h"
 #include "locthread.h"
@@ -26,7 +26,7 @@ struct WorkerRig {
     sim::PostSim sim;
     modbusbox link{ld::PostLinkOptions()};
     ld::DataImage image;
-    ld::TmyThread worker{1, 1124};
+    ld::TmyThread worker{1};
     QObject ctx;
     std::optional<ld::WorkerReport> captured;
     int wanted = -1;
@@ -300,14 +300,14 @@ void TstLdWorker::linkServesNextWorker()
     QVERIFY(rig.link.abortFlag.load());
     rig.link.abortFlag = false;              // the owner, after the join
     {
-        ld::TmyThread old{1, 1124};
+        ld::TmyThread old{1};
         old.setLink(&rig.link);
         old.start();
         QVERIFY(old.stopAndJoin(5000));
         rig.link.abortFlag = false;
     }                                        // freed: stops once more, quietly
     QVERIFY(!rig.link.abortFlag.load());
-    ld::TmyThread next{1, 1124};
+    ld::TmyThread next{1};
     next.setLink(&rig.link);
     next.setImage(&rig.image);
     QObject ctx;

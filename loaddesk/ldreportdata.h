@@ -1,0 +1,52 @@
+#pragma once
+// What the report of one finished vehicle session prints, taken from the
+// post's tables: the session row, its runs and the diagnostic records of its
+// period, and the texts of the amounts, concentrations and totals. The pages
+// themselves are drawn by the window side (ldreports.h).
+#include "ldtables.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <vector>
+
+namespace ld {
+
+// A diagnostic record of the session's period, as the diagnostics report
+// prints it.
+struct DiagReportRow {
+    QDateTime time;          // as shown to the operator
+    uint32_t prizn = 0;      // flag number
+    uint16_t type = 0;       // event type
+};
+
+struct SessionReportData {
+    QString title1, title2;          // section "Report": object name, organisation requisites
+    QString postTitle;               // the post's title
+    PostRow session;                 // the session row
+    std::vector<PostRow> runs;       // runs that began at or after its start and before its end
+    QVector<DiagReportRow> diag;     // diagnostic records of [start, end], two flags left out
+    QString flagTextFile;            // the post's "Локаторы признаков" file
+};
+
+// Flags left out of the diagnostics report: C and E (17731), C and W (22339).
+inline constexpr int kLeftOutFlags[2] = {17731, 22339};
+
+// Reads the runs and diagnostic records of the session's period from the
+// post's tables (names quoted, dates bound). *error tells a database failure.
+bool LoadSessionReport(QSqlDatabase& db, int post, SessionReportData& data, QString* error = nullptr);
+
+// The texts the report prints.
+QString RunConcentrationText(double mOdor, double vgas);          // g/m3, "NAN" when it cannot be divided
+// An amount, or kUnknownAmount when it was never read (empty field).
+QString AmountText(const QVariant& amount);
+// A run's concentration: kUnknownAmount when an amount was never read.
+QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas);
+// The totals: a sum with an amount never read in it prints kUnknownAmount.
+struct SummaryTexts {
+    QString massa, konc, proc, odorSum, volumeSum;
+};
+SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs);
+
+} // namespace ld
