@@ -271,7 +271,7 @@ bool modbusbox::ReadRecord(uint32_t recordAddress, uint16_t count, ModbusResult&
                            const std::function<void()>& hook)
 {
     const QByteArray req = RecordRequest(0, recordAddress, count);
-    return operation(20, req, 0, count, Copy::Raw, out, hook ? &hook : &attemptHook);
+    return operation(20, req, 0, count, Copy::Raw, out, hook ? &hook : nullptr);
 }
 
 bool modbusbox::ReadRegisters(uint16_t start, uint16_t count)

@@ -25,13 +25,13 @@
 // one object and their exchanges never interleave. What a caller must read
 // after its call it gets through a ModbusResult filled by that call; the
 // accessors ResultCode(), Reg() etc. give the object's last operation and are
-// meant for an object used by one thread only. ReadRecord runs its
-// `attemptHook` before each attempt OUTSIDE the lock (on the GUI thread the
+// meant for an object used by one thread only. ReadRecord runs the
+// hook it is given before each attempt OUTSIDE the lock (on the GUI thread the
 // hook lets pending window messages run), so the other thread may run an
 // operation between two attempts of a record read.
 //
 // Configuration fields (port, address, baud, time-outs, format, retries, pause,
-// reopen, handle, RawCopy, logSink, attemptHook, linkClock) are plain members:
+// reopen, handle, RawCopy, logSink, linkClock) are plain members:
 // set them while no other thread runs an operation on the object (each
 // operation takes a snapshot of them under the lock when it starts). abortFlag and
 // ExchangeLogOn are atomics and may be changed at any time from any thread.
@@ -173,10 +173,6 @@ public:
     std::atomic<bool> ExchangeLogOn {false};
     std::function<void(const QString&)> logSink;
 
-    // Run by ReadRecord before each attempt, outside the lock, on the calling
-    // thread (the GUI thread sets it to let pending window messages run).
-    std::function<void()> attemptHook;
-
     // The clock of every time-out and pause of the link (see LinkClock); not
     // null. It must outlive the operations that use it.
     LinkClock* linkClock = &LinkClock::system();
@@ -196,7 +192,7 @@ public:
     bool WriteRegisters(uint16_t start, uint16_t count, const uint16_t* values, ModbusResult& out);
     bool WriteRegisters(uint16_t start, const std::vector<uint16_t>& values, ModbusResult& out);
     // Function 20: record address in 16-bit words, count registers of data.
-    // `hook` (or, when empty, attemptHook) runs before each attempt outside the lock.
+    // `hook`, when given, runs before each attempt outside the lock.
     bool ReadRecord(uint32_t recordAddress, uint16_t count, ModbusResult& out,
                     const std::function<void()>& hook = {});
 

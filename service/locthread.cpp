@@ -115,7 +115,6 @@ void TmyThread::run()
             }
             ok = ReadBlock(0, 9);
         }
-        m_polls.fetch_add(1);
         if (m_stop.load())
             break;
         emit statusMessage(ok ? 0 : 1);

@@ -60,13 +60,11 @@ public:
 
     // Asks the loop to end; wakes its waits at once. Does not wait.
     void requestStop();
-    bool stopRequested() const { return m_stop.load(); }
     // requestStop() and wait().
     void stopAndJoin();
 
     // The nine status words of the last successful read.
     std::array<uint32_t, 9> statusBuffer() const;
-    int pollCount() const { return m_polls.load(); }
     // Times the loop found the polling held and idled instead of polling.
     int heldChecks() const { return m_heldChecks.load(); }
 
@@ -89,7 +87,6 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_polls{0};
     std::atomic<int> m_heldChecks{0};
     std::array<uint32_t, 9> m_status{};
 };
