@@ -16,7 +16,14 @@ function(vax_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(cost 0)
+  foreach(entry ${VAX_TEST_COSTS})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set(cost ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   set_tests_properties(${name} PROPERTIES
+    COST ${cost}
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VAX_TEST_TIMEOUT=${T_TIMEOUT};QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;LSAN_OPTIONS=suppressions=${VAX_LSAN_SUPP};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
