@@ -528,8 +528,12 @@ void ConsoleController::statusMessage(int wparam)
             if (m_distributionFound)
                 showStatusButtons();
             m_ui.setStatusPanel(2, QStringLiteral("Есть связь"), false);
+            m_ui.setClockWarning(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
         }
-        m_ui.setClockWarning(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
+        // A failed read tells nothing of the controller's clock: the words in
+        // hand grow older by the second, and judged by them the warning would
+        // come up for a controller whose clock is right. It stays as the last
+        // status read left it.
     }
     if (m_distributionFound)
         m_ui.setStateButtonsShown(true);

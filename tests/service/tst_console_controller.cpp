@@ -240,6 +240,28 @@ private slots:
         QVERIFY(std::abs(rig.sim.clockOffset()) <= 2);
         QCOMPARE(rig.ui.clockControllerText.size(), QString("dd.mm.yyyy hh:mm:ss").size());
     }
+
+    // A failed status read says nothing of the controller's clock: the clock
+    // warning stays as the last good read left it, whichever way that was
+    // (the status words in hand only grow older).
+    void failedPollLeavesClockWarning()
+    {
+        for (const bool shown : {false, true}) {
+            Rig rig;
+            QVERIFY(rig.up());
+            rig.c->connectSettings().setReplyTimeoutS(1);
+            rig.c->startSequence();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.ui.panels[2], QString("Есть связь"), 20000);
+            QVERIFY(!rig.ui.clockWarning);
+            sim::SlaveFaults f;
+            f.silent = true;
+            rig.sim.slave().setFaults(f);
+            rig.ui.clockWarning = shown;
+            QTRY_COMPARE_WITH_TIMEOUT(rig.ui.panels[2], QString("НЕТ СВЯЗИ"), 30000);
+            QCOMPARE(rig.ui.clockWarning, shown);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstConsoleController)
