@@ -39,27 +39,14 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
+#include "benchcpu.h"
 
 using namespace std::chrono;
 
+using bench::processCpuMs;
+using bench::threadCpuMs;
+
 namespace {
-
-double processCpuMs()
-{
-    rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
-         + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
-
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // CPU time of every thread of this process by name (/proc), in ms. The clock
 // of thread `tid` is Linux's per-thread scheduler clock.

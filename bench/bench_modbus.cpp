@@ -22,27 +22,14 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
+#include "benchcpu.h"
 
 using namespace std::chrono;
 
+using bench::processCpuMs;
+using bench::threadCpuMs;
+
 namespace {
-
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double processCpuMs()
-{
-    rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
-         + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
 
 double ms(nanoseconds d) { return double(d.count()) / 1e6; }
 

@@ -30,8 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
-#include <time.h>
+#include "benchcpu.h"
 
 #ifndef VAXSIM_PROGRAM
 #define VAXSIM_PROGRAM "vaxsim"
@@ -39,22 +38,10 @@
 
 using namespace svc;
 
+using bench::processCpuMs;
+using bench::threadCpuMs;
+
 namespace {
-
-double processCpuMs()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
-           + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // CPU time of each thread of the process (Linux: /proc/self/task/*/schedstat,
 // nanoseconds on a CPU), by thread id, with the thread's name.
