@@ -248,6 +248,10 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     if (!bad.isEmpty()) {
         m_s.link = LinkStage::Refused;
         showNoLink();
+        // The link panel names the port the post is set to, as after the
+        // link dialog; the message panel (and its tool tip) and the log say
+        // why it is not connected.
+        emit linkShown(linkText(m_settings.port, m_settings.baud));
         emit messageShown(bad);
         if (!m_s.told.settingsRefused)
             log(QStringLiteral("Пост не подключен. %1").arg(bad));
