@@ -113,7 +113,7 @@ void checkRunRead(const uint8_t* data, const Pool& pool)
     if (f.runNotEnded)
         check(result == 1);
     if (f.runStartFound)
-        check(f.runStart.isValid() && f.amountsKnown && f.runEnd.isValid());
+        check(f.runStart.isValid() && f.amountsKnown && f.runEnd.isValid() && f.runStart <= f.runEnd);
     if (!f.runEndFound) {
         // Closed without an end: nothing of it was read.
         check(result == 0 && q.closeOpenRun);

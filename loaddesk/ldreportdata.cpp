@@ -72,12 +72,13 @@ QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas)
     return RunConcentrationText(mOdor.toDouble(), vgas.toDouble());
 }
 
-SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs)
+SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs, const QVariant& sessionOdor,
+                            const QVariant& sessionVolume)
 {
     // The running sums, as printed; a sum with an amount never read in it is
     // not known.
     float odor = 0, volume = 0;
-    bool odorKnown = true, volumeKnown = true;
+    bool odorKnown = !sessionOdor.isNull(), volumeKnown = !sessionVolume.isNull();
     for (const PostRow& r : runs) {
         odorKnown = odorKnown && !r.mOdor.isNull();
         volumeKnown = volumeKnown && !r.vgas.isNull();

@@ -44,9 +44,13 @@ QString AmountText(const QVariant& amount);
 // A run's concentration: kUnknownAmount when an amount was never read.
 QString RunConcentrationText(const QVariant& mOdor, const QVariant& vgas);
 // The totals: a sum with an amount never read in it prints kUnknownAmount.
+// sessionOdor and sessionVolume are the session row's own sums: an empty one
+// (a run of the session was never read) makes that total unknown too, also
+// when no run is listed.
 struct SummaryTexts {
     QString massa, konc, proc, odorSum, volumeSum;
 };
-SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs);
+SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs, const QVariant& sessionOdor = 0.0,
+                            const QVariant& sessionVolume = 0.0);
 
 } // namespace ld

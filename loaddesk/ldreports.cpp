@@ -69,7 +69,7 @@ ReportDocument BuildSessionReport(const SessionReportData& data)
     }
 
     // Summary.
-    const SummaryTexts t = SessionSummary(s.num(s.mgas), data.runs);
+    const SummaryTexts t = SessionSummary(s.num(s.mgas), data.runs, s.mOdor, s.vgas);
     b.add(captionBand(QStringLiteral("Отпущено СУГ, тонн"), t.massa));
     b.add(captionBand(QStringLiteral("Итоговая концентр. одоранта, г/т"), t.konc));
     b.add(captionBand(QStringLiteral("Итоговая концентр. одоранта, %"), t.proc));

@@ -197,6 +197,25 @@ std::vector<PostRow> allRows(QSqlDatabase& db, int kind)
     return out;
 }
 
+std::vector<PostRow> rowsSince(QSqlDatabase& db, int kind, const QDateTime& from, QString* error)
+{
+    std::vector<PostRow> out;
+    // Date-times are stored as text that sorts as they do.
+    QSqlQuery q(db);
+    const QString table = quoteIdent(tableName(kind));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid > (SELECT COALESCE(MAX(rowid), 0) FROM %2 WHERE "
+                             "\"DTimeB\" IS NULL OR \"DTimeB\" < ?) ORDER BY rowid")
+                  .arg(QLatin1String(kRowColumns), table));
+    q.addBindValue(dateTimeToSql(from));
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out.push_back(rowFrom(q));
+    return out;
+}
+
 int nextIndex(QSqlDatabase& db, int kind)
 {
     const auto last = lastRow(db, kind);

@@ -70,6 +70,9 @@ inline const QString kUnknownAmount = QStringLiteral("—");
 
 std::optional<PostRow> lastRow(QSqlDatabase& db, int kind, QString* error = nullptr);
 std::vector<PostRow> allRows(QSqlDatabase& db, int kind);
+// The rows at the end of the table that all began at or after `from` (those
+// after the last row that began before it), in append order.
+std::vector<PostRow> rowsSince(QSqlDatabase& db, int kind, const QDateTime& from, QString* error = nullptr);
 // Index of the next row: last Index + 1, 0 in an empty table.
 int nextIndex(QSqlDatabase& db, int kind);
 // Appends a row; its Index as given. Returns the new rowid or -1.

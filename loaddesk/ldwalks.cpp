@@ -136,7 +136,10 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
     // First walk: back from the newest record to the start record of the run.
     // Second walk, on from there: a start record found further back (after
     // the end of the run before) replaces it, so the run starts at the
-    // earliest start record after the previous run's end.
+    // earliest start record after the previous run's end. A record further
+    // back that is later on the clock than the run's end, or than the start
+    // found, was booked before the controller's clock went back (a restart):
+    // it belongs to no run of this one, and the walk ends there.
     Walk w{recordAddress(st, st.newest), st.base, false};
     for (int pass = 0; pass < 2 && (pass == 0 || found); ++pass) {
         for (;;) {
@@ -151,6 +154,8 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
             const QDateTime t = shownDateTime(r.time);
             if (q.sessionStart.isValid() && t < q.sessionStart)
                 break;
+            if (t > endTime || (found && t > startTime))
+                break;
             if (pass == 1 && r.ev == 512)
                 break;
             if (r.ev == 768) {
@@ -161,8 +166,6 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
                 if (pass == 0)
                     break;
             }
-            if (t > endTime)
-                break;
         }
     }
     out.runEnd = endTime;

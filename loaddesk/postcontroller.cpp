@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -41,6 +42,13 @@ QDateTime localNow()
 {
     const QDateTime n = QDateTime::currentDateTime();
     return QDateTime(n.date(), QTime(n.time().hour(), n.time().minute(), n.time().second()), Qt::UTC);
+}
+
+// The workstation's steady clock (never set back), ms.
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Characters that cannot stand in a file name become "_".
@@ -240,6 +248,10 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     if (!bad.isEmpty()) {
         m_s.link = LinkStage::Refused;
         showNoLink();
+        // The link panel names the port the post is set to, as after the
+        // link dialog; the message panel (and its tool tip) and the log say
+        // why it is not connected.
+        emit linkShown(linkText(m_settings.port, m_settings.baud));
         emit messageShown(bad);
         if (!m_s.told.settingsRefused)
             log(QStringLiteral("Пост не подключен. %1").arg(bad));
@@ -802,6 +814,65 @@ int PostController::severity()
 }
 
 
+// ---- the controller's clock ------------------------------------------------------------
+
+void PostController::readControllerClock(quint32 seconds, bool sessionEntry)
+{
+    // A session's own start and end entries set the clock whatever it read
+    // before; within a session it only goes on.
+    const bool underWay = m_s.sessionOpen() || m_s.session == SessionStage::Closing;
+    m_s.clock.read(seconds, steadyMs(), underWay && !sessionEntry);
+}
+
+QDateTime PostController::controllerNow() const
+{
+    if (!m_s.clock.known)
+        return localNow();                   // the controller's clock never read yet
+    return shownDateTime(m_s.clock.at(steadyMs()));
+}
+
+QDateTime PostController::runEndNow(const PostRow& run) const
+{
+    const QDateTime now = controllerNow();
+    return run.dTimeB.isValid() ? std::max(now, run.dTimeB) : now;
+}
+
+QDateTime PostController::sessionEndWithin(QSqlDatabase& d, const PostRow& session, QDateTime end, bool booked)
+{
+    const QDateTime start = session.dTimeB;
+    if (!start.isValid() || !end.isValid())
+        return end;
+    QString err;
+    const std::vector<PostRow> runs =
+        tableExists(d, runTableKind(m_post)) ? rowsSince(d, runTableKind(m_post), start, &err) : std::vector<PostRow>{};
+    if (!err.isEmpty())
+        logDbError(err);
+    QDateTime lastStart, lastEnd;
+    for (const PostRow& r : runs) {
+        if (!lastStart.isValid() || r.dTimeB > lastStart)
+            lastStart = r.dTimeB;
+        if (r.dTimeE.isValid() && (!lastEnd.isValid() || r.dTimeE > lastEnd))
+            lastEnd = r.dTimeE;
+    }
+    // The session ends after its last run began: an end at or before that
+    // (the controller's clock went back during the session, or the run
+    // began in the session's last second) is taken as the runs' end, at
+    // least a second after the last start. Until the end entry is read back
+    // the session ends after all its runs.
+    if (lastStart.isValid() && (end <= lastStart || !booked))
+        end = std::max({end, lastEnd.isValid() ? lastEnd : lastStart, lastStart.addSecs(1)});
+    end = std::max(end, start);
+    if (!booked)
+        return end;
+    // A run ends with its session at the latest (an end estimated a little
+    // ahead of the controller's clock).
+    for (const PostRow& r : runs)
+        if (r.dTimeE.isValid() && r.dTimeE > end
+            && !updateRow(d, runTableKind(m_post), r.rowid, {{QStringLiteral("DTimeE"), end}}, &err))
+            logDbError(err);
+    return end;
+}
+
 // ---- status poll and the run ---------------------------------------------------------
 
 void PostController::statusPolled(const WorkerReport& r)
@@ -813,6 +884,7 @@ void PostController::statusPolled(const WorkerReport& r)
     m_s.link = LinkStage::Working;
     for (int i = 0; i < 9; ++i)
         m_s.status[size_t(i)] = r.statusWord(i);
+    readControllerClock(m_s.status[6]);
     const int sev = severity();
     show(sev == 3 ? PostShown::Alarm : sev == 2 ? PostShown::Warning : PostShown::Normal);
 
@@ -1049,8 +1121,12 @@ void PostController::runStartConfirmed()
         m_s.run = RunStage::StartAsked;
     else if (m_s.run == RunStage::Unstarted)
         m_s.run = RunStage::Odorizing;
+    // Booked in the controller's clock, as the session's start and the
+    // run's own records are; its start record, when found, takes its place.
     PostRow row;
-    row.dTimeB = localNow();
+    row.dTimeB = controllerNow();
+    if (m_s.sessionOpen() && m_s.tagTime.isValid())
+        row.dTimeB = std::max(row.dTimeB, m_s.tagTime);   // never before its session
     row.gosNumb = m_s.plate;
     row.regim = int(m_s.sessionMode);
     appendNumberedRow(runTableKind(m_post), row);
@@ -1101,7 +1177,7 @@ void PostController::runArchiveUnavailable(const WorkerReport& r)
         const auto last = lastRow(d, runTableKind(m_post));
         QString err;
         if (last && !last->dTimeE.isValid()) {
-            if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), localNow()}}, &err))
+            if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), runEndNow(*last)}}, &err))
                 logDbError(err);
             sessionAmountsUnknown();       // the session holds a run of unknown amounts
         }
@@ -1119,14 +1195,17 @@ void PostController::runRead(const WorkerReport& r)
     QSqlDatabase d = db();
     QString err;
     bool alreadyBooked = false;
-    // A run closed at the session's end without an end record: its end is
-    // the newest record of the run, else the time it was closed.
-    const QDateTime runEnd = r.runEnd.isValid() ? r.runEnd : localNow();
     if (!r.runEndFound)
         log(QStringLiteral("Конец налива в архиве сессий не найден: налив закрыт по данным архива"));
     if (!r.stateError.isEmpty())           // the daily ring was not walked: plain differences
         log(QStringLiteral("Суточный архив не учтен. %1").arg(r.stateError));
     const auto last = tableExists(d, runTableKind(m_post)) ? lastRow(d, runTableKind(m_post)) : std::nullopt;
+    // A run closed at the session's end without an end record: its end is
+    // the newest record of the run, else the time it was closed (in the
+    // controller's clock, not before its start).
+    const QDateTime runEnd = r.runEnd.isValid()                          ? r.runEnd
+                             : last && !last->dTimeE.isValid()           ? runEndNow(*last)
+                                                                         : controllerNow();
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
     // Amounts never read (no start or no end totals) stay empty: unknown, not zero.
     const QVariant runMass = r.amountsKnown ? QVariant(double(r.runMass)) : QVariant();
@@ -1203,6 +1282,9 @@ void PostController::tagEntryWritten(const WorkerReport& r)
 
 void PostController::tagEntryReadBack(const WorkerReport& r)
 {
+    // The entry was booked just now: its time is the controller's clock (a
+    // session's own entries begin or end it, a correction comes in between).
+    readControllerClock(r.tagSeconds, r.tagPurpose != TagPurpose::Correction);
     switch (r.tagPurpose) {
     case TagPurpose::Correction:
         correctionReadBack();
@@ -1387,8 +1469,10 @@ void PostController::writeEndEntry(bool runWay)
     cd.writeBuffer = buf;
     cd.tagPurpose = TagPurpose::SessionEnd;
     queue(CmdWriteTag, cd);
+    // The session's end until its end entry's time is read back: the
+    // controller's clock now.
     QVariantMap cols;
-    cols[QStringLiteral("DTimeE")] = localNow();
+    cols[QStringLiteral("DTimeE")] = sessionEndWithin(d, *last, controllerNow(), false);
     cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
@@ -1401,8 +1485,9 @@ void PostController::endEntryReadBack()
     QString err;
     if (tableExists(d, sessionTableKind(m_post))) {
         const auto last = lastRow(d, sessionTableKind(m_post));
-        if (last)
-            updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), m_s.tagTime}}, &err);
+        if (last && !updateRow(d, sessionTableKind(m_post), last->rowid,
+                               {{QStringLiteral("DTimeE"), sessionEndWithin(d, *last, m_s.tagTime, true)}}, &err))
+            logDbError(err);
     }
     if (m_s.session != SessionStage::Closing) {
         clearPending();

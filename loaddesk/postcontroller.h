@@ -197,6 +197,24 @@ private:
     // become unknown (empty).
     void sessionAmountsUnknown();
 
+    // ---- the controller's clock -----------------------------------------------------
+    // A reading of the controller's clock (controller seconds). Within a
+    // session it only goes on, unless it is one of the session's own
+    // entries (start, end) read back.
+    void readControllerClock(quint32 seconds, bool sessionEntry = false);
+    // The controller's clock now, as shown (the workstation's own clock
+    // until the controller's is read).
+    QDateTime controllerNow() const;
+    // The end of a run closed now without an end record: the controller's
+    // clock, not before the run's start.
+    QDateTime runEndNow(const PostRow& run) const;
+    // The session's end `end`, put in order with its runs (the run rows
+    // since its start): not before its start, after its last run's start.
+    // booked: the end is the controller's (its end entry read back), and a
+    // run that ends later is clamped to it; else (the end until then) it
+    // comes after the ends of all its runs.
+    QDateTime sessionEndWithin(QSqlDatabase& d, const PostRow& session, QDateTime end, bool booked);
+
     // ---- the session ---------------------------------------------------------------
     void openSessionRow();
     void endSessionNow();

@@ -41,14 +41,17 @@
 //               (8, 9) when no command is under way.
 //
 // Besides the stages the state keeps the post's data (rate, flow, mode,
-// status words, the session's plate and tag time, the flag files) and what
-// was told once (failure texts per series, messages once per run).
+// status words, the controller's clock, the session's plate and tag time,
+// the flag files) and what was told once (failure texts per series, messages
+// once per run).
 #include "ldsettings.h"
 #include "locthread.h"
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -91,6 +94,39 @@ enum class ReportStep : uint8_t {
 enum class CorrectionStage : uint8_t {
     None,
     Writing,      // a corrected entry goes to the tag archive (8) and is read back (9)
+};
+
+// The controller's clock as the post last read it (a status poll, a
+// tag-archive entry read back), carried on by the workstation's steady clock:
+// the time the controller books now, for what the controller's records do
+// not give (a run it lost in a restart). Within a session the clock never
+// goes back: a controller whose clock went back (a restart) is followed
+// again once the session is over, so the session's own times stay in order.
+struct ControllerClock {
+    // Readings that lag this much behind the running clock still count (the
+    // two clocks round their seconds each their own way).
+    static constexpr qint64 kLagSeconds = 2;
+
+    bool known = false;
+    quint32 seconds = 0;        // controller seconds read
+    qint64 readAtMs = 0;        // the workstation's steady clock then, ms
+
+    // The controller's clock at the steady clock's nowMs.
+    quint32 at(qint64 nowMs) const
+    {
+        const qint64 elapsed = std::max<qint64>(0, nowMs - readAtMs) / 1000;
+        return quint32(std::min<qint64>(qint64(seconds) + elapsed, qint64(UINT32_MAX)));
+    }
+    // A reading taken at nowMs. keepForward (a session under way): a reading
+    // behind the running clock by more than the lag is not taken.
+    void read(quint32 controllerSeconds, qint64 nowMs, bool keepForward)
+    {
+        if (known && keepForward && qint64(controllerSeconds) + kLagSeconds < qint64(at(nowMs)))
+            return;
+        known = true;
+        seconds = controllerSeconds;
+        readAtMs = nowMs;
+    }
 };
 
 // What is told once: a failure text once per series of failures of its
@@ -141,6 +177,7 @@ struct PostStage {
     bool withoutReadiness = false;
 
     // What the controller told.
+    ControllerClock clock;
     uint8_t controllerMode = 0;
     float rate = 0, flow = 0, lpgMass = 0;
     std::array<uint32_t, 9> status{};

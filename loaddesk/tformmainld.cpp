@@ -33,9 +33,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace ld {
@@ -618,7 +620,13 @@ void TFormMain::btReportClick(int p)
     }
     TFormSession dlg(controller(p), m_dbFile, [this, p](const PostRow& row) { sessionReport(p, row); }, this);
     const QRect g = geometry();
-    dlg.move(g.left() + 3 + (p == 2 ? ui(2).box->x() : 0), g.top() + (g.height() - dlg.height()) / 2);
+    int x = g.left() + 3 + (p == 2 ? ui(2).box->x() : 0);
+    if (const QScreen* sc = screen()) {
+        // The whole dialog on the screen (it is as wide as its columns need).
+        const QRect avail = sc->availableGeometry();
+        x = std::max(avail.left(), std::min(x, avail.right() + 1 - dlg.width()));
+    }
+    dlg.move(x, g.top() + (g.height() - dlg.height()) / 2);
     MsgRequest req;
     req.source = QStringLiteral("TFormSession");
     req.title = dlg.windowTitle();

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -76,8 +78,7 @@ TFormSession::TFormSession(PostController& post, const QString& dbFile,
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->hide();
     DBGrid->horizontalHeader()->setStretchLastSection(true);
-    DBGrid->setColumnWidth(1, 200);
-    DBGrid->setColumnWidth(2, 140);
+    DBGrid->setWordWrap(false);                 // a plate with blanks stays on its line
     DBGrid->hide();
     DBGrid->installEventFilter(this);
     top->addWidget(DBGrid, 1);
@@ -87,8 +88,36 @@ TFormSession::TFormSession(PostController& post, const QString& dbFile,
     connect(btRep, &QPushButton::clicked, this, &TFormSession::btRepClick);
     connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { DBGridDblClick(); });
     FormShow();
-    // Until "Сессия" shows the grid the dialog is only as high as its fields.
-    resize(580, sizeHint().height());
+    // Until "Сессия" shows the grid the dialog is only as high as its fields;
+    // it is as wide as the grid's columns need (the screen permitting).
+    int width = std::max(580, top->contentsMargins().left() + top->contentsMargins().right() + gridWidth());
+    if (const QScreen* sc = screen())
+        width = std::min(width, sc->availableGeometry().width());
+    resize(width, sizeHint().height());
+}
+
+void TFormSession::fitColumns()
+{
+    // Each shown column as wide as its widest text, its title included, so
+    // that no plate, end time or mass is cut.
+    const QFontMetrics fm = DBGrid->fontMetrics();
+    const int margin = 2 * (DBGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, DBGrid) + 1) + 6;
+    for (int c = 1; c < DBGrid->columnCount(); ++c) {
+        int w = DBGrid->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < DBGrid->rowCount(); ++r)
+            if (const QTableWidgetItem* it = DBGrid->item(r, c))
+                w = std::max(w, fm.horizontalAdvance(it->text()) + margin);
+        DBGrid->setColumnWidth(c, w);
+    }
+}
+
+int TFormSession::gridWidth() const
+{
+    int w = 2 * DBGrid->frameWidth() + DBGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid);
+    for (int c = 0; c < DBGrid->columnCount(); ++c)
+        if (!DBGrid->isColumnHidden(c))
+            w += DBGrid->columnWidth(c);
+    return w;
 }
 
 void TFormSession::FormShow()
@@ -108,6 +137,7 @@ void TFormSession::FormShow()
         DBGrid->setItem(i, 2, new QTableWidgetItem(r.gosNumb));
         DBGrid->setItem(i, 3, new QTableWidgetItem(wholeNumberText(r.mgas)));
     }
+    fitColumns();
     if (!m_rows.empty()) {
         showRow(int(m_rows.size()) - 1);
         DBGrid->selectRow(m_current);

@@ -49,6 +49,10 @@ protected:
 
 private:
     void showRow(int row);
+    // The grid's columns as wide as their texts; the width the grid needs
+    // to show them all.
+    void fitColumns();
+    int gridWidth() const;
 
     PostController& m_post;
     QString m_dbFile;

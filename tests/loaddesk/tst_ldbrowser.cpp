@@ -5,6 +5,8 @@
 #include "testwait.h"
 #include "tformsession.h"
 
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -19,6 +21,7 @@ private slots:
     void reportsButton();
     void massShownOnPostWhenFree();
     void massesWhole();
+    void gridShowsWhole();
 };
 
 namespace {
@@ -357,6 +360,64 @@ void TstLdBrowser::massesWhole()
     QCOMPARE(ctl.correctionsWaiting(), 0);
     QCOMPARE(stored().mgas.toDouble(), double(12.34f));
     QCOMPARE(int(rig.sim(1).tagRecords().size()), before);
+}
+
+// The grid shows its texts whole at the dialog's default size: plates of the
+// field's full length (20 characters, wide letters too), the end times and
+// long masses; no column is cut and nothing lies beyond the grid's right
+// edge (a picture of the dialog is left as ldbrowser-grid.png).
+void TstLdBrowser::gridShowsWhole()
+{
+    QTemporaryDir dir;
+    const QString file = ld::databaseFile(dir.path());
+    {
+        QSqlDatabase db = ld::threadDb(file);
+        QVERIFY(ld::CreatePostTable(db, ld::TblSessMain1));
+        const std::vector<std::pair<QString, double>> sessions = {
+            {QStringLiteral("A123BC77"), 12.5},
+            {QStringLiteral("ЖШЩЖШЩЖШЩЖШЩЖШЩЖШЩЖШ"), 12345.678901},
+            {QStringLiteral("А777МР777 ПРИЦЕП ЕН1"), 0.125},
+            {QStringLiteral("WWWWWWWWWWWWWWWWWWWW"), 1.0 / 3.0},
+        };
+        int i = 0;
+        for (const auto& [plate, mass] : sessions) {
+            ld::PostRow r;
+            r.index = i;
+            r.dTimeB = QDateTime(QDate(2025, 1, 15), QTime(10 + i, 0), Qt::UTC);
+            r.dTimeE = r.dTimeB.addSecs(1800);
+            r.gosNumb = plate;
+            r.mgas = mass;
+            QVERIFY(ld::appendRow(db, ld::TblSessMain1, r) >= 0);
+            ++i;
+        }
+    }
+    ld::PostController ctl(1);
+    {
+        ld::TFormSession d(ctl, file, nullptr);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.btSessionClick();
+        QCoreApplication::processEvents();
+        QTableWidget* g = d.DBGrid;
+        QCOMPARE(g->rowCount(), 4);
+        QVERIFY(d.grab().save(QStringLiteral("ldbrowser-grid.png")));
+        const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        int right = 0;
+        for (int c = 1; c <= 3; ++c) {
+            right = std::max(right, g->columnViewportPosition(c) + g->columnWidth(c));
+            const int header = g->fontMetrics().horizontalAdvance(g->horizontalHeaderItem(c)->text());
+            QVERIFY2(g->columnWidth(c) >= header, qPrintable(g->horizontalHeaderItem(c)->text()));
+            for (int r = 0; r < g->rowCount(); ++r) {
+                const QString t = g->item(r, c)->text();
+                QVERIFY2(g->columnWidth(c) >= g->fontMetrics().horizontalAdvance(t) + margin,
+                         qPrintable(QStringLiteral("column %1 (%2 px): %3").arg(c).arg(g->columnWidth(c)).arg(t)));
+            }
+        }
+        QCOMPARE(g->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(right <= g->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(right).arg(g->viewport()->width())));
+        QCOMPARE(g->item(1, 2)->text(), QStringLiteral("ЖШЩЖШЩЖШЩЖШЩЖШЩЖШЩЖШ"));
+    }
+    ld::closeThreadDb(file);
 }
 
 QTEST_MAIN(TstLdBrowser)

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,7 +59,47 @@ class TstLdController : public QObject {
 private slots:
     void questionDoesNotHoldThePost();
     void platePromptDoesNotHoldThePost();
+    void controllerClock();
 };
+
+// The controller's clock as the post carries it on between readings: on by
+// the workstation's steady clock, set by every reading outside a session;
+// within one it only goes on (a reading far behind, after a restart that
+// set the controller's clock back, is not taken; one a second or two behind
+// is).
+void TstLdController::controllerClock()
+{
+    struct Step {
+        qint64 atMs;
+        std::optional<quint32> reading;    // none: only asked
+        bool keepForward;
+        quint32 expected;                  // the clock at atMs afterwards
+    };
+    const quint32 t0 = 1736935200;
+    const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
+        {"carried on by the steady clock",
+         {{5000, t0, false, t0}, {5999, {}, false, t0}, {6000, {}, false, t0 + 1}, {65500, {}, false, t0 + 60}}},
+        {"readings follow the controller",
+         {{0, t0, true, t0}, {1000, t0 + 1, true, t0 + 1}, {2000, t0 + 10, true, t0 + 10}, {2500, t0 + 8, true, t0 + 8}}},
+        {"back within a session: kept going on",
+         {{0, t0, true, t0}, {10000, t0 - 3600, true, t0 + 10}, {20000, {}, true, t0 + 20}}},
+        {"back outside a session: followed",
+         {{0, t0, true, t0}, {10000, t0 - 3600, false, t0 - 3600}, {12000, {}, false, t0 - 3598}}},
+        {"first reading taken whatever it says", {{7000, t0 - 86400, true, t0 - 86400}}},
+        {"a steady clock that went back counts nothing", {{5000, t0, false, t0}, {4000, {}, false, t0}}},
+    };
+    for (const auto& [name, steps] : cases) {
+        ld::ControllerClock c;
+        QVERIFY(!c.known);
+        for (const Step& st : steps) {
+            if (st.reading)
+                c.read(*st.reading, st.atMs, st.keepForward);
+            QVERIFY2(c.known && c.at(st.atMs) == st.expected,
+                     qPrintable(QStringLiteral("%1 at %2 ms: %3, not %4").arg(QLatin1String(name)).arg(st.atMs)
+                                    .arg(qint64(c.at(st.atMs)) - qint64(t0)).arg(qint64(st.expected) - qint64(t0))));
+        }
+    }
+}
 
 // The flag-file questions of the identification wait for their answers while
 // the post reads its rate and polls on; the second question comes only after

@@ -2,6 +2,7 @@
 // controller: a controller restarted during a run (keeping or replacing its archive), a run of the
 // controller's own, the plate prompt left open, lamps while the link is down,
 // the start-up question closed with the close box.
+#include "dtfun.h"
 #include "testwait.h"
 #include "ldrig.h"
 
@@ -40,8 +41,14 @@ private slots:
 void TstLdFaults::restartMidRun_data()
 {
     QTest::addColumn<bool>("olderArchive");
-    QTest::newRow("archive kept") << false;
-    QTest::newRow("older archive") << true;
+    QTest::addColumn<qint64>("clockOffset");   // the controller's clock ahead of the workstation's, s
+    QTest::addColumn<qint64>("clockStep");     // its clock moved in the restart, s
+    QTest::newRow("archive kept") << false << qint64(0) << qint64(0);
+    QTest::newRow("older archive") << true << qint64(0) << qint64(0);
+    QTest::newRow("archive kept, clock 3 h behind") << false << qint64(-3 * 3600) << qint64(0);
+    QTest::newRow("older archive, clock 2 days ahead") << true << qint64(2 * 86400) << qint64(0);
+    QTest::newRow("archive kept, clock back an hour in the restart") << false << qint64(0) << qint64(-3600);
+    QTest::newRow("older archive, clock back a day in the restart") << true << qint64(-3 * 3600) << qint64(-86400);
 }
 
 // The controller restarts while it odorizes: no end of the run ever comes.
@@ -50,28 +57,37 @@ void TstLdFaults::restartMidRun_data()
 // as the newest record ("archive kept") and without one ("older archive")
 // alike, the run keeps its own start and ends at the close; its amounts and
 // the session's, never read, are unknown, not zeros, in the tables, on the
-// post and in the report.
+// post and in the report. The run's times are the controller's, as the
+// session's are, whatever the workstation's clock says: the run lies within
+// its session and the session's report lists it, also when the controller's
+// clock went back in the restart.
 void TstLdFaults::restartMidRun()
 {
     QFETCH(bool, olderArchive);
+    QFETCH(qint64, clockOffset);
+    QFETCH(qint64, clockStep);
     DeskRig rig;
     sim::PostSim& s = rig.sim(1);
-    // The controller's clock goes with the workstation's, as on site: the
-    // run's start booked by the workstation lies in the session's period.
     const QDateTime now = QDateTime::currentDateTime();
-    s.setClock(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC)));
+    s.setClock(quint32(qint64(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC))) + clockOffset));
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
-    QDateTime bookedStart;                              // the run's start as booked when it began
+    QDateTime bookedStart, sessionStart;                // the run's start as booked when it began
     {
         QSqlDatabase db = rig.db();
         const auto open = ld::allRows(db, ld::TblSession1);
         QCOMPARE(int(open.size()), 1);
         bookedStart = open[0].dTimeB;
         QVERIFY(bookedStart.isValid() && !open[0].dTimeE.isValid());
+        sessionStart = ld::allRows(db, ld::TblSessMain1).at(0).dTimeB;
     }
-    s.restart(olderArchive);
+    // Booked in the controller's clock: at its start record's time, within
+    // the seconds a poll may lag, and not before the session.
+    const QDateTime startRecord = ld::shownDateTime(s.sessionRecords().back().time);
+    QVERIFY2(qAbs(bookedStart.secsTo(startRecord)) <= 3 && bookedStart >= sessionStart,
+             qPrintable(bookedStart.toString(Qt::ISODate) + " / " + startRecord.toString(Qt::ISODate)));
+    s.restart(olderArchive, clockStep);
     const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
     // Polls go on between the tries; the link is shown as it is.
@@ -108,14 +124,26 @@ void TstLdFaults::restartMidRun()
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(int(ses.size()), 1);
     QVERIFY(ses[0].dTimeE.isValid());
+    // The run lies within its session.
+    const QString span = ses[0].dTimeB.toString(Qt::ISODate) + " [" + runs[0].dTimeB.toString(Qt::ISODate) + ", "
+                         + runs[0].dTimeE.toString(Qt::ISODate) + "] " + ses[0].dTimeE.toString(Qt::ISODate);
+    QVERIFY2(ses[0].dTimeB <= runs[0].dTimeB && runs[0].dTimeB < ses[0].dTimeE && runs[0].dTimeE <= ses[0].dTimeE,
+             qPrintable(span));
+    if (clockStep == 0)                                 // the session's end is the controller's own
+        QCOMPARE(ses[0].dTimeE, ld::shownDateTime(s.tagRecords().back().time));
     QCOMPARE(ses[0].mgas.toDouble(), 3.0);
     QVERIFY(ses[0].mOdor.isNull() && ses[0].vgas.isNull());
     QCOMPARE(rig.edit("eOdorantMassa", 1)->text(), ld::kUnknownAmount);
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), ld::kUnknownAmount);
     QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));   // the end entry: no odorant mass known
+    // The report lists the run, its amounts and the totals unknown: the
+    // run's three values and the four totals of the odorant and the volume.
     rig.w->sessionReport(1, ses[0]);
-    const QString report = rig.w->lastReport().pageTexts(0).join(QLatin1Char('\n'));
-    QVERIFY2(!report.contains(QStringLiteral("NAN")) && report.count(ld::kUnknownAmount) == 7, qPrintable(report));
+    const QStringList texts = rig.w->lastReport().pageTexts(0);
+    const QString report = texts.join(QLatin1Char('\n'));
+    QVERIFY2(texts.contains(QStringLiteral("Начало налива")) && texts.contains(DateTimeToText(runs[0].dTimeB)),
+             qPrintable(report));
+    QVERIFY2(!report.contains(QStringLiteral("NAN")) && texts.count(ld::kUnknownAmount) == 7, qPrintable(report));
     // The post serves the next vehicle.
     QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
@@ -129,6 +157,10 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(int(runs2.size()), 2);
     QVERIFY(runs2[1].dTimeE >= runs2[1].dTimeB);
     QVERIFY(runs2[1].vgas.toDouble() >= 2.0);
+    // The next session begins on the controller's clock as it is now.
+    const auto ses2 = ld::allRows(db2, ld::TblSessMain1);
+    QCOMPARE(ses2.at(1).dTimeB, ld::shownDateTime(s.tagRecords().back().time));
+    QVERIFY(ses2[1].dTimeB <= runs2[1].dTimeB);
 }
 
 // The program and the controller are both restarted during a run; the

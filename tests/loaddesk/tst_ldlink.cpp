@@ -295,8 +295,12 @@ void TstLdLink::outOfRangeSettingKeepsPostOff()
     QVERIFY(rig.logHas(1, "Пост не подключен. Время ожидания первого байта ответа: 1000 вне допустимого диапазона "
                           "1...120"));
     QVERIFY(!rig.w->post(1).worker);
-    QCOMPARE(rig.w->statusPanelText(1),
-             QStringLiteral("Время ожидания первого байта ответа: 1000 вне допустимого диапазона 1...120"));
+    const QString why = QStringLiteral("Время ожидания первого байта ответа: 1000 вне допустимого диапазона 1...120");
+    QCOMPARE(rig.w->statusPanelText(1), why);
+    // The message panel may be too narrow for it: its tool tip holds it
+    // whole. The link panel names the port the post is set to.
+    QCOMPARE(rig.find<QLabel>("statBarPanel1")->toolTip(), why);
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM16,   19200 Бод"));
     QCOMPARE(rig.sim(1).slave().requestCount(), 0);
     // The link dialog: shown whole, refused; then put right.
     QString shown;

@@ -116,6 +116,35 @@ void TstLdReports::unknownAmounts()
     const QStringList texts = ld::BuildSessionReport(data).pageTexts(0);
     QCOMPARE(texts.count(ld::kUnknownAmount), 3 + 4);
     QVERIFY(!texts.contains(QStringLiteral("NAN")));
+    // The session's own sums unknown (a run of it was never read): its
+    // totals are unknown whether or not runs are listed; known sums with no
+    // run listed print zeros.
+    struct Case {
+        const char* name;
+        std::vector<ld::PostRow> runs;
+        QVariant odor, volume;
+        QStringList konc, sums;          // g/t and %, then odorant and volume
+    };
+    const QString u = ld::kUnknownAmount;
+    const std::vector<Case> cases = {
+        {"no run listed, both unknown", {}, QVariant(), QVariant(), {u, u}, {u, u}},
+        {"no run listed, odorant unknown", {}, QVariant(), 0.0, {u, u}, {u, n(0)}},
+        {"no run listed, both known", {}, 0.0, 0.0, {n(0), n(0)}, {n(0), n(0)}},
+        {"runs read, session unknown", {runs[0]}, QVariant(), QVariant(), {u, u}, {u, u}},
+        {"runs read, session known", {runs[0]}, 100.0, 30.0, {n(5), n(5 * 0.0001f)}, {n(100), n(30)}},
+    };
+    for (const Case& c : cases) {
+        t = ld::SessionSummary(20, c.runs, c.odor, c.volume);
+        QVERIFY2(t.massa == n(20), c.name);
+        QVERIFY2((QStringList{t.konc, t.proc} == c.konc), qPrintable(QString::fromLatin1(c.name) + ": " + t.konc + " " + t.proc));
+        QVERIFY2((QStringList{t.odorSum, t.volumeSum} == c.sums), qPrintable(QString::fromLatin1(c.name) + ": " + t.odorSum + " " + t.volumeSum));
+        data.runs = c.runs;
+        data.session.mOdor = c.odor;
+        data.session.vgas = c.volume;
+        const QStringList page = ld::BuildSessionReport(data).pageTexts(0);
+        QVERIFY2(page.count(u) == int((c.konc + c.sums).count(u)),
+                 qPrintable(QString::fromLatin1(c.name) + ": " + page.join(QLatin1Char('|'))));
+    }
 }
 
 // A run that begins exactly at the session's end is not in the report, one
@@ -188,6 +217,8 @@ void TstLdReports::pagesAsPdf()
     data.session.norma = 16.0;
     data.session.regim = 1;
     data.session.hRasx = 7.5;
+    data.session.mOdor = 240.0;                  // the session's sums of its runs
+    data.session.vgas = 9.0;
     data.runs = {run(at(10, 1), at(10, 10), 150, 0), run(at(10, 20), at(10, 30), 90, 9)};
     data.diag = {ld::DiagReportRow{at(10, 5), 0x4141, 9}, ld::DiagReportRow{at(10, 6), 0x4141, 8},
                  ld::DiagReportRow{at(10, 7), 0, 0}};

@@ -13,8 +13,9 @@
 //   semi 1|0         semi-automatic mode on / off
 //   finish [V M]     finish the running run (adding V m3 and M g)
 //   begin            begin a run on the controller's own
-//   restart [old]    power cycle: a run under way is lost; "old": an older
-//                    session archive (one run that ended an hour ago)
+//   restart [old] [S]  power cycle: a run under way is lost; "old": an older
+//                    session archive (one run that ended an hour ago); S: the
+//                    clock moves by S seconds (negative: back)
 //   flow F           flow of the semi-automatic mode
 //   diag PRIZN TYPE  add a diagnostic record
 //   daily V M        add a daily record now
@@ -41,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -136,7 +138,17 @@ int main(int argc, char* argv[])
         else if (cmd == "semi") { int v = 1; in >> v; post.setSemiAuto(v != 0); }
         else if (cmd == "finish") { float v = 0, m = 0; in >> v >> m; if (!post.finishRun(v, m)) std::puts("no run"); }
         else if (cmd == "begin") post.beginRun();
-        else if (cmd == "restart") { std::string a; in >> a; post.restart(a == "old"); }
+        else if (cmd == "restart") {
+            bool old = false;
+            long long step = 0;
+            for (std::string a; in >> a;) {
+                if (a == "old")
+                    old = true;
+                else
+                    step = std::atoll(a.c_str());
+            }
+            post.restart(old, step);
+        }
         else if (cmd == "flow") { float f = 0; in >> f; post.setFlow(f); }
         else if (cmd == "diag") { unsigned p = 0, t = 0; in >> p >> t; post.addDiag(p, quint16(t)); }
         else if (cmd == "daily") { float v = 0, m = 0; in >> v >> m; post.addDaily(post.clock(), v, m); }

@@ -1,5 +1,7 @@
 #include "postsim.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace sim {
@@ -341,11 +343,15 @@ bool PostSim::finishRun(float addV, float addM)
     m_map->refreshLocked();
     return ok;
 }
-void PostSim::restart(bool olderArchive)
+void PostSim::restart(bool olderArchive, qint64 clockStep)
 {
     auto l = m_map->lock();
     m_map->advanceLocked();
     m_map->isRunning = false;
+    if (clockStep != 0) {
+        m_map->clockBase = quint32(std::clamp<qint64>(qint64(m_map->clockNow()) + clockStep, 0, qint64(UINT32_MAX)));
+        m_map->clockSince = std::chrono::steady_clock::now();
+    }
     m_map->rings[Diagnostics].append(encode(DiagRec{m_map->clockNow(), 0, 0}));
     if (olderArchive) {
         const quint32 t = m_map->clockNow() - 3600;

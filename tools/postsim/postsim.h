@@ -89,8 +89,10 @@ public:
     // A power cycle of the controller: a run under way is lost (its end is
     // never booked), readiness and totals stay, a power-on diagnostic record
     // (flag 0, type 0) is booked. With olderArchive the session archive is
-    // replaced by an older one: a single run that ended an hour ago.
-    void restart(bool olderArchive = false);
+    // replaced by an older one: a single run that ended an hour ago. The
+    // clock moves by clockStep seconds in the restart (negative: back), the
+    // power-on record already on the new clock.
+    void restart(bool olderArchive = false, qint64 clockStep = 0);
     void setStatusWord(int word, quint32 value);   // words 0..5, 7 (6 and 8 are computed)
     // Grow the totals by the elapsed time or not (tests that need exact amounts).
     void setTotalsGrow(bool on);
