@@ -143,6 +143,19 @@ void setReply(const std::string& r)
     std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
 }
 
+
+// Brings the tab sheets that hold `w` to the front, outermost first.
+void bringToFront(QWidget* w, QWidget* top)
+{
+    QList<QWidget*> chain;
+    for (QWidget* x = w; x && x != top; x = x->parentWidget())
+        chain.prepend(x);
+    for (QWidget* x : chain)
+        if (auto* stack = qobject_cast<QStackedWidget*>(x->parentWidget()))
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(x);
+}
+
 } // namespace
 
 class TstConfForm : public QObject {
@@ -611,14 +624,7 @@ void TstConfForm::screenshots()
     QStringList wide;
     for (QScrollArea* a : form->findChildren<QScrollArea*>()) {
         QWidget* sheet = a->parentWidget();
-        // Bring the sheet to the front, outermost first.
-        QList<QWidget*> chain;
-        for (QWidget* w = sheet; w && w != form.get(); w = w->parentWidget())
-            chain.prepend(w);
-        for (QWidget* w : chain)
-            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                    tabs->setCurrentWidget(w);
+        bringToFront(sheet, form.get());
         QCoreApplication::processEvents();
         if (a->widget()->minimumSizeHint().width() > a->viewport()->width())
             wide << QString("%1 (%2 > %3)").arg(sheet->objectName()).arg(a->widget()->minimumSizeHint().width()).arg(a->viewport()->width());
@@ -656,13 +662,7 @@ void TstConfForm::captionsKeepTheirTails()
     int wrapped = 0;
     for (QScrollArea* a : form->findChildren<QScrollArea*>()) {
         QWidget* sheet = a->parentWidget();
-        QList<QWidget*> chain;
-        for (QWidget* w = sheet; w && w != form.get(); w = w->parentWidget())
-            chain.prepend(w);
-        for (QWidget* w : chain)
-            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                    tabs->setCurrentWidget(w);
+        bringToFront(sheet, form.get());
         QCoreApplication::processEvents();
         if (!pictures.isEmpty())
             form->grab().save(QDir(pictures).filePath(QStringLiteral("sheet_%1.png").arg(sheet->objectName())));
@@ -721,13 +721,7 @@ void TstConfForm::hiddenSheetsLeaveTheRestReachable()
             if (tabs == form->CfgPageControl)
                 continue;
             // Its own top tab (and outer sheet) in front.
-            QList<QWidget*> chain;
-            for (QWidget* w = tabs; w && w != form.get(); w = w->parentWidget())
-                chain.prepend(w);
-            for (QWidget* w : chain)
-                if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
-                    if (auto* outer = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                        outer->setCurrentWidget(w);
+            bringToFront(tabs, form.get());
             // Forwards, backwards, and from the middle to the ends.
             const int n = tabs->count();
             QList<int> order;
@@ -882,13 +876,7 @@ void TstConfForm::layoutOfTabsMAndP()
     // Brings a widget's sheet to the front and gives its place on the form.
     auto place = [&](const char* name) {
         QWidget* w = form->findChild<QWidget*>(name);
-        QList<QWidget*> chain;
-        for (QWidget* x = w; x && x != form.get(); x = x->parentWidget())
-            chain.prepend(x);
-        for (QWidget* x : chain)
-            if (auto* stack = qobject_cast<QStackedWidget*>(x->parentWidget()))
-                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-                    tabs->setCurrentWidget(x);
+        bringToFront(w, form.get());
         QCoreApplication::processEvents();
         return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size());
     };

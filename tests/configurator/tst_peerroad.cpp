@@ -81,6 +81,33 @@ void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
     });
 }
 
+// Reads the connected peer's settings and saves them to `file` from the
+// settings window.
+void SaveDeviceToFile(const QString& file)
+{
+    DialogScript save(RegsInfoForm, {[&] {
+        SetFileChooser([&](QFileDialog*) { return file; });
+        RegsInfoForm->SaveToFileBitBtn->click();
+        SetFileChooser({});
+        RegsInfoForm->reject();
+    }});
+    EditSettingsFromDevice(Program());
+    ClosePort(S());
+}
+
+// Opens `file` and writes it all to the connected peer ("Записать всё");
+// gives how many times the settings window was shown.
+int WriteFileToDevice(const QString& file)
+{
+    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
+                                      [&] { RegsInfoForm->reject(); }});
+    SetFileChooser([&](QFileDialog*) { return file; });
+    EditSettingsFromFile(Program());
+    SetFileChooser({});
+    ClosePort(S());
+    return write.shown;
+}
+
 // The operator's changes, as entered on the form.
 const std::pair<const char*, const char*> kChanges[] = {
     {"RC", "7"},    {"PMD", "9000"}, {"PDD", "-1"},  {"PDF", "5"},     {"PZA", "11"},   {"MXV", "0"},
@@ -275,14 +302,7 @@ void TstPeerRoad::fileWrittenToThePeer()
     QTemporaryDir protocolDir;
     ProgramAt(peer, protocolDir);
     const QString file = protocolDir.filePath("peer.vcfg");
-    DialogScript save(RegsInfoForm, {[&] {
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+    SaveDeviceToFile(file);
     QVERIFY(QFileInfo::exists(file));
 
     // Another controller's values on the peer, then the file written to it.
@@ -290,13 +310,7 @@ void TstPeerRoad::fileWrittenToThePeer()
     QVERIFY(other.ok);
     ProgramAt(other, protocolDir);
     MessageService::clearHistory();
-    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    QCOMPARE(write.shown, 2);
+    QCOMPARE(WriteFileToDevice(file), 2);
     QCOMPARE(Texts(), QStringList({"Версия: 3.7.1; Номер устройства = 4567.", "Записать параметры в устройство?"}));
     QStringList reads;
     for (const QString& r : other.requests())
@@ -362,27 +376,14 @@ void TstPeerRoad::zeroOutletPulseThroughAFile()
     QTemporaryDir protocolDir;
     ProgramAt(peer, protocolDir);
     const QString file = protocolDir.filePath("zero.vcfg");
-    DialogScript save(RegsInfoForm, {[&] {
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+    SaveDeviceToFile(file);
     QVERIFY(ReadFile(file).contains("\r\n\\\\\\MPQ=0\r\n"));
 
     Peer other({});
     QVERIFY(other.ok);
     QCOMPARE(other.held("MP", "Q"), QString("120"));
     ProgramAt(other, protocolDir);
-    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    QCOMPARE(write.shown, 2);
+    QCOMPARE(WriteFileToDevice(file), 2);
     QCOMPARE(other.held("MP", "Q"), QString("0"));
 }
 
