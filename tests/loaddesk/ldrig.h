@@ -124,8 +124,11 @@ struct DeskRig {
     {
         start();
         if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); },
-                               QStringLiteral("post %1 to read its rate").arg(p)))
+                               QStringLiteral("post %1 to read its rate").arg(p))) {
+            qWarning("post %d: %s | panels: %s / %s", p, qPrintable(w->logLines(p).join(QLatin1String(" | "))),
+                     qPrintable(w->statusPanelText(p == 1 ? 0 : 2)), qPrintable(w->statusPanelText(p == 1 ? 1 : 3)));
             return false;
+        }
         edit("eGosNumber", p)->setText(plate);
         button("btRec", p)->click();
         return vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
