@@ -141,8 +141,32 @@ PostOutcome PostController::on(const postevent::Start& e)
 {
     m_env = e;
     m_s.link = LinkStage::Connecting;
-    m_tmrStart->start();
+    if (!heldByRefusedSettings())
+        m_tmrStart->start();
     return {};
+}
+
+bool PostController::heldByRefusedSettings()
+{
+    // A link value of the settings file the link cannot run with: the post
+    // is not connected. The start timer stays off until the link dialog
+    // stores values that pass.
+    const QString bad = RefusedTexts(m_settings).join(QStringLiteral("; "));
+    if (bad.isEmpty()) {
+        m_s.told.settingsRefused = false;
+        return false;
+    }
+    m_s.link = LinkStage::Refused;
+    showNoLink();
+    // The link panel names the port the post is set to, as after the link
+    // dialog; the message panel (and its tool tip) and the log say why it
+    // is not connected.
+    emit linkShown(linkText(m_settings.port, m_settings.baud));
+    emit messageShown(bad);
+    if (!m_s.told.settingsRefused)
+        log(QStringLiteral("Пост не подключен. %1").arg(bad));
+    m_s.told.settingsRefused = true;
+    return true;
 }
 
 PostOutcome PostController::on(const postevent::Shutdown&)
@@ -184,24 +208,8 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     if (m_s.link == LinkStage::Off)
         return {};
     dropWorker();
-    // A link value outside the link dialog's range (read so from the INI
-    // file) is nonsense: the post is not connected on it. The start timer
-    // stays off until the link dialog stores values that pass.
-    const QString bad = SettingsRangeError(m_settings);
-    if (!bad.isEmpty()) {
-        m_s.link = LinkStage::Refused;
-        showNoLink();
-        // The link panel names the port the post is set to, as after the
-        // link dialog; the message panel (and its tool tip) and the log say
-        // why it is not connected.
-        emit linkShown(linkText(m_settings.port, m_settings.baud));
-        emit messageShown(bad);
-        if (!m_s.told.settingsRefused)
-            log(QStringLiteral("Пост не подключен. %1").arg(bad));
-        m_s.told.settingsRefused = true;
+    if (heldByRefusedSettings())
         return {};
-    }
-    m_s.told.settingsRefused = false;
     m_s.link = LinkStage::Connecting;
     if (!connectPort(m_settings.slaveAddress)) {
         m_tmrStart->start();
@@ -279,7 +287,7 @@ PostOutcome PostController::on(const postevent::SettingsEdited& e)
 {
     if (m_s.link == LinkStage::Refused) {
         // The post waited for link values it may connect on.
-        if (SettingsRangeError(m_settings).isEmpty() && !m_tmrStart->isActive()) {
+        if (m_settings.refused.isEmpty() && !m_tmrStart->isActive()) {
             m_s.link = LinkStage::Connecting;
             m_tmrStart->start();
         }

@@ -146,6 +146,9 @@ private:
     PostOutcome on(const postevent::NextImport& e);
 
     // ---- connecting -----------------------------------------------------------
+    // The settings hold a value the link cannot run with: the post is held
+    // Refused (and shows why) instead of connecting.
+    bool heldByRefusedSettings();
     bool connectPort(int address);
     // Stops the worker cooperatively, joins it and closes the port.
     void stopPost();

@@ -8,7 +8,7 @@
 //
 //   link        Off -> Connecting -> (Refused) -> Lost <-> Working
 //               The start timer connects the post every second until its port
-//               opens; a link value outside its range holds the post Refused
+//               opens; a link value the line cannot take holds the post Refused
 //               until the link dialog stores one that passes. With a worker
 //               running, every exchange makes the link Working or Lost.
 //
@@ -62,7 +62,7 @@ namespace ld {
 enum class LinkStage : uint8_t {
     Off,          // not started, or shut down: nothing connects
     Connecting,   // no worker: the start timer tries every second
-    Refused,      // a link value outside its range: waits for the link dialog
+    Refused,      // a link value the line cannot take: waits for the link dialog
     Lost,         // the worker runs; no exchange of it went through yet, or the last failed
     Working,      // the worker runs; its last exchange went through
 };

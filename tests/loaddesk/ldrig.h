@@ -125,14 +125,29 @@ struct DeskRig {
         start();
         if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); },
                                QStringLiteral("post %1 to read its rate").arg(p))) {
-            qWarning("post %d: %s | panels: %s / %s", p, qPrintable(w->logLines(p).join(QLatin1String(" | "))),
-                     qPrintable(w->statusPanelText(p == 1 ? 0 : 2)), qPrintable(w->statusPanelText(p == 1 ? 1 : 3)));
+            tellPost(p);
             return false;
         }
         edit("eGosNumber", p)->setText(plate);
         button("btRec", p)->click();
-        return vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
-                                QStringLiteral("post %1 to start its session").arg(p));
+        if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
+                              QStringLiteral("post %1 to start its session").arg(p))) {
+            tellPost(p);
+            return false;
+        }
+        return true;
+    }
+    // What a post shows and where it stands (for a wait that failed).
+    void tellPost(int p) const
+    {
+        const ld::PostController& c = w->controller(p);
+        const ld::TmyThread* wk = c.worker();
+        qWarning("post %d: link stage %d, session stage %d, run stage %d, worker %s (command %d %s), %d reports;"
+                 " panels \"%s\" / \"%s\"; log: %s",
+                 p, int(c.stage().link), int(c.stage().session), int(c.stage().run), wk ? "running" : "none",
+                 wk ? int(wk->requestedCommand()) : -1, wk && wk->pending() ? "pending" : "not pending",
+                 c.state().reportsHandled, qPrintable(w->statusPanelText(p == 1 ? 0 : 2)),
+                 qPrintable(w->statusPanelText(p == 1 ? 1 : 3)), qPrintable(w->logLines(p).join(QLatin1String(" | "))));
     }
     bool logHas(int p, const QString& text) const
     {
