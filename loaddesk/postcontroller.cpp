@@ -60,7 +60,12 @@ QString safeFilePart(const QString& s)
 
 QString linkText(uint32_t port, uint32_t baud)
 {
-    return QStringLiteral(" COM%1,   %2 Бод").arg(port).arg(baud);
+    return linkText(QStringLiteral("COM%1").arg(port), QString::number(baud));
+}
+
+QString linkText(const QString& port, const QString& baud)
+{
+    return QStringLiteral(" %1,   %2 Бод").arg(port, baud);
 }
 
 int PostStage::runPhase() const
@@ -158,10 +163,13 @@ bool PostController::heldByRefusedSettings()
     }
     m_s.link = LinkStage::Refused;
     showNoLink();
-    // The link panel names the port the post is set to, as after the link
-    // dialog; the message panel (and its tool tip) and the log say why it
-    // is not connected.
-    emit linkShown(linkText(m_settings.port, m_settings.baud));
+    // The link panel names the port and rate the post is set to (as the
+    // settings file writes them, when refused), as after the link dialog;
+    // the message panel (and its tool tip) and the log say why it is not
+    // connected.
+    const QString port = m_settings.refused.value(QStringLiteral("Port"), QStringLiteral("COM%1").arg(m_settings.port));
+    const QString baud = m_settings.refused.value(QStringLiteral("Baudrate"), QString::number(m_settings.baud));
+    emit linkShown(linkText(port, baud));
     emit messageShown(bad);
     if (!m_s.told.settingsRefused)
         log(QStringLiteral("Пост не подключен. %1").arg(bad));
@@ -786,10 +794,10 @@ void PostController::readControllerClock(quint32 seconds, qint64 readAtMs)
     // The controller's clock stepped (a restart, a clock set by hand): what
     // it books from now on carries the new clock.
     if (m_s.runUnderWay()) {
-        // Set back, the clock books the run's end (and a run's it lost
-        // in a restart) before the run's bound: the bound comes back to
-        // the step. A run the controller lost is closed on the clock it
-        // began on.
+        // A clock set back books the run's end before the run's bound
+        // (taken on the old clock): the bound comes back to the step. An
+        // end booked before the step belongs to an earlier run. A run the
+        // controller lost is closed on the clock it began on.
         if (step->after < step->before)
             m_s.notBefore = m_s.notBefore == 0 ? step->after : std::min(m_s.notBefore, step->after);
         m_s.endNotBefore = step->after;       // the run's end comes after the step
@@ -1353,11 +1361,12 @@ void PostController::endSessionNow()
         const auto last = lastRow(d, sessionTableKind(m_post));
         open = last && !last->dTimeE.isValid();
     }
-    if (open)
+    if (open) {
         writeEndEntry(false);
-    else
+    } else {
         m_s.session = SessionStage::Free;    // no open session row to close
         m_s.sessionRow = -1;
+    }
     showStartWhenFree();
 }
 

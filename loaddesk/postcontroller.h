@@ -36,6 +36,8 @@ namespace ld {
 
 // The link panel's text: port and baud.
 QString linkText(uint32_t port, uint32_t baud);
+// The same with the port ("COM7") and the rate as written.
+QString linkText(const QString& port, const QString& baud);
 
 // What the state panel shows.
 enum class PostShown { NoLink, Alarm, Warning, Normal };

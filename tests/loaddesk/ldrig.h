@@ -58,11 +58,17 @@ struct DeskRig {
             // The port's name is a link in the rig's folder: a stopped peer
             // takes its device away (as a pulled adapter does), and a restarted
             // one comes back under the same name; never another test's device.
-            sims[i]->start(linkPath(i + 1));
+            if (!sims[i]->start(linkPath(i + 1)))
+                setUpError += QStringLiteral("the simulator of post %1 did not start on %2; ").arg(i + 1).arg(linkPath(i + 1));
             qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
         }
+        if (!dir.isValid())
+            setUpError += QStringLiteral("no temporary folder: %1; ").arg(dir.errorString());
         writeIni();
     }
+    // What went wrong while the rig was set up (empty: nothing); told by
+    // start(), since a post without its controller cannot get far.
+    QString setUpError;
     ~DeskRig()
     {
         w.reset();
@@ -103,10 +109,13 @@ struct DeskRig {
             ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("55"));
             ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
         }
-        ini.save();
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
     }
     void start()
     {
+        if (!setUpError.isEmpty())
+            qWarning("the rig is not set up: %s", qPrintable(setUpError));
         ld::TFormMain::Options o;
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");

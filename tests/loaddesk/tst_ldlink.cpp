@@ -345,6 +345,7 @@ void TstLdLink::refusedSettingsKeepPostOff()
     QVERIFY(rig.logHas(1, QStringLiteral("Пост не подключен. ") + why));
     QCOMPARE(rig.w->statusPanelText(1), why);
     QCOMPARE(rig.find<QLabel>("statBarPanel1")->toolTip(), why);
+    QCOMPARE(rig.find<QLabel>("statBarPanel0")->toolTip(), QStringLiteral(" COM2147483648,   0 Бод"));   // as written
     QVERIFY(!rig.w->post(1).worker);
     QCOMPARE(rig.sim(1).slave().requestCount(), 0);
     // The dialog, cancelled: it said why; nothing changes.
