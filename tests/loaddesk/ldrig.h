@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 namespace ldtest {
@@ -109,6 +111,16 @@ struct DeskRig {
             ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("55"));
             ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
         }
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
+    }
+    // Values of the settings file, as the operator would write them by hand:
+    // {section, key, value} each.
+    void writeSettings(std::initializer_list<std::array<QString, 3>> values)
+    {
+        IniFile ini(iniPath());
+        for (const auto& [section, key, value] : values)
+            ini.writeString(section, key, value);
         if (!ini.save())
             setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
     }

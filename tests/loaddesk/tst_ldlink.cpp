@@ -280,12 +280,7 @@ void TstLdLink::valueOutsideDialogRangeConnects()
 {
     DeskRig rig;
     rig.usePorts(18, 19);                              // ports the dialog lists
-    {
-        IniFile ini(rig.iniPath());
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("Pause_msec"), QStringLiteral("0"));
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1000 ; long"));
-        ini.save();
-    }
+    rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Left", "ReplyTimeout_sec", "1000 ; long"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     for (const MsgRequest& m : rig.asked)
@@ -323,12 +318,7 @@ void TstLdLink::refusedSettingsKeepPostOff()
 {
     DeskRig rig;
     rig.usePorts(16, 17);                              // ports the dialog lists
-    {
-        IniFile ini(rig.iniPath());
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("Port"), QStringLiteral("COM2147483648"));
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("Baudrate"), QStringLiteral("0 ; none"));
-        ini.save();
-    }
+    rig.writeSettings({{"Left", "Port", "COM2147483648"}, {"Left", "Baudrate", "0 ; none"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     QList<MsgRequest> boxes;
