@@ -1,6 +1,6 @@
 // Command-line simulated controller for the configurator:
 //   confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
-//           [--decimals GROUP.FIELD=N ...] [--version TEXT]
+//           [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]
 // Prints the device path and answers until interrupted.
 #include "confsim.h"
 
@@ -20,6 +20,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QString link;
+    QString version = QStringLiteral("2.1");
+    QString number = QStringLiteral("0123");
     confsim::ConfSim sim;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -51,10 +53,14 @@ int main(int argc, char* argv[])
             }
             sim.rejectWrites(spec.left(dot), spec[dot + 1]);
         } else if (a == u"--version") {
-            sim.setIdentification(next(), QStringLiteral("0123"));
+            version = next();
+            sim.setIdentification(version, number);
+        } else if (a == u"--number") {
+            number = next();
+            sim.setIdentification(version, number);
         } else if (a == u"--help" || a == u"-h") {
             err << "usage: confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]\n"
-                   "               [--decimals GROUP.FIELD=N ...] [--version TEXT]\n"
+                   "               [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]\n"
                    "  --set       a value the controller starts with (CH.H=30, MC2.P=0.0010)\n"
                    "  --reject    writes of the field keep the old value, which the reply shows\n"
                    "  --decimals  writes of the field are held and shown with N decimals\n";
