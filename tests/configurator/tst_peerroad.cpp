@@ -81,33 +81,6 @@ void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
     });
 }
 
-// Reads the connected peer's settings and saves them to `file` from the
-// settings window.
-void SaveDeviceToFile(const QString& file)
-{
-    DialogScript save(RegsInfoForm, {[&] {
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
-}
-
-// Opens `file` and writes it all to the connected peer ("Записать всё");
-// gives how many times the settings window was shown.
-int WriteFileToDevice(const QString& file)
-{
-    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    return write.shown;
-}
-
 // The operator's changes, as entered on the form.
 const std::pair<const char*, const char*> kChanges[] = {
     {"RC", "7"},    {"PMD", "9000"}, {"PDD", "-1"},  {"PDF", "5"},     {"PZA", "11"},   {"MXV", "0"},

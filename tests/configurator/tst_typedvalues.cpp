@@ -53,38 +53,6 @@ void SwitchTo(confsim::ConfSim& controller)
     RegsInfoForm->ProtocolDir = protocols;
 }
 
-// Reads the connected controller's settings and saves them to `file` from
-// the settings form; `onForm` first looks at the form as read.
-void SaveFromController(const QString& file, const std::function<void()>& onForm = {})
-{
-    ReadFromDevice({[&] {
-        if (onForm)
-            onForm();
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-}
-
-// Opens `file` and writes it all to the connected controller ("Записать
-// всё"); `onForm` first looks at the form as loaded. Gives how many times the
-// settings form was shown.
-int WriteFileToController(const QString& file, const std::function<void()>& onForm = {})
-{
-    DialogScript write(RegsInfoForm, {[&] {
-                                          if (onForm)
-                                              onForm();
-                                          RegsInfoForm->SendToDeviceAllBitBtn->click();
-                                      },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    return write.shown;
-}
-
 // The write-differs text of a parameter.
 QString DiffersTextOf(const GroupDef& def, const QString& name)
 {
@@ -495,7 +463,7 @@ void TstTypedValues::heldValuesThroughAFile()
         rig.sim.setValue(QString::fromLatin1(h.group), QChar(h.field), QString::fromLatin1(h.value));
     const QString file = rig.dir.filePath(QStringLiteral("held.vcfg"));
     QStringList shownOnRead;
-    SaveFromController(file, [&] {
+    SaveDeviceToFile(file, [&] {
         for (const char* n : {"CHH", "MPD", "SIL", "MCX1"})
             shownOnRead << FindEditByName(n, RegsInfoForm)->text();
     });
@@ -507,7 +475,7 @@ void TstTypedValues::heldValuesThroughAFile()
     confsim::ConfSim other;
     QVERIFY(other.start());
     SwitchTo(other);
-    QCOMPARE(WriteFileToController(file), 2);
+    QCOMPARE(WriteFileToDevice(file), 2);
     for (const Held& h : held)
         QCOMPARE(other.exactValue(QString::fromLatin1(h.group), QChar(h.field)), QString::fromLatin1(h.value));
     other.stop();
@@ -521,7 +489,7 @@ void TstTypedValues::fileDigitsReachTheController()
     Rig rig;
     rig.sim.setValue(QStringLiteral("MC1"), u'P', QStringLiteral("0.25"));
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
-    SaveFromController(first);
+    SaveDeviceToFile(first);
     QByteArray bytes = ReadFile(first);
     QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.250\r\n"));
     bytes.replace("\r\n\\\\\\MCP1=0.250\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
@@ -532,7 +500,7 @@ void TstTypedValues::fileDigitsReachTheController()
     const QString again = rig.dir.filePath(QStringLiteral("again.vcfg"));
     const int before = rig.sim.requestCount();
     QString shown;
-    QCOMPARE(WriteFileToController(first, [&] {
+    QCOMPARE(WriteFileToDevice(first, [&] {
                  shown = FindEditByName("MCP1", RegsInfoForm)->text();
                  SetFileChooser([&](QFileDialog*) { return again; });
                  RegsInfoForm->SaveToFileBitBtn->click();
@@ -558,7 +526,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     rig.sim.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("0"));
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));
     bool notSetOnRead = false;
-    SaveFromController(file, [&] {
+    SaveDeviceToFile(file, [&] {
         notSetOnRead = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
     });
     QVERIFY(notSetOnRead);
@@ -571,7 +539,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     other.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("500"));
     SwitchTo(other);
     bool notSetFromFile = false;
-    QCOMPARE(WriteFileToController(file, [&] {
+    QCOMPARE(WriteFileToDevice(file, [&] {
                  notSetFromFile = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty()
                                   && !Check("MPQEnableCheckBox")->isChecked();
              }),
