@@ -114,9 +114,11 @@ QString ArchiveCommands::workFile(int archive) const
     return a ? m_main.programDir() + QStringLiteral("datafile.") + QString::fromLatin1(a->extension) : QString();
 }
 
-void ArchiveCommands::dbError()
+void ArchiveCommands::databaseError()
 {
-    msg(1, QStringLiteral("Ошибка базы данных архивов"), m_db ? m_db->lastError() : QString());
+    const QString failure = m_db ? m_db->failure() : QString();
+    msg(1, failure.isEmpty() ? QStringLiteral("Не удалось открыть базу данных архивов") : failure,
+        m_db ? m_db->lastError() : QString());
 }
 
 ViewContext ArchiveCommands::viewContext()
@@ -253,7 +255,7 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     ArchiveDb* db = database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
-        dbError();
+        databaseError();
         return;
     }
     if (!byDate) {
@@ -263,7 +265,7 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
         bool err = false;
         const std::optional<uint32_t> last = db->lastSeconds(table, &err);
         if (err) {
-            dbError();
+            databaseError();
             return;
         }
         if (!last) {
@@ -339,7 +341,7 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
     if (res.dbError) {
-        dbError();
+        databaseError();
         return false;
     }
     if (m_momDataCall)
@@ -388,7 +390,7 @@ bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const Pac
     WaitCursor wc;
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))
         || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
-        dbError();
+        databaseError();
         return false;
     }
     if (!WriteWorkFile(workFile(archive), records)) {
@@ -396,7 +398,7 @@ bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const Pac
         return false;
     }
     if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
-        dbError();
+        databaseError();
         return false;
     }
     return true;

@@ -53,6 +53,9 @@ public:
 
     // Opened on first use, in the program's "DB" folder.
     ArchiveDb* database();
+    // Tells the operator what the database could not do in the last failed
+    // operation, followed by the database's own words.
+    void databaseError();
     QString workFile(int archive) const;
 
     // Test hooks: the open dialog of "Из файла" (title, folder, filter) and
@@ -74,7 +77,6 @@ private:
     ViewContext fileViewContext(const QString& path);
     bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
                  const QVector<bool>* storedBad = nullptr, const ViewContext* fileContext = nullptr);
-    void dbError();
     // The period's rows of the archive's table into the work file and the
     // report tables (and `records`); false after a told failure.
     bool periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,

@@ -148,8 +148,8 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
 {
     ArchiveDb* db = ac.database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-    auto dbError = [db] {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+    auto dbError = [&ac] {
+        ac.databaseError();
         return Part::Failed;
     };
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table)))
@@ -214,7 +214,7 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
     ArchiveDb* db = ac.database();
     QString a, b;
     if (!db || !db->storedRange(archive, ArchiveDb::tableName(archive, m_main.tableSuffix()), a, b)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        ac.databaseError();
         return false;
     }
     const QDateTime da = QDateTime::fromString(a, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -301,7 +301,7 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     // Nothing of an earlier report may stand in for a part.
     ArchiveDb* db = ac->database();
     if (!db || !ClearReportTables(*db)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        ac->databaseError();
         return false;
     }
 
@@ -346,7 +346,8 @@ bool ReportCommands::loadData(int kind, const PackedTime& start)
     ArchiveCommands* ac = archiveCommands();
     ArchiveDb* db = ac ? ac->database() : nullptr;
     if (!db || !ReadHdRows(*db, d.hd) || !ReadAlaRows(*db, d.ala) || !ReadAudRows(*db, d.aud)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        if (ac)
+            ac->databaseError();
         return false;
     }
     m_data = d;

@@ -129,6 +129,16 @@ bool shown(const QString& text)
     return false;
 }
 
+// The second line of the first box whose first line is `text`; null when
+// there is none.
+QString secondLineOf(const QString& text)
+{
+    for (const MsgRequest& r : MessageService::history())
+        if (r.text == text)
+            return r.lines.value(0, QString(""));
+    return QString();
+}
+
 // By date, "Заданный период", from the first to the last day given.
 void chooseDates(TFormShortDate* d, QDate from, QDate to)
 {
@@ -572,7 +582,8 @@ void TstArhCommands::databaseErrorRestoresWindow()
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
-    QVERIFY(shown("Ошибка базы данных архивов"));
+    // What could not be done, then the database's own words.
+    QVERIFY(!secondLineOf("Не удалось открыть базу данных архивов").isEmpty());
     QCOMPARE(UiBusy.load(), 0);
     QVERIFY(rig.w->isEnabled());
     QVERIFY(!DownloadRunning.load());
@@ -606,7 +617,8 @@ void TstArhCommands::appendFailureRollsBack()
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
-    QVERIFY(shown("Ошибка базы данных архивов"));
+    QCOMPARE(secondLineOf("Не удалось сохранить записи архива сессий в базе данных"),
+             QString("database or disk is full"));
     QVERIFY(rig.commands()->lastDownload().dbError);
     QCOMPARE(db->rowCount(table), 0);   // the rows inserted before were rolled back
     QCOMPARE(UiBusy.load(), 0);
