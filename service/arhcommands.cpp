@@ -218,24 +218,37 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     if (!ok)
         return;
     const QByteArray state = blocks.image().block(info->stateBlock);
-    const ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
+    ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
     // An empty or inconsistent archive is refused before any record is read.
     const QString bad = ValidateArchiveState(st, archive);
     if (!bad.isEmpty()) {
         msg(6, bad);
         return;
     }
-    const PackedTime newest = PackDateTime(ShownDateTime(st.lastTime));
+    // The newest record's own time is the ring's last time (the period's end
+    // and where a top-up counts from), whatever the state block tells; then
+    // the oldest record's time is the period's start. A read that fails is
+    // told, and the command goes on with what it knows.
+    uint32_t newestTime = st.lastTime;
     PackedTime oldest{};
     LinkRecordReader reader(blocks, info->recordBlock, sink);
     {
-        QByteArray data;
         WaitCursor wc;
-        if (reader.read(RecordAddress(st, OldestIndex(st)), uint16_t(st.recordSize / 2), data) && data.size() >= 4)
-            oldest = PackDateTime(ShownDateTime(GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()))));
-        else
+        uint32_t t = 0;
+        bool crcOk = false;
+        bool read = ReadRecordTime(reader, st, st.lastIndex, t, crcOk);
+        if (read) {
+            if (crcOk)
+                newestTime = t;
+            TakeNewestTime(blocks.image(), archive, st, t, crcOk);
+            read = ReadRecordTime(reader, st, OldestIndex(st), t, crcOk);
+            if (read)
+                oldest = PackDateTime(ShownDateTime(t));
+        }
+        if (!read)
             msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
     }
+    const PackedTime newest = PackDateTime(ShownDateTime(newestTime));
 
     PackedTime start{}, end{};
     bool byDate = true;

@@ -30,7 +30,11 @@ public:
     ~ArchiveCommands() override;
 
     // The archive command for archive 0..5 (menu Tag). With momDataCall the
-    // hourly table is topped up without asking and no view is shown.
+    // hourly table is topped up without asking and no view is shown. The
+    // ring's newest record is read with its oldest one, and its own time is
+    // taken into the ring's state (in the data image too), as the reports
+    // do: a state block whose time lags its ring hides no record from the
+    // top-up nor from the period's end.
     void NhdmReadClick(int archive, bool momDataCall = false);
     // "Из файла" of archive 0..5.
     void FileReadClick(int archive);

@@ -20,8 +20,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
-#include <limits>
-#include <mutex>
 
 namespace svc {
 
@@ -81,14 +79,11 @@ bool ReportCommands::readRecord(int archive, const ArchiveState& st, uint16_t in
         return false;
     const ArchiveInfo* info = ArchiveByNumber(archive);
     LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
-    QByteArray data;
     WaitCursor wc;
-    if (!reader.read(RecordAddress(st, index), uint16_t(st.recordSize / 2), data) || data.size() < 4) {
+    if (!ReadRecordTime(reader, st, index, seconds, crcOk)) {
         m_linkDown = true;
         return false;
     }
-    seconds = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
-    crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
     return true;
 }
 
@@ -120,20 +115,7 @@ bool ReportCommands::readRange(int archive, ArchiveState& st, PackedTime& oldest
         return false;
     newest = packedOf(tNew);
     oldest = packedOf(tOld);
-    // The newest record's own time becomes the state's last time: a state
-    // block whose time lags its ring would make the top-up find nothing new.
-    // A newest record whose checksum fails carries a time that cannot be
-    // trusted: the top-up then counts from the ring's newest end whatever
-    // its time (the download stores only what the table lacks).
-    if (okNew) {
-        st.lastTime = tNew;
-        const ArchiveInfo* info = ArchiveByNumber(archive);
-        DataImage& image = m_main.console().blocks().image();
-        std::lock_guard<std::mutex> lock(image.mutex());
-        PutU32LE(image.blockData(info->stateBlock) + 10, tNew);
-    } else {
-        st.lastTime = std::numeric_limits<uint32_t>::max();
-    }
+    TakeNewestTime(m_main.console().blocks().image(), archive, st, tNew, okNew);
     return true;
 }
 
