@@ -69,7 +69,7 @@ public:
     // What post p shows of its state (a copy).
     PostState post(int p) const { return m_ctl[size_t(p - 1)]->state(); }
     PostUi& ui(int p) { return m_ui[size_t(p - 1)]; }
-    ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
+    const ld::PostSettings& postSettings(int p) const { return m_ctl[size_t(p - 1)]->settings(); }
 
     QString programDir() const { return m_baseDir; }
     QString databaseFile() const { return m_dbFile; }

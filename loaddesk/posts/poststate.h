@@ -1,10 +1,12 @@
 #pragma once
 // The state of one loading post: one value, moved only by the post
-// controller's transition function (PostController::handle), with the events
-// that move it.
+// controller's handlers of the post's events (PostController::handle), with
+// the events that move it.
 //
-// The state has five parts that move together, each a stage with the data
-// that belong to it:
+// The state has five parts that move together. Each part is one of its
+// stages, and a stage holds the data that belong to it alone (a value of a
+// std::variant): what a stage does not hold cannot be left over from an
+// earlier one.
 //
 //   link        Off -> Connecting -> (Refused) -> Lost <-> Working
 //               The start timer connects the post every second until its port
@@ -40,12 +42,12 @@
 //               A correction from the session browser goes to the tag archive
 //               (8, 9) when no command is under way.
 //
-// Besides the stages the state keeps the post's data (rate, flow, mode,
-// status words, the controller's clock, the session's plate and tag time,
-// the flag files) and what was told once (failure texts per series, messages
-// once per run).
+// Besides the stages the state keeps the post's data, what the controller
+// told whatever the stage (rate, flow, mode, status words, the controller's
+// clock, the plate of the session started last and the time of the tag entry
+// read back last, the flag files), and what was told once (failure texts per
+// series, messages once per run).
 #include "ldsettings.h"
-#include "locthread.h"
 
 #include <QDateTime>
 #include <QString>
@@ -59,42 +61,110 @@
 
 namespace ld {
 
-enum class LinkStage : uint8_t {
-    Off,          // not started, or shut down: nothing connects
-    Connecting,   // no worker: the start timer tries every second
-    Refused,      // a link value the line cannot take: waits for the link dialog
-    Lost,         // the worker runs; no exchange of it went through yet, or the last failed
-    Working,      // the worker runs; its last exchange went through
-};
+class PostWorker;
 
-enum class SessionStage : uint8_t {
-    Free,         // no session: "Начать сессию" may start one
-    Starting,     // the start entry goes to the tag archive (8) and is read back (9)
-    Open,         // the session is open in the session table; its runs are odorized and booked
-    Ending,       // the session ends: its run under way is stopped (6) and read (4) first
-    Closing,      // the session row is closed; its end entry is written (8) and read back (9)
+// ---- link ----------------------------------------------------------------------
+struct LinkOff {};            // not started, or shut down: nothing connects
+struct Connecting {};         // no worker: the start timer tries every second
+struct Refused {};            // a link value the line cannot take: waits for the link dialog
+// The worker runs. modeKnown: a status poll of this connection has told the
+// controller's mode.
+struct Lost {                 // no exchange of the worker went through yet, or the last failed
+    bool modeKnown = false;
 };
-
-enum class RunStage : uint8_t {
-    Idle,         // no run
-    Stopped,      // no run; the last one was stopped (6): its flow still goes into the session row
-    StartAsked,   // odorization asked for (3); the controller not yet seen odorizing
-    Odorizing,    // the program's run: the controller is seen odorizing
-    Unstarted,    // a run the program did not start: the controller is seen odorizing
-    Stopping,     // the run is stopped (6); its read follows
-    Reading,      // the run just ended is read from the session archive (4)
-    AwaitingEnd,  // the archive holds no end of the run yet: it is read again between status polls
+struct Working {              // the worker's last exchange went through
+    bool modeKnown = false;
 };
+using LinkStage = std::variant<LinkOff, Connecting, Refused, Lost, Working>;
 
-enum class ReportStep : uint8_t {
-    None,         // no report chain under way
-    Diagnostics,  // the diagnostics archive is copied into the diagnostics table (7)
-    Flow,         // semi-automatic mode: the flow is read into the session row (2)
+// ---- session -------------------------------------------------------------------
+// A session that is open or ends: its mode, and its row in the session table
+// (rowid; -1 when it could not be appended), where the steps of the
+// controller's clock are noted. (Its plate and start are the post's plate and
+// tag time while it is open.)
+struct SessionData {
+    uint8_t mode = 0;
+    qint64 row = -1;
 };
+struct SessionFree {};        // no session: "Начать сессию" may start one
+struct SessionStarting {};    // the start entry goes to the tag archive (8) and is read back (9)
+// Open and Ending: modeFromPoll, the session began before any poll of the
+// connection had told the controller's mode, and takes it (row included) at
+// the next poll.
+struct SessionOpen {          // open in the session table; its runs are odorized and booked
+    SessionData session;
+    bool modeFromPoll = false;
+};
+struct SessionEnding {        // it ends: its run under way is stopped (6) and read (4) first
+    SessionData session;
+    bool modeFromPoll = false;
+};
+struct SessionClosing {       // its row is closed; its end entry is written (8) and read back (9)
+    SessionData session;
+};
+using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, SessionEnding, SessionClosing>;
 
+// ---- run -----------------------------------------------------------------------
+// The program's run on the controller's clock: an end older than notBefore
+// belongs to an earlier run (the clock of the last poll that found the
+// controller idle before the start, brought back to a step back of the clock
+// during the run); after a step of the clock during the run its end comes
+// after endNotBefore; clockShift, the steps of the clock since the run's row
+// was opened (s), so that a run the controller lost is closed on the clock it
+// began on.
+struct RunBounds {
+    quint32 notBefore = 0, endNotBefore = 0;
+    qint64 clockShift = 0;
+};
+// A run's read chain (stop, read, awaiting its end): flowDue, the run was
+// stopped by command 6 and its flow goes into the session row at the end of
+// the report chain; unstartedSeen, a run the program did not start is seen
+// odorizing meanwhile, followed on when the chain is over.
+struct RunChain {
+    RunBounds bounds;
+    bool flowDue = false;
+    bool unstartedSeen = false;
+};
+struct RunIdle {};            // no run
+struct RunStopped {};         // no run; the last one was stopped (6): its flow still goes into the session row
+struct StartAsked {           // odorization asked for (3); the controller not yet seen odorizing
+    RunBounds bounds;
+};
+struct Odorizing {            // the program's run: the controller is seen odorizing
+    RunBounds bounds;
+};
+struct Unstarted {};          // a run the program did not start: the controller is seen odorizing
+struct Stopping {             // the run is stopped (6); its read follows
+    RunChain chain;
+};
+// Reading and AwaitingEnd: tries, the reads since the session began to end
+// while the run's end was awaited; askedAtMs, when the last read was asked
+// for (the steady clock).
+struct Reading {              // the run just ended is read from the session archive (4)
+    RunChain chain;
+    int tries = 0;
+    qint64 askedAtMs = 0;
+};
+struct AwaitingEnd {          // the archive holds no end of the run yet: it is read again between status polls
+    RunChain chain;
+    int tries = 0;
+    qint64 askedAtMs = 0;
+};
+using RunStage = std::variant<RunIdle, RunStopped, StartAsked, Odorizing, Unstarted, Stopping, Reading, AwaitingEnd>;
+
+// ---- report chain ----------------------------------------------------------------
+struct NoReport {};           // no report chain under way
+struct ReportDiagnostics {    // the diagnostics archive is copied into the diagnostics table (7)
+    qint64 sessionRow = -1;   // the ended session, whose diagnostics these are
+    uint8_t mode = 0;         // its mode: the semi-automatic one reads the flow next
+};
+struct ReportFlow {};         // semi-automatic mode: the flow is read into the session row (2)
+using ReportStage = std::variant<NoReport, ReportDiagnostics, ReportFlow>;
+
+// ---- correction ------------------------------------------------------------------
 enum class CorrectionStage : uint8_t {
     None,
-    Writing,      // a corrected entry goes to the tag archive (8) and is read back (9)
+    Writing,                  // a corrected entry goes to the tag archive (8) and is read back (9)
 };
 
 // The controller's clock as the post last read it (a status poll, a
@@ -155,6 +225,9 @@ struct PostTold {
     bool linkText = false;                // a link failure is told in the message panel
     bool runEndMissing = false;           // "Конец налива в архиве сессий не найден: чтение будет повторено"
     bool settingsRefused = false;         // "Пост не подключен. ..."
+    // "Несанкционированное одорирование" stands in the message panel: the
+    // controller odorizes without readiness (cleared when it is idle again).
+    bool unauthorisedShown = false;
     struct PerRun {
         bool ready = false, odorBegun = false, unauthorised = false, readyRemoved = false,
              platePrompt = false, plateRead = false;
@@ -163,74 +236,65 @@ struct PostTold {
 
 // The post's one state.
 struct PostStage {
-    LinkStage link = LinkStage::Off;
-    SessionStage session = SessionStage::Free;
-    RunStage run = RunStage::Idle;
-    ReportStep report = ReportStep::None;
+    LinkStage link = LinkOff{};
+    SessionStage session = SessionFree{};
+    RunStage run = RunIdle{};
+    ReportStage report = NoReport{};
     CorrectionStage correction = CorrectionStage::None;
 
-    // The link: a poll of this connection has told the controller's mode.
-    bool modeKnown = false;
-
-    // The session: its plate, its start in the controller's tag archive and
-    // its mode; modeFromPoll: it began before any poll had told the mode, and
-    // takes it (row included) at the next poll.
-    QString plate;
-    QDateTime tagTime;
-    uint8_t sessionMode = 0;
-    bool modeFromPoll = false;
-
-    // The session's row (rowid) while it is open or closing, to note the
-    // steps of the controller's clock in its link; the row of the ended
-    // session whose report chain runs, to note its diagnostics.
-    qint64 sessionRow = -1, reportRow = -1;
-
-    // The run. lastIdleClock: the controller clock of the last poll that found
-    // the controller idle; notBefore: the bound the run under way got from it
-    // (an older end is not its end), brought back to a step back of the clock
-    // during the run; endNotBefore: after a step of the clock during the run,
-    // the run's end comes after the step; runClockShift: the steps of the
-    // clock since the run's row was opened (seconds), so that a run the
-    // controller lost is closed on the clock it began on. While a run's read
-    // chain goes on (Stopping, Reading, AwaitingEnd): flowDue, the run was
-    // stopped by command 6; unstartedSeen, a run the program did not start is
-    // seen odorizing meanwhile; waitTries and lastTry, the reads while the
-    // end is awaited (tries since the wait began, ms since the epoch of the
-    // last).
-    quint32 lastIdleClock = 0, notBefore = 0, endNotBefore = 0;
-    qint64 runClockShift = 0;
-    bool flowDue = false, unstartedSeen = false;
-    std::optional<int> waitTries;
-    qint64 lastTry = 0;
-    // The controller odorizes without readiness.
-    bool withoutReadiness = false;
-
-    // What the controller told.
+    // What the controller told, and what the post keeps whatever its stage:
+    // the plate of the session started last (or found open), the time of the
+    // tag entry read back last (a session's start, or its end), the clock of
+    // the last poll that found the controller idle.
     ControllerClock clock;
     uint8_t controllerMode = 0;
     float rate = 0, flow = 0, lpgMass = 0;
     std::array<uint32_t, 9> status{};
+    QString plate;
+    QDateTime tagTime;
+    quint32 lastIdleClock = 0;
     QString locatorFile, distributionFile;
 
     PostTold told;
 
-    bool sessionFree() const { return session == SessionStage::Free; }
-    bool sessionOpen() const { return session == SessionStage::Open || session == SessionStage::Ending; }
+    template <class S> bool linkIs() const { return std::holds_alternative<S>(link); }
+    template <class S> bool sessionIs() const { return std::holds_alternative<S>(session); }
+    template <class S> bool runIs() const { return std::holds_alternative<S>(run); }
+
+    // The worker runs: a poll of this connection told the controller's mode.
+    bool modeKnown() const;
+    bool sessionFree() const { return sessionIs<SessionFree>(); }
+    // Open or ending (its run still booked).
+    bool sessionOpen() const { return sessionIs<SessionOpen>() || sessionIs<SessionEnding>(); }
+    // The session open, ending or closing, and its data.
+    const SessionData* sessionData() const;
+    // The mode the post books runs and sessions with: the session's, else the
+    // controller's.
+    uint8_t sessionMode() const;
     // The program's run: asked for, or seen odorizing.
-    bool runStarted() const { return run == RunStage::StartAsked || run == RunStage::Odorizing; }
+    bool runStarted() const { return runIs<StartAsked>() || runIs<Odorizing>(); }
     // A stop (6) or a run read (4) is queued or under way.
-    bool runChain() const { return run == RunStage::Stopping || run == RunStage::Reading; }
+    bool runChain() const { return runIs<Stopping>() || runIs<Reading>(); }
     // The program's run is under way, up to its read (its row may be open).
-    bool runUnderWay() const { return runStarted() || runChain() || run == RunStage::AwaitingEnd; }
+    bool runUnderWay() const { return runStarted() || runChain() || runIs<AwaitingEnd>(); }
+    // The run's bounds while it is under way.
+    const RunBounds* runBounds() const;
+    // The read chain under way (Stopping, Reading, AwaitingEnd).
+    const RunChain* chain() const;
     // 0 no run seen, 1 the controller seen odorizing, 2 stopped by command 6
     // and its flow still to be stored.
     int runPhase() const;
 };
 
+// The stages by name, as "link Working, session Open, run Odorizing" (the
+// report chain and a correction only while under way): for the log of a
+// post that did not get on, and for comparing stages.
+QString describe(const PostStage& s);
+
 // What the post shows of its state (a copy, taken when asked for): the
-// window and the tests read it.
+// window reads it.
 struct PostState {
-    TmyThread* worker = nullptr;
+    const PostWorker* worker = nullptr;
     bool linkLost = true;
     bool sessionOpen = false, sessionRequested = false, odorStarted = false, correctionMark = false;
     int runPhase = 0;
@@ -250,12 +314,15 @@ namespace postevent {
 struct Start {
     QString dbFile;             // the posts' database
     QString iniDir;             // folder of the flag-description files
-    int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
+    int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out
 };
 struct Shutdown {};                     // the window closes: stop the worker, connect no more
 struct ConnectTick {};                  // the start timer
-struct SettingsEdited { PostSettings before; };   // the link dialog stored the settings
-struct Report { TmyThread* worker; int result; }; // the worker ended a step
+// New link settings and title (read from the settings file, stored by the
+// link dialog): a new port reconnects the post, the other link values go to
+// the running worker.
+struct NewSettings { PostSettings settings; };
+struct Report { PostWorker* worker; int result; };   // the worker ended a step
 struct StartSession {};                 // "Начать сессию"
 struct EndSession {};                   // "Завершить сессию"
 struct WriteRate { QString text; };     // "Записать"
@@ -265,7 +332,7 @@ struct NextImport {};                   // the next flag-file question is due
 } // namespace postevent
 
 using PostEvent = std::variant<postevent::Start, postevent::Shutdown, postevent::ConnectTick,
-                               postevent::SettingsEdited, postevent::Report, postevent::StartSession,
+                               postevent::NewSettings, postevent::Report, postevent::StartSession,
                                postevent::EndSession, postevent::WriteRate, postevent::Correct,
                                postevent::ImportAnswer, postevent::NextImport>;
 

@@ -98,11 +98,11 @@ void TstLdLink::checks()
     if (line1.isEmpty()) {
         QVERIFY(accepted);
         QVERIFY(asked.isEmpty());
-        QCOMPARE(s1.replyTimeout, p1[0].toUInt());
-        QCOMPARE(s1.byteTimeout, p1[1].toUInt());
-        QCOMPARE(int(s1.retries), p1[2].toInt());
-        QCOMPARE(s1.pause, p1[3].toUInt());
-        QCOMPARE(int(s2.slaveAddress), 5);
+        QCOMPARE(dlg.settings(1).replyTimeout, p1[0].toUInt());
+        QCOMPARE(dlg.settings(1).byteTimeout, p1[1].toUInt());
+        QCOMPARE(int(dlg.settings(1).retries), p1[2].toInt());
+        QCOMPARE(dlg.settings(1).pause, p1[3].toUInt());
+        QCOMPARE(int(dlg.settings(2).slaveAddress), 5);
         return;
     }
     QVERIFY(!accepted);
@@ -110,8 +110,8 @@ void TstLdLink::checks()
     QCOMPARE(asked[0].source, QStringLiteral("TFormQues"));
     QCOMPARE(asked[0].text, line1);
     QCOMPARE(asked[0].lines.value(0), line2);
-    QCOMPARE(s1.replyTimeout, 2u);                 // nothing stored
-    QCOMPARE(int(s2.slaveAddress), 1);
+    QCOMPARE(dlg.settings(1).replyTimeout, 2u);   // nothing stored
+    QCOMPARE(int(dlg.settings(2).slaveAddress), 1);
 }
 
 void TstLdLink::baudNotInTable()
@@ -130,7 +130,7 @@ void TstLdLink::baudNotInTable()
     QCOMPARE(asked.value(0).lines.value(0), QStringLiteral("Скорость обмена поста 2 (4800 нет в списке)"));
     dlg.cbBoud2->setCurrentIndex(9);
     QVERIFY(dlg.BitBtn1Click());
-    QCOMPARE(s2.baud, 115200u);
+    QCOMPARE(dlg.settings(2).baud, 115200u);
 }
 
 // The controller of post 1 moves to address 7: the post loses its link; the
@@ -142,7 +142,7 @@ void TstLdLink::newAddressGoesLive()
     rig.usePorts(11, 12);
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    ld::TmyThread* worker = rig.w->post(1).worker;
+    const ld::PostWorker* worker = rig.w->post(1).worker;
     rig.sim(1).slave().setSlaveAddress(7);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
     rig.onAsk = [&](const MsgRequest& m) {
@@ -265,11 +265,11 @@ void TstLdLink::storedValueShownWhole()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, line1);
     QCOMPARE(asked[0].lines.value(0), QStringLiteral("Параметр вне допустимого диапазона"));
-    QCOMPARE(int(s1.slaveAddress), 1);                 // nothing stored
+    QCOMPARE(int(dlg.settings(1).slaveAddress), 1);   // nothing stored
     // The operator puts it right.
     e->setText(field == QLatin1String("next") ? QStringLiteral("200") : QStringLiteral("10"));
     QVERIFY(dlg.BitBtn1Click());
-    QCOMPARE(int(s1.slaveAddress), 5);
+    QCOMPARE(int(dlg.settings(1).slaveAddress), 5);
 }
 
 // Link values of the settings file outside the link dialog's ranges that the
