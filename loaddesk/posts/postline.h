@@ -3,7 +3,7 @@
 // it. The post controller opens the port, starts a worker on it, stops the
 // worker and closes the port through this interface; the serial line
 // (serialPostLine()) opens a COM port and runs a worker thread (TmyThread)
-// on it. Another line may stand in for it (a worker that is stepped by hand).
+// on it. Another line may take its place (one whose worker its owner steps).
 #include "ldregmap.h"
 #include "locthread.h"
 
