@@ -5,7 +5,11 @@
 // all in the order the input gives. The post's tables lie in a temporary
 // folder, made anew for each input.
 //
-// Input: a script read from the front, one byte per event:
+// Input: the first byte tells whose replies the post gets: bit 0 clear, the
+// controller's bytes through the post's own exchanges (below); set, the
+// worker's reports made from the input (the result, the status words, the
+// times and amounts read, the refusals), so that the post's later stages are
+// reached as often. Then a script, one byte per event:
 //   0-7    the worker's step (the command queued, else the status poll)
 //   8      the start timer (bit 0 of the next byte: the port does not open)
 //   9      "Начать сессию" with the plate text that follows
@@ -28,6 +32,7 @@
 #include "ldfakeline.h"
 
 #include "ldtables.h"
+#include "ldwalks.h"
 #include "postcontroller.h"
 
 #include <QDir>
@@ -111,6 +116,78 @@ std::vector<uint8_t> reply(Input& in, const uint8_t* q, size_t n)
     return f;
 }
 
+// The controller's clock: it starts where the post's clocks start and goes
+// with them.
+constexpr quint32 kControllerStart = 1736935200;
+constexpr qint64 kSteadyStartMs = 100000;
+
+// A worker's report made from the input, for request r, at the steady
+// clock's nowMs.
+WorkerReport reportFrom(Input& in, const CommandMailbox::Request& r, qint64 nowMs)
+{
+    WorkerReport w;
+    const quint32 now = kControllerStart + quint32((nowMs - kSteadyStartMs) / 1000);
+    auto near = [&in, now] {
+        const int8_t d = int8_t(in.byte());
+        // Now and then a step of the clock (a restart, a clock set).
+        return d == -128 ? now + quint32(int16_t(in.u16())) * 60u : now + quint32(int(d));
+    };
+    const uint8_t how = in.byte();
+    w.result = how % 8 < 5 ? ResDone : how % 8 < 7 ? ResFailed : ResUnavailable;
+    if (w.result != ResDone) {
+        w.linkCode = in.byte() % 32;
+        w.linkError = QStringLiteral("link %1").arg(w.linkCode);
+        w.portLost = how & 0x80;
+    }
+    const uint8_t bits = in.byte();
+    const uint8_t command = r.pending ? r.command : uint8_t(CmdStatus);
+    switch (command) {
+    case CmdStatus:
+        for (int i = 0; i < 9; ++i)
+            DataImage::putU32(w.firstValue.data() + 4 * i, i == 6 ? near() : i == 8 ? 0 : in.byte());
+        DataImage::putU32(w.firstValue.data() + 4 * 8,
+                          (bits & 1 ? 1u << 22 : 0) | (bits & 2 ? 1u << 4 : 0) | (bits & 4 ? 1u << 5 : 0));
+        w.clockReadAtMs = nowMs;
+        break;
+    case CmdReadRate:
+    case CmdReadFlow:
+        for (int i = 0; i < 4; ++i)
+            w.firstValue[size_t(i)] = in.byte();
+        break;
+    case CmdReadRun:
+        w.runStartFound = bits & 1;
+        w.runStart = shownDateTime(now - in.byte());
+        w.runEnd = shownDateTime(now - in.byte() / 4);
+        w.runEndFound = !(bits & 2);
+        w.runNotEnded = bits & 4;
+        w.amountsKnown = bits & 8;
+        w.runMass = float(in.byte()) / 4;
+        w.runVolume = float(in.byte()) / 8;
+        if (bits & 16)
+            w.stateError = QStringLiteral("state refused");
+        break;
+    case CmdReadDiag:
+        w.diagFailed = bits & 1;
+        w.diagAppended = in.byte() % 5;
+        if (bits & 2)
+            w.dbError = QStringLiteral("database refused");
+        if (bits & 4)
+            w.stateError = QStringLiteral("state refused");
+        break;
+    case CmdReadTag:
+        w.tagSeconds = near();
+        w.tagTime = shownDateTime(w.tagSeconds);
+        w.clockReadAtMs = nowMs;
+        w.plateFound = bits & 1;
+        if (bits & 2)
+            w.stateError = QStringLiteral("state refused");
+        break;
+    default:
+        break;
+    }
+    return w;
+}
+
 PostSettings settingsFrom(Input& in)
 {
     static const uint32_t kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -158,16 +235,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile::remove(dbFile);
 
     Input in(data, size);
+    const bool madeReports = in.byte() & 1;
     VirtualLinkClock linkClock;
     FakePortRespond(&linkClock, [&in](const uint8_t* q, size_t n) { return reply(in, q, n); });
 
+    // The exchanges read the steady clock themselves; made reports read the post's.
     qint64 offsetMs = 0;
-    PostClock clock{[&offsetMs] { return steadyMs() + offsetMs; },
+    PostClock clock{[&offsetMs, madeReports] { return (madeReports ? kSteadyStartMs : steadyMs()) + offsetMs; },
                     [&offsetMs] {
                         return QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::LocalTime).addMSecs(offsetMs);
                     }};
     auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
     ldfuzz::SteppedLine& line = *owned;
+    if (madeReports)
+        line.makeReport = [&in, &offsetMs](const CommandMailbox::Request& r) {
+            return reportFrom(in, r, kSteadyStartMs + offsetMs);
+        };
     {
         PostController post(1, std::move(owned), std::move(clock));
         PostController::Environment env;

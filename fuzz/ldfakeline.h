@@ -4,6 +4,8 @@
 // a virtual clock, stepped by the target on the target's thread: each step
 // runs what the post has queued (or the status poll) and hands its report to
 // the post at once, as the worker thread would, and the post must take it.
+// The line may also be given a maker of reports, which then stands for the
+// exchanges: the report of each step comes from it.
 #include "fakeport.h"
 #include "fuzzutil.h"
 
@@ -51,13 +53,23 @@ public:
         const ld::CommandMailbox::Request r = m_mailbox.current();
         if (r.pending && r.command > 9)
             return false;
-        m_report = m_exchange.step(r);
+        if (makeReport) {
+            m_report = makeReport(r);
+            m_report.command = r.pending ? r.command : uint8_t(ld::CmdStatus);
+            m_report.seq = r.pending ? r.seq : 0;
+            m_report.tagPurpose = r.data.tagPurpose;
+        } else {
+            m_report = m_exchange.step(r);
+        }
         m_waiting = true;
         onReport(this, m_report.result);
         // The post reads every report before the worker goes on.
         check(!m_waiting);
         return true;
     }
+
+    // Set: the reports come from it, not from the exchanges.
+    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
 
 private:
     modbusbox m_link{ld::PostLinkOptions()};
@@ -85,6 +97,7 @@ public:
         // Only the post's current worker steps; a stopped one stays until the line goes.
         m_workers.push_back(std::make_unique<SteppedWorker>(post, image, dbFile, openedParams, m_clock));
         current = m_workers.back().get();
+        current->makeReport = makeReport;
         m_onReport = std::move(onReport);
         current->queueCommand(ld::CmdIdent);
         return current;
@@ -105,6 +118,8 @@ public:
     bool step() { return current && current->step(m_onReport); }
 
     bool portOpens = true;
+    // Given to every worker started (see SteppedWorker::makeReport).
+    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
     int opens = 0;
     uint32_t openedPort = 0, openedBaud = 0;
     ld::LinkParams openedParams;
