@@ -52,23 +52,7 @@ QString safeFilePart(const QString& s)
     return out;
 }
 
-// The bounds of a run stage that has them (StartAsked, Odorizing and the read
-// chain).
-RunBounds* boundsOf(RunStage& run)
-{
-    if (auto* s = std::get_if<StartAsked>(&run))
-        return &s->bounds;
-    if (auto* s = std::get_if<Odorizing>(&run))
-        return &s->bounds;
-    if (auto* s = std::get_if<Stopping>(&run))
-        return &s->chain.bounds;
-    if (auto* s = std::get_if<Reading>(&run))
-        return &s->chain.bounds;
-    if (auto* s = std::get_if<AwaitingEnd>(&run))
-        return &s->chain.bounds;
-    return nullptr;
-}
-
+// The read chain of a run stage that has one (Stopping, Reading, AwaitingEnd).
 RunChain* chainOf(RunStage& run)
 {
     if (auto* s = std::get_if<Stopping>(&run))
@@ -78,6 +62,18 @@ RunChain* chainOf(RunStage& run)
     if (auto* s = std::get_if<AwaitingEnd>(&run))
         return &s->chain;
     return nullptr;
+}
+
+// The bounds of a run stage that has them (StartAsked, Odorizing and the read
+// chain).
+RunBounds* boundsOf(RunStage& run)
+{
+    if (auto* s = std::get_if<StartAsked>(&run))
+        return &s->bounds;
+    if (auto* s = std::get_if<Odorizing>(&run))
+        return &s->bounds;
+    RunChain* chain = chainOf(run);
+    return chain ? &chain->bounds : nullptr;
 }
 
 SessionData* sessionDataOf(SessionStage& session)
