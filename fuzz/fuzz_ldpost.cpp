@@ -223,6 +223,22 @@ void checkStages(const PostController& post, const ldfuzz::SteppedLine& line)
     check(v.controllerMode <= 1);
 }
 
+// The session table holds at most one session without an end: the one the
+// post has open, ending or closing.
+void checkSessionRows(const PostController& post, const QString& dbFile)
+{
+    QSqlDatabase db = threadDb(dbFile);
+    if (!db.isOpen() || !tableExists(db, sessionTableKind(1)))
+        return;
+    int open = 0;
+    for (const PostRow& row : allRows(db, sessionTableKind(1)))
+        open += row.dTimeE.isValid() ? 0 : 1;
+    check(open <= 1);
+    const PostStage& s = post.stage();
+    if (s.sessionFree() || s.sessionIs<SessionStarting>())
+        check(open == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -315,6 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ldfuzz::runQueued();
             checkStages(post, line);
         }
+        checkSessionRows(post, dbFile);
         post.shutdown();
         ldfuzz::runQueued();
         check(post.stage().linkIs<LinkOff>());
