@@ -257,11 +257,13 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
-        TmyThread* t = rig.w->statusThread();
+        const QPointer<TmyThread> t = rig.w->statusThread();
+        QVERIFY(t);
         rig.w->N23Click();
         QCOMPARE(UiBusy.load(), 0);
         rig.sim.slave().clearFaults();
-        QCOMPARE(rig.w->statusThread(), t);
+        QVERIFY(t);   // the same status thread, never replaced
+        QCOMPARE(rig.w->statusThread(), t.data());
         rig.sim.slave().clearRequestLog();
         QTRY_VERIFY_WITH_TIMEOUT(statusPolls(rig.sim) >= 1, 5000);
     }

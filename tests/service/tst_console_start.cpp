@@ -145,9 +145,13 @@ private slots:
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
         for (int i = 0; i < 3; ++i) {
-            TmyThread* old = w.statusThread();
+            // The old thread is gone and another polls (a new thread may take
+            // the old one's address: its pointer tells nothing).
+            const QPointer<TmyThread> old = w.statusThread();
+            QVERIFY(old);
             w.menuAction("Nconnect")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr && w.statusThread() != old, 20000);
+            VAX_WAIT(!old && w.statusThread() != nullptr,
+                     QStringLiteral("connection %1: the old status thread gone and a new one running").arg(i + 2));
         }
         QCOMPARE(rig.connectShown, 4);
         QCOMPARE(w.findChildren<TmyThread*>().size(), qsizetype(0));   // threads are not children
