@@ -453,13 +453,13 @@ private slots:
         QVERIFY(h);
         QVERIFY(SetReadTimeouts(h, 0, 0, 10000));
         std::atomic<bool> cancel { false };
+        const auto t0 = Clock::now();
         std::thread t([&] {
             std::this_thread::sleep_for(100ms);
             cancel = true;
         });
         char buf[4];
         uint32_t done = 7;
-        const auto t0 = Clock::now();
         const bool ok = ReadComCancellable(h, buf, 4, &done, &cancel);
         const auto ms = duration_cast<milliseconds>(Clock::now() - t0).count();
         t.join();
@@ -480,13 +480,13 @@ private slots:
         QVERIFY(SetReadTimeouts(h, 0, 0xFFFFFFFFu, 0xFFFFFFFFu));
         QVERIFY(SetWriteTimeouts(h, 0xFFFFFFFFu, 0xFFFFFFFFu));
         std::atomic<bool> cancel { false };
+        const auto t0 = Clock::now();   // before the canceller starts: it cannot cancel sooner than 150 ms
         std::thread t([&] {
             std::this_thread::sleep_for(150ms);
             cancel = true;
         });
         std::vector<char> buf(4000);
         uint32_t done = 7;
-        const auto t0 = Clock::now();
         const bool ok = ReadComCancellable(h, buf.data(), uint32_t(buf.size()), &done, &cancel);
         const auto ms = duration_cast<milliseconds>(Clock::now() - t0).count();
         t.join();
