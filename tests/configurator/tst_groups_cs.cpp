@@ -728,14 +728,10 @@ void TstGroupsCS::failedWrite()
     S().SettingsFromFile = 0;
 
     // Esc while the write reply is awaited.
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    S().ExchangeTiming.firstByteMs = 5000;
+    rig.holdReplies();
     QWidget target;
     target.show();
-    S();
-    ConfRig::escapeLater(target);
+    rig.escapeOnRequest(target);
     S().WriteInProgress = 1;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();

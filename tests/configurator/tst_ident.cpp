@@ -161,10 +161,8 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    ConfRig::escapeLater(target);
+    rig.holdReplies();
+    rig.escapeOnRequest(target);
     QVERIFY(!IdentifyDevice(S()));
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);

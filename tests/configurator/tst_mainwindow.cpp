@@ -455,29 +455,34 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
 
     auto* w = new Window;
     w->form.show();
     bool sawDisabled = false;
     bool closeRefused = false;
-    QTimer::singleShot(200, &w->form, [&] {
-        sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
-                      && !w->form.ReadSettingsMenuItem->isEnabled();
-        closeRefused = !w->form.close();
-    });
+    bool acted = false;
+    // While the controller holds the first request.
+    vaxtest::actWhen(
+        &w->form, [&] { return rig.sim.requestCount() == 1; },
+        [&] {
+            acted = true;
+            sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
+                          && !w->form.ReadSettingsMenuItem->isEnabled();
+            closeRefused = !w->form.close();
+        },
+        QStringLiteral("the controller to get the request"));
     QElapsedTimer t;
     t.start();
     w->form.N2->trigger();
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
+    QVERIFY(acted);
     QVERIFY(sawDisabled);
     QVERIFY(closeRefused);
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
     // The window closes once the command has wound down.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->form.isVisible(), 5000);
+    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window to close"));
     QVERIFY(!IsPortOpen(S()));
     delete w;
 }
@@ -489,22 +494,24 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
     Window w;
     w.form.show();
     QString label;
     bool progressShown = false;
-    QTimer::singleShot(200, &w.form, [&] {
-        progressShown = NowOprosForm->isVisible();
-        label = NowOprosForm->Label1->text();
-        QTest::keyClick(NowOprosForm, Qt::Key_Escape);
-    });
+    // Esc in the progress window once it shows and the controller holds the request.
+    vaxtest::actWhen(
+        &w.form, [&] { return NowOprosForm->isVisible() && rig.sim.requestCount() == 1; },
+        [&] {
+            progressShown = true;
+            label = NowOprosForm->Label1->text();
+            QTest::keyClick(NowOprosForm, Qt::Key_Escape);
+        },
+        QStringLiteral("the progress window while the controller holds the request"));
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
     QVERIFY(progressShown);
     QCOMPARE(label, QStringLiteral("Читаю информацию. Попытка: 1"));
     QVERIFY(!NowOprosForm->isVisible());

@@ -477,10 +477,8 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             ClickRadio("CSRadioGroup", 0);
             MessageService::clearHistory();
             before = rig.sim.requestCount();
-            confsim::Faults slow;
-            slow.firstByteDelayMs = 3000;
-            rig.sim.setFaults(slow);
-            ConfRig::escapeLater(target);
+            rig.holdReplies();
+            rig.escapeOnRequest(target);
             RegsInfoForm->SaveOnlyChangesBitBtn->click();
         },
         [&] {
@@ -799,14 +797,15 @@ void TstWorkflows::wrapperPasses()
         faults.failRequests.insert(i);
     QWidget target;
     if (esc) {
-        faults.firstByteDelayMs = 3000;
-        S().ExchangeTiming.firstByteMs = 5000;
+        faults.firstByteDelayMs = vaxtest::kHangMs;   // only Esc ends the wait
+        S().ExchangeTiming.firstByteMs = vaxtest::kHangMs;
         target.show();
-        ConfRig::escapeLater(target);
     }
     QVERIFY(OpenDeviceLink(S()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
+    if (esc)
+        rig.escapeOnRequest(target);
     S().WriteInProgress = 0;
     MessageService::clearHistory();
     QCOMPARE(ReadMXGroup(S(), true, std::string()), result);
