@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -30,6 +31,9 @@ public:
     // Returns the button pressed (a QMessageBox::StandardButton value, or a
     // dialog result of the caller's own dialog).
     using Responder = std::function<int(const MsgRequest&)>;
+    // Sees every request before the responder: returns the answer to give,
+    // or nothing to leave the request to the responder (or the real dialog).
+    using Check = std::function<std::optional<int>(const MsgRequest&)>;
 
     // Shows `req` through `realDialog` unless a responder is installed; the
     // responder's answer is returned instead. Every request is recorded.
@@ -45,6 +49,7 @@ public:
     static void setResponder(Responder r);
     static void clearResponder();
     static bool hasResponder();
+    static void setCheck(Check c);
     static std::vector<MsgRequest> history();
     static void clearHistory();
 };

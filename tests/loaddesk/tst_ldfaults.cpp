@@ -138,6 +138,7 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));   // the end entry: no odorant mass known
     // The report lists the run, its amounts and the totals unknown: the
     // run's three values and the four totals of the odorant and the volume.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
     rig.w->sessionReport(1, ses[0]);
     const QStringList texts = rig.w->lastReport().pageTexts(0);
     const QString report = texts.join(QLatin1Char('\n'));
@@ -222,6 +223,7 @@ void TstLdFaults::ownRunWithoutReadiness()
 void TstLdFaults::platePromptKeepsPolling()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     bool seen = false;
@@ -245,6 +247,7 @@ void TstLdFaults::platePromptKeepsPolling()
 void TstLdFaults::lampsWithoutLink()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.sim(1).setReadiness(true);
     rig.sim(1).setSemiAuto(true);
     rig.start();

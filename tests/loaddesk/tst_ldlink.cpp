@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 using namespace ldtest;
@@ -73,6 +74,7 @@ void TstLdLink::checks()
     QFETCH(QStringList, p2);
     QFETCH(QString, line1);
     QFETCH(QString, line2);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -114,6 +116,7 @@ void TstLdLink::checks()
 
 void TstLdLink::baudNotInTable()
 {
+    const vaxtest::ExpectBoxes boxes {{"Введены не все параметры"}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -137,9 +140,11 @@ void TstLdLink::newAddressGoesLive()
 {
     DeskRig rig;
     rig.usePorts(11, 12);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    ld::TmyThread* worker = rig.w->post(1).worker;
+    const QPointer<ld::TmyThread> worker = rig.w->post(1).worker;
+    QVERIFY(worker);
     rig.sim(1).slave().setSlaveAddress(7);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
     rig.onAsk = [&](const MsgRequest& m) {
@@ -155,7 +160,8 @@ void TstLdLink::newAddressGoesLive()
     };
     rig.w->nConfigClick();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).linkLost, 5000);
-    QCOMPARE(rig.w->post(1).worker, worker);           // no reconnection
+    QVERIFY(worker);                                   // no reconnection: the same worker
+    QCOMPARE(rig.w->post(1).worker, worker.data());
     QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM11,   19200 Бод"));
     IniFile ini(rig.iniPath());
     QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QString()), QStringLiteral("7"));
@@ -182,6 +188,7 @@ void TstLdLink::newPortAndBack()
 {
     DeskRig rig;
     rig.usePorts(13, 14);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     sim::PostSim::Config c3;
     c3.serial = "PS-0003";
     sim::PostSim third(c3);
@@ -237,6 +244,7 @@ void TstLdLink::storedValueShownWhole()
     QFETCH(QString, field);
     QFETCH(uint, value);
     QFETCH(QString, line1);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -277,6 +285,11 @@ void TstLdLink::outOfRangeSettingKeepsPostOff()
 {
     DeskRig rig;
     rig.usePorts(16, 17);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {
+        {"ключ ReplyTimeout_sec: значение 1000 вне допустимого диапазона 1...120"},
+        {"TFormConn_Par"},
+        {"Время ожидания первого байта ответа"},
+    };
     {
         IniFile ini(rig.iniPath());
         ini.writeString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1000 ; too long"));

@@ -145,6 +145,7 @@ void TstLdSession::fullSession()
 void TstLdSession::idleEndAndShortPlate()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер (не менее 5 символов)"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
 
@@ -272,6 +273,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
 void TstLdSession::unstartedRunResetsPhase()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     rig.sim(1).setReadiness(true);
