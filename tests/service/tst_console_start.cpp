@@ -199,6 +199,7 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         QVERIFY(!w.archiveStateCommand(BlockTagState, 6));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(UiBusy.load(), 0);
@@ -212,6 +213,7 @@ private slots:
     void unpluggedPort()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Коммуникационный порт СОМ1 недоступен"}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -254,6 +256,7 @@ private slots:
     void failedConnectionDisablesControllerCommands()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         sim::SlaveFaults f;
@@ -272,8 +275,10 @@ private slots:
         for (const auto& r : MessageService::history())
             asked |= r.lines.contains("Повторить попытку?");
         QVERIFY(asked);
-        // A later "Связь" with the controller answering enables them again.
+        // A later "Связь" with the controller answering enables them again
+        // (and asks for the flag-description files the folder lacks).
         rig.sim.slave().clearFaults();
+        const vaxtest::ExpectBoxes connected(missingFlagFiles());
         w.menuAction("Nconnect")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
         QVERIFY(w.menuAction("N23")->isEnabled());
@@ -286,6 +291,7 @@ private slots:
     void failedStatusReadEndsStartWithoutLink()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();

@@ -114,6 +114,8 @@ private slots:
             }
             return int(r.buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
         });
+        vaxtest::ExpectBoxes expected(missingFlagFiles());
+        expected.add({"Файл успешно скопирован"});
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial(toCp1251(kCyr64));
@@ -161,6 +163,7 @@ private slots:
     void unusableBuildKeepsControllersApart()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Идентификационные данные контроллера"}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("111");
@@ -220,6 +223,7 @@ private slots:
         QFETCH(QString, serialB);
         QFETCH(QString, programB);
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected(missingFlagFiles());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         const uint32_t newestA = 1704067200u;   // 01.01.2024 00:00
@@ -279,6 +283,10 @@ private slots:
     void noSuffixNoArchive()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {
+            {"Идентификационные данные контроллера"},
+            {"Архивы контроллера не сохраняются:"},
+        };
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("..");

@@ -137,7 +137,9 @@ std::optional<int> checkBox(const MsgRequest& r)
     return std::nullopt;
 }
 
-ExpectBoxes::ExpectBoxes(std::initializer_list<Box> boxes) : m_boxes(boxes)
+ExpectBoxes::ExpectBoxes(std::initializer_list<Box> boxes) : ExpectBoxes(std::vector<Box>(boxes)) {}
+
+ExpectBoxes::ExpectBoxes(std::vector<Box> boxes) : m_boxes(std::move(boxes))
 {
     std::lock_guard<std::mutex> lock(scopesMutex());
     scopes().push_back(this);

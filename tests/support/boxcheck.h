@@ -48,6 +48,7 @@ struct Box {
 class ExpectBoxes {
 public:
     ExpectBoxes(std::initializer_list<Box> boxes = {});
+    explicit ExpectBoxes(std::vector<Box> boxes);
     ~ExpectBoxes();
     ExpectBoxes(const ExpectBoxes&) = delete;
     ExpectBoxes& operator=(const ExpectBoxes&) = delete;
