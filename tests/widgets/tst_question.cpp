@@ -1,4 +1,5 @@
 // The message dialog: kinds, layout, answers, both program forms.
+#include "boxcheck.h"
 #include "msgservice.h"
 #include "question.h"
 
@@ -78,6 +79,7 @@ void TstQuestion::kinds()
     QFETCH(QString, caption);
     QFETCH(QStringList, labels);
     QFETCH(bool, question);
+    const vaxtest::ExpectBoxes expected {{labels.value(0)}};
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
     AnswerYes = 0;
     MsgKind = kind;
@@ -95,6 +97,7 @@ void TstQuestion::kinds()
 
 void TstQuestion::retryQuestionLayoutAndNo()
 {
+    const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
     AnswerYes = 1;
     int height = 0, top = 0, noX = -1, yesX = -1, width = 0;
     bool singleHidden = false;
@@ -121,6 +124,11 @@ void TstQuestion::retryQuestionLayoutAndNo()
 
 void TstQuestion::yesAndCloseBox()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Записать?"},
+        {"Вопрос"},
+        {"Готово"},
+    };
     onModal([](TFormQues* f) { f->BitBtn1->click(); });
     QVERIFY(AskMsg(8, QStringLiteral("Записать?"), QString()));
     QCOMPARE(int(AnswerYes), 1);
@@ -148,6 +156,7 @@ void TstQuestion::yesAndCloseBox()
 
 void TstQuestion::escapeAnswersNo()
 {
+    const vaxtest::ExpectBoxes expected {{"Строка"}};
     onModal([](TFormQues* f) { QTest::keyClick(f, Qt::Key_Escape); });
     AnswerYes = 1;
     MsgKind = 7;
@@ -191,6 +200,7 @@ void TstQuestion::widthRule()
 
 void TstQuestion::responderAnswers()
 {
+    const vaxtest::ExpectBoxes expected {{"x"}};
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
         AnswerYes = 1;
@@ -204,6 +214,7 @@ void TstQuestion::responderAnswers()
 
 void TstQuestion::loadDeskForm()
 {
+    const vaxtest::ExpectBoxes expected {{"Введены не все параметры"}};
     // The workstation's form: kind first, AnswerYes untouched.
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
