@@ -145,6 +145,8 @@ ExpectBoxes::ExpectBoxes(std::vector<Box> boxes) : m_boxes(std::move(boxes))
     scopes().push_back(this);
 }
 
+ExpectBoxes::ExpectBoxes(const QStringList& parts) : ExpectBoxes(std::vector<Box>(parts.begin(), parts.end())) {}
+
 ExpectBoxes::~ExpectBoxes()
 {
     std::lock_guard<std::mutex> lock(scopesMutex());

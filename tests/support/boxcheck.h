@@ -19,6 +19,7 @@
 #include "msgservice.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -49,6 +50,8 @@ class ExpectBoxes {
 public:
     ExpectBoxes(std::initializer_list<Box> boxes = {});
     explicit ExpectBoxes(std::vector<Box> boxes);
+    // Boxes whose texts contain these (a test's data column).
+    explicit ExpectBoxes(const QStringList& parts);
     ~ExpectBoxes();
     ExpectBoxes(const ExpectBoxes&) = delete;
     ExpectBoxes& operator=(const ExpectBoxes&) = delete;
