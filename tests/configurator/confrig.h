@@ -1,6 +1,7 @@
 #pragma once
 // Test rig of the configurator frame: a simulated controller on its own
 // pseudo-terminal, offered to the program as COM1, and clean program state.
+#include "boxcheck.h"
 #include "confsim.h"
 #include "sessionrig.h"
 #include "msgservice.h"

@@ -234,6 +234,15 @@ inline std::vector<vaxtest::Box> ReadingBoxes()
     return {{"Версия: "}, {"Дата: "}};
 }
 
+// Those of a read and then a write of the settings: the confirmation too
+// (answered as the rig's answerQuestions() says).
+inline std::vector<vaxtest::Box> ReadingAndWritingBoxes()
+{
+    std::vector<vaxtest::Box> boxes = ReadingBoxes();
+    boxes.push_back({"Записать параметры в устройство?"});
+    return boxes;
+}
+
 const QByteArray kRead = QByteArray(ReadPrefix);
 const QByteArray kWrite = QByteArray(WritePrefix);
 

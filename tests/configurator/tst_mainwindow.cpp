@@ -110,6 +110,15 @@ void TstMainWindow::delayFromFileHeldToRange()
 // program's title.
 void TstMainWindow::oneTitlePerKindOfBox()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"a"},
+        {"b"},
+        {"c"},
+        {"d"},
+        {"e"},
+        {"COM-порт не выбран!"},
+        {"Ошибка при вводе целочисленного значения!"},
+    };
     ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest& r) {
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
@@ -147,6 +156,11 @@ void TstMainWindow::oneTitlePerKindOfBox()
 // is no serial port.
 void TstMainWindow::portOpenFailureSaysWhy()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Порт не найден: устройство отсутствует или отключено."},
+        {"Порт занят другой программой."},
+        {"Устройство не является последовательным портом."},
+    };
     ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     QTemporaryDir dir;
@@ -279,6 +293,7 @@ void TstMainWindow::startSettings()
 
 void TstMainWindow::firmwareVersionCommand()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
@@ -315,6 +330,7 @@ void TstMainWindow::firmwareVersionCommand()
 
 void TstMainWindow::portDialogForgetsIdentification()
 {
+    const vaxtest::ExpectBoxes boxes {{"TSelectComForm"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
@@ -374,6 +390,10 @@ void TstMainWindow::programParameters()
     QFETCH(int, errMes);
     QFETCH(bool, accepted);
     QFETCH(QString, message);
+    const vaxtest::ExpectBoxes boxes {
+        {"TProgParamsForm"},
+        {message == u"*" ? QStringLiteral("Выберите, показывать ли сообщения") : message},
+    };
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig::ResetProgramState();
@@ -450,6 +470,7 @@ void TstMainWindow::settingsFileAfterExit()
 
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
@@ -489,6 +510,7 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);

@@ -171,6 +171,7 @@ void TstPeerRoad::wholeRoad_data()
 
 void TstPeerRoad::wholeRoad()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     QFETCH(QStringList, options);
     Peer peer(options);
     QVERIFY(peer.ok);
@@ -228,6 +229,7 @@ void TstPeerRoad::wholeRoad()
 // values, without a message, and "Записать всё" sends nothing for them.
 void TstPeerRoad::groupsTheControllerLacks()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--absent", "MHF,SS,ML,MP"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -257,6 +259,7 @@ void TstPeerRoad::groupsTheControllerLacks()
 // "Изменить время" and "Профиль" with a controller whose profile is a letter.
 void TstPeerRoad::clockAndLetterProfile()
 {
+    const vaxtest::ExpectBoxes boxes {{"Дата и время успешно установлены!"}};
     Peer peer({"--profile", "B"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -297,6 +300,7 @@ void TstPeerRoad::clockAndLetterProfile()
 // is read back (the settings came from a file).
 void TstPeerRoad::fileWrittenToThePeer()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--reverse"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -330,6 +334,7 @@ void TstPeerRoad::fileWrittenToThePeer()
 // typed equal to its bound reaches the peer as the bound at its precision.
 void TstPeerRoad::typedValuesReachThePeer()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--set", "CH.H=60", "--set", "MC1.P=0.0050"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -371,6 +376,7 @@ void TstPeerRoad::typedValuesReachThePeer()
 // peer an MPQ of 0 with "Записать всё".
 void TstPeerRoad::zeroOutletPulseThroughAFile()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--set", "MP.Q=0"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;

@@ -174,6 +174,7 @@ void TstTypedValues::typedRealsAsTyped()
 // the controller; the text typed last, untouched, is no change any more.
 void TstTypedValues::boundHeldByTheControllerRoad()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("60"));
     const QString range = RangeTextOf(CHGroupDef(), QStringLiteral("CHH"));
@@ -275,6 +276,7 @@ void TstTypedValues::portionAtBoundReachesTheController()
 // of 0; the form shows it as not set all along.
 void TstTypedValues::zeroOutletPulseThroughAFile()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Rig rig;
     rig.sim.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("0"));
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));
