@@ -277,10 +277,14 @@ void TstLdReports::longReportPages()
     for (int i = 0; i < 90; ++i)
         data.diag.push_back(ld::DiagReportRow{at(9, i / 2, i % 60), uint32_t(0x4141 + (i % 3)), uint16_t(i % 2 ? 8 : 9)});
     const ReportDocument doc = ld::BuildSessionReport(data);
+    // The file in a folder of the test's own (copies side by side share the
+    // working folder); the pictures of its pages are left there for review.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("ldlong.pdf"));
     QString err;
-    QVERIFY2(doc.savePdf(QStringLiteral("ldlong.pdf"), &err), qPrintable(err));
+    QVERIFY2(doc.savePdf(pdf, &err), qPrintable(err));
     if (pdftools::available())
-        QVERIFY(pdftools::pictures(QStringLiteral("ldlong.pdf"), QStringLiteral("ldlong"), 1, doc.pageCount()));
+        QVERIFY(pdftools::pictures(pdf, QStringLiteral("ldlong"), 1, doc.pageCount()));
     QVERIFY(doc.pageCount() >= 5);
     int diagPages = 0;
     const double tableRight = 190.0;             // the diagnostics table's columns: 40 + 110 + 40 mm
@@ -333,6 +337,7 @@ void TstLdReports::fromTheBrowser()
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QString saved;
+    QTemporaryDir out;   // copies side by side share the working folder
     const vaxtest::ExpectBoxes boxes {{"TFormSession"}, {"ReportPreview"}};
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormSession")) {
@@ -342,7 +347,7 @@ void TstLdReports::fromTheBrowser()
         if (m.source == QLatin1String("ReportPreview")) {
             for (auto* pv : rig.w->findChildren<QPrintPreviewDialog*>())
                 if (auto* r = dynamic_cast<ReportPreview*>(pv))
-                    saved = r->saveAsPdf(QDir::current().filePath(QStringLiteral("ldsession.pdf")));
+                    saved = r->saveAsPdf(out.filePath(QStringLiteral("ldsession.pdf")));
             return int(QDialog::Rejected);
         }
         return int(QMessageBox::No);
