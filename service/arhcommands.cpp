@@ -114,9 +114,11 @@ QString ArchiveCommands::workFile(int archive) const
     return a ? m_main.programDir() + QStringLiteral("datafile.") + QString::fromLatin1(a->extension) : QString();
 }
 
-void ArchiveCommands::dbError()
+void ArchiveCommands::databaseError()
 {
-    msg(1, QStringLiteral("Ошибка базы данных архивов"), m_db ? m_db->lastError() : QString());
+    const QString failure = m_db ? m_db->failure() : QString();
+    msg(1, failure.isEmpty() ? QStringLiteral("Не удалось открыть базу данных архивов") : failure,
+        m_db ? m_db->lastError() : QString());
 }
 
 ViewContext ArchiveCommands::viewContext()
@@ -216,24 +218,37 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     if (!ok)
         return;
     const QByteArray state = blocks.image().block(info->stateBlock);
-    const ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
+    ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
     // An empty or inconsistent archive is refused before any record is read.
     const QString bad = ValidateArchiveState(st, archive);
     if (!bad.isEmpty()) {
         msg(6, bad);
         return;
     }
-    const PackedTime newest = PackDateTime(ShownDateTime(st.lastTime));
+    // The newest record's own time is the ring's last time (the period's end
+    // and where a top-up counts from), whatever the state block tells; then
+    // the oldest record's time is the period's start. A read that fails is
+    // told, and the command goes on with what it knows.
+    uint32_t newestTime = st.lastTime;
     PackedTime oldest{};
     LinkRecordReader reader(blocks, info->recordBlock, sink);
     {
-        QByteArray data;
         WaitCursor wc;
-        if (reader.read(RecordAddress(st, OldestIndex(st)), uint16_t(st.recordSize / 2), data) && data.size() >= 4)
-            oldest = PackDateTime(ShownDateTime(GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()))));
-        else
+        uint32_t t = 0;
+        bool crcOk = false;
+        bool read = ReadRecordTime(reader, st, st.lastIndex, t, crcOk);
+        if (read) {
+            if (crcOk)
+                newestTime = t;
+            TakeNewestTime(blocks.image(), archive, st, t, crcOk);
+            read = ReadRecordTime(reader, st, OldestIndex(st), t, crcOk);
+            if (read)
+                oldest = PackDateTime(ShownDateTime(t));
+        }
+        if (!read)
             msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
     }
+    const PackedTime newest = PackDateTime(ShownDateTime(newestTime));
 
     PackedTime start{}, end{};
     bool byDate = true;
@@ -253,7 +268,7 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
     ArchiveDb* db = database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
-        dbError();
+        databaseError();
         return;
     }
     if (!byDate) {
@@ -263,7 +278,7 @@ void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
         bool err = false;
         const std::optional<uint32_t> last = db->lastSeconds(table, &err);
         if (err) {
-            dbError();
+            databaseError();
             return;
         }
         if (!last) {
@@ -339,7 +354,7 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
     if (res.dbError) {
-        dbError();
+        databaseError();
         return false;
     }
     if (m_momDataCall)
@@ -388,7 +403,7 @@ bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const Pac
     WaitCursor wc;
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))
         || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
-        dbError();
+        databaseError();
         return false;
     }
     if (!WriteWorkFile(workFile(archive), records)) {
@@ -396,7 +411,7 @@ bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const Pac
         return false;
     }
     if (!db->fillReportTables(archive, records, start, end, &storedBad)) {
-        dbError();
+        databaseError();
         return false;
     }
     return true;

@@ -30,7 +30,11 @@ public:
     ~ArchiveCommands() override;
 
     // The archive command for archive 0..5 (menu Tag). With momDataCall the
-    // hourly table is topped up without asking and no view is shown.
+    // hourly table is topped up without asking and no view is shown. The
+    // ring's newest record is read with its oldest one, and its own time is
+    // taken into the ring's state (in the data image too), as the reports
+    // do: a state block whose time lags its ring hides no record from the
+    // top-up nor from the period's end.
     void NhdmReadClick(int archive, bool momDataCall = false);
     // "Из файла" of archive 0..5.
     void FileReadClick(int archive);
@@ -53,6 +57,9 @@ public:
 
     // Opened on first use, in the program's "DB" folder.
     ArchiveDb* database();
+    // Tells the operator what the database could not do in the last failed
+    // operation, followed by the database's own words.
+    void databaseError();
     QString workFile(int archive) const;
 
     // Test hooks: the open dialog of "Из файла" (title, folder, filter) and
@@ -74,7 +81,6 @@ private:
     ViewContext fileViewContext(const QString& path);
     bool runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
                  const QVector<bool>* storedBad = nullptr, const ViewContext* fileContext = nullptr);
-    void dbError();
     // The period's rows of the archive's table into the work file and the
     // report tables (and `records`); false after a told failure.
     bool periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,

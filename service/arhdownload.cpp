@@ -6,6 +6,8 @@
 #include <QFile>
 #include <algorithm>
 #include <deque>
+#include <limits>
+#include <mutex>
 
 namespace svc {
 
@@ -66,6 +68,31 @@ bool LinkRecordReader::read(uint32_t address, uint16_t registers, QByteArray& da
     return data.size() == 2 * int(registers);
 }
 
+bool ReadRecordTime(RecordReader& reader, const ArchiveState& st, uint32_t index, uint32_t& seconds, bool& crcOk)
+{
+    QByteArray data;
+    if (!reader.read(RecordAddress(st, index), uint16_t(std::max<int>(2, st.recordSize / 2)), data)
+        || data.size() < 4)
+        return false;
+    seconds = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
+    crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
+    return true;
+}
+
+void TakeNewestTime(DataImage& image, int archive, ArchiveState& st, uint32_t newestSeconds, bool crcOk)
+{
+    const ArchiveInfo* info = ArchiveByNumber(archive);
+    if (!crcOk) {
+        st.lastTime = std::numeric_limits<uint32_t>::max();
+        return;
+    }
+    st.lastTime = newestSeconds;
+    if (!info)
+        return;
+    std::lock_guard<std::mutex> lock(image.mutex());
+    PutU32LE(image.blockData(info->stateBlock) + 10, newestSeconds);
+}
+
 TopUp CountNewerRecords(const ArchiveState& st, int archive, uint32_t lastStoredSeconds, RecordReader& reader)
 {
     TopUp res;
@@ -77,7 +104,6 @@ TopUp CountNewerRecords(const ArchiveState& st, int archive, uint32_t lastStored
     if (st.lastTime <= lastStoredSeconds)
         return res;   // nothing newer: no request at all
     const int64_t number = st.recordCount;
-    const uint16_t half = uint16_t(std::max<int>(2, st.recordSize / 2));
     // Positions count back from the newest record (0); the answer lies in
     // [lo, hi]: positions below lo are newer, positions from hi on are not.
     int64_t lo = 1, hi = number;
@@ -98,17 +124,16 @@ TopUp CountNewerRecords(const ArchiveState& st, int archive, uint32_t lastStored
             }
         }
         const int64_t index = ((int64_t(st.lastIndex) - m) % number + number) % number;
-        QByteArray data;
         ++res.reads;
-        if (!reader.read(RecordAddress(st, uint32_t(index)), half, data) || data.size() < 4) {
+        uint32_t t = 0;
+        bool crcOk = false;
+        if (!ReadRecordTime(reader, st, uint32_t(index), t, crcOk)) {
             res.ok = false;
             break;
         }
-        const uint32_t t = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
         // A record whose checksum fails may carry any time: it counts as newer,
         // so that the count never falls short (reading more costs nothing, the
         // download appends only what the table lacks).
-        const bool crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
         if (!crcOk || t > lastStoredSeconds)
             lo = m + 1;
         else

@@ -21,6 +21,7 @@ namespace svc {
 
 class ArchiveDb;
 class ControllerBlocks;
+class DataImage;
 
 // Which records a download reads.
 struct ReadSelection {
@@ -72,6 +73,20 @@ private:
     int m_block;
     std::function<void(int, const QString&)> m_sink;
 };
+
+// Reads the record at ring index `index`: its time as delivered and whether
+// its checksum held. False when the read failed.
+bool ReadRecordTime(RecordReader& reader, const ArchiveState& st, uint32_t index, uint32_t& seconds, bool& crcOk);
+
+// Takes the time of the ring's newest record (the one at the last index) into
+// the state as its last time, in `st` and in the archive's state block of the
+// data image: a state block whose time lags its ring would hide the newest
+// records from a top-up and from a period's end. A newest record whose
+// checksum fails carries a time that cannot be trusted: `st` then gets the
+// largest time there is, so that a top-up counts from the ring's newest end
+// whatever its time (a download stores only what the table lacks), and the
+// data image keeps the controller's time.
+void TakeNewestTime(DataImage& image, int archive, ArchiveState& st, uint32_t newestSeconds, bool crcOk);
 
 // Result of the top-up count.
 struct TopUp {

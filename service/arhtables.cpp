@@ -62,6 +62,40 @@ uint32_t toU32(const QVariant& v) { return uint32_t(v.toLongLong()); }
 // Columns of a row: date-time, "Seconds", the values, "CrcOk".
 int columnCount(int archive) { return 3 + int(valueColumns(archive).size()); }
 
+// The archive as the operator's texts name it: "часового архива" ...
+QString archiveWords(int archive)
+{
+    static const char* const words[ArchiveCount] = {"часового архива", "суточного архива", "архива диагностики",
+                                                    "архива вмешательств", "архива сессий", "архива тегов"};
+    return QString::fromUtf8(archive >= 0 && archive < ArchiveCount ? words[archive] : "архива");
+}
+
+// The archive whose table this is (by its name's start); -1 for none.
+int archiveOfTable(const QString& table)
+{
+    for (const ArchiveInfo& a : Archives)
+        if (table.startsWith(QString::fromLatin1(a.table) + QStringLiteral(" ! ")))
+            return a.number;
+    return -1;
+}
+
+QString readFailure(const QString& table)
+{
+    return QStringLiteral("Не удалось прочитать таблицу %1").arg(archiveWords(archiveOfTable(table)));
+}
+
+QString saveFailure(int archive)
+{
+    return QStringLiteral("Не удалось сохранить записи %1 в базе данных").arg(archiveWords(archive));
+}
+
+// The characters that follow an archive table's name in its indexes' names.
+const QString kDateIndex = QStringLiteral("#date");
+const QString kSecondsIndex = QStringLiteral("#seconds");
+// The same in a database made before: another table's name could take them.
+const QString kOldDateIndex = QStringLiteral(" by date");
+const QString kOldSecondsIndex = QStringLiteral(" by seconds");
+
 // "(?,?,...)": one row of an archive's columns for INSERT ... VALUES.
 QString rowPlaceholders(int archive)
 {
@@ -73,6 +107,12 @@ QString rowPlaceholders(int archive)
 }
 
 } // namespace
+
+QString DatabaseWords(const QSqlError& e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
 
 QString QuoteIdent(const QString& name)
 {
@@ -196,13 +236,29 @@ bool ArchiveDb::open()
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
     db.setDatabaseName(m_path);
     if (!db.open()) {
-        m_error = db.lastError().text();
+        m_failure = QStringLiteral("Не удалось открыть базу данных архивов");
+        m_error = DatabaseWords(db.lastError());
         return false;
     }
     execText(QStringLiteral("PRAGMA journal_mode=WAL"));
     execText(QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_error.clear();
     return true;
+}
+
+bool ArchiveDb::begin(const QString& failure)
+{
+    if (!open())
+        return false;
+    m_failure = failure;
+    m_error.clear();
+    return true;
+}
+
+void ArchiveDb::noteFailure(const QString& failure, const QString& error)
+{
+    m_failure = failure;
+    m_error = error;
 }
 
 bool ArchiveDb::isOpen() const
@@ -224,6 +280,9 @@ QString ArchiveDb::dateColumn(int archive)
     return (archive == ArchSess || archive == ArchTag) ? QStringLiteral("DateTimeBeg") : QStringLiteral("DateTime");
 }
 
+QString ArchiveDb::dateIndexName(const QString& table) { return table + kDateIndex; }
+QString ArchiveDb::secondsIndexName(const QString& table) { return table + kSecondsIndex; }
+
 QString ArchiveDb::reportTable(int archive)
 {
     switch (archive) {
@@ -243,7 +302,7 @@ bool ArchiveDb::exec(QSqlQuery& q)
 {
     if (q.exec())
         return true;
-    m_error = q.lastError().text();
+    m_error = DatabaseWords(q.lastError());
     return false;
 }
 
@@ -252,13 +311,76 @@ bool ArchiveDb::execText(const QString& sql)
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     if (q.exec(sql))
         return true;
-    m_error = q.lastError().text();
+    m_error = DatabaseWords(q.lastError());
     return false;
+}
+
+bool ArchiveDb::renameOldIndexes()
+{
+    if (m_indexesRenamed)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(m_conn, false);
+    struct Renamed {
+        QString table, from, to;
+    };
+    QVector<Renamed> old;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"))) {
+            m_error = DatabaseWords(q.lastError());
+            return false;
+        }
+        while (q.next()) {
+            const QString name = q.value(0).toString(), table = q.value(1).toString();
+            if (name == table + kOldDateIndex)
+                old.append({table, name, dateIndexName(table)});
+            else if (name == table + kOldSecondsIndex)
+                old.append({table, name, secondsIndexName(table)});
+        }
+    }
+    if (old.isEmpty()) {
+        m_indexesRenamed = true;
+        return true;
+    }
+    // Each index again under its new name, on the same columns, in one
+    // transaction: the database keeps either the old names or the new.
+    if (!db.transaction()) {
+        m_error = DatabaseWords(db.lastError());
+        return false;
+    }
+    for (const Renamed& r : old) {
+        QStringList columns;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("PRAGMA index_info(%1)").arg(QuoteIdent(r.from)))) {
+            m_error = DatabaseWords(q.lastError());
+            db.rollback();
+            return false;
+        }
+        while (q.next())
+            columns << QuoteIdent(q.value(2).toString());
+        q.finish();
+        if (columns.isEmpty()
+            || !execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                             .arg(QuoteIdent(r.to), QuoteIdent(r.table), columns.join(QStringLiteral(", "))))
+            || !execText(QStringLiteral("DROP INDEX %1").arg(QuoteIdent(r.from)))) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = DatabaseWords(db.lastError());
+        db.rollback();
+        return false;
+    }
+    m_indexesRenamed = true;
+    return true;
 }
 
 bool ArchiveDb::tableExists(const QString& table)
 {
-    if (!open())
+    if (!begin(QStringLiteral("Не удалось прочитать базу данных архивов")))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -270,7 +392,7 @@ bool ArchiveDb::createOf(int archive, const QString& table, bool index)
 {
     const QVector<Column> cols = valueColumns(archive);
     if (cols.isEmpty()) {
-        m_error = QStringLiteral("unknown archive");
+        m_error = QStringLiteral("неизвестный архив");
         return false;
     }
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT, \"Seconds\" INTEGER")
@@ -278,15 +400,15 @@ bool ArchiveDb::createOf(int archive, const QString& table, bool index)
     for (const Column& c : cols)
         sql += QStringLiteral(", %1 %2").arg(QuoteIdent(QString::fromLatin1(c.name)), QString::fromLatin1(c.type));
     sql += QStringLiteral(", %1 INTEGER NOT NULL DEFAULT 1)").arg(QuoteIdent(QString::fromLatin1(kCrcOkColumn)));
-    if (!execText(sql) || !ensureVerdictColumn(table))
+    // Indexes named the old way first: one of them may bear this table's name.
+    if ((index && !renameOldIndexes()) || !execText(sql) || !ensureVerdictColumn(table))
         return false;
     if (index) {
         if (!execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"Seconds\")")
-                          .arg(QuoteIdent(table + QStringLiteral(" by date")), QuoteIdent(table),
-                               QuoteIdent(dateColumn(archive)))))
+                          .arg(QuoteIdent(dateIndexName(table)), QuoteIdent(table), QuoteIdent(dateColumn(archive)))))
             return false;
         if (!execText(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (\"Seconds\")")
-                          .arg(QuoteIdent(table + QStringLiteral(" by seconds")), QuoteIdent(table))))
+                          .arg(QuoteIdent(secondsIndexName(table)), QuoteIdent(table))))
             return false;
     }
     return true;
@@ -294,7 +416,7 @@ bool ArchiveDb::createOf(int archive, const QString& table, bool index)
 
 bool ArchiveDb::createTable(int archive, const QString& table)
 {
-    if (!open())
+    if (!begin(QStringLiteral("Не удалось создать таблицу %1").arg(archiveWords(archive))))
         return false;
     return createOf(archive, table, true);
 }
@@ -305,7 +427,7 @@ bool ArchiveDb::ensureVerdictColumn(const QString& table)
         return true;
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdent(table)))) {
-        m_error = q.lastError().text();
+        m_error = DatabaseWords(q.lastError());
         return false;
     }
     bool exists = false, has = false;
@@ -329,7 +451,7 @@ std::optional<uint32_t> ArchiveDb::lastSeconds(const QString& table, bool* error
 {
     if (error)
         *error = false;
-    if (!open() || !ensureVerdictColumn(table)) {
+    if (!begin(readFailure(table)) || !ensureVerdictColumn(table)) {
         if (error)
             *error = true;
         return std::nullopt;
@@ -351,11 +473,9 @@ bool ArchiveDb::storedRange(int archive, const QString& table, QString& oldest, 
 {
     oldest.clear();
     newest.clear();
-    if (!open())
-        return false;
     if (!tableExists(table))
-        return true;
-    if (!ensureVerdictColumn(table))
+        return m_error.isEmpty();   // no such table, or an error
+    if (!begin(readFailure(table)) || !ensureVerdictColumn(table))
         return false;
     const QString dc = QuoteIdent(dateColumn(archive));
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
@@ -372,7 +492,7 @@ bool ArchiveDb::storedRange(int archive, const QString& table, QString& oldest, 
 
 int ArchiveDb::badRowCount(const QString& table)
 {
-    if (!open() || !ensureVerdictColumn(table))
+    if (!begin(readFailure(table)) || !ensureVerdictColumn(table))
         return -1;
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 0")
@@ -384,7 +504,7 @@ int ArchiveDb::badRowCount(const QString& table)
 
 int ArchiveDb::rowCount(const QString& table)
 {
-    if (!open())
+    if (!begin(readFailure(table)))
         return -1;
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdent(table)));
@@ -456,11 +576,11 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
     m_batch.reset();
     m_pending.clear();
     m_pendingOk.clear();
-    if (!open() || !createOf(archive, table, true))
+    if (!begin(saveFailure(archive)) || !createOf(archive, table, true))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
     if (!db.transaction()) {
-        m_error = db.lastError().text();
+        m_error = DatabaseWords(db.lastError());
         return false;
     }
     const int n = columnCount(archive);
@@ -472,7 +592,7 @@ bool ArchiveDb::beginAppend(int archive, const QString& table)
     m_batch = std::make_unique<QSqlQuery>(db);
     if (!m_insert->prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), row))
         || !m_batch->prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), rows.join(u',')))) {
-        m_error = m_insert->lastError().text() + m_batch->lastError().text();
+        m_error = DatabaseWords(m_insert->lastError().isValid() ? m_insert->lastError() : m_batch->lastError());
         m_insert.reset();
         m_batch.reset();
         db.rollback();
@@ -498,7 +618,10 @@ bool ArchiveDb::append(const uint8_t* record, bool crcOk)
         bindRecord(*m_batch, m_appendArchive, p + qsizetype(i) * info->recordSize, i * m_columns, m_pendingOk[i]);
     m_pending.clear();
     m_pendingOk.clear();
-    return exec(*m_batch);
+    if (exec(*m_batch))
+        return true;
+    m_failure = saveFailure(m_appendArchive);
+    return false;
 }
 
 bool ArchiveDb::flushPending()
@@ -510,8 +633,10 @@ bool ArchiveDb::flushPending()
     const int n = int(m_pending.size() / info->recordSize);
     for (int i = 0; i < n; ++i) {
         bindRecord(*m_insert, m_appendArchive, p + qsizetype(i) * info->recordSize, 0, m_pendingOk.value(i, true));
-        if (!exec(*m_insert))
+        if (!exec(*m_insert)) {
+            m_failure = saveFailure(m_appendArchive);
             return false;
+        }
     }
     m_pending.clear();
     m_pendingOk.clear();
@@ -529,7 +654,8 @@ bool ArchiveDb::commit()
         return false;
     }
     if (!db.commit()) {
-        m_error = db.lastError().text();
+        m_failure = saveFailure(m_appendArchive);
+        m_error = DatabaseWords(db.lastError());
         db.rollback();
         return false;
     }
@@ -624,7 +750,8 @@ bool ArchiveDb::selectPeriod(int archive, const QString& table, const QString& s
     if (bad)
         bad->clear();
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    if (!info || !open() || !ensureVerdictColumn(table))
+    if (!info || !begin(QStringLiteral("Не удалось прочитать записи %1 за период").arg(archiveWords(archive)))
+        || !ensureVerdictColumn(table))
         return false;
     const QString dc = QuoteIdent(dateColumn(archive));
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
@@ -651,7 +778,7 @@ bool ArchiveDb::badRecords(int archive, const QString& table, QVector<QByteArray
 {
     out.clear();
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    if (!info || !open() || !ensureVerdictColumn(table))
+    if (!info || !begin(readFailure(table)) || !ensureVerdictColumn(table))
         return false;
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     q.setForwardOnly(true);
@@ -671,7 +798,7 @@ bool ArchiveDb::badRecords(int archive, const QString& table, QVector<QByteArray
 bool ArchiveDb::sumPeriod(const QString& table, const QString& start, const QString& end, PeriodSums& sums)
 {
     sums = PeriodSums();
-    if (!open() || !ensureVerdictColumn(table))
+    if (!begin(readFailure(table)) || !ensureVerdictColumn(table))
         return false;
     const QString ok = QuoteIdent(QString::fromLatin1(kCrcOkColumn));
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
@@ -697,7 +824,7 @@ bool ArchiveDb::insertRecords(int archive, const QString& table, const QByteArra
     const ArchiveInfo* info = ArchiveByNumber(archive);
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
     if (!q.prepare(QStringLiteral("INSERT INTO %1 VALUES %2").arg(QuoteIdent(table), rowPlaceholders(archive)))) {
-        m_error = q.lastError().text();
+        m_error = DatabaseWords(q.lastError());
         return false;
     }
     const auto* p = reinterpret_cast<const uint8_t*>(records.constData());
@@ -716,11 +843,11 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (rep.isEmpty() || !info)
         return true;
-    if (!open())
+    if (!begin(QStringLiteral("Не удалось заполнить таблицы отчета")))
         return false;
     QSqlDatabase db = QSqlDatabase::database(m_conn, false);
     if (!db.transaction()) {
-        m_error = db.lastError().text();
+        m_error = DatabaseWords(db.lastError());
         return false;
     }
     const int count = int(records.size() / info->recordSize);
@@ -770,7 +897,7 @@ bool ArchiveDb::fillReportTables(int archive, const QByteArray& records, const P
         return fail();
     }
     if (!db.commit()) {
-        m_error = db.lastError().text();
+        m_error = DatabaseWords(db.lastError());
         return fail();
     }
     return true;

@@ -23,6 +23,17 @@
 // counting as held (only such records were stored then). The report tables
 // carry the column too.
 //
+// The indexes of an archive table are named after it: the table's name, "#"
+// and "date" (date-time column, then "Seconds") or "seconds" ("Seconds").
+// Tables and indexes share one name space, and no table name holds "#" (the
+// name escaping of the controller's texts never leaves it as it is), so no
+// table can be named like an index. Databases made before kept the indexes as
+// "<table> by date" and "<table> by seconds", names that another controller's
+// table could take; the first table made on such a database renames them.
+//
+// A failed operation leaves two texts: failure(), what could not be done, in
+// the operator's words, and lastError(), the database's own words.
+//
 // Identifiers are quoted, every value is bound. One ArchiveDb (one Qt SQL
 // connection) belongs to the thread that opened it.
 #include "archrec.h"
@@ -34,10 +45,13 @@
 #include <memory>
 #include <optional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace svc {
 
+// The database's own words on an error (without the driver's additions).
+QString DatabaseWords(const QSqlError& e);
 // "name" with inner double quotes doubled.
 QString QuoteIdent(const QString& name);
 // The date-time column text of controller seconds as shown (summer hour added).
@@ -60,7 +74,12 @@ public:
 
     bool open();
     bool isOpen() const;
+    // What the last failed operation could not do ("Не удалось ..."), and the
+    // database's own words on it.
+    QString failure() const { return m_failure; }
     QString lastError() const { return m_error; }
+    // Records a failure of work done on this database's connection elsewhere.
+    void noteFailure(const QString& failure, const QString& error);
     QString filePath() const { return m_path; }
     // The Qt SQL connection of this database (same thread only).
     QString connectionName() const { return m_conn; }
@@ -69,9 +88,12 @@ public:
     static QString tableName(int archive, const QString& suffix);
     // The date-time column of an archive: "DateTime" or "DateTimeBeg".
     static QString dateColumn(int archive);
+    // The names of an archive table's two indexes (by date-time and seconds).
+    static QString dateIndexName(const QString& table);
+    static QString secondsIndexName(const QString& table);
 
     bool tableExists(const QString& table);
-    // CreateTable: drops nothing; creates the table (and its index) when missing.
+    // CreateTable: drops nothing; creates the table (and its indexes) when missing.
     bool createTable(int archive, const QString& table);
     // Controller seconds of the newest row whose checksum held (largest
     // "Seconds"); nullopt when there is none or on an error (see lastError()).
@@ -130,8 +152,13 @@ public:
     static QString reportTable(int archive);   // "RepTabAla" etc.; empty for none
 
 private:
+    // Opens the database and names what the operation that follows does,
+    // should it fail.
+    bool begin(const QString& failure);
     bool exec(QSqlQuery& q);
     bool execText(const QString& sql);
+    // Renames the indexes a database made before got (once per connection).
+    bool renameOldIndexes();
     bool createOf(int archive, const QString& table, bool index);
     bool insertRecords(int archive, const QString& table, const QByteArray& records, const QVector<int>& which,
                        const QVector<bool>* bad);
@@ -144,6 +171,8 @@ private:
     QString m_conn;
     QString m_path;
     QString m_error;
+    QString m_failure;
+    bool m_indexesRenamed = false;
     int m_appendArchive = -1;
     std::unique_ptr<QSqlQuery> m_insert;   // one row
     std::unique_ptr<QSqlQuery> m_batch;    // kBatchRows rows

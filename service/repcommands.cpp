@@ -20,8 +20,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
-#include <limits>
-#include <mutex>
 
 namespace svc {
 
@@ -81,14 +79,11 @@ bool ReportCommands::readRecord(int archive, const ArchiveState& st, uint16_t in
         return false;
     const ArchiveInfo* info = ArchiveByNumber(archive);
     LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
-    QByteArray data;
     WaitCursor wc;
-    if (!reader.read(RecordAddress(st, index), uint16_t(st.recordSize / 2), data) || data.size() < 4) {
+    if (!ReadRecordTime(reader, st, index, seconds, crcOk)) {
         m_linkDown = true;
         return false;
     }
-    seconds = GetU32LE(reinterpret_cast<const uint8_t*>(data.constData()));
-    crcOk = data.size() >= st.recordSize && RecordCrcOk(data.left(st.recordSize));
     return true;
 }
 
@@ -120,20 +115,7 @@ bool ReportCommands::readRange(int archive, ArchiveState& st, PackedTime& oldest
         return false;
     newest = packedOf(tNew);
     oldest = packedOf(tOld);
-    // The newest record's own time becomes the state's last time: a state
-    // block whose time lags its ring would make the top-up find nothing new.
-    // A newest record whose checksum fails carries a time that cannot be
-    // trusted: the top-up then counts from the ring's newest end whatever
-    // its time (the download stores only what the table lacks).
-    if (okNew) {
-        st.lastTime = tNew;
-        const ArchiveInfo* info = ArchiveByNumber(archive);
-        DataImage& image = m_main.console().blocks().image();
-        std::lock_guard<std::mutex> lock(image.mutex());
-        PutU32LE(image.blockData(info->stateBlock) + 10, tNew);
-    } else {
-        st.lastTime = std::numeric_limits<uint32_t>::max();
-    }
+    TakeNewestTime(m_main.console().blocks().image(), archive, st, tNew, okNew);
     return true;
 }
 
@@ -148,8 +130,8 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
 {
     ArchiveDb* db = ac.database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-    auto dbError = [db] {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+    auto dbError = [&ac] {
+        ac.databaseError();
         return Part::Failed;
     };
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table)))
@@ -214,7 +196,7 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
     ArchiveDb* db = ac.database();
     QString a, b;
     if (!db || !db->storedRange(archive, ArchiveDb::tableName(archive, m_main.tableSuffix()), a, b)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        ac.databaseError();
         return false;
     }
     const QDateTime da = QDateTime::fromString(a, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -301,7 +283,7 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     // Nothing of an earlier report may stand in for a part.
     ArchiveDb* db = ac->database();
     if (!db || !ClearReportTables(*db)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        ac->databaseError();
         return false;
     }
 
@@ -346,7 +328,8 @@ bool ReportCommands::loadData(int kind, const PackedTime& start)
     ArchiveCommands* ac = archiveCommands();
     ArchiveDb* db = ac ? ac->database() : nullptr;
     if (!db || !ReadHdRows(*db, d.hd) || !ReadAlaRows(*db, d.ala) || !ReadAudRows(*db, d.aud)) {
-        msg(1, QStringLiteral("Ошибка базы данных архивов"), db ? db->lastError() : QString());
+        if (ac)
+            ac->databaseError();
         return false;
     }
     m_data = d;

@@ -33,14 +33,16 @@ float rowFloat(const QVariant& v)
 bool readRows(ArchiveDb& db, const QString& table,
               const std::function<void(const std::function<QVariant(const char*)>&, bool crcFailed)>& row)
 {
-    if (!db.open())
-        return false;
     if (!db.tableExists(table))
-        return true;
+        return db.lastError().isEmpty();   // no such table, or an error
     QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdent(table))))
+    auto failed = [&db, &q] {
+        db.noteFailure(QStringLiteral("Не удалось прочитать таблицы отчета"), DatabaseWords(q.lastError()));
         return false;
+    };
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QuoteIdent(table))))
+        return failed();
     const QSqlRecord rec = q.record();
     const int verdict = rec.indexOf(QString::fromLatin1(kCrcOkColumn));
     while (q.next()) {
@@ -48,10 +50,10 @@ bool readRows(ArchiveDb& db, const QString& table,
             const int i = rec.indexOf(QString::fromLatin1(name));
             return i < 0 ? QVariant() : q.value(i);
         };
-        const bool failed = verdict >= 0 && !q.value(verdict).isNull() && q.value(verdict).toInt() == 0;
-        row(value, failed);
+        const bool crcFailed = verdict >= 0 && !q.value(verdict).isNull() && q.value(verdict).toInt() == 0;
+        row(value, crcFailed);
     }
-    return !q.lastError().isValid();
+    return !q.lastError().isValid() || failed();
 }
 
 } // namespace
@@ -62,8 +64,10 @@ bool ClearReportTables(ArchiveDb& db)
         return false;
     QSqlQuery q(QSqlDatabase::database(db.connectionName(), false));
     for (const char* t : kReportTables)
-        if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QuoteIdent(QString::fromLatin1(t)))))
+        if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QuoteIdent(QString::fromLatin1(t))))) {
+            db.noteFailure(QStringLiteral("Не удалось очистить таблицы отчета"), DatabaseWords(q.lastError()));
             return false;
+        }
     return true;
 }
 

@@ -558,7 +558,7 @@ void TFormMain::N36Click()
             if (db->sumPeriod(table, TableTimeText(day.start), TableTimeText(day.end), ps))
                 sums = MakeContractSums(ps.gas, ps.odorant, ps.badRows);
             else
-                AskMsg(1, QStringLiteral("Ошибка базы данных архивов"), db->lastError());
+                commands->databaseError();
         }
         TFormMomData::Shown shown;
         shown.workLevel = workLevelShown();

@@ -129,6 +129,16 @@ bool shown(const QString& text)
     return false;
 }
 
+// The second line of the first box whose first line is `text`; null when
+// there is none.
+QString secondLineOf(const QString& text)
+{
+    for (const MsgRequest& r : MessageService::history())
+        if (r.text == text)
+            return r.lines.value(0, QString(""));
+    return QString();
+}
+
 // By date, "Заданный период", from the first to the last day given.
 void chooseDates(TFormShortDate* d, QDate from, QDate to)
 {
@@ -153,6 +163,8 @@ private slots:
     void periodReadForEveryArchive();
     void periodReadKeepsBadRecord_data();
     void periodReadKeepsBadRecord();
+    void laggingStateBlockHidesNothing_data();
+    void laggingStateBlockHidesNothing();
     void momentaryDataTopUpAsksNothing();
     void escStopsSlowDownload();
     void saveThenOpenFromFile();
@@ -271,12 +283,12 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     QCOMPARE(cmd->database()->rowCount(table), 35);
     QCOMPARE(rig.lastRow[1], ViewTimeText(newest + 6 * 3600 + 3600));
 
-    // Nothing new: no record requested beyond the oldest-record read.
+    // Nothing new: no record requested beyond the newest and the oldest.
     const int before = rig.recordReads();
     a->trigger();
     QCOMPARE(rig.views, 3);
     QCOMPARE(cmd->lastDownload().requests, 0);
-    QCOMPARE(rig.recordReads() - before, 1);
+    QCOMPARE(rig.recordReads() - before, 2);
     QCOMPARE(cmd->database()->rowCount(table), 35);
     QCOMPARE(rig.rows, 30);   // the period starts at the ring's oldest record
 }
@@ -418,6 +430,56 @@ void TstArhCommands::periodReadForEveryArchive()
     QCOMPARE(rig.rows, 40);
     QCOMPARE(rig.firstRow, first);
     QCOMPARE(rig.lastRow, last);
+}
+
+void TstArhCommands::laggingStateBlockHidesNothing_data()
+{
+    QTest::addColumn<int>("archive");
+    for (int a : {int(ArchHour), int(ArchAla), int(ArchTag)})
+        QTest::newRow(qPrintable(QString("archive %1").arg(a))) << a;
+}
+
+// The state block tells the time of the record stored last, while five newer
+// records follow it in the ring: "Из контроллера" takes the newest record's
+// own time (into the data image too), so the choice window names it and a
+// period read stores and shows the five.
+void TstArhCommands::laggingStateBlockHidesNothing()
+{
+    QFETCH(int, archive);
+    ScopedResponder resp(answerNo());
+    ArchRig rig;
+    const sim::Archive a = sim::Archive(archive);
+    QVERIFY(rig.start([&] { rig.sim.configureRing(a, 24, 23, utc(2024, 7, 3, 9), 40); }));
+    QString label;
+    rig.choose = [&label](TFormShortDate* d) {
+        label = d->Label10->text();
+        chooseDates(d, QDate(2020, 1, 1), QDate(2030, 12, 31));
+    };
+    ArchiveCommands* cmd = rig.commands();
+    const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
+    rig.w->menuAction(kRead[archive])->trigger();
+    QCOMPARE(cmd->database()->rowCount(table), 24);
+
+    const uint32_t stored = rig.sim.ringState(a).lastTime;
+    rig.sim.appendGenerated(a, 5);
+    const uint32_t newest = rig.sim.ringState(a).lastTime;
+    rig.sim.setStateTimeLag(a, newest - stored);
+    QCOMPARE(rig.sim.reg32(sim::ComplexSim::stateRegister(a) + 5), stored);
+    rig.w->menuAction(kRead[archive])->trigger();
+    QCOMPARE(rig.views, 2);
+    QCOMPARE(cmd->lastDownload().appended, 5);
+    QCOMPARE(cmd->database()->rowCount(table), 29);
+    QCOMPARE(cmd->database()->lastSeconds(table), std::optional<uint32_t>(newest));
+    QCOMPARE(rig.rows, 29);
+    QCOMPARE(rig.lastRow[timeColumn(archive)], ViewTimeText(uint32_t(ShownSeconds(newest))));
+    const PackedTime shown = PackDateTime(ShownDateTime(newest));
+    const QString date = QString::asprintf("%02d.%02d.%02d", shown.day, shown.month, shown.year);
+    const QString time = QString::asprintf("  %02d:%02d:%02d", shown.hour, shown.minute, shown.second);
+    QVERIFY2(label.endsWith(archive == ArchTag ? date : date + time), qPrintable(label));
+    // The data image's state holds the newest record's time.
+    const QByteArray state = rig.w->console().blocks().image().block(ArchiveByNumber(archive)->stateBlock);
+    QCOMPARE(ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())).lastTime, newest);
+    QCOMPARE(UiBusy.load(), 0);
 }
 
 void TstArhCommands::momentaryDataTopUpAsksNothing()
@@ -563,7 +625,7 @@ void TstArhCommands::emptyArchiveAndStateWindow()
     rig.w->menuAction("N36")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
-    QCOMPARE(rig.recordReads() - before, 1);   // the oldest record only
+    QCOMPARE(rig.recordReads() - before, 2);   // the newest and the oldest record only
     QCOMPARE(UiBusy.load(), 0);
 }
 
@@ -581,7 +643,8 @@ void TstArhCommands::databaseErrorRestoresWindow()
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
-    QVERIFY(shown("Ошибка базы данных архивов"));
+    // What could not be done, then the database's own words.
+    QVERIFY(!secondLineOf("Не удалось открыть базу данных архивов").isEmpty());
     QCOMPARE(UiBusy.load(), 0);
     QVERIFY(rig.w->isEnabled());
     QVERIFY(!DownloadRunning.load());
@@ -616,7 +679,8 @@ void TstArhCommands::appendFailureRollsBack()
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
-    QVERIFY(shown("Ошибка базы данных архивов"));
+    QCOMPARE(secondLineOf("Не удалось сохранить записи архива сессий в базе данных"),
+             QString("database or disk is full"));
     QVERIFY(rig.commands()->lastDownload().dbError);
     QCOMPARE(db->rowCount(table), 0);   // the rows inserted before were rolled back
     QCOMPARE(UiBusy.load(), 0);

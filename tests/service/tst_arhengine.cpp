@@ -125,6 +125,8 @@ private slots:
     void tableWithoutVerdictColumn();
     void sumsLeaveOutBadRows();
     void reportTablesKeepVerdicts();
+    void oldIndexNamesGiveWay_data();
+    void oldIndexNamesGiveWay();
 };
 
 void TstArhEngine::plans_data()
@@ -824,6 +826,97 @@ void TstArhEngine::reportTablesKeepVerdicts()
     QVERIFY(db.fillReportTables(ArchAla, QByteArray(sim::makeAlaRecord(utc(2005, 3, 10, 9), 1, 9)), PackedTime{},
                                 PackedTime{}, &alaBad));
     QCOMPARE(db.badRowCount("RepTabAla"), 1);
+}
+
+void TstArhEngine::oldIndexNamesGiveWay_data()
+{
+    QTest::addColumn<bool>("plainFirst");
+    QTest::newRow("plain name first") << true;
+    QTest::newRow("name with \" by date\" first") << false;
+}
+
+// A database made before named the indexes of a table "<table> by date" and
+// "<table> by seconds", names that the table of another controller could
+// take. Made the old way: the first controller's table with its rows and
+// indexes (and, when that controller is the one with " by date" in its
+// program name, the plain name's table whose indexes could then not be
+// made). The other controller's table is made and filled, the old table
+// reads and takes rows as before, and every index bears the new name.
+void TstArhEngine::oldIndexNamesGiveWay()
+{
+    QFETCH(bool, plainFirst);
+    QTemporaryDir dir;
+    const QString plain = ArchiveDb::tableName(ArchHour, "0417 ! KOMPLEKS-OD");
+    const QString longer = ArchiveDb::tableName(ArchHour, "0417 ! KOMPLEKS-OD by date");
+    const QString first = plainFirst ? plain : longer, second = plainFirst ? longer : plain;
+    const uint32_t t0 = utc(2024, 1, 1, 0);
+    const QString conn = "made the old way";
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", conn);
+        QDir().mkpath(dir.path() + "/DB");
+        d.setDatabaseName(dir.path() + "/DB/archives.sqlite");
+        QVERIFY(d.open());
+        QSqlQuery q(d);
+        const QString columns = "(\"DateTime\" TEXT, \"Seconds\" INTEGER, \"Vgas\" REAL, \"Vodor\" REAL, "
+                                "\"CRC\" INTEGER, \"CrcOk\" INTEGER NOT NULL DEFAULT 1)";
+        QVERIFY(q.exec(QString("CREATE TABLE %1 %2").arg(QuoteIdent(first), columns)));
+        QVERIFY(q.exec(QString("CREATE INDEX %1 ON %2 (\"DateTime\", \"Seconds\")")
+                           .arg(QuoteIdent(first + " by date"), QuoteIdent(first))));
+        QVERIFY(q.exec(QString("CREATE INDEX %1 ON %2 (\"Seconds\")").arg(QuoteIdent(first + " by seconds"),
+                                                                         QuoteIdent(first))));
+        if (!plainFirst) {
+            QVERIFY(q.exec(QString("CREATE TABLE %1 %2").arg(QuoteIdent(plain), columns)));
+            QVERIFY(!q.exec(QString("CREATE INDEX %1 ON %2 (\"DateTime\", \"Seconds\")")
+                                .arg(QuoteIdent(plain + " by date"), QuoteIdent(plain))));
+        }
+        for (uint32_t h = 0; h < 3; ++h) {
+            QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, ?, 1.0, 2.0, 0, 1)").arg(QuoteIdent(first))));
+            q.addBindValue(ShownTimeText(t0 + h * 3600));
+            q.addBindValue(qlonglong(t0 + h * 3600));
+            QVERIFY(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+
+    ArchiveDb db(dir.path() + "/DB");
+    QCOMPARE(db.lastSeconds(first), std::optional<uint32_t>(t0 + 2 * 3600));
+    auto append = [&db](const QString& table, uint32_t from, int n) {
+        if (!db.beginAppend(ArchHour, table))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray r = sim::makeHourRecord(from + uint32_t(i) * 3600, 7, 8);
+            if (!db.append(reinterpret_cast<const uint8_t*>(r.constData())))
+                return false;
+        }
+        return db.commit();
+    };
+    QVERIFY2(append(second, t0 + 24 * 3600, 5), qPrintable(db.failure() + " | " + db.lastError()));
+    QVERIFY2(append(first, t0 + 3 * 3600, 2), qPrintable(db.failure() + " | " + db.lastError()));
+    QCOMPARE(db.rowCount(first), 5);
+    QCOMPARE(db.rowCount(second), 5);
+    QCOMPARE(db.lastSeconds(first), std::optional<uint32_t>(t0 + 4 * 3600));
+    QCOMPARE(db.lastSeconds(second), std::optional<uint32_t>(t0 + 28 * 3600));
+    QByteArray recs;
+    QVERIFY(db.selectPeriod(ArchHour, first, "2000-01-01 00:00:00", "2099-01-01 00:00:00", recs));
+    QCOMPARE(recs.size(), 5 * 14);
+
+    // The indexes, by name, with the columns they had.
+    QSqlQuery q(QSqlDatabase::database(db.connectionName()));
+    QVERIFY(q.exec("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString() + " @ " + q.value(1).toString();
+    QStringList expected{ArchiveDb::dateIndexName(first) + " @ " + first,
+                         ArchiveDb::secondsIndexName(first) + " @ " + first,
+                         ArchiveDb::dateIndexName(second) + " @ " + second,
+                         ArchiveDb::secondsIndexName(second) + " @ " + second};
+    expected.sort();
+    QCOMPARE(indexes, expected);
+    QVERIFY(q.exec(QString("PRAGMA index_info(%1)").arg(QuoteIdent(ArchiveDb::dateIndexName(first)))));
+    QStringList columns;
+    while (q.next())
+        columns << q.value(2).toString();
+    QCOMPARE(columns, QStringList({"DateTime", "Seconds"}));
 }
 
 QTEST_MAIN(TstArhEngine)

@@ -10,6 +10,8 @@
 #include "nametext.h"
 
 #include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace {
 
@@ -24,6 +26,41 @@ int shown(const QString& text)
     for (const MsgRequest& r : MessageService::history())
         n += r.text.startsWith(text) || r.title.startsWith(text) ? 1 : 0;
     return n;
+}
+
+// The hourly table of a controller as an earlier version made it, in the
+// database of the folder `dbDir`: its indexes named "<table> by date" and
+// "<table> by seconds"; n rows up to `newest`, values from `base` up.
+void makeOldHourTable(const QString& dbDir, const QString& serial, const QString& program, uint32_t newest, int n,
+                      float base)
+{
+    IdentTexts t;
+    t.serialText = cutSerialText(serial);
+    t.programName = program;
+    const QString table = ArchiveDb::tableName(ArchHour, t.tableSuffix());
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "made the old way");
+        QDir().mkpath(dbDir);
+        d.setDatabaseName(dbDir + "/archives.sqlite");
+        QVERIFY(d.open());
+        QSqlQuery q(d);
+        QVERIFY(q.exec(QString("CREATE TABLE %1 (\"DateTime\" TEXT, \"Seconds\" INTEGER, \"Vgas\" REAL, "
+                               "\"Vodor\" REAL, \"CRC\" INTEGER, \"CrcOk\" INTEGER NOT NULL DEFAULT 1)")
+                           .arg(QuoteIdent(table))));
+        QVERIFY(q.exec(QString("CREATE INDEX %1 ON %2 (\"DateTime\", \"Seconds\")")
+                           .arg(QuoteIdent(table + " by date"), QuoteIdent(table))));
+        QVERIFY(q.exec(
+            QString("CREATE INDEX %1 ON %2 (\"Seconds\")").arg(QuoteIdent(table + " by seconds"), QuoteIdent(table))));
+        QVERIFY(q.prepare(QString("INSERT INTO %1 VALUES (?, ?, ?, 1.0, 0, 1)").arg(QuoteIdent(table))));
+        for (int i = 0; i < n; ++i) {
+            const uint32_t s = newest - uint32_t(n - 1 - i) * 3600;
+            q.addBindValue(ShownTimeText(s));
+            q.addBindValue(qlonglong(s));
+            q.addBindValue(double(base + float(i)));
+            QVERIFY(q.exec());
+        }
+    }
+    QSqlDatabase::removeDatabase("made the old way");
 }
 
 int recordReads(sim::ComplexSim& s)
@@ -203,18 +240,30 @@ private slots:
     // newest is a day later, with values of its own. In shared tables the
     // second top-up took the first one's newest row for its own, read 24 of
     // its 50 records and left the first one's values at 26 of its hours.
+    // Program names that end as the names of another table's indexes once
+    // did: the later controller's table could not be made (or its indexes),
+    // and every download of it failed. With `oldDb` the first controller's
+    // table was made by an earlier version and holds its 20 older hours.
     void identificationPairsKeepTheirRowsApart_data()
     {
         QTest::addColumn<QString>("serialA");
         QTest::addColumn<QString>("programA");
         QTest::addColumn<QString>("serialB");
         QTest::addColumn<QString>("programB");
-        QTest::newRow("quote, slash") << "12\"34" << "VAXO-K22" << "12/34" << "VAXO-K22";
-        QTest::newRow("slash, colon") << "12/34" << "VAXO-K22" << "12:34" << "VAXO-K22";
-        QTest::newRow("colon, apostrophe") << "12:34" << "VAXO-K22" << "12'34" << "VAXO-K22";
-        QTest::newRow("apostrophe, underscore") << "12'34" << "VAXO-K22" << "12_34" << "VAXO-K22";
-        QTest::newRow("underscore, quote") << "12_34" << "VAXO-K22" << "12\"34" << "VAXO-K22";
-        QTest::newRow("program A/B, A_B") << "10457" << "A/B" << "10457" << "A_B";
+        QTest::addColumn<bool>("oldDb");
+        QTest::newRow("quote, slash") << "12\"34" << "VAXO-K22" << "12/34" << "VAXO-K22" << false;
+        QTest::newRow("slash, colon") << "12/34" << "VAXO-K22" << "12:34" << "VAXO-K22" << false;
+        QTest::newRow("colon, apostrophe") << "12:34" << "VAXO-K22" << "12'34" << "VAXO-K22" << false;
+        QTest::newRow("apostrophe, underscore") << "12'34" << "VAXO-K22" << "12_34" << "VAXO-K22" << false;
+        QTest::newRow("underscore, quote") << "12_34" << "VAXO-K22" << "12\"34" << "VAXO-K22" << false;
+        QTest::newRow("program A/B, A_B") << "10457" << "A/B" << "10457" << "A_B" << false;
+        const QString k = "KOMPLEKS-OD";
+        QTest::newRow("program X, X by date") << "0417" << k << "0417" << k + " by date" << false;
+        QTest::newRow("program X by date, X") << "0417" << k + " by date" << "0417" << k << false;
+        QTest::newRow("program X, X by seconds") << "0417" << k << "0417" << k + " by seconds" << false;
+        QTest::newRow("program X, X#date") << "0417" << k << "0417" << k + "#date" << false;
+        QTest::newRow("old database: X, X by date") << "0417" << k << "0417" << k + " by date" << true;
+        QTest::newRow("old database: X by date, X") << "0417" << k + " by date" << "0417" << k << true;
     }
     void identificationPairsKeepTheirRowsApart()
     {
@@ -222,6 +271,7 @@ private slots:
         QFETCH(QString, programA);
         QFETCH(QString, serialB);
         QFETCH(QString, programB);
+        QFETCH(bool, oldDb);
         ScopedResponder resp(answerNo());
         const vaxtest::ExpectBoxes expected(missingFlagFiles());
         ConsoleRig rig;
@@ -236,6 +286,8 @@ private slots:
         rig.sim.setSerial(toCp1251(serialA));
         rig.sim.setProgramName(toCp1251(programA));
         fill(30, newestA, 100.0f);
+        if (oldDb)
+            makeOldHourTable(rig.programDir() + "DB", serialA, programA, newestA - 10 * 3600, 20, 100.0f);
         rig.installDriver();
         QVERIFY(rig.startConnected());
         const QString suffixA = rig.w->tableSuffix();
@@ -245,6 +297,7 @@ private slots:
         QVERIFY(db);
         const QString tableA = ArchiveDb::tableName(ArchHour, suffixA);
         QCOMPARE(db->rowCount(tableA), 30);
+        QCOMPARE(rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->lastDownload().appended, oldDb ? 10 : 30);
 
         // The other controller on the same line.
         rig.sim.setSerial(toCp1251(serialB));
@@ -276,6 +329,7 @@ private slots:
         QVERIFY(values(tableB, 5000, 5050));
         QCOMPARE(db->lastSeconds(tableA), std::optional<uint32_t>(newestA));
         QCOMPARE(db->lastSeconds(tableB), std::optional<uint32_t>(newestA + 24 * 3600));
+        QCOMPARE(shown("Не удалось"), 0);
     }
 
     // A serial text that cannot name a table: the download is refused with a
