@@ -639,7 +639,7 @@ void TstArhCommands::databaseErrorRestoresWindow()
         QVERIFY(QDir().mkpath(rig.programDir() + "DB/archives.sqlite/x"));
     }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
-    const vaxtest::ExpectBoxes expected {{"Ошибка базы данных архивов"}};
+    const vaxtest::ExpectBoxes expected {{"Не удалось открыть базу данных архивов"}};
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
@@ -675,7 +675,7 @@ void TstArhCommands::appendFailureRollsBack()
                                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
                            .arg(QuoteIdent(table))));
     }
-    const vaxtest::ExpectBoxes refused {{"Ошибка базы данных архивов"}};
+    const vaxtest::ExpectBoxes refused {{"Не удалось сохранить записи архива сессий в базе данных"}};
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
