@@ -3,7 +3,8 @@
 //
 // Production code calls MessageService::ask()/info() (or passes its own dialog
 // through MessageService::run()); tests install a responder that answers
-// instead of a person and can read what would have been shown.
+// instead of a person and can read what would have been shown, and a check
+// that sees every request first.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>

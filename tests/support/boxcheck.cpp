@@ -13,7 +13,6 @@ namespace vaxtest {
 
 struct BoxCheckAccess {
     static std::vector<Box>& boxes(ExpectBoxes& e) { return e.m_boxes; }
-    static void seen(ExpectBoxes& e) { ++e.m_seen; }
 };
 
 namespace {
@@ -36,6 +35,12 @@ QStringList& pending()
     return p;
 }
 
+// The whole text of a box as a person reads it (its further lines below).
+QString boxText(const MsgRequest& r)
+{
+    return r.lines.isEmpty() ? r.text : r.text + u'\n' + r.lines.join(u'\n');
+}
+
 QString kindName(MsgIcon icon)
 {
     switch (icon) {
@@ -46,6 +51,12 @@ QString kindName(MsgIcon icon)
     case MsgIcon::None: break;
     }
     return QStringLiteral("plain box");
+}
+
+// "error box \"Ошибка\" (MessageDlg): <text>"
+QString describeBox(const MsgRequest& r)
+{
+    return QStringLiteral("%1 \"%2\" (%3): %4").arg(kindName(r.icon), r.title, r.source, boxText(r));
 }
 
 // Boxes the message service shows as standard message boxes (the others are
@@ -90,6 +101,10 @@ void recordPending()
 void fail(const MsgRequest& r)
 {
     const QString text = QStringLiteral("unexpected ") + describeBox(r);
+    if (!QCoreApplication::instance()) {
+        qWarning("%s", qPrintable(text));
+        return;
+    }
     if (onMainThread()) {
         recordPending();
         if (QTest::currentTestFunction()) {
@@ -125,7 +140,6 @@ std::optional<int> checkBox(const MsgRequest& r)
             if (b != boxes.rend()) {
                 expected = true;
                 answer = b->answer;
-                BoxCheckAccess::seen(**s);
             }
         }
     }
@@ -158,22 +172,6 @@ void ExpectBoxes::add(const Box& box)
 {
     std::lock_guard<std::mutex> lock(scopesMutex());
     m_boxes.push_back(box);
-}
-
-int ExpectBoxes::seen() const
-{
-    std::lock_guard<std::mutex> lock(scopesMutex());
-    return m_seen;
-}
-
-QString boxText(const MsgRequest& r)
-{
-    return r.lines.isEmpty() ? r.text : r.text + u'\n' + r.lines.join(u'\n');
-}
-
-QString describeBox(const MsgRequest& r)
-{
-    return QStringLiteral("%1 \"%2\" (%3): %4").arg(kindName(r.icon), r.title, r.source, boxText(r));
 }
 
 } // namespace vaxtest

@@ -57,12 +57,9 @@ public:
     ExpectBoxes& operator=(const ExpectBoxes&) = delete;
 
     void add(const Box& box);
-    // Boxes of this declaration that were shown (all its lines together).
-    int seen() const;
 
 private:
     std::vector<Box> m_boxes;
-    int m_seen = 0;
     friend struct BoxCheckAccess;
 };
 
@@ -70,9 +67,5 @@ private:
 // declared answer, or nothing to leave the box to the responder.
 std::optional<int> checkBox(const MsgRequest& r);
 
-// The whole text of a box as a person reads it (its further lines below).
-QString boxText(const MsgRequest& r);
-// "error box \"Ошибка\" (MessageDlg): <text>"
-QString describeBox(const MsgRequest& r);
 
 } // namespace vaxtest
