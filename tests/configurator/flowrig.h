@@ -302,10 +302,12 @@ inline void SaveDeviceToFile(const QString& file, const std::function<void()>& o
 }
 
 // Opens `file` and writes it all to the connected controller ("Записать
-// всё"); `onForm` first looks at the form as loaded. Gives how many times the
-// settings form was shown.
+// всё", which probes the controller, its version box, and asks before it
+// writes); `onForm` first looks at the form as loaded. Gives how many times
+// the settings form was shown.
 inline int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
 {
+    const vaxtest::ExpectBoxes writing {{"Версия: "}, {"Записать параметры в устройство?"}};
     DialogScript write(RegsInfoForm, {[&] {
                                           if (onForm)
                                               onForm();

@@ -274,7 +274,6 @@ void TstPeerRoad::clockAndLetterProfile()
 // is read back (the settings came from a file).
 void TstPeerRoad::fileWrittenToThePeer()
 {
-    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--reverse"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -372,6 +371,8 @@ void TstPeerRoad::refusedChangeOnThePeer()
         },
     });
     MessageService::clearHistory();
+    vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
+    boxes.add({"Не удалось изменить параметр \"Температура отключения\" в пункте \"Параметры подогревателя\"!"});
     EditSettingsFromDevice(Program());
     ClosePort(S());
     QCOMPARE(script.shown, 2);
@@ -391,7 +392,6 @@ void TstPeerRoad::refusedChangeOnThePeer()
 // peer an MPQ of 0 with "Записать всё".
 void TstPeerRoad::zeroOutletPulseThroughAFile()
 {
-    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--set", "MP.Q=0"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;

@@ -367,6 +367,7 @@ void TstTypedValues::echoToldFromOldValue()
     const GroupDef* read = DefOf(name);
     const GroupDef* write = FindGroupDef(S(), WriteIdOf(name).toStdString());
     QVERIFY(read && write);
+    const vaxtest::ExpectBoxes boxes {{differs ? DiffersTextOf(*write, name) : QString()}};
     const QString group = SimGroup(*read);
     const QChar field = FieldOf(name);
     rig.sim.setValue(group, field, held);
@@ -398,6 +399,10 @@ void TstTypedValues::echoToldFromOldValue()
 // shows the controller's 30 and 20; nothing is left to write.
 void TstTypedValues::refusedChangeRoad()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Записать параметры в устройство?"},
+        {DiffersTextOf(CHGroupDef(), QStringLiteral("CHH"))},
+    };
     Rig rig;
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("30"));
     rig.sim.setValue(QStringLiteral("CH"), u'L', QStringLiteral("20"));
@@ -523,7 +528,6 @@ void TstTypedValues::fileDigitsReachTheController()
 // of 0; the form shows it as not set all along.
 void TstTypedValues::zeroOutletPulseThroughAFile()
 {
-    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Rig rig;
     rig.sim.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("0"));
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));

@@ -253,6 +253,7 @@ void TstQuestion::longPathWrapsInABox()
                          + QStringLiteral("НомерКонтроллера").repeated(4) + QStringLiteral("_ВерсияПрошивки").repeated(3)
                          + QStringLiteral("_2026-12-14_23-27-04.txt");
     const QString text = QStringLiteral("Ошибка записи протокола в файл ") + path + QStringLiteral(" !");
+    const vaxtest::ExpectBoxes expected {{text}};   // the real box
     QString shown;
     qreal widest = 0;
     int labelWidth = 0;
