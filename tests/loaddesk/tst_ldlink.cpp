@@ -288,6 +288,7 @@ void TstLdLink::valueOutsideDialogRangeConnects()
 {
     DeskRig rig;
     rig.usePorts(18, 19);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {{"TFormConn_Par"}, {"Время ожидания первого байта ответа"}};
     rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Left", "ReplyTimeout_sec", "1000 ; long"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
@@ -329,6 +330,7 @@ void TstLdLink::refusedSettingsKeepPostOff()
     const vaxtest::ExpectBoxes expected {
         {"ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255"},
         {"TFormConn_Par"},
+        {"Введены не все параметры"},
     };
     rig.writeSettings({{"Left", "Port", "COM2147483648"}, {"Left", "Baudrate", "0 ; none"}});
     rig.start();

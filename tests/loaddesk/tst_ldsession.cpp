@@ -128,6 +128,7 @@ void TstLdSession::fullSession()
     QCOMPARE(ld::rowCount(db, ld::TblAla1), 3);
     QVERIFY(qAbs(rig.edit("eOdorantConc", 1)->text().toDouble() - sumM / 12.34) < 2e-3);
     // The report prints the mass as entered, and both runs.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
     rig.w->sessionReport(1, ses);
     const QStringList page = rig.w->lastReport().pageTexts(0);
     QVERIFY2(page.contains(QStringLiteral("12.34")), qPrintable(page.join(QLatin1Char('|'))));

@@ -512,7 +512,8 @@ void TstLdWindow::serviceMenuKeys()
     {
         QFile f(iniPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
+        // A port the line allows that no device stands behind.
+        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM250\r\n[Report]\r\nTitle1=ГРС Северная\r\n")));
     }
     const vaxtest::ExpectBoxes boxes {{"TFormFirm"}, {"TFormAbout"}, {"TFormConn_Par"}};
     QList<MsgRequest> asked;
