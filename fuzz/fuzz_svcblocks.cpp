@@ -33,7 +33,7 @@
 #include "nametext.h"
 #include "onlineset.h"
 #include "regblocks.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <QDateTime>
 #include <QFile>

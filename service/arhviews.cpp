@@ -8,6 +8,7 @@
 #include "question.h"
 #include "reportpreview.h"
 #include "suplfunc.h"
+#include "svclink.h"
 #include "svcoptions.h"
 #include "wait.h"
 

@@ -8,7 +8,7 @@
 #include "recordring.h"
 #include "shortdt.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 #include "utctime.h"
 #include "viewrig.h"
 #include "wait.h"

@@ -15,7 +15,7 @@
 #include "repdt.h"
 #include "reportpreview.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 #include "utctime.h"
 #include "wait.h"
 

@@ -2,7 +2,7 @@
 
 #include "archrec.h"
 #include "dtfun.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <algorithm>
 #include <cmath>

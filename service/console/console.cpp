@@ -6,7 +6,7 @@
 #include "modbusbox.h"
 #include "flagdesc.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 #include "clockcheck.h"
 
 #include <QDateTime>
