@@ -56,8 +56,7 @@ const char* const kOpenFilters[ArchiveCount] = {
 
 void msg(int kind, const QString& a, const QString& b = QString())
 {
-    MsgKind = kind;
-    ShowMsg(a, b);
+    AskMsg(kind, a, b);
 }
 
 QString runOpenDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter)

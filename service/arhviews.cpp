@@ -341,10 +341,8 @@ void TArchiveView::BitBtn2Click()
             path += QStringLiteral(".dat");
         if (!QFileInfo::exists(path))
             break;
-        MsgKind = 3;
-        ShowMsg(QStringLiteral("Файл %1 уже есть.").arg(QFileInfo(path).fileName()),
-                QStringLiteral("Вы хотите заменить существующий файл?"));
-        if (AnswerYes)
+        if (AskMsg(3, QStringLiteral("Файл %1 уже есть.").arg(QFileInfo(path).fileName()),
+                   QStringLiteral("Вы хотите заменить существующий файл?")))
             break;
         name = QFileInfo(path).fileName();
     }
@@ -356,12 +354,10 @@ void TArchiveView::BitBtn2Click()
         ok = WriteExportFile(path, h, m_records->left(qsizetype(recordCount()) * info->recordSize));
     }
     if (!ok) {
-        MsgKind = 1;
-        ShowMsg(QStringLiteral("Сбой при работе с файлом"), QString());
+        AskMsg(1, QStringLiteral("Сбой при работе с файлом"), QString());
         return;
     }
-    MsgKind = 6;
-    ShowMsg(QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
+    AskMsg(6, QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
 }
 
 ReportDocument TArchiveView::printout() const
@@ -395,14 +391,10 @@ void TArchiveView::BitBtn3Click()
     // saves the pages as PDF.
     ReportPreview preview(doc, this);
     preview.setSaveTarget(m_ctx.programDir + QStringLiteral("REPORT"), doc.title + QStringLiteral(".pdf"));
-    preview.setErrorReporter([](const QString& a, const QString& b) {
-        MsgKind = 1;
-        ShowMsg(a, b);
-    });
+    preview.setErrorReporter([](const QString& a, const QString& b) { AskMsg(1, a, b); });
     preview.exec();
     if (preview.printFailed()) {
-        MsgKind = 1;
-        ShowMsg(QStringLiteral("Ошибка печати данных"), QString());
+        AskMsg(1, QStringLiteral("Ошибка печати данных"), QString());
     }
 }
 

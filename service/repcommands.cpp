@@ -27,8 +27,7 @@ namespace {
 
 void msg(int kind, const QString& a, const QString& b = QString())
 {
-    MsgKind = kind;
-    ShowMsg(a, b);
+    AskMsg(kind, a, b);
 }
 
 void notRead()
@@ -216,7 +215,6 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
 bool ReportCommands::gather(int kind, PackedTime& start)
 {
     UiBusyGuard busy;
-    MsgKind = 0;
     m_linkDown = false;
     m_newestUnread = false;
     ArchiveCommands* ac = archiveCommands();

@@ -85,7 +85,6 @@ void TFormMain::buildUi()
 {
     setObjectName("FormMain");
     setWindowTitle(QStringLiteral("Программа обслуживания  комплекса одоризации газа "));
-    TFormQues::setMainWindow(this);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");

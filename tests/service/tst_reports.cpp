@@ -74,9 +74,8 @@ struct RepRig : ConsoleRig {
                 ++previews;
                 shown = p->document();
                 if (!savedPdf.isEmpty()) {
-                    ReportPreview::setSaveChooser([this](QWidget*, const QString&, const QString&) { return savedPdf; });
+                    p->setSaveChooser([this](QWidget*, const QString&, const QString&) { return savedPdf; });
                     p->saveAction()->trigger();
-                    ReportPreview::setSaveChooser({});
                 }
                 QMetaObject::invokeMethod(p, "reject", Qt::QueuedConnection);
             }
