@@ -80,12 +80,6 @@ void MessageService::clearResponder()
     g_responder = nullptr;
 }
 
-bool MessageService::hasResponder()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return bool(g_responder);
-}
-
 std::vector<MsgRequest> MessageService::history()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -44,7 +44,6 @@ public:
     // Test hooks.
     static void setResponder(Responder r);
     static void clearResponder();
-    static bool hasResponder();
     static std::vector<MsgRequest> history();
     static void clearHistory();
 };
