@@ -269,7 +269,7 @@ std::array<uint32_t, 9> status(modbusbox& link, bool* ok)
     }
     const QString clock = controllerClockText(words[6]);
     check(clock.size() == 19 && clock.at(2) == '.' && clock.at(5) == '.' && clock.at(10) == ' ');
-    (void)clockNeedsCorrection(pcStandardSeconds(), int64_t(words[6]));
+    (void)clockNeedsCorrection(PcClock().standardSeconds(), int64_t(words[6]));
     return words;
 }
 

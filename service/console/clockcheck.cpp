@@ -2,33 +2,9 @@
 
 #include "dtfun.h"
 
-#include <QDateTime>
 #include <QTimeZone>
-#include <mutex>
 
 namespace svc {
-
-namespace {
-std::mutex g_clockMutex;
-PcClock g_clock;
-} // namespace
-
-void setPcClock(PcClock clock)
-{
-    std::lock_guard<std::mutex> lock(g_clockMutex);
-    g_clock = std::move(clock);
-}
-
-int64_t pcStandardSeconds()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_clockMutex);
-        if (g_clock)
-            return g_clock();
-    }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.toSecsSinceEpoch() + QTimeZone::systemTimeZone().standardTimeOffset(now);
-}
 
 namespace {
 QString fieldsText(const QDateTime& dt)
@@ -40,14 +16,31 @@ QString fieldsText(const QDateTime& dt)
 }
 } // namespace
 
+QDateTime PcClock::now() const
+{
+    return m_source ? m_source().toLocalTime() : QDateTime::currentDateTime();
+}
+
+int64_t PcClock::standardSeconds() const
+{
+    const QDateTime utc = m_source ? m_source().toUTC() : QDateTime::currentDateTimeUtc();
+    return utc.toSecsSinceEpoch() + QTimeZone::systemTimeZone().standardTimeOffset(utc);
+}
+
+QDateTime PcClock::fromStandardSeconds(int64_t seconds)
+{
+    const QDateTime guess = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    return guess.addSecs(-QTimeZone::systemTimeZone().standardTimeOffset(guess));
+}
+
 QString controllerClockText(uint32_t s)
 {
     return fieldsText(SecondsToQDateTime(ShownSeconds(int64_t(s))));
 }
 
-QString pcClockText()
+QString pcClockText(const QDateTime& local)
 {
-    return fieldsText(QDateTime::currentDateTime());
+    return fieldsText(local);
 }
 
 } // namespace svc

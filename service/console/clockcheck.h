@@ -1,20 +1,35 @@
 #pragma once
 // Clock check: the controller's clock counts the PC's local standard time
 // (UTC plus the zone's standard offset, without the summer hour).
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
 
 namespace svc {
 
-// PC time in controller seconds: local standard time.
-int64_t pcStandardSeconds();
-// Replaces the PC clock that pcStandardSeconds() reads (an empty function
-// restores the system clock). Lets a test fix "now" to the moment a simulated
-// controller answered, so that a check near the 30 s limit cannot be pushed
-// across it by a second boundary that passes between reply and check.
-using PcClock = std::function<int64_t()>;
-void setPcClock(PcClock clock);
+// The PC's clock as a console reads it for the clock check and the momentary
+// data: the system's clock, or the source its owner gives (a console
+// controller has a clock of its own; the one a test gives fixes "now" to the
+// moment a simulated controller answered, so that a check near the 30 s
+// limit cannot be pushed across it by a second that passes between reply
+// and check).
+class PcClock {
+public:
+    using Source = std::function<QDateTime()>;
+    // Empty: the system's clock.
+    void setSource(Source source) { m_source = std::move(source); }
+    // The local date and time.
+    QDateTime now() const;
+    // PC time in controller seconds: local standard time.
+    int64_t standardSeconds() const;
+    // The instant whose local standard time is these controller seconds.
+    static QDateTime fromStandardSeconds(int64_t seconds);
+
+private:
+    Source m_source;
+};
+
 // More than 30 s apart?
 inline bool clockNeedsCorrection(int64_t pcSeconds, int64_t controllerSeconds)
 {
@@ -23,7 +38,7 @@ inline bool clockNeedsCorrection(int64_t pcSeconds, int64_t controllerSeconds)
 }
 // Controller clock as shown: plus the summer hour, as "dd.mm.yyyy hh:mm:ss".
 QString controllerClockText(uint32_t controllerSeconds);
-// PC local date and time in the same form.
-QString pcClockText();
+// A PC local date and time in the same form.
+QString pcClockText(const QDateTime& local);
 
 } // namespace svc

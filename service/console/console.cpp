@@ -1,19 +1,18 @@
 #include "console.h"
 
 #include "archrec.h"
-#include "inifile.h"
-#include "locthread.h"
-#include "modbusbox.h"
 #include "flagdesc.h"
+#include "inifile.h"
+#include "modbusbox.h"
 #include "suplfunc.h"
 #include "svclink.h"
-#include "clockcheck.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
 
 namespace svc {
 
@@ -27,7 +26,7 @@ const QString kConnected = QStringLiteral(" Связь с контроллеро
 
 int blockOffset(int block) { return RegBlockTable[block].offset; }
 
-// Hourglass for a scope.
+// Hourglass for a scope (of a course: across its waits).
 class BusyCursor {
 public:
     explicit BusyCursor(ConsoleUi& ui) : m_ui(ui) { m_ui.setBusyCursor(true); }
@@ -37,6 +36,37 @@ public:
 
 private:
     ConsoleUi& m_ui;
+};
+
+// The start sequence's flag for its lifetime.
+class Flag {
+public:
+    explicit Flag(bool& f) : m_f(f) { m_f = true; }
+    ~Flag() { m_f = false; }
+    Flag(const Flag&) = delete;
+    Flag& operator=(const Flag&) = delete;
+
+private:
+    bool& m_f;
+};
+
+// An answer a job on the status thread waits for.
+struct AnswerGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool yes = false;
+    void settle(bool answer)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (done)
+                return;
+            done = true;
+            yes = answer;
+        }
+        cv.notify_all();
+    }
 };
 
 } // namespace
@@ -82,27 +112,20 @@ ConsoleController::ConsoleController(const QString& programDir, ConsoleUi& ui, Q
 {
     setObjectName("ConsoleController");
     SetDecimalSeparator('.');
-    // A new session starts with polling allowed and no command running.
-    PollOff.store(0);
-    UiBusy.store(0);
+    m_resumer.setParent(this);
+    m_courses.setParent(this);
+    connect(&m_courses, &Courses::idle, this, &ConsoleController::idle);
     m_link = std::make_unique<modbusbox>(ConsoleLinkOptions());
-    QPointer<ConsoleController> self(this);
-    m_link->logSink = [self](const QString& line) {
-        // Called on whichever thread runs the exchange: the pane is written on
-        // the GUI thread only.
-        if (self)
-            QMetaObject::invokeMethod(self.data(), [self, line] {
-                if (self && !self->m_closed)
-                    self->m_ui.appendLog(line);
-            }, Qt::QueuedConnection);
+    m_link->logSink = [this](const QString& line) {
+        // Called on the status thread: the pane is written on the GUI thread.
+        QMetaObject::invokeMethod(this, [this, line] {
+            if (!m_closed)
+                m_ui.appendLog(line);
+        }, Qt::QueuedConnection);
     };
     m_blocks.setLink(m_link.get());
-    m_blocks.setRetryQuestion([self](const QString& line1, const QString& line2) {
-        return self && self->m_ui.message(7, line1, line2);
-    });
-    m_blocks.setWindowTurn([self] {
-        if (self)
-            self->m_ui.giveWindowTurn();
+    m_blocks.setRetryQuestion([this](const QString& line1, const QString& line2) {
+        return askFromLink(7, line1, line2);
     });
 
     QDir base(m_programDir);
@@ -111,6 +134,15 @@ ConsoleController::ConsoleController(const QString& programDir, ConsoleUi& ui, Q
     m_arh.load(iniDir() + "rd_arh.ini");
     m_contractHour = m_arh.contractHour();
     m_connect.load(iniDir() + "connect.ini");
+
+    m_thread = std::make_unique<TmyThread>(m_link.get());
+    connect(m_thread.get(), &TmyThread::statusMessage, this, [this](int wparam, quint64 generation) {
+        // A message still queued from a polling that has been stopped (a new
+        // start sequence) counts no more.
+        if (m_polling && generation == m_pollGeneration)
+            statusMessage(wparam);
+    }, Qt::QueuedConnection);
+    m_thread->start();
 }
 
 ConsoleController::~ConsoleController()
@@ -123,8 +155,18 @@ void ConsoleController::close()
     if (m_closed)
         return;
     m_closed = true;
-    m_startPending = false;
-    stopStatusThread();
+    m_polling = false;
+    // The courses are given up where they wait; a job waiting for an answer
+    // gets "Нет"; the exchange under way is cut short (the link's abort flag)
+    // and the thread joined before the port and the link go.
+    m_courses.clear();
+    const auto answers = std::move(m_answers);
+    m_answers.clear();
+    for (const auto& a : answers)
+        a.second(QVariant());
+    if (m_thread)
+        m_thread->stopAndJoin();
+    m_thread.reset();
     m_blocks.setLink(nullptr);
     if (m_link)
         m_link->handle = nullptr;
@@ -145,10 +187,16 @@ void ConsoleController::saveSettings()
 
 StatusSink ConsoleController::statusSink()
 {
-    QPointer<ConsoleController> self(this);
-    return [self](int panel, const QString& text) {
-        if (self)
-            self->m_ui.setStatusPanel(panel, text, true);
+    return [this](int panel, const QString& text) {
+        if (QThread::currentThread() == thread()) {
+            if (!m_closed)
+                m_ui.setStatusPanel(panel, text, true);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, panel, text] {
+            if (!m_closed)
+                m_ui.setStatusPanel(panel, text, true);
+        }, Qt::QueuedConnection);
     };
 }
 
@@ -163,46 +211,161 @@ void ConsoleController::setExchangeLog(bool on)
         m_link->ExchangeLogOn.store(on);
 }
 
-void ConsoleController::togglePolling()
+// ---------------------------------------------------------------------------
+// Courses, the poll and questions
+
+void ConsoleController::run(Courses::Course course)
 {
-    PollOff.store(PollOff.load() == 0 ? 1 : 0);
+    if (!m_closed)
+        m_courses.run(std::move(course));
 }
 
-// ---------------------------------------------------------------------------
-// Status thread
+void ConsoleController::holdPollingFor(int ms)
+{
+    if (m_thread)
+        m_thread->holdFor(ms);
+}
 
-void ConsoleController::stopStatusThread()
+void ConsoleController::togglePolling()
+{
+    if (m_thread)
+        m_thread->setPollOff(!m_thread->pollOff());
+}
+
+void ConsoleController::setPollOff(bool off)
+{
+    if (m_thread)
+        m_thread->setPollOff(off);
+}
+
+void ConsoleController::startPolling()
 {
     if (!m_thread)
         return;
-    TmyThread* t = m_thread;
-    m_thread = nullptr;
-    // The GUI runs no exchange meanwhile: the abort cuts short the status read
-    // the thread may be in (a silent controller would hold it for attempts x
-    // reply time-out), so that "Выход" and "Связь" never wait for it.
-    if (m_link)
-        m_link->abortFlag.store(true);
-    t->stopAndJoin();
-    if (m_link)
-        m_link->abortFlag.store(false);
-    delete t;
+    m_thread->startPolling();
+    m_pollGeneration = m_thread->pollGeneration();
+    m_polling = true;
 }
 
-void ConsoleController::startStatusThread()
+void ConsoleController::stopPolling(bool cutShort)
 {
-    stopStatusThread();
-    auto* t = new TmyThread(m_link.get());
-    // A message still queued from a thread that has been replaced would read
-    // the new thread's buffer before its first poll: only the running
-    // thread's messages count.
-    const quint64 generation = ++m_threadGeneration;
-    connect(t, &TmyThread::statusMessage, this, [this, generation](int wparam) {
-        if (generation == m_threadGeneration && m_thread)
-            statusMessage(wparam);
-    }, Qt::QueuedConnection);
-    m_thread = t;
-    t->start(QThread::LowPriority);
+    m_polling = false;
+    if (m_thread)
+        m_thread->stopPolling(cutShort);
 }
+
+void ConsoleController::onGui(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, [this, f = std::move(f)] {
+        if (!m_closed)
+            f();
+    }, Qt::QueuedConnection);
+}
+
+Wait<bool> ConsoleController::readBlock(uint8_t block, int first, int count, bool raw)
+{
+    BlockRequest req;
+    req.block = block;
+    req.first = first;
+    req.count = uint8_t(count);
+    req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
+    ControllerBlocks* blocks = &m_blocks;
+    const StatusSink sink = statusSink();
+    return onLink<bool>([blocks, req, sink] { return blocks->readBlock(req, sink); });
+}
+
+Wait<bool> ConsoleController::writeBlock(uint8_t block, uint8_t first, uint8_t count)
+{
+    ControllerBlocks* blocks = &m_blocks;
+    const StatusSink sink = statusSink();
+    return onLink<bool>([blocks, block, first, count, sink] { return blocks->writeBlock(block, first, count, sink); });
+}
+
+Wait<QVariant> ConsoleController::awaitAnswer(const std::function<void(quint64)>& show)
+{
+    return Wait<QVariant>(&m_resumer, [this, show](Wait<QVariant>::Settle settle) {
+        if (m_closed)
+            return;   // the course is given up with the console
+        const quint64 id = ++m_lastQuestion;
+        m_answers[id] = [settle](const QVariant& v) { settle(v); };
+        // Shown from the event loop, after the course has stopped to wait.
+        QMetaObject::invokeMethod(this, [this, id, show] {
+            if (!m_closed && m_answers.count(id))
+                show(id);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ConsoleController::settleAnswer(quint64 id, const QVariant& value)
+{
+    const auto it = m_answers.find(id);
+    if (it == m_answers.end())
+        return;
+    const auto settle = std::move(it->second);
+    m_answers.erase(it);
+    settle(value);
+}
+
+Wait<bool> ConsoleController::ask(int kind, const QString& line1, const QString& line2)
+{
+    return Wait<bool>(&m_resumer, [this, kind, line1, line2](Wait<bool>::Settle settle) {
+        if (m_closed)
+            return;   // the course is given up with the console
+        const quint64 id = ++m_lastQuestion;
+        m_answers[id] = [settle](const QVariant& v) { settle(v.toBool()); };
+        QMetaObject::invokeMethod(this, [this, id, kind, line1, line2] {
+            if (!m_closed && m_answers.count(id))
+                emit questionAsked(id, kind, line1, line2);
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool ConsoleController::askFromLink(int kind, const QString& line1, const QString& line2)
+{
+    TmyThread* thread = m_thread.get();
+    if (!thread || !thread->onThisThread()) {
+        qWarning("console: a question asked outside the status thread is not shown: %s", qPrintable(line1));
+        return false;
+    }
+    auto gate = std::make_shared<AnswerGate>();
+    QMetaObject::invokeMethod(this, [this, gate, kind, line1, line2] {
+        if (m_closed) {
+            gate->settle(false);
+            return;
+        }
+        const quint64 id = ++m_lastQuestion;
+        m_answers[id] = [gate](const QVariant& v) { gate->settle(v.toBool()); };
+        emit questionAsked(id, kind, line1, line2);
+    }, Qt::QueuedConnection);
+    // The job waits here, not the window; a stop ends the wait ("Нет").
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    while (!gate->done && !thread->stopRequested())
+        gate->cv.wait_for(lock, std::chrono::milliseconds(50));
+    return gate->done && gate->yes;
+}
+
+void ConsoleController::answerQuestion(quint64 id, bool yes)
+{
+    settleAnswer(id, yes);
+}
+
+void ConsoleController::answerConnection(quint64 id, bool connected)
+{
+    settleAnswer(id, connected);
+}
+
+void ConsoleController::answerClockCorrection(quint64 id, bool yes)
+{
+    settleAnswer(id, yes);
+}
+
+void ConsoleController::answerImport(quint64 id, const QString& chosenFile)
+{
+    settleAnswer(id, chosenFile);
+}
+
+// ---------------------------------------------------------------------------
+// The data image
 
 uint32_t ConsoleController::imageU32(int offset) const
 {
@@ -220,10 +383,12 @@ void ConsoleController::setImageU32(int offset, uint32_t v)
 }
 
 // The three times of block 11 in the data image.
-void ConsoleController::readVersionTimes(uint32_t times[3]) const
+std::array<uint32_t, 3> ConsoleController::readVersionTimes() const
 {
+    std::array<uint32_t, 3> times{};
     for (int i = 0; i < 3; ++i)
-        times[i] = imageU32(blockOffset(BlockVersion) + 4 * i);
+        times[size_t(i)] = imageU32(blockOffset(BlockVersion) + 4 * i);
+    return times;
 }
 
 void ConsoleController::copyStatusFromImage()
@@ -238,52 +403,57 @@ void ConsoleController::copyStatusFromImage()
 
 void ConsoleController::startSequence()
 {
+    run([this] { return startCourse(); });
+}
+
+Task<> ConsoleController::startCourse()
+{
     if (m_closed)
-        return;
-    const quint64 generation = ++m_startGeneration;
-    m_startPending = false;
-    // 1. At most one status thread: a repeated start stops the running one.
-    stopStatusThread();
+        co_return;
+    Flag starting(m_starting);
+    // 1. At most one status poll: a repeated start stops it, cutting a read
+    // under way short (a silent controller would hold it for attempts x reply
+    // time-out), so that "Связь" never waits for it.
+    stopPolling(true);
     // 2.
     m_stateButtonCount = 0;
     m_ui.hideMenus();
     m_identified = false;
     if (!m_link)
-        return;
+        co_return;
     // 3.
     m_ui.setStatusPanel(0, PortText(m_connect), false);
     m_ui.setStatusPanel(1, QString(), false);
+    // The connection dialog closes and opens the port the link uses: the
+    // status thread has finished what it was doing first.
+    const std::function<bool()> nothing = [] { return true; };
+    co_await onLink<bool>(nothing);
     // 4.
-    const bool connected = m_ui.runConnectDialog(m_connect, m_link.get(), m_port);
-    if (m_closed || generation != m_startGeneration)
-        return;
-    if (!connected) {
+    const std::function<void(quint64)> askConnection = [this](quint64 id) { emit connectionAsked(id); };
+    const QVariant connected = co_await awaitAnswer(askConnection);
+    if (m_closed)
+        co_return;
+    if (!connected.toBool()) {
         startFailed();
-        return;
+        co_return;
     }
-    // 5. Let the line settle after opening; the rest follows from the event loop.
-    m_startPending = true;
-    QTimer::singleShot(kSettleMs, this, [this, generation] { continueStart(generation); });
-}
-
-void ConsoleController::continueStart(quint64 generation)
-{
-    if (m_closed || generation != m_startGeneration || !m_startPending)
-        return;
-    m_startPending = false;
+    // 5. Let the line settle after opening.
+    co_await Pause(&m_resumer, kSettleMs);
+    if (m_closed)
+        co_return;
     // 6.
     bool ok;
     {
         BusyCursor bc(m_ui);
-        ok = readBlock(BlockIdent, 0, 48, true);
+        ok = co_await readBlock(BlockIdent, 0, 48, true);
         if (ok)
-            ok = readBlock(BlockVersion, 0, 3);
+            ok = co_await readBlock(BlockVersion, 0, 3);
     }
     if (m_closed)
-        return;
+        co_return;
     if (!ok) {
         startFailed();
-        return;
+        co_return;
     }
     // 7.
     {
@@ -293,7 +463,7 @@ void ConsoleController::continueStart(quint64 generation)
         m_ident = parseIdentTexts(b10, 192);
         writeSerialField(b10, m_ident.serialText);
     }
-    readVersionTimes(m_versionTimes);
+    m_versionTimes = readVersionTimes();
     m_ui.setStatusColour(StatusColour::Green);
     m_ui.setStatusPanel(1, kConnected, false);
     // 8.
@@ -311,7 +481,7 @@ void ConsoleController::continueStart(quint64 generation)
     m_flagDistributionFile.clear();
     m_distributionFound = false;
     if (usable) {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = m_clock.now();
         const FlagFileSearch found = findFlagFiles(iniDir(), m_ident.fileSerial(), m_ident.fileBuild());
         m_flagLocatorFile = found.path[0];
         m_paramLocatorFile = found.path[1];
@@ -319,15 +489,15 @@ void ConsoleController::continueStart(quint64 generation)
         m_distributionFound = found.found(FlagFileKind::Distribution);
         for (int k = 0; k < 3 && !m_closed; ++k) {
             if (found.path[k].isEmpty())
-                importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.fileSerial(), m_ident.fileProgram(),
-                                                      m_ident.fileBuild(), now));
+                co_await importMissing(k, importedFlagFileName(FlagFileKind(k), m_ident.fileSerial(),
+                                                                m_ident.fileProgram(), m_ident.fileBuild(), now));
         }
     } else {
-        m_ui.message(1, QStringLiteral("Идентификационные данные контроллера"),
+        co_await ask(1, QStringLiteral("Идентификационные данные контроллера"),
                      QStringLiteral("непригодны для имени файла"));
     }
     if (m_closed)
-        return;
+        co_return;
     // 12.
     if (m_distributionFound)
         buildStateButtons();
@@ -337,10 +507,10 @@ void ConsoleController::continueStart(quint64 generation)
     bool modeOk;
     {
         BusyCursor bc(m_ui);
-        modeOk = readBlock(BlockMode, 0, 5);
+        modeOk = co_await readBlock(BlockMode, 0, 5);
     }
     if (m_closed)
-        return;
+        co_return;
     if (modeOk) {
         const int mo = blockOffset(BlockMode);
         if (imageU32(mo + 4) == 0)
@@ -354,31 +524,31 @@ void ConsoleController::continueStart(quint64 generation)
     bool statusOk;
     {
         BusyCursor bc(m_ui);
-        statusOk = readBlock(BlockStatus, 0, 9);
+        statusOk = co_await readBlock(BlockStatus, 0, 9);
     }
     if (m_closed)
-        return;
+        co_return;
     if (!statusOk) {
         // A start that ends without status ends as one without a link: the
         // status bar no longer says the link is up while the controller
         // commands are disabled.
         startFailed();
-        return;
+        co_return;
     }
     // The block reads clear panels 1 and 2 when they succeed: the link state
     // and the identification line stay on show until the first status message.
     m_ui.setStatusPanel(1, kConnected, false);
     m_ui.setStatusPanel(2, line, false);
-    checkClock();   // takes the status words in hand from the image first
+    co_await checkClock();   // takes the status words in hand from the image first
     if (m_closed)
-        return;
+        co_return;
     if (m_distributionFound) {
         showStatusButtons();
         m_ui.setStateButtonsShown(true);
     }
     m_identified = true;
     m_ui.showMenus(true);
-    startStatusThread();
+    startPolling();
 }
 
 void ConsoleController::startFailed()
@@ -388,7 +558,7 @@ void ConsoleController::startFailed()
     m_ui.showMenus(false);
 }
 
-void ConsoleController::importMissing(int kind, const QString& importedName)
+Task<> ConsoleController::importMissing(int kind, QString importedName)
 {
     static const char* const missing[3] = {"Отсутствует файл локаторов признаков ",
                                            "Отсутствует файл локаторов параметров ",
@@ -398,26 +568,22 @@ void ConsoleController::importMissing(int kind, const QString& importedName)
     static const char* const filters[3] = {"Локаторы признаков (Lokatoryi_priznakov*.ini)",
                                            "Локаторы параметров (Lokatoryi_parametrov*.ini)",
                                            " Распределение признаков (Raspredelenie_priznakov*.ini)"};
-    if (!m_ui.confirmImport(QString::fromUtf8(missing[kind]))) {
-        if (kind == 2)
-            m_ui.setStateButtonsShown(false);
-        return;
-    }
-    QString filter = QString::fromUtf8(filters[kind]);
-    filter += QStringLiteral(";;Все файлы (*)");
-    const QString chosen = m_ui.chooseFile(QString::fromUtf8(titles[kind]), iniDir(), filter);
+    const QString filter = QString::fromUtf8(filters[kind]) + QStringLiteral(";;Все файлы (*)");
+    const QString text = QString::fromUtf8(missing[kind]);
+    const QString title = QString::fromUtf8(titles[kind]);
+    const QString dir = iniDir();
+    const std::function<void(quint64)> askImport = [this, kind, text, title, dir, filter](quint64 id) {
+        emit importAsked(id, kind, text, title, dir, filter);
+    };
+    const QString chosen = (co_await awaitAnswer(askImport)).toString();
+    if (m_closed)
+        co_return;
     if (chosen.isEmpty()) {
         if (kind == 2)
             m_ui.setStateButtonsShown(false);
-        return;
+        co_return;
     }
     const QString target = iniDir() + importedName;
-    auto report = [this](bool ok, const QString& target, int error) {
-        if (ok)
-            m_ui.message(6, QStringLiteral("Файл успешно скопирован "), QDir::toNativeSeparators(target));
-        else
-            m_ui.message(6, QStringLiteral("Не удалось скопировать Файл "), QString("Copy error %1").arg(error));
-    };
     auto copyTo = [](const QString& from, const QString& to, int* error) {
         if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath()) {
             *error = 0;
@@ -430,27 +596,29 @@ void ConsoleController::importMissing(int kind, const QString& importedName)
         return ok;
     };
     int error = 0;
+    bool ok;
     if (kind == 0) {
         m_flagLocatorFile = target;
-        bool ok;
         if (QFileInfo(chosen).fileName().contains(QStringLiteral(".ini"), Qt::CaseInsensitive)) {
             ok = copyTo(chosen, target, &error);
         } else {
             ok = convertFlagLocatorSource(chosen, target);
             error = ok ? 0 : 1;
         }
-        report(ok, target, error);
     } else if (kind == 1) {
         m_paramLocatorFile = chosen;
-        report(copyTo(chosen, target, &error), target, error);
+        ok = copyTo(chosen, target, &error);
     } else {
         m_flagDistributionFile = chosen;
         m_distributionFound = true;
-        const bool ok = copyTo(chosen, target, &error);
+        ok = copyTo(chosen, target, &error);
         if (!ok)
             m_ui.setStateButtonsShown(false);
-        report(ok, target, error);
     }
+    if (ok)
+        co_await ask(6, QStringLiteral("Файл успешно скопирован "), QDir::toNativeSeparators(target));
+    else
+        co_await ask(6, QStringLiteral("Не удалось скопировать Файл "), QString("Copy error %1").arg(error));
 }
 
 void ConsoleController::buildStateButtons()
@@ -516,25 +684,23 @@ void ConsoleController::showStatusButtons()
 
 void ConsoleController::statusMessage(int wparam)
 {
-    if (m_closed)
+    if (m_closed || !m_thread)
         return;
-    const int64_t pc = pcStandardSeconds();
-    if (m_thread) {
-        if (wparam != 0) {
-            m_ui.setStatusPanel(1, QString(), false);
-            m_ui.setStatusPanel(2, QStringLiteral("НЕТ СВЯЗИ"), false);
-        } else {
-            m_statusCopy = m_thread->statusBuffer();
-            if (m_distributionFound)
-                showStatusButtons();
-            m_ui.setStatusPanel(2, QStringLiteral("Есть связь"), false);
-            m_ui.setClockWarning(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
-        }
-        // A failed read tells nothing of the controller's clock: the words in
-        // hand grow older by the second, and judged by them the warning would
-        // come up for a controller whose clock is right. It stays as the last
-        // status read left it.
+    const int64_t pc = m_clock.standardSeconds();
+    if (wparam != 0) {
+        m_ui.setStatusPanel(1, QString(), false);
+        m_ui.setStatusPanel(2, QStringLiteral("НЕТ СВЯЗИ"), false);
+    } else {
+        m_statusCopy = m_thread->statusBuffer();
+        if (m_distributionFound)
+            showStatusButtons();
+        m_ui.setStatusPanel(2, QStringLiteral("Есть связь"), false);
+        m_ui.setClockWarning(clockNeedsCorrection(pc, int64_t(m_statusCopy[6])));
     }
+    // A failed read tells nothing of the controller's clock: the words in
+    // hand grow older by the second, and judged by them the warning would
+    // come up for a controller whose clock is right. It stays as the last
+    // status read left it.
     if (m_distributionFound)
         m_ui.setStateButtonsShown(true);
     emit statusUpdated(wparam);
@@ -543,95 +709,103 @@ void ConsoleController::statusMessage(int wparam)
 // ---------------------------------------------------------------------------
 // Clock
 
-void ConsoleController::checkClock()
+Task<> ConsoleController::checkClock()
 {
     copyStatusFromImage();
     const uint32_t clock = m_statusCopy[6];
     const QString ctlText = controllerClockText(clock);
-    const QString pcText = pcClockText();
-    if (!clockNeedsCorrection(pcStandardSeconds(), int64_t(clock)))
-        return;
-    if (!m_ui.confirmClockCorrection(ctlText, pcText)) {
+    const QString pcText = pcClockText(m_clock.now());
+    if (!clockNeedsCorrection(m_clock.standardSeconds(), int64_t(clock)))
+        co_return;
+    const std::function<void(quint64)> askCorrection = [this, ctlText, pcText](quint64 id) {
+        emit clockCorrectionAsked(id, ctlText, pcText);
+    };
+    const QVariant yes = co_await awaitAnswer(askCorrection);
+    if (m_closed)
+        co_return;
+    if (!yes.toBool()) {
         m_ui.setClockWarning(false);
-        return;
+        co_return;
     }
     while (!m_closed) {
-        setImageU32(blockOffset(BlockClock), uint32_t(pcStandardSeconds()));
+        setImageU32(blockOffset(BlockClock), uint32_t(m_clock.standardSeconds()));
         bool ok;
         {
             BusyCursor bc(m_ui);
-            ok = m_blocks.writeBlock(BlockClock, 0, 1, statusSink());
+            ok = co_await writeBlock(BlockClock, 0, 1);
         }
+        if (m_closed)
+            co_return;
         if (ok) {
             m_ui.setClockWarning(false);
             // The status words in hand carry the corrected clock from now on.
             m_statusCopy[6] = imageU32(blockOffset(BlockClock));
-            return;
+            co_return;
         }
-        if (!m_ui.message(7, QString("Не выполнена запись в контроллер %1.").arg(m_link ? m_link->slaveAddress : 0),
-                          QStringLiteral("\"  \"."))) {
+        const bool again = co_await ask(7, QString("Не выполнена запись в контроллер %1.").arg(m_link ? m_link->slaveAddress : 0),
+                                        QStringLiteral("\"  \"."));
+        if (m_closed)
+            co_return;
+        if (!again) {
             m_ui.setClockWarning(true);
-            return;
+            co_return;
         }
     }
 }
 
 void ConsoleController::clockWarningClicked()
 {
-    UiBusyGuard busy;
-    if (readBlock(BlockStatus, 0, 9))
-        checkClock();
+    run([this] { return clockWarningCourse(); });
+}
+
+Task<> ConsoleController::clockWarningCourse()
+{
+    PollHold hold = holdPolling();
+    if (co_await readBlock(BlockStatus, 0, 9))
+        co_await checkClock();
 }
 
 // ---------------------------------------------------------------------------
 // Block commands
 
-bool ConsoleController::readBlock(uint8_t block, int first, int count, bool raw)
-{
-    BlockRequest req;
-    req.block = block;
-    req.first = first;
-    req.count = uint8_t(count);
-    req.copy = raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values;
-    return m_blocks.readBlock(req, statusSink());
-}
-
-bool ConsoleController::identify(IdentTexts& texts, uint32_t times[3])
+Task<std::optional<ConsoleController::Identification>> ConsoleController::identify()
 {
     if (!m_link)
-        return false;
+        co_return std::nullopt;
     {
         BusyCursor bc(m_ui);
         bool ok;
         {
-            UiBusyGuard busy;
-            ok = readBlock(BlockIdent, 0, 48, true);
+            PollHold hold = holdPolling();
+            ok = co_await readBlock(BlockIdent, 0, 48, true);
         }
         if (!ok)
-            return false;
-        UiBusyGuard busy;
-        readBlock(BlockVersion, 0, 3);
+            co_return std::nullopt;
+        PollHold hold = holdPolling();
+        co_await readBlock(BlockVersion, 0, 3);
     }
+    if (m_closed)
+        co_return std::nullopt;
+    Identification id;
     const QByteArray b10 = m_blocks.image().block(BlockIdent);
-    texts = parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
-    readVersionTimes(times);
-    return true;
+    id.texts = parseIdentTexts(reinterpret_cast<const uint8_t*>(b10.constData()), size_t(b10.size()));
+    id.times = readVersionTimes();
+    co_return id;
 }
 
-bool ConsoleController::readArchiveState(int block, QByteArray& state)
+Task<std::optional<QByteArray>> ConsoleController::readArchiveState(int block)
 {
     if (!m_link)
-        return false;
+        co_return std::nullopt;
     bool ok;
     {
         BusyCursor bc(m_ui);
-        UiBusyGuard busy;
-        ok = readBlock(uint8_t(block), 0, 7);
+        PollHold hold = holdPolling();
+        ok = co_await readBlock(uint8_t(block), 0, 7);
     }
-    if (!ok)
-        return false;   // the retry question has been answered already
-    state = m_blocks.image().read(blockOffset(block), 14);
-    return true;
+    if (!ok || m_closed)
+        co_return std::nullopt;   // the retry question has been answered already
+    co_return m_blocks.image().read(blockOffset(block), 14);
 }
 
 } // namespace svc

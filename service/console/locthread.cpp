@@ -2,43 +2,12 @@
 
 #include "modbusbox.h"
 
-#include <chrono>
-
 namespace svc {
-
-std::atomic<int> UiBusy{0};
-std::atomic<int> PollOff{0};
 
 namespace {
 constexpr uint16_t kStatusFirstRegister = 1058;   // block 13
 constexpr int kStatusElementSize = 4;
-
-// Held by the status thread from its flag test to the end of its read.
-std::mutex g_pollGate;
-// Steady-clock milliseconds until which polling is held.
-std::atomic<int64_t> g_holdUntilMs{0};
-
-int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 } // namespace
-
-void HoldPolling(int ms)
-{
-    g_holdUntilMs.store(steadyMs() + ms);
-}
-
-bool PollingHeld()
-{
-    return steadyMs() < g_holdUntilMs.load();
-}
-
-UiBusyGuard::UiBusyGuard() : m_previous(UiBusy.exchange(1))
-{
-    std::lock_guard<std::mutex> waitForRunningPoll(g_pollGate);
-}
 
 TmyThread::TmyThread(modbusbox* link, QObject* parent) : QThread(parent), m_link(link)
 {
@@ -50,11 +19,114 @@ TmyThread::~TmyThread()
     stopAndJoin();
 }
 
+bool TmyThread::queue(Job job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop.load())
+            return false;
+        m_jobs.push_back(std::move(job));
+    }
+    m_cv.notify_all();
+    return true;
+}
+
+void TmyThread::startPolling()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_polling = true;
+        ++m_generation;
+        m_nextPoll = Clock::now();
+    }
+    m_cv.notify_all();
+}
+
+void TmyThread::stopPolling(bool cutShort)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_polling = false;
+    ++m_generation;
+    if (cutShort && m_reading && m_link) {
+        m_cutting = true;
+        m_link->abortFlag.store(true);
+    }
+}
+
+bool TmyThread::polling() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_polling;
+}
+
+quint64 TmyThread::pollGeneration() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_generation;
+}
+
+void TmyThread::setPollOff(bool off)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pollOff = off;
+}
+
+bool TmyThread::pollOff() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pollOff;
+}
+
+void TmyThread::hold()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_holds;
+}
+
+void TmyThread::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_holds > 0)
+        --m_holds;
+}
+
+void TmyThread::holdFor(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heldUntil = Clock::now() + std::chrono::milliseconds(ms);
+}
+
+bool TmyThread::held() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return heldLocked(Clock::now());
+}
+
+int TmyThread::holds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_holds;
+}
+
+bool TmyThread::heldLocked(Clock::time_point now) const
+{
+    return m_holds > 0 || m_pollOff || now < m_heldUntil;
+}
+
+std::array<uint32_t, 9> TmyThread::statusBuffer() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_status;
+}
+
 void TmyThread::requestStop()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop.store(true);
+        m_jobs.clear();
+        if (m_link)
+            m_link->abortFlag.store(true);
     }
     m_cv.notify_all();
 }
@@ -64,18 +136,6 @@ void TmyThread::stopAndJoin()
     requestStop();
     if (QThread::currentThread() != this)
         wait();
-}
-
-std::array<uint32_t, 9> TmyThread::statusBuffer() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_status;
-}
-
-bool TmyThread::sleepMs(int ms)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
 bool TmyThread::ReadBlock(int first, int count)
@@ -100,27 +160,86 @@ bool TmyThread::ReadBlock(int first, int count)
 
 void TmyThread::run()
 {
-    // Poll, report, sleep a second; while a command or the poll switch holds
-    // the polling, wait in short steps. Every wait ends at once on a stop.
+    // Jobs first, in their order; then the status read when it is due and
+    // free; else wait for whichever comes first. Every wait ends at once on a
+    // stop or a new job.
+    std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop.load()) {
-        bool ok;
-        {
-            std::unique_lock<std::mutex> gate(g_pollGate);
-            if (UiBusy.load() || PollOff.load() || PollingHeld()) {
-                gate.unlock();
-                m_heldChecks.fetch_add(1);
-                if (!sleepMs(kIdleStepMs))
-                    return;
-                continue;
-            }
-            ok = ReadBlock(0, 9);
+        if (!m_jobs.empty()) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;   // what the job holds goes on this thread
+            lock.lock();
+            continue;
+        }
+        if (!m_polling) {
+            m_cv.wait(lock);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < m_nextPoll) {
+            m_cv.wait_until(lock, m_nextPoll);
+            continue;
+        }
+        if (heldLocked(now)) {
+            m_heldChecks.fetch_add(1);
+            m_cv.wait_for(lock, std::chrono::milliseconds(kIdleStepMs));
+            // A job that came meanwhile runs; the next look is a step later.
+            m_nextPoll = std::max(m_nextPoll, now + std::chrono::milliseconds(kIdleStepMs));
+            continue;
+        }
+        const quint64 generation = m_generation;
+        m_reading = true;
+        lock.unlock();
+        const bool ok = ReadBlock(0, 9);
+        lock.lock();
+        m_reading = false;
+        if (m_cutting) {
+            m_cutting = false;
+            if (!m_stop.load() && m_link)
+                m_link->abortFlag.store(false);
         }
         if (m_stop.load())
             break;
-        emit statusMessage(ok ? 0 : 1);
-        if (!sleepMs(kPollPeriodMs))
-            break;
+        m_nextPoll = Clock::now() + std::chrono::milliseconds(kPollPeriodMs);
+        if (m_polling && generation == m_generation) {
+            lock.unlock();
+            emit statusMessage(ok ? 0 : 1, generation);
+            lock.lock();
+        }
     }
+}
+
+// ---------------------------------------------------------------------------
+
+PollHold::PollHold(TmyThread* thread) : m_thread(thread)
+{
+    if (m_thread)
+        m_thread->hold();
+}
+
+PollHold::PollHold(PollHold&& o) noexcept : m_thread(o.m_thread)
+{
+    o.m_thread = nullptr;
+}
+
+PollHold& PollHold::operator=(PollHold&& o) noexcept
+{
+    if (this != &o) {
+        reset();
+        m_thread = o.m_thread;
+        o.m_thread = nullptr;
+    }
+    return *this;
+}
+
+void PollHold::reset()
+{
+    if (m_thread)
+        m_thread->release();
+    m_thread = nullptr;
 }
 
 } // namespace svc

@@ -74,8 +74,6 @@ private slots:
     void init()
     {
         MessageService::clearHistory();
-        SkipRecordCrc = 0;
-        ArchiveToTable = 0;
     }
 
     void pagesOfFiftyThenFiftySeven_data()
