@@ -1,7 +1,5 @@
 #include "groupengine.h"
 
-#include <cmath>
-
 #include "allparams.h"
 #include "items.h"
 #include "messagegates.h"
@@ -161,7 +159,9 @@ void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before
     if (auto* f = dynamic_cast<ItemFloat*>(&item)) {
         s.isFloat = true;
         s.floatValue = f->value;
-        s.tolerance = f->Tolerance();
+        // The number as sent (a portion at its bound goes out above it).
+        if (!TextToFloat(QString::fromStdString(s.text), s.sentNumber))
+            s.sentNumber = f->value;
     } else if (auto* i = dynamic_cast<ItemInt*>(&item)) {
         s.intValue = i->value;
     }
@@ -185,11 +185,12 @@ int VerifySent(Session& s, const SentValue& sent)
     if (sent.isFloat) {
         auto* f = dynamic_cast<ItemFloat*>(item);
         double got = 0.0;
-        if (!ParseFloatField(item->ReplyKey(), got, reply))
+        int echoDecimals = 0;
+        if (!ParseEchoedReal(item->ReplyKey(), got, echoDecimals, reply))
             return 1;
         if (!f)
             return 0;
-        if (std::fabs(got - sent.floatValue) > sent.tolerance) {
+        if (!EchoConfirms(sent.sentNumber, got, echoDecimals)) {
             f->value = got;
             f->noValue = false;
             f->ConfirmValue();
@@ -418,9 +419,10 @@ bool ValidateGroup(Session& s, const GroupDef& def)
                 reportInvalid(s, p, p ? p->inputText : QString(), name, false);
                 return false;
             }
-            RecordSent(pending, *item, before);
-            if (!p)
+            if (!p) {
+                RecordSent(pending, *item, before);
                 continue;
+            }
             // A value the form shows as not set is the controller's own:
             // it is kept, not checked.
             if (p->hasRange && !item->HeldNotSet()) {
@@ -442,6 +444,7 @@ bool ValidateGroup(Session& s, const GroupDef& def)
             }
             if (p->afterCheck)
                 p->afterCheck(*item, pending.command, before);
+            RecordSent(pending, *item, before);
         }
         if (!pending.command.empty()) {
             pending.command = def.writePrefix + pending.command + "\r";

@@ -3,8 +3,10 @@
 #include "parsers.h"
 #include "session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace conf {
 
@@ -29,7 +31,31 @@ std::string fixed(double v, int digits)
     return std::string(buf, res.ptr);
 }
 
+// The digits behind the point of the shortest fixed text that reads back as v.
+int carriedDigits(double v)
+{
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return 0;
+    const std::string_view t(buf, std::size_t(res.ptr - buf));
+    const std::size_t point = t.find('.');
+    return point == std::string_view::npos ? 0 : int(t.size() - point - 1);
+}
+
 } // namespace
+
+bool EchoConfirms(double sent, double echo, int echoDecimals)
+{
+    if (!std::isfinite(sent) || !std::isfinite(echo))
+        return false;
+    const double half = 0.5 * std::pow(10.0, -std::max(echoDecimals, 0));
+    // A controller holding a 32-bit float is off by at most half of the
+    // float's last bit (2^-24 of the value) before it rounds for the echo;
+    // the rest allows for the doubles' own rounding.
+    const double floatNoise = std::max(std::fabs(sent), std::fabs(echo)) * std::ldexp(1.0, -24);
+    return std::fabs(echo - sent) <= half * (1 + 1e-9) + floatNoise;
+}
 
 // ---- BaseElementItem -----------------------------------------------------
 
@@ -207,9 +233,6 @@ void ItemFloat::UpdateFormats()
         decimals = 0;
     if (decimals > 8)
         decimals = 8;
-    m_tolerance = 1.01;
-    for (int i = 0; i < decimals; ++i)
-        m_tolerance *= 0.1;
     m_displayDigits = decimals;
     m_writeDigits = decimals + 1;
 }
@@ -224,6 +247,10 @@ double ItemFloat::Resolution() const
 
 std::string ItemFloat::FormatDisplay(double v) const { return fixed(v, m_displayDigits); }
 std::string ItemFloat::FormatWrite(double v) const { return fixed(v, m_writeDigits); }
+std::string ItemFloat::ValueText(double v) const
+{
+    return fixed(v, std::max(m_writeDigits, std::min(carriedDigits(v), kMaxValueDigits)));
+}
 
 bool ItemFloat::LoadFromText(const ParseSource& src)
 {
@@ -255,7 +282,7 @@ bool ItemFloat::CollectForWrite(std::string& command)
     value = v;
     noValue = false;
     if (!m_unchanged)
-        AppendToCommand(command, FormatWrite(value));
+        AppendToCommand(command, ValueText(value));
     return true;
 }
 
@@ -264,16 +291,17 @@ int ItemFloat::VerifyWritten(const ParseSource& src)
     if (noValue || m_unchanged)
         return 0;
     double dv = 0.0;
-    if (!ParseFloatField(src.reply ? m_replyKey : m_fileKey, dv, src))
+    int echoDecimals = 0;
+    if (!ParseEchoedReal(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
         return 1;
-    if (std::fabs(dv - value) > m_tolerance) {
+    if (!EchoConfirms(value, dv, echoDecimals)) {
         value = dv;
         m_confirmed = dv;
         m_hasConfirmed = true;
         return 2;
     }
-    // The echo agrees within the tolerance: the controller holds the value
-    // written (it may show it with fewer digits).
+    // The echo is the value written, maybe shown with fewer digits: the
+    // controller holds the value written.
     m_confirmed = value;
     m_hasConfirmed = true;
     return 0;
@@ -283,7 +311,7 @@ std::string ItemFloat::FileLine()
 {
     if (noValue)
         return std::string();
-    return m_fileKey + FormatDisplay(value);
+    return m_fileKey + ValueText(value);
 }
 
 void ItemFloat::ClearValue()

@@ -33,9 +33,17 @@
 // locale; edit fields accept "." or ",". An edit shows its value rounded to
 // the item's decimals: while it holds exactly the text it was given, it
 // stands for the value it shows (so an untouched value shown rounded is not
-// rewritten, and "Записать всё" sends the controller's own value); any other
-// text is the number typed, range-checked and sent as typed (with the write
-// format's digits), also where it rounds to the text shown.
+// rewritten, and "Записать всё" sends the controller's own value, or the
+// file's); any other text is the number typed, range-checked and sent as
+// typed, also where it rounds to the text shown. A real is sent and saved
+// with the digits that carry it, at least the write format's (one decimal
+// more than shown), so that a configuration file carries what the
+// controller holds and a value from a file reaches the controller whole.
+//
+// The echo of a written real confirms it when it is the value sent rounded
+// to the echo's own decimals (EchoConfirms): a controller may show fewer
+// digits than it was sent, but an echo that no rounding of the value sent
+// gives is the controller's old or another value.
 #include <cstdint>
 #include <string>
 
@@ -52,6 +60,12 @@ class Session;
 bool IsWriteAllMode(const Session& s);
 void SetWriteAllMode(Session& s);
 void SetWriteChangesMode(Session& s);
+
+// Whether a controller's echo of a written real confirms the value sent:
+// the echo equals the value rounded to the echo's own decimals, that is,
+// lies within half of its last digit of it, give or take the rounding of a
+// controller that holds the value as a 32-bit float.
+bool EchoConfirms(double sent, double echo, int echoDecimals);
 
 // The integer no-value marker (the least 32-bit integer).
 constexpr std::int32_t ItemNoValue = INT32_MIN;
@@ -217,8 +231,7 @@ public:
     // value itself (false when there is none).
     virtual bool ReadControl(double& v);
 
-    // Recomputes the digits and the tolerance from `decimals`, first
-    // clamping it to 0..8. Readers that take the decimals from the reply set
+    // Recomputes the digits from `decimals`, first clamping it to 0..8. Readers that take the decimals from the reply set
     // `decimals` (or call SetDecimals) and then ShowValue().
     void UpdateFormats();
     void SetDecimals(int d) { decimals = d; UpdateFormats(); }
@@ -230,10 +243,13 @@ public:
 
     int DisplayDigits() const { return m_displayDigits; }   // shown and saved
     int WriteDigits() const { return m_writeDigits; }       // sent: one more
-    double Tolerance() const { return m_tolerance; }        // 1.01 x 10^-decimals
     // "." always: the display text and the write text of a number.
     std::string FormatDisplay(double v) const;
     std::string FormatWrite(double v) const;
+    // The text a value is sent and saved with: the digits that carry it
+    // (up to kMaxValueDigits behind the point), at least the write format's.
+    std::string ValueText(double v) const;
+    static constexpr int kMaxValueDigits = 9;
 
     double ConfirmedValue() const { return m_confirmed; }
 
@@ -243,7 +259,6 @@ public:
 private:
     int m_displayDigits = 0;
     int m_writeDigits = 1;
-    double m_tolerance = 1.01;
     double m_confirmed = 0.0;
     bool m_hasConfirmed = false;
     int m_replyDecimals = -1;

@@ -224,6 +224,51 @@ bool ParseFloatField(const std::string& key, double& out, const ParseSource& src
     return true;
 }
 
+namespace {
+
+// The decimals of the number text s[from, to) as readDouble took it.
+int numberDecimals(std::string_view s, std::size_t from, std::size_t to)
+{
+    const std::string_view num = s.substr(from, to - from);
+    int decimals = 0;
+    std::size_t p = num.find('.');
+    const std::size_t e = num.find_first_of("eE");
+    if (p != std::string_view::npos) {
+        for (++p; p < num.size() && isDigit(num[p]); ++p)
+            ++decimals;
+    }
+    if (e != std::string_view::npos) {
+        std::size_t q = e + 1;
+        const bool negative = q < num.size() && num[q] == '-';
+        if (q < num.size() && (num[q] == '+' || num[q] == '-'))
+            ++q;
+        int exponent = 0;
+        for (; q < num.size() && isDigit(num[q]) && exponent < 1000; ++q)
+            exponent = exponent * 10 + (num[q] - '0');
+        decimals += negative ? exponent : -exponent;
+    }
+    return decimals < 0 ? 0 : decimals;
+}
+
+} // namespace
+
+bool ParseEchoedReal(const std::string& key, double& out, int& decimals, const ParseSource& src)
+{
+    std::string_view area;
+    std::size_t p = locateValue(key, src, area);
+    if (p == std::string_view::npos)
+        return false;
+    const std::size_t from = p;
+    double v = 0.0;
+    if (!readDouble(area, p, v)) {
+        showPlain(src, kFloatInputError);
+        return false;
+    }
+    out = v;
+    decimals = numberDecimals(area, from, p);
+    return true;
+}
+
 bool ParseLetterField(const std::string& key, char& out, const ParseSource& src, bool report)
 {
     std::string_view area;

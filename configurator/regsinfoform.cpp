@@ -646,7 +646,16 @@ void TRegsInfoForm::buildTabs()
                 // room; it then keeps its tail together (see keptTail).
                 const int roomy = fontMetrics().horizontalAdvance(caption) + 4;
                 const int room = qMin(roomy, sheet.besideInner ? 260 : twoColumns ? 320 : 600);
-                auto* l = new QLabel(room < roomy ? keptTail(caption) : caption, host);
+                // The blanks a caption begins with indent it as a whole, so
+                // that every line of a wrapped caption starts where its first
+                // one does.
+                qsizetype lead = 0;
+                while (lead < caption.size() && caption[lead] == u' ')
+                    ++lead;
+                const QString words = caption.mid(lead);
+                auto* l = new QLabel(room < roomy ? keptTail(words) : words, host);
+                if (lead)
+                    l->setIndent(l->fontMetrics().horizontalAdvance(caption.left(lead)));
                 l->setObjectName(QString::fromStdString(r.LabelName()));
                 if (r.labelFocus)
                     l->setBuddy(control);

@@ -45,8 +45,8 @@ struct SentValue {
     std::string name;       // registered parameter name
     bool isFloat = false;
     std::int32_t intValue = 0;
-    double floatValue = 0.0;
-    double tolerance = 0.0; // reals: largest difference the echo may show
+    double floatValue = 0.0;    // reals: the item's value
+    double sentNumber = 0.0;    // reals: the number the request carries
     std::string text;       // the value as it went into the request
 };
 

@@ -97,11 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (at >= 0)
             check(std::strncmp(session.ReplyBuffer + at, key.c_str(), key.size()) == 0);
         check(ReplyContains(key, src) == (at >= 0));
+        // The line runs from the key to the first CR, LF or ESC: it holds
+        // none of them, and it begins with the key up to the first of them
+        // (the program's keys hold none; a key that does is cut there).
         const std::string line = GetReplyLine(key, reply);
-        check(line.find("\r\n") == std::string::npos);
-        // (The program's keys never hold a line end; a key that does is cut.)
-        if (!line.empty() && key.find_first_of("\r\n") == std::string::npos)
-            check(line.compare(0, key.size(), key) == 0);
+        check(line.find_first_of("\r\n\x1b") == std::string::npos);
+        if (at >= 0) {
+            const std::string keyPart = key.substr(0, key.find_first_of("\r\n\x1b"));
+            check(line.size() >= keyPart.size() && line.compare(0, keyPart.size(), keyPart) == 0);
+        } else {
+            check(line.empty());
+        }
     }
 
     const std::string zeroEnded = rest.substr(0, rest.find('\0'));

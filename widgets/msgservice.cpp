@@ -33,11 +33,42 @@ int MessageService::run(const MsgRequest& req, const std::function<int()>& realD
     return realDialog ? realDialog() : int(QMessageBox::Ok);
 }
 
+QString MessageService::breakable(const QString& text)
+{
+    constexpr QChar kBreak(0x200B);   // zero-width space
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i].isSpace()) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const bool longWord = end - i > kLongWord;
+        int run = 0;   // characters since the last break opportunity
+        for (; i < end; ++i) {
+            const QChar c = text[i];
+            out += c;
+            ++run;
+            if (!longWord || i + 1 == end)
+                continue;
+            if (c == u'/' || c == u'\\' || c == u'.' || c == u'_' || c == u'-' || run >= kLongWord) {
+                out += kBreak;
+                run = 0;
+            }
+        }
+    }
+    return out;
+}
+
 int MessageService::ask(QWidget* parent, const MsgRequest& req)
 {
     return run(req, [&]() {
         QMessageBox box(toQt(req.icon), req.title,
-                        req.lines.isEmpty() ? req.text : req.text + "\n" + req.lines.join("\n"),
+                        breakable(req.lines.isEmpty() ? req.text : req.text + "\n" + req.lines.join("\n")),
                         req.buttons, parent);
         box.setTextFormat(Qt::PlainText);
         if (req.defaultButton != QMessageBox::NoButton)

@@ -36,7 +36,14 @@ public:
     static int run(const MsgRequest& req, const std::function<int()>& realDialog);
 
     // A standard box (QMessageBox) with the given buttons; plain text only.
+    // Long words (file paths) wrap at the box's edge (see breakable()).
     static int ask(QWidget* parent, const MsgRequest& req);
+    // The text as a box shows it: a word longer than kLongWord characters
+    // gets zero-width break opportunities after its path separators, points,
+    // underscores and hyphens, and every kLongWord characters where it has
+    // none, so that it wraps instead of running past the box's edge.
+    static QString breakable(const QString& text);
+    static constexpr int kLongWord = 30;
     static void info(QWidget* parent, const QString& title, const QString& text,
                      MsgIcon icon = MsgIcon::Info);
     static bool question(QWidget* parent, const QString& title, const QString& text);

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <charconv>
+#include <cmath>
 
 #include "allparams.h"
 #include "session.h"
@@ -68,7 +69,7 @@ GroupParam portion(int n)
         if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(item.session(), name))
             return;
         command.resize(before + f->ReplyKey().size());
-        command += MCPortionAtBoundText(f->value, f->WriteDigits());
+        command += MCPortionAtBoundText(f->value);
     };
     return p;
 }
@@ -177,14 +178,23 @@ double MCPortionLowerBound(int decimals)
     return bounds[decimals <= 0 ? 0 : decimals >= 4 ? 4 : decimals];
 }
 
-std::string MCPortionAtBoundText(double bound, int writeDigits)
+std::string MCPortionAtBoundText(double bound)
 {
-    char buf[400];
-    const int digits = writeDigits > kMCPortionPadDigits ? writeDigits : kMCPortionPadDigits;
-    const auto res = std::to_chars(buf, buf + sizeof buf, bound, std::chars_format::fixed, digits);
-    if (res.ec != std::errc())
-        return std::string();
-    return std::string(buf, res.ptr) + '1';
+    std::string text;
+    for (int k = kMCPortionAtBoundMaxDecimals; k >= 1; --k) {
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, bound + std::pow(10.0, -k), std::chars_format::fixed, k);
+        if (res.ec != std::errc())
+            break;
+        text.assign(buf, res.ptr);
+        double asDouble = 0.0;
+        float asFloat = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), asDouble);
+        std::from_chars(text.data(), text.data() + text.size(), asFloat);
+        if (asDouble > bound && asFloat > static_cast<float>(bound))
+            return text;
+    }
+    return text;
 }
 
 } // namespace conf

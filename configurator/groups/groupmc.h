@@ -13,14 +13,14 @@ namespace conf {
 // 0.001, and 0.0001 from 4 decimals on.
 double MCPortionLowerBound(int decimals);
 
-// A portion equal to its lower bound goes out a hair above it: the bound with
-// at least kMCPortionPadDigits decimals (its write format's, when more), then
-// one more digit "1". The controller so gets a value above its bound that
-// differs from it by a hundredth of the smallest step the item shows or less
-// (decimals are at most 8): 1 is sent as 1.000000001, 0.0001 with six
-// decimals as 0.000100001.
-inline constexpr int kMCPortionPadDigits = 8;
-std::string MCPortionAtBoundText(double bound, int writeDigits);
+// A portion equal to its lower bound goes out a hair above it: the bound
+// with one unit added in its last place, at the finest place of at most
+// kMCPortionAtBoundMaxDecimals decimals where the text still lies above the
+// bound both as a double and as a 32-bit float (the controller's own
+// number): 1 goes out as 1.0000001, 0.1 as 0.10000001, 0.0001 as
+// 0.00010001.
+inline constexpr int kMCPortionAtBoundMaxDecimals = 8;
+std::string MCPortionAtBoundText(double bound);
 
 inline const GroupDef& MCGroupDef(int index) { return MCGroupSpec().Def("MC" + std::to_string(index + 1)); }
 inline bool ReadMCGroup(Session& s, int index, bool fromDevice, const std::string& text)

@@ -268,6 +268,38 @@ inline int ReadFromDevice(std::vector<std::function<void()>> steps)
     return script.timedOut ? -1 : script.shown;
 }
 
+// Reads the connected controller's settings and saves them to `file` from
+// the settings form; `onForm` first looks at the form as read.
+inline void SaveDeviceToFile(const QString& file, const std::function<void()>& onForm = {})
+{
+    ReadFromDevice({[&] {
+        if (onForm)
+            onForm();
+        SetFileChooser([&](QFileDialog*) { return file; });
+        RegsInfoForm->SaveToFileBitBtn->click();
+        SetFileChooser({});
+        RegsInfoForm->reject();
+    }});
+}
+
+// Opens `file` and writes it all to the connected controller ("Записать
+// всё"); `onForm` first looks at the form as loaded. Gives how many times the
+// settings form was shown.
+inline int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
+{
+    DialogScript write(RegsInfoForm, {[&] {
+                                          if (onForm)
+                                              onForm();
+                                          RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                      },
+                                      [&] { RegsInfoForm->reject(); }});
+    SetFileChooser([&](QFileDialog*) { return file; });
+    EditSettingsFromFile(Program());
+    SetFileChooser({});
+    ClosePort(S());
+    return write.shown;
+}
+
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

@@ -649,8 +649,9 @@ void TstConfForm::screenshots()
 }
 
 // A parameter's caption that wraps keeps its range, unit and colon on its
-// last line (no line of its own for ":" or "мм:"), on every sheet at the
-// designed size, and reads as the caption it is. With VAX_SHEET_PICTURES set
+// last line (no line of its own for ":" or "мм:") and starts every line at
+// the same place (blanks before a caption indent it as a whole), on every
+// sheet at the designed size, and reads as the caption it is. With VAX_SHEET_PICTURES set
 // to a folder, a picture of each sheet goes there as sheet_<name>.png.
 void TstConfForm::captionsKeepTheirTails()
 {
@@ -682,7 +683,7 @@ void TstConfForm::captionsKeepTheirTails()
             layout.beginLayout();
             QStringList lines;
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(l->contentsRect().width());
+                line.setLineWidth(l->contentsRect().width() - qMax(l->indent(), 0));
                 lines << l->text().mid(line.textStart(), line.textLength());
             }
             layout.endLayout();
@@ -694,7 +695,7 @@ void TstConfForm::captionsKeepTheirTails()
             const bool keeps = bracket >= 0 ? last.contains(u'[')
                                             : last.remove(QChar(0x00A0)).trimmed().size() > 1
                                                   && !last.trimmed().startsWith(u':');
-            if (!keeps)
+            if (!keeps || lines.first().front().isSpace())
                 broken << l->objectName() + ": " + lines.join(u'|');
         }
     }

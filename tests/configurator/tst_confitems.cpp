@@ -88,6 +88,8 @@ private slots:
     void floatFormats_data();
     void floatFormats();
     void floatChangeRule();
+    void echoOfWrittenReal_data();
+    void echoOfWrittenReal();
     void factoryFailures();
     void messageGate();
     void commaLocales();
@@ -574,24 +576,22 @@ void TstConfItems::floatFormats_data()
 {
     QTest::addColumn<int>("decimals");
     QTest::addColumn<int>("clamped");
-    QTest::addColumn<double>("tolerance");
     QTest::addColumn<double>("resolution");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("written");
-    QTest::newRow("0") << 0 << 0 << 1.01 << 1.0 << 12.6 << "13" << "12.6";
-    QTest::newRow("1") << 1 << 1 << 0.101 << 0.1 << 12.3 << "12.3" << "12.30";
-    QTest::newRow("2") << 2 << 2 << 0.0101 << 0.01 << 1.5 << "1.50" << "1.500";
-    QTest::newRow("6") << 6 << 6 << 1.01e-6 << 1e-6 << 0.25 << "0.250000" << "0.2500000";
-    QTest::newRow("negative") << -3 << 0 << 1.01 << 1.0 << -2.4 << "-2" << "-2.4";
-    QTest::newRow("too many") << 12 << 8 << 1.01e-8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000";
+    QTest::newRow("0") << 0 << 0 << 1.0 << 12.6 << "13" << "12.6";
+    QTest::newRow("1") << 1 << 1 << 0.1 << 12.3 << "12.3" << "12.30";
+    QTest::newRow("2") << 2 << 2 << 0.01 << 1.5 << "1.50" << "1.500";
+    QTest::newRow("6") << 6 << 6 << 1e-6 << 0.25 << "0.250000" << "0.2500000";
+    QTest::newRow("negative") << -3 << 0 << 1.0 << -2.4 << "-2" << "-2.4";
+    QTest::newRow("too many") << 12 << 8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000";
 }
 
 void TstConfItems::floatFormats()
 {
     QFETCH(int, decimals);
     QFETCH(int, clamped);
-    QFETCH(double, tolerance);
     QFETCH(double, resolution);
     QFETCH(double, value);
     QFETCH(QString, display);
@@ -604,13 +604,13 @@ void TstConfItems::floatFormats()
     QCOMPARE(it.decimals, clamped);
     QCOMPARE(it.DisplayDigits(), clamped);
     QCOMPARE(it.WriteDigits(), clamped + 1);
-    QVERIFY(qAbs(it.Tolerance() - tolerance) < tolerance * 1e-9);
     QVERIFY(qAbs(it.Resolution() - resolution) < resolution * 1e-9);
     it.value = value;
     it.noValue = false;
     it.ShowValue();
     QCOMPARE(edit->text(), display);
-    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + display);
+    // Saved with the digits that carry the value, at least the write format's.
+    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + written);
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
     // An untouched edit stands for the value it shows, sent with one decimal
     // more; a typed text is sent as typed, though it rounds to the text shown.
@@ -665,14 +665,15 @@ void TstConfItems::floatChangeRule()
     edit->setText("12,5");
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=12.50"));
-    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.5"));
-    // Echo within the tolerance agrees and confirms.
-    setReply(reply("D=12.46"));
+    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.50"));
+    // An echo with fewer digits, the value sent rounded to them, confirms.
+    setReply(reply("D=12.5"));
     QCOMPARE(mpd.VerifyWritten(ReplySource(S())), 0);
     cmd.clear();
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
-    // Echo beyond the tolerance: the item takes the controller's value.
+    // An echo no rounding of the value sent gives: the item takes the
+    // controller's value.
     edit->setText("20");
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=20.00"));
@@ -740,6 +741,51 @@ void TstConfItems::messageGate()
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);
 }
 
+// The echo of a written real confirms it when it is the value sent rounded
+// to the echo's own decimals (sign and exponent counted as written), or the
+// 32-bit float a controller holds, shown with more digits.
+void TstConfItems::echoOfWrittenReal_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<bool>("confirms");
+    QTest::newRow("old whole value") << "31" << QByteArray("30") << false;
+    QTest::newRow("old value under a finer one") << "30.9" << QByteArray("30") << false;
+    QTest::newRow("rounded up to a whole") << "30.9" << QByteArray("31") << true;
+    QTest::newRow("rounded down to a whole") << "20.4" << QByteArray("20") << true;
+    QTest::newRow("half way") << "20.5" << QByteArray("20") << true;
+    QTest::newRow("old value, two decimals") << "839.009" << QByteArray("839.00") << false;
+    QTest::newRow("rounded to two decimals") << "839.009" << QByteArray("839.01") << true;
+    QTest::newRow("old value with a zero") << "0.54" << QByteArray("0.50") << false;
+    QTest::newRow("rounded to one decimal") << "0.54" << QByteArray("0.5") << true;
+    QTest::newRow("negative rounded") << "-1.24" << QByteArray("-1.2") << true;
+    QTest::newRow("negative old value") << "-1.24" << QByteArray("-1.20") << false;
+    QTest::newRow("a float shown with more digits") << "30.4" << QByteArray("30.3999996") << true;
+    QTest::newRow("another value with more digits") << "30.4" << QByteArray("30.3999") << false;
+    QTest::newRow("exponent rounded") << "0.00153" << QByteArray("1.5e-3") << true;
+    QTest::newRow("exponent old value") << "0.00153" << QByteArray("1.6e-3") << false;
+}
+
+void TstConfItems::echoOfWrittenReal()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, echo);
+    QFETCH(bool, confirms);
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("COIEdit");
+    ItemFloatEdit coi(S(), "COI", false, 1, f.w.get());
+    edit->setText(typed);
+    SetWriteAllMode(S());
+    std::string cmd;
+    QVERIFY(coi.CollectForWrite(cmd));
+    QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(coi.ValueText(typed.toDouble())));
+    setReply(reply("I=" + echo.toStdString()));
+    QCOMPARE(coi.VerifyWritten(ReplySource(S())), confirms ? 0 : 2);
+    QCOMPARE(coi.value, confirms ? typed.toDouble() : echo.toDouble());
+    QVERIFY(MessageService::history().empty());
+}
+
 void TstConfItems::localeCases()
 {
     // Reals are parsed, formatted and sent with "." whatever the locale.
@@ -759,7 +805,7 @@ void TstConfItems::localeCases()
     ItemFloatEdit cod(S(), "COD", false, 2, f.w.get());
     QVERIFY(cod.LoadFromText(ReplySource(S())));
     QCOMPARE(edit->text(), QString("12.50"));
-    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.50"));
+    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.500"));
     edit->setText("800,25");
     SetWriteChangesMode(S());
     std::string cmd;

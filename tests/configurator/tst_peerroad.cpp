@@ -81,33 +81,6 @@ void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
     });
 }
 
-// Reads the connected peer's settings and saves them to `file` from the
-// settings window.
-void SaveDeviceToFile(const QString& file)
-{
-    DialogScript save(RegsInfoForm, {[&] {
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
-}
-
-// Opens `file` and writes it all to the connected peer ("Записать всё");
-// gives how many times the settings window was shown.
-int WriteFileToDevice(const QString& file)
-{
-    DialogScript write(RegsInfoForm, {[&] { RegsInfoForm->SendToDeviceAllBitBtn->click(); },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    return write.shown;
-}
-
 // The operator's changes, as entered on the form.
 const std::pair<const char*, const char*> kChanges[] = {
     {"RC", "7"},    {"PMD", "9000"}, {"PDD", "-1"},  {"PDF", "5"},     {"PZA", "11"},   {"MXV", "0"},
@@ -152,6 +125,7 @@ private slots:
     void clockAndLetterProfile();
     void fileWrittenToThePeer();
     void typedValuesReachThePeer();
+    void refusedChangeOnThePeer();
     void zeroOutletPulseThroughAFile();
 };
 
@@ -360,11 +334,52 @@ void TstPeerRoad::typedValuesReachThePeer()
                                      "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
     QCOMPARE(afterRefusal, before);
     const QStringList writes = peer.requests().mid(before);
-    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.000100001"), qPrintable(writes.join('\n')));
+    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.00010001"), qPrintable(writes.join('\n')));
     QVERIFY2(writes.contains("\\\\\\CH.H=30.0") && writes.contains("\\\\\\CH.H=30.4"), qPrintable(writes.join('\n')));
     QCOMPARE(peer.held("CH", "H"), QString("30.4"));
     QCOMPARE(peer.held("MC1", "P"), QString("0.0001"));
     QCOMPARE(Texts().filter(QStringLiteral("Не удалось")), QStringList());
+}
+
+// A peer that refuses every write of CHH (its reply shows its 30): 31 typed
+// and "Записать изменения" show CHH's write-differs text and the form then
+// shows 30; CHL 20.4 over 20 and a portion typed equal to its bound 1 (which
+// the peer takes only above the bound as a 32-bit float) pass without a box.
+void TstPeerRoad::refusedChangeOnThePeer()
+{
+    Peer peer({"--reject", "CH.H", "--set", "CH.H=30", "--set", "CH.L=20", "--set", "MC1.P=5"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    qsizetype before = 0;
+    QString chhShown;
+    DialogScript script(RegsInfoForm, {
+        [&] {
+            before = peer.requests().size();
+            Enter("CHH", "31");
+            Enter("CHL", "20.4");
+            Enter("MCP1", "1");
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            chhShown = FindEditByName("CHH", RegsInfoForm)->text();
+            RegsInfoForm->reject();
+        },
+    });
+    MessageService::clearHistory();
+    EditSettingsFromDevice(Program());
+    ClosePort(S());
+    QCOMPARE(script.shown, 2);
+    const QStringList writes = peer.requests().mid(before);
+    QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.0000001"),
+             qPrintable(writes.join('\n')));
+    QCOMPARE(chhShown, QString("30"));
+    QCOMPARE(peer.held("CH", "H"), QString("30"));
+    QCOMPARE(peer.held("CH", "L"), QString("20.4"));
+    QCOMPARE(peer.held("MC1", "P"), QString("1.0000001"));
+    QCOMPARE(Texts().filter(QStringLiteral("Не удалось")),
+             QStringList {QStringLiteral("Не удалось изменить параметр \"Температура отключения\" в пункте "
+                                         "\"Параметры подогревателя\"!")});
 }
 
 // A configuration file saved from a peer that holds MPQ = 0 gives another

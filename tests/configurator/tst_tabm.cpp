@@ -267,16 +267,16 @@ void TstTabM::pulseMeterPortionBound_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("bound");   // empty: the entry passes
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.000100001");
+    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.00010001");
     QTest::newRow("4 decimals, below") << "0.0010" << "0.0010" << "0.00009" << "0.0001" << QByteArray();
-    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.000000001");
+    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.0000001");
     QTest::newRow("0 decimals, below") << "5" << "5" << "0.5" << "1" << QByteArray();
-    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.100000001");
-    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.010000001");
+    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.10000001");
+    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.01000001");
     QTest::newRow("2 decimals, below") << "0.25" << "0.25" << "0.009" << "0.01" << QByteArray();
-    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.001000001");
+    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.00100001");
     QTest::newRow("3 decimals, below") << "0.010" << "0.010" << "0.0005" << "0.001" << QByteArray();
-    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.000100001");
+    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.00010001");
     QTest::newRow("6 decimals, below") << "0.000100" << "0.000100" << "0.00009" << "0.0001" << QByteArray();
     QTest::newRow("6 decimals, top") << "0.000100" << "0.000100" << "3000" << "" << QByteArray("P=3000.0000000X");
     QTest::newRow("6 decimals, above") << "0.000100" << "0.000100" << "3000.5" << "0.0001" << QByteArray();
@@ -348,7 +348,7 @@ void TstTabM::pulseMeterTwoCommands()
 
     SetWriteAllMode(S());
     QVERIFY(ValidateMCGroup(S(), 3));
-    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4P=0.000100001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4P=0.00010001X=2.500\r"));
     QCOMPARE(GroupWriteCommands(S())["MC4"].echoKey, std::string("X="));
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("N="));
@@ -356,7 +356,7 @@ void TstTabM::pulseMeterTwoCommands()
     S().WriteInProgress = 1;
     MessageService::clearHistory();
     QVERIFY(WriteMCGroup(S(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=2.500", kWrite + "MC.C=4S=40N=3"}));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=2.500", kWrite + "MC.C=4S=40N=3"}));
     QVERIFY(Texts().isEmpty());
 
     // Changes mode, only the strobe changed: only the second command.
@@ -376,7 +376,7 @@ void TstTabM::pulseMeterTwoCommands()
     before = rig.sim.requestCount();
     MessageService::clearHistory();
     QVERIFY(WriteMCGroup(S(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=3.000",
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
                                                         kWrite + "MC.C=4S=60N=3", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера 4 !")});
@@ -394,9 +394,9 @@ void TstTabM::pulseMeterTwoCommands()
     rig.sim.setFaults(f);
     MessageService::clearHistory();
     QVERIFY(!WriteMCGroup(S(), 3));
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.000100001X=3.000",
-                                                        kWrite + "MC.C=4P=0.000100001X=3.000",
-                                                        kWrite + "MC.C=4P=0.000100001X=3.000", kRead + "MC4.EPXSNZ"}));
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
+                                                        kWrite + "MC.C=4P=0.00010001X=3.000",
+                                                        kWrite + "MC.C=4P=0.00010001X=3.000", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры импульсных расходомеров 4 !")});
     ClosePort(S());
 }

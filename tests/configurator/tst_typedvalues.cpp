@@ -2,9 +2,10 @@
 // every real-valued field at its bound, just inside it and just outside it
 // (each typed number rounding to the text the field shows), the whole road
 // through the settings form's buttons with a controller that holds the
-// bound, a meter portion equal to its lower bound as the controller gets it,
-// and an outlet pulse of 0 carried by a configuration file from one
-// controller to another.
+// bound, a meter portion equal to its lower bound as the controller gets it;
+// the echo of a written real told from the controller's old value; and
+// configuration files that carry what the controller holds (reals to their
+// last digit, an outlet pulse of 0) from one controller to another.
 #include "tabmprig.h"
 
 #include "groupch.h"
@@ -52,6 +53,20 @@ void SwitchTo(confsim::ConfSim& controller)
     RegsInfoForm->ProtocolDir = protocols;
 }
 
+// The write-differs text of a parameter.
+QString DiffersTextOf(const GroupDef& def, const QString& name)
+{
+    const GroupParam* p = def.param(name.toStdString());
+    return p ? p->writeDiffersText : QString();
+}
+
+// The decimals of a number's text.
+int DecimalsOf(const QByteArray& text)
+{
+    const qsizetype point = text.indexOf('.');
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
 } // namespace
 
 class TstTypedValues : public QObject {
@@ -68,8 +83,15 @@ private slots:
     void typedRealsAsTyped_data();
     void typedRealsAsTyped();
     void boundHeldByTheControllerRoad();
+    void portionAtBoundText_data();
+    void portionAtBoundText();
     void portionAtBoundReachesTheController_data();
     void portionAtBoundReachesTheController();
+    void echoToldFromOldValue_data();
+    void echoToldFromOldValue();
+    void refusedChangeRoad();
+    void heldValuesThroughAFile();
+    void fileDigitsReachTheController();
     void zeroOutletPulseThroughAFile();
 };
 
@@ -219,23 +241,58 @@ void TstTypedValues::boundHeldByTheControllerRoad()
     }
 }
 
-// A portion equal to its lower bound, for every number of decimals the
-// controller may give it: the request carries the bound padded to 8
-// decimals and a "1", the echo agrees, and the controller holds a value
-// that differs from the bound by far less than the smallest step the field
-// shows (and shows the bound itself).
+// The text a portion equal to its lower bound goes out with, for every
+// number of decimals the controller may give it: the bound with a "1" in the
+// finest place of at most 8 decimals where it still lies above the bound as
+// a 32-bit float, which a controller reading it as such takes.
+void TstTypedValues::portionAtBoundText_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("bound");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("0") << 0 << 1.0 << QByteArray("1.0000001");
+    QTest::newRow("1") << 1 << 0.1 << QByteArray("0.10000001");
+    QTest::newRow("2") << 2 << 0.01 << QByteArray("0.01000001");
+    QTest::newRow("3") << 3 << 0.001 << QByteArray("0.00100001");
+    for (int d = 4; d <= 8; ++d)
+        QTest::addRow("%d", d) << d << 0.0001 << QByteArray("0.00010001");
+}
+
+void TstTypedValues::portionAtBoundText()
+{
+    QFETCH(int, decimals);
+    QFETCH(double, bound);
+    QFETCH(QByteArray, text);
+    QCOMPARE(MCPortionLowerBound(decimals), bound);
+    const QByteArray sent = QByteArray::fromStdString(MCPortionAtBoundText(bound));
+    QCOMPARE(sent, text);
+    QVERIFY(DecimalsOf(sent) <= 8);
+    QVERIFY(sent.toDouble() > bound);
+    QVERIFY(sent.toFloat() > static_cast<float>(bound));
+    // One place finer would be the bound itself to such a controller.
+    if (DecimalsOf(sent) < 8) {
+        const QByteArray finer = sent.left(sent.size() - 1) + "01";
+        QCOMPARE(finer.toFloat(), static_cast<float>(bound));
+    }
+}
+
+// A portion equal to its lower bound typed on the form, for every number of
+// decimals the controller may give it: the request carries the text above,
+// the echo agrees, and the controller (which takes a portion only above its
+// bound as a 32-bit float) holds it and shows it with its own decimals (the
+// bound, but with 8 decimals).
 void TstTypedValues::portionAtBoundReachesTheController_data()
 {
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("bound");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.000000001");
-    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.100000001");
-    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.010000001");
-    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.001000001");
-    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.000100001");
-    QTest::newRow("6 decimals") << "0.000500" << "0.0001" << QByteArray("P=0.000100001");
-    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.0001000001");
+    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.0000001");
+    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.10000001");
+    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.01000001");
+    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.00100001");
+    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("6 decimals") << "0.000500" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.00010001");
 }
 
 void TstTypedValues::portionAtBoundReachesTheController()
@@ -260,14 +317,204 @@ void TstTypedValues::portionAtBoundReachesTheController()
     ClosePort(S());
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "MC.C=2" + sent});
     QVERIFY2(Texts().isEmpty(), qPrintable(Texts().join('\n')));   // the echo agrees
-    const double got = rig.sim.exactValue(meter, u'P').toDouble();
-    QVERIFY2(got > bound.toDouble() && got - bound.toDouble() <= item->Resolution() / 100,
-             qPrintable(rig.sim.exactValue(meter, u'P')));
-    QCOMPARE(rig.sim.value(meter, u'P').toDouble(), bound.toDouble());
+    QCOMPARE(rig.sim.exactValue(meter, u'P').toLatin1(), sent.mid(2));
+    const int heldDecimals = DecimalsOf(held.toLatin1());
+    QCOMPARE(rig.sim.value(meter, u'P'), QString::number(sent.mid(2).toDouble(), 'f', heldDecimals));
     QCOMPARE(item->value, bound.toDouble());
     // Written and confirmed: no change any more.
     QVERIFY(ValidateMCGroup(S(), 1));
     QVERIFY(PendingOf(MCGroupDef(1)).isEmpty());
+}
+
+// "Записать изменения" of one real against a controller that either refuses
+// every write of the field (its reply shows the old value) or holds what it
+// is sent rounded to its own decimals. A rounded echo confirms the value
+// sent, also with fewer digits than were sent (the form keeps what was
+// typed, unless the group is always read back); the old value is the field's write-differs text, and the form then
+// shows what the controller holds.
+void TstTypedValues::echoToldFromOldValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("keeps");   // -1: refuses; else the decimals it holds
+    QTest::addColumn<bool>("differs");
+    QTest::addColumn<QString>("shown");   // after the write
+    QTest::newRow("CHH 30 to 31 refused") << "CHH" << "30" << "31" << -1 << true << "30";
+    QTest::newRow("CHH 30 to 30.9 refused") << "CHH" << "30" << "30.9" << -1 << true << "30";
+    QTest::newRow("CHH 30 to 30.9 rounded") << "CHH" << "30" << "30.9" << 0 << false << "30.9";
+    QTest::newRow("CHL 20 to 20.4 rounded") << "CHL" << "20" << "20.4" << 0 << false << "20.4";
+    QTest::newRow("COD 839.00 to 839.009 refused") << "COD" << "839.00" << "839.009" << -1 << true << "839.00";
+    QTest::newRow("COD 839.00 to 839.009 rounded") << "COD" << "839.00" << "839.009" << 2 << false << "839.01";
+    QTest::newRow("SIL 0.50 to 0.54 refused") << "SIL" << "0.50" << "0.54" << -1 << true << "0.5";
+    QTest::newRow("SIL 0.5 to 0.56 rounded") << "SIL" << "0.5" << "0.56" << 1 << false << "0.56";
+    QTest::newRow("SIL -1.20 to -1.16 refused") << "SIL" << "-1.20" << "-1.16" << -1 << true << "-1.2";
+    QTest::newRow("MPD 5.0 to 7.46 refused") << "MPD" << "5.0" << "7.46" << -1 << true << "5.0";
+    QTest::newRow("MCX1 999.99 to 999.996 refused") << "MCX1" << "999.99" << "999.996" << -1 << true << "999.99";
+    QTest::newRow("MCX1 999.99 to 999.996 rounded") << "MCX1" << "999.99" << "999.996" << 2 << false << "999.996";
+}
+
+void TstTypedValues::echoToldFromOldValue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, held);
+    QFETCH(QString, typed);
+    QFETCH(int, keeps);
+    QFETCH(bool, differs);
+    QFETCH(QString, shown);
+    Rig rig;
+    const GroupDef* read = DefOf(name);
+    const GroupDef* write = FindGroupDef(S(), WriteIdOf(name).toStdString());
+    QVERIFY(read && write);
+    const QString group = SimGroup(*read);
+    const QChar field = FieldOf(name);
+    rig.sim.setValue(group, field, held);
+    if (keeps < 0)
+        rig.sim.rejectWrites(group, field);
+    else
+        rig.sim.holdWithDecimals(group, field, keeps);
+    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(ReadGroup(S(), *read, true, std::string()));
+    QLineEdit* edit = FindEditByName(name.toStdString(), RegsInfoForm);
+    edit->setText(typed);
+    SetWriteChangesMode(S());
+    QVERIFY(ValidateGroup(S(), *write));
+    QVERIFY(PendingOf(*write).contains(QByteArray(1, field.toLatin1()) + '=' + typed.toLatin1()));
+    MessageService::clearHistory();
+    S().WriteInProgress = 1;
+    WriteGroup(S(), *write);
+    QCOMPARE(Texts(), differs ? QStringList {DiffersTextOf(*write, name)} : QStringList());
+    QCOMPARE(edit->text(), shown);
+    // What the form now holds is what the controller holds: no change left.
+    QVERIFY(ValidateGroup(S(), *write));
+    QVERIFY2(PendingOf(*write).isEmpty(), PendingOf(*write).constData());
+    ClosePort(S());
+}
+
+// As the operator does it, against a controller that refuses every write of
+// CHH (answering its 30) and holds CHL without decimals: 31 and 20.4 typed
+// and "Записать изменения" show CHH's write-differs text, and the form then
+// shows the controller's 30 and 20; nothing is left to write.
+void TstTypedValues::refusedChangeRoad()
+{
+    Rig rig;
+    rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("30"));
+    rig.sim.setValue(QStringLiteral("CH"), u'L', QStringLiteral("20"));
+    rig.sim.rejectWrites(QStringLiteral("CH"), u'H');
+    rig.sim.holdWithDecimals(QStringLiteral("CH"), u'L', 0);
+    QLineEdit* chh = FindEditByName("CHH", RegsInfoForm);
+    QLineEdit* chl = FindEditByName("CHL", RegsInfoForm);
+    int before = 0;
+    int afterWrite = 0;
+    QString chhShown, chlShown;
+    const int shown = ReadFromDevice({
+        [&] {
+            before = rig.sim.requestCount();
+            chh->setText(QStringLiteral("31"));
+            chl->setText(QStringLiteral("20.4"));
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            chhShown = chh->text();
+            chlShown = chl->text();
+            afterWrite = rig.sim.requestCount();
+            RegsInfoForm->SaveOnlyChangesBitBtn->click();   // nothing changed
+        },
+        [&] { RegsInfoForm->reject(); },
+    });
+    QCOMPARE(shown, 3);
+    const QList<QByteArray> sent = rig.requests(before);
+    QCOMPARE(WritesOf(sent), QList<QByteArray> {kWrite + "CH.H=31.0L=20.4"});
+    QVERIFY(sent.contains(kRead + "CH.HL"));   // the read-back
+    QCOMPARE(chhShown, QStringLiteral("30"));
+    QCOMPARE(chlShown, QStringLiteral("20"));
+    QCOMPARE(rig.sim.value(QStringLiteral("CH"), u'H'), QStringLiteral("30"));
+    QCOMPARE(rig.sim.value(QStringLiteral("CH"), u'L'), QStringLiteral("20"));
+    QVERIFY(WritesOf(rig.requests(afterWrite)).isEmpty());
+    QStringList boxes;
+    for (const QString& t : Texts()) {
+        if (t != QStringLiteral("Записать параметры в устройство?") && !t.startsWith(QStringLiteral("Версия:"))
+            && !t.startsWith(QStringLiteral("Дата:")))
+            boxes << t;
+    }
+    QCOMPARE(boxes, QStringList {DiffersTextOf(CHGroupDef(), QStringLiteral("CHH"))});
+}
+
+// A configuration file saved from a controller that holds values finer than
+// the form shows them carries them to their last digit, and "Записать всё"
+// of that file gives another controller the same values.
+void TstTypedValues::heldValuesThroughAFile()
+{
+    struct Held {
+        const char* group;
+        char16_t field;
+        const char* value;
+        const char* shown;
+        const char* line;
+    };
+    const Held held[] = {
+        {"CH", u'H', "59.6", "60", "\\\\\\CHH=59.6"},
+        {"MP", u'D', "99.86", "99.9", "\\\\\\MPD=99.86"},
+        {"SI", u'L', "1.16", "1.2", "\\\\\\SIL=1.16"},
+        {"MC1", u'X', "999.996", "1000.00", "\\\\\\MCX1=999.996"},
+    };
+    Rig rig;
+    for (const Held& h : held)
+        rig.sim.setValue(QString::fromLatin1(h.group), QChar(h.field), QString::fromLatin1(h.value));
+    const QString file = rig.dir.filePath(QStringLiteral("held.vcfg"));
+    QStringList shownOnRead;
+    SaveDeviceToFile(file, [&] {
+        for (const char* n : {"CHH", "MPD", "SIL", "MCX1"})
+            shownOnRead << FindEditByName(n, RegsInfoForm)->text();
+    });
+    QCOMPARE(shownOnRead, (QStringList {"60", "99.9", "1.2", "1000.00"}));
+    const QList<QByteArray> lines = ReadFile(file).split('\n');
+    for (const Held& h : held)
+        QVERIFY2(lines.contains(QByteArray(h.line) + '\r'), h.line);
+
+    confsim::ConfSim other;
+    QVERIFY(other.start());
+    SwitchTo(other);
+    QCOMPARE(WriteFileToDevice(file), 2);
+    for (const Held& h : held)
+        QCOMPARE(other.exactValue(QString::fromLatin1(h.group), QChar(h.field)), QString::fromLatin1(h.value));
+    other.stop();
+}
+
+// A file's portion with more digits than the controller last gave it: after
+// reading a controller with 2-decimal portions, the file's MCP1=0.123456 is
+// written whole, and saved again whole from the form that shows 0.12.
+void TstTypedValues::fileDigitsReachTheController()
+{
+    Rig rig;
+    rig.sim.setValue(QStringLiteral("MC1"), u'P', QStringLiteral("0.25"));
+    const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
+    SaveDeviceToFile(first);
+    QByteArray bytes = ReadFile(first);
+    QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.250\r\n"));
+    bytes.replace("\r\n\\\\\\MCP1=0.250\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
+    QFile f(first);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    f.close();
+
+    const QString again = rig.dir.filePath(QStringLiteral("again.vcfg"));
+    const int before = rig.sim.requestCount();
+    QString shown;
+    QCOMPARE(WriteFileToDevice(first, [&] {
+                 shown = FindEditByName("MCP1", RegsInfoForm)->text();
+                 SetFileChooser([&](QFileDialog*) { return again; });
+                 RegsInfoForm->SaveToFileBitBtn->click();
+                 SetFileChooser({});
+             }),
+             2);
+    QCOMPARE(shown, QStringLiteral("0.12"));
+    QVERIFY(ReadFile(again).contains("\r\n\\\\\\MCP1=0.123456\r\n"));
+    bool whole = false;
+    for (const QByteArray& w : WritesOf(rig.requests(before)))
+        whole = whole || (w.startsWith(kWrite + "MC.C=1") && w.contains("P=0.123456X="));
+    QVERIFY2(whole, qPrintable(rig.requests(before).join('\n')));
+    QCOMPARE(rig.sim.exactValue(QStringLiteral("MC1"), u'P'), QStringLiteral("0.123456"));
+    QVERIFY2(Texts().filter(QStringLiteral("Не удалось")).isEmpty(), qPrintable(Texts().join('\n')));
 }
 
 // A configuration file saved from a controller with MPQ = 0 carries
@@ -279,13 +526,9 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     rig.sim.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("0"));
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));
     bool notSetOnRead = false;
-    ReadFromDevice({[&] {
+    SaveDeviceToFile(file, [&] {
         notSetOnRead = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
+    });
     QVERIFY(notSetOnRead);
     const QList<QByteArray> lines = ReadFile(file).split('\n');
     QCOMPARE(lines.size(), 230);   // 229 lines and the end
@@ -296,17 +539,11 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     other.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("500"));
     SwitchTo(other);
     bool notSetFromFile = false;
-    DialogScript write(RegsInfoForm, {[&] {
-                                          notSetFromFile = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty()
-                                                           && !Check("MPQEnableCheckBox")->isChecked();
-                                          RegsInfoForm->SendToDeviceAllBitBtn->click();
-                                      },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    QCOMPARE(write.shown, 2);
+    QCOMPARE(WriteFileToDevice(file, [&] {
+                 notSetFromFile = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty()
+                                  && !Check("MPQEnableCheckBox")->isChecked();
+             }),
+             2);
     QVERIFY(notSetFromFile);
     QCOMPARE(other.value(QStringLiteral("MP"), u'Q'), QStringLiteral("0"));
     bool sentZero = false;

@@ -121,11 +121,17 @@ void TstConfSim::pulseMeterChannelAndDosingAnnotations()
     sim.omitField("MC", u'N');
     QCOMPARE(sim.buildReply(W3 + "MC.C=2N=4"), framed(W3 + "MC.C=2N=4", "MC", {"C=2"}));
     QCOMPARE(sim.value("MC2", u'N'), QStringLiteral("4"));
-    // The portion is held as written and shown with the meter's decimals.
+    // The portion is held as written and shown with the meter's decimals; one
+    // not above the meter's lower bound as a 32-bit float is refused, and
+    // the reply shows the old one.
     sim.setValue("MC2", u'P', "0.0050");
-    QCOMPARE(sim.buildReply(W3 + "MC.C=2P=0.000100001"), framed(W3 + "MC.C=2P=0.000100001", "MC", {"C=2", "P=0.0001"}));
+    QCOMPARE(sim.buildReply(W3 + "MC.C=2P=0.0001"), framed(W3 + "MC.C=2P=0.0001", "MC", {"C=2", "P=0.0050"}));
+    QCOMPARE(sim.buildReply(W3 + "MC.C=2P=0.00010001"), framed(W3 + "MC.C=2P=0.00010001", "MC", {"C=2", "P=0.0001"}));
     QCOMPARE(sim.value("MC2", u'P'), QStringLiteral("0.0001"));
-    QCOMPARE(sim.exactValue("MC2", u'P'), QStringLiteral("0.000100001"));
+    QCOMPARE(sim.exactValue("MC2", u'P'), QStringLiteral("0.00010001"));
+    sim.setValue("MC3", u'P', "5");
+    QCOMPARE(sim.buildReply(W3 + "MC.C=3P=1.000000001"), framed(W3 + "MC.C=3P=1.000000001", "MC", {"C=3", "P=5"}));
+    QCOMPARE(sim.buildReply(W3 + "MC.C=3P=1.0000001"), framed(W3 + "MC.C=3P=1.0000001", "MC", {"C=3", "P=1"}));
     QCOMPARE(sim.exactValue("MC2", u'S'), QStringLiteral("40"));
     sim.setValue("MC2", u'P', "2.5");
     QCOMPARE(sim.exactValue("MC2", u'P'), QStringLiteral("2.5"));
@@ -155,6 +161,11 @@ void TstConfSim::storeRejectClampOmit()
     QCOMPARE(sim.value("SC", u'V'), QStringLiteral("100.0"));
     QCOMPARE(sim.value("SC", u'X'), QStringLiteral("3"));
     QCOMPARE(sim.buildReply(R5 + "SC.DVXL"), framed(R5 + "SC.DVXL", "SC", {"D=1", "V=100.0", "L=9"}));
+    // A field held with fixed decimals rounds what it is sent.
+    sim.holdWithDecimals("CH", u'L', 0);
+    QCOMPARE(sim.buildReply(W3 + "CH.L=20.6"), framed(W3 + "CH.L=20.6", "CH", {"L=21"}));
+    sim.holdWithDecimals("CH", u'L', -1);
+    QCOMPARE(sim.buildReply(W3 + "CH.L=20.6"), framed(W3 + "CH.L=20.6", "CH", {"L=20.6"}));
     // A refused write: not stored, the field left out, the controller's line
     // instead; a partial answer: the group less its last letter, no fields.
     sim.refuseWrites("MP", u'H', QStringLiteral("Аварийное давление вне диапазона"));

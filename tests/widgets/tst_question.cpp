@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTextLayout>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +45,7 @@ private slots:
     void widthRule();
     void responderAnswers();
     void loadDeskForm();
+    void longPathWrapsInABox();
 };
 
 void TstQuestion::kinds_data()
@@ -205,6 +208,55 @@ void TstQuestion::loadDeskForm()
     });
     ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
     QVERIFY(closed);
+}
+
+// A standard box with a long file path in its text: the path wraps within
+// the box (no line wider than the box's label), the box stays on the screen,
+// and the text reads as given; the record keeps the text as given.
+void TstQuestion::longPathWrapsInABox()
+{
+    // A protocol named after a controller number of 64 Cyrillic letters and
+    // a long firmware version.
+    const QString path = QStringLiteral("/home/operator/VaxoConf/Protocol/")
+                         + QStringLiteral("НомерКонтроллера").repeated(4) + QStringLiteral("_ВерсияПрошивки").repeated(3)
+                         + QStringLiteral("_2026-12-14_23-27-04.txt");
+    const QString text = QStringLiteral("Ошибка записи протокола в файл ") + path + QStringLiteral(" !");
+    QString shown;
+    qreal widest = 0;
+    int labelWidth = 0;
+    QRect box;
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!b || !b->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        shown = label->text();
+        labelWidth = label->contentsRect().width();
+        box = b->frameGeometry();
+        QTextLayout layout(shown, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(labelWidth);
+            widest = qMax(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        b->accept();
+    });
+    timer->start();
+    MessageService::info(nullptr, QStringLiteral("VaxoConf"), text, MsgIcon::Error);
+    QCOMPARE(QString(shown).remove(QChar(0x200B)), text);
+    QVERIFY(labelWidth > 0);
+    QVERIFY2(widest <= labelWidth, qPrintable(QStringLiteral("%1 > %2").arg(widest).arg(labelWidth)));
+    QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(box));
+    QCOMPARE(MessageService::history().back().text, text);
 }
 
 QTEST_MAIN(TstQuestion)

@@ -16,10 +16,12 @@ with the written fields only (--written-only), the reply sent in small pieces
 with pauses (--chunk), groups it lacks (--absent), a
 disconnected dosing output named by a "#" line instead of its field, a write
 reply that lists the whole group, floating values with the controller's own
-number of decimals.
+number of decimals. It keeps a pulse meter's portion as a 32-bit float and
+refuses one that is not above the meter's lower bound so (the reply shows the
+old portion); --reject makes it refuse every write of a field the same way.
 
     /usr/bin/python3 confpeer.py --link /tmp/COM1 [--log FILE] [--state FILE]
-                                 [--set GROUP.FIELD=VALUE ...]
+                                 [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
 
 --log gets one line per request; --state gets the store (JSON) after every
 write. Only the standard library is used.
@@ -29,6 +31,7 @@ import json
 import os
 import re
 import select
+import struct
 import sys
 import termios
 import time
@@ -87,6 +90,20 @@ PD_OFF_WRITTEN = {"D": "#Дозатор: Отключен", "F": "#Наполн�
 
 def enc(text):
     return text.encode("cp1251")
+
+
+def float32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def portion_taken(held, written):
+    """A meter takes a portion above the lower bound of its decimals (1, 0.1,
+    0.01, 0.001, 0.0001 from 4 decimals on), both kept as 32-bit floats."""
+    decimals = len(held.split(".", 1)[1]) if held and "." in held else 0
+    try:
+        return float32(float(written)) > float32(10.0 ** -min(decimals, 4))
+    except ValueError:
+        return False
 
 
 class Peer:
@@ -192,8 +209,12 @@ class Peer:
             return self.frame(echo, enc(group), [enc("#Нет такой группы")])
         written = []
         for f, v in re.findall(r"([A-Z])=([-+]?[0-9.:]*)", rest):
-            STORE[group][f] = self.keep_format(STORE[group].get(f), v)
             written.append(f)
+            if "%s.%s" % (group, f) in self.args.reject:
+                continue   # refused: the old value stays and is shown
+            if group.startswith("MC") and f == "P" and not portion_taken(STORE[group].get(f), v):
+                continue
+            STORE[group][f] = self.keep_format(STORE[group].get(f), v)
         self.save_state()
         shown_fields = written if self.args.written_only else list(STORE[group].keys())
         lines = self.field_lines(group, shown_fields, written=True)
@@ -229,6 +250,8 @@ def main():
                    help="groups this controller lacks, separated by commas")
     p.add_argument("--chunk", type=int, default=0, help="send replies in pieces of this many bytes")
     p.add_argument("--profile", help="profile letter or number the controller starts with")
+    p.add_argument("--reject", action="append", default=[], metavar="GROUP.FIELD",
+                   help="refuse every write of the field, answering its old value (CH.H), may be repeated")
     p.add_argument("--set", action="append", default=[], metavar="GROUP.FIELD=VALUE",
                    help="a value the controller starts with (MC2.P=0.0010), may be repeated")
     args = p.parse_args()

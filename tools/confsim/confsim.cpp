@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <poll.h>
@@ -123,6 +124,15 @@ void ConfSim::rejectWrites(const QString& group, QChar field, bool reject)
         m_reject.insert({group, field});
     else
         m_reject.erase({group, field});
+}
+
+void ConfSim::holdWithDecimals(const QString& group, QChar field, int decimals)
+{
+    std::lock_guard lk(m_mutex);
+    if (decimals < 0)
+        m_heldDecimals.erase({group, field});
+    else
+        m_heldDecimals[{group, field}] = decimals;
 }
 
 void ConfSim::clampWrites(const QString& group, QChar field, double lo, double hi)
@@ -296,6 +306,12 @@ QString pdAnnotation(QChar field, bool afterWrite)
     return QString();
 }
 
+int decimalsOf(const QString& text)
+{
+    const int dot = int(text.indexOf(u'.'));
+    return dot < 0 ? 0 : int(text.size()) - dot - 1;
+}
+
 // `value` with as many decimals as `model` has.
 QString withPrecisionOf(const QString& model, const QString& value)
 {
@@ -303,8 +319,18 @@ QString withPrecisionOf(const QString& model, const QString& value)
     const double v = value.toDouble(&ok);
     if (!ok)
         return value;
-    const int dot = int(model.indexOf(u'.'));
-    return QString::number(v, 'f', dot < 0 ? 0 : int(model.size()) - dot - 1);
+    return QString::number(v, 'f', decimalsOf(model));
+}
+
+// Whether a meter that shows its portion like `held` takes `written`: the
+// portion must lie above the lower bound of its decimals (1, 0.1, 0.01,
+// 0.001, 0.0001 from 4 decimals on) as the 32-bit float it is kept in.
+bool portionTaken(const QString& held, const QString& written)
+{
+    bool ok = false;
+    const float v = written.toFloat(&ok);
+    const int d = std::min(decimalsOf(held), 4);
+    return ok && v > static_cast<float>(std::pow(10.0, -d));
 }
 
 } // namespace
@@ -398,6 +424,13 @@ QString ConfSim::applyWrite(const QString& group, QChar field, const QString& va
             }
         }
     }
+    const auto held = m_heldDecimals.find(key);
+    if (held != m_heldDecimals.end()) {
+        bool ok = false;
+        const double v = stored.toDouble(&ok);
+        if (ok)
+            stored = QString::number(v, 'f', held->second);
+    }
     // The odorization rates are held in fixed point: a written value keeps
     // the number of decimals the field has.
     if (group == u"CO") {
@@ -466,9 +499,14 @@ QByteArray ConfSim::writeReply(const QString& requestText, const QString& group,
             const bool meterRate = store != group && (field == u'P' || field == u'X');
             if (meterRate)
                 written = withPrecisionOf(valueLocked(store, field), value);
-            const QString stored = applyWrite(store, field, written);
-            if (meterRate && !m_reject.count({store, field}) && stored == written)
-                m_exact[{store, field}] = value;
+            QString stored;
+            if (meterRate && field == u'P' && !portionTaken(valueLocked(store, field), value)) {
+                stored = valueLocked(store, field);   // refused: the old portion stays
+            } else {
+                stored = applyWrite(store, field, written);
+                if (meterRate && !m_reject.count({store, field}) && stored == written)
+                    m_exact[{store, field}] = value;
+            }
             // Left out of the replies of the written group or of the meter.
             if (m_omit.count({group, field}) || m_omit.count({store, field}))
                 continue;

@@ -20,9 +20,11 @@
 // texts, so a test can store garbage or many decimals as well.
 // Two groups answer in their own way: a pulse meter is written as
 // "MC.C=n..." and keeps its values under "MCn" (its portion and minimum flow
-// as written, shown with the field's own decimals); group PD names a disconnected
-// output (-1) by an annotation line ("#Дозатор: Выход отключен") instead of
-// its field.
+// as written, shown with the field's own decimals; a portion that is not
+// above the meter's lower bound as a 32-bit float, which the controller
+// holds, is refused and the reply shows the old one); group PD names a
+// disconnected output (-1) by an annotation line ("#Дозатор: Выход
+// отключен") instead of its field.
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -95,6 +97,9 @@ public:
     void omitField(const QString& group, QChar field, bool omit = true);
     // Writes of this field keep the old value (the reply shows the old value).
     void rejectWrites(const QString& group, QChar field, bool reject = true);
+    // Writes of this field are held and shown rounded to this many decimals
+    // (a fixed-point value); -1 holds them as written again.
+    void holdWithDecimals(const QString& group, QChar field, int decimals);
     // Writes of this field are clamped to [lo, hi] (integers or reals).
     void clampWrites(const QString& group, QChar field, double lo, double hi);
     // Reads of the group get the partial answer of a controller without it:
@@ -165,6 +170,7 @@ private:
     std::set<std::pair<QString, QChar>> m_omit;
     std::set<std::pair<QString, QChar>> m_reject;
     std::map<std::pair<QString, QChar>, std::pair<double, double>> m_clamp;
+    std::map<std::pair<QString, QChar>, int> m_heldDecimals;
     std::map<QString, QStringList> m_extra;
     std::set<QString> m_partial;
     std::map<std::pair<QString, QChar>, QString> m_refuse;

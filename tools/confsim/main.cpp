@@ -1,5 +1,6 @@
 // Command-line simulated controller for the configurator:
-//   confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--version TEXT] [--number TEXT]
+//   confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
+//           [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]
 // Prints the device path and answers until interrupted.
 #include "confsim.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QString link;
+    QString version = QStringLiteral("2.1");
+    QString number = QStringLiteral("0123");
     confsim::ConfSim sim;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -26,19 +29,41 @@ int main(int argc, char* argv[])
         auto next = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
         if (a == u"--link") {
             link = next();
-        } else if (a == u"--set") {
+        } else if (a == u"--set" || a == u"--decimals") {
             const QString spec = next();
             const int dot = int(spec.indexOf(u'.'));
             const int eq = int(spec.indexOf(u'='));
-            if (dot <= 0 || eq != dot + 2) {
-                err << "confsim: --set wants GROUP.FIELD=VALUE, got " << spec << "\n";
+            bool ok = eq == dot + 2 && dot > 0;
+            const int decimals = a == u"--decimals" ? spec.mid(eq + 1).toInt(&ok) : 0;
+            if (!ok) {
+                err << "confsim: " << a << " wants GROUP.FIELD=" << (a == u"--set" ? "VALUE" : "N") << ", got " << spec
+                    << "\n";
                 return 2;
             }
-            sim.setValue(spec.left(dot), spec[dot + 1], spec.mid(eq + 1));
+            if (a == u"--set")
+                sim.setValue(spec.left(dot), spec[dot + 1], spec.mid(eq + 1));
+            else
+                sim.holdWithDecimals(spec.left(dot), spec[dot + 1], decimals);
+        } else if (a == u"--reject") {
+            const QString spec = next();
+            const int dot = int(spec.indexOf(u'.'));
+            if (dot <= 0 || spec.size() != dot + 2) {
+                err << "confsim: --reject wants GROUP.FIELD, got " << spec << "\n";
+                return 2;
+            }
+            sim.rejectWrites(spec.left(dot), spec[dot + 1]);
         } else if (a == u"--version") {
-            sim.setIdentification(next(), QStringLiteral("0123"));
+            version = next();
+            sim.setIdentification(version, number);
+        } else if (a == u"--number") {
+            number = next();
+            sim.setIdentification(version, number);
         } else if (a == u"--help" || a == u"-h") {
-            err << "usage: confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--version TEXT]\n";
+            err << "usage: confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]\n"
+                   "               [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]\n"
+                   "  --set       a value the controller starts with (CH.H=30, MC2.P=0.0010)\n"
+                   "  --reject    writes of the field keep the old value, which the reply shows\n"
+                   "  --decimals  writes of the field are held and shown with N decimals\n";
             return 0;
         } else {
             err << "confsim: unknown argument " << a << "\n";
