@@ -58,8 +58,8 @@ namespace svc {
 class TFormMain : public QMainWindow, private ConsoleUi {
     Q_OBJECT
 public:
-    // programDir: the folder of the program file (empty: the application's
-    // folder); tests give a temporary folder.
+    // programDir: the folder below which the program keeps its folders
+    // (empty: the program file's folder).
     explicit TFormMain(QWidget* parent = nullptr, const QString& programDir = QString());
     ~TFormMain() override;
 

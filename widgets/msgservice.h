@@ -1,9 +1,9 @@
 #pragma once
 // One route for every message box and question the programs show.
 //
-// Production code calls MessageService::ask()/info() (or passes its own dialog
-// through MessageService::run()); tests install a responder that answers
-// instead of a person and can read what would have been shown.
+// The programs call MessageService::ask()/info() (or pass their own dialog
+// through MessageService::run()); a responder installed in their place
+// answers instead of a person, and the history keeps what was shown.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -55,7 +55,7 @@ public:
     static void clearHistory();
 };
 
-// Installs a responder for the lifetime of the object (tests).
+// Installs a responder for the lifetime of the object.
 class ScopedResponder {
 public:
     explicit ScopedResponder(MessageService::Responder r) { MessageService::setResponder(std::move(r)); }

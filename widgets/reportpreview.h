@@ -40,8 +40,8 @@ public:
     // Painting the pages failed (the printer or its file could not be opened).
     bool printFailed() const { return m_printFailed; }
 
-    // The save dialog (tests answer it): title, proposed path -> chosen path
-    // ("" = cancelled); none: the standard save dialog.
+    // The save dialog: title, proposed path -> chosen path ("" = cancelled);
+    // none: the standard save dialog.
     using SaveChooser = std::function<QString(QWidget* parent, const QString& title, const QString& proposed)>;
     void setSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
     // How a failed save is told (default: a message box through the message service).

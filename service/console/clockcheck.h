@@ -9,11 +9,8 @@
 namespace svc {
 
 // The PC's clock as a console reads it for the clock check and the momentary
-// data: the system's clock, or the source its owner gives (a console
-// controller has a clock of its own; the one a test gives fixes "now" to the
-// moment a simulated controller answered, so that a check near the 30 s
-// limit cannot be pushed across it by a second that passes between reply
-// and check).
+// data: the system's clock, or the source its owner gives. Each console
+// controller has a clock of its own.
 class PcClock {
 public:
     using Source = std::function<QDateTime()>;
