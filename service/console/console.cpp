@@ -112,8 +112,6 @@ ConsoleController::ConsoleController(const QString& programDir, ConsoleUi& ui, Q
 {
     setObjectName("ConsoleController");
     SetDecimalSeparator('.');
-    m_resumer.setParent(this);
-    m_courses.setParent(this);
     connect(&m_courses, &Courses::idle, this, &ConsoleController::idle);
     m_link = std::make_unique<modbusbox>(ConsoleLinkOptions());
     m_link->logSink = [this](const QString& line) {
@@ -438,7 +436,7 @@ Task<> ConsoleController::startCourse()
         co_return;
     }
     // 5. Let the line settle after opening.
-    co_await Pause(&m_resumer, kSettleMs);
+    co_await Pause(&m_resumer, m_settleMs);
     if (m_closed)
         co_return;
     // 6.

@@ -244,6 +244,8 @@ public:
     // later from the event loop.
     void startSequence();
     bool startRunning() const { return m_starting; }
+    // The pause after the port opens (kSettleMs unless set otherwise).
+    void setSettlePause(int ms) { m_settleMs = ms; }
 
     // ---- status --------------------------------------------------------------
     // Handles a status message of the poll (0 read, 1 failed).
@@ -323,6 +325,7 @@ private:
     bool m_polling = false;
     quint64 m_pollGeneration = 0;
     bool m_starting = false;
+    int m_settleMs = kSettleMs;
     QString m_programDir;
     ConnectSettings m_connect;
     ArhSettings m_arh;
