@@ -272,6 +272,12 @@ Wait<bool> ConsoleController::readBlock(uint8_t block, int first, int count, boo
     return onLink<bool>([blocks, req, sink] { return blocks->readBlock(req, sink); });
 }
 
+Task<bool> ConsoleController::readBusy(uint8_t block, int first, int count, bool raw)
+{
+    BusyCursor bc(m_ui);
+    co_return co_await readBlock(block, first, count, raw);
+}
+
 Wait<bool> ConsoleController::writeBlock(uint8_t block, uint8_t first, uint8_t count)
 {
     ControllerBlocks* blocks = &m_blocks;
@@ -440,13 +446,9 @@ Task<> ConsoleController::startCourse()
     if (m_closed)
         co_return;
     // 6.
-    bool ok;
-    {
-        BusyCursor bc(m_ui);
-        ok = co_await readBlock(BlockIdent, 0, 48, true);
-        if (ok)
-            ok = co_await readBlock(BlockVersion, 0, 3);
-    }
+    bool ok = co_await readBusy(BlockIdent, 0, 48, true);
+    if (ok)
+        ok = co_await readBusy(BlockVersion, 0, 3);
     if (m_closed)
         co_return;
     if (!ok) {
@@ -502,11 +504,7 @@ Task<> ConsoleController::startCourse()
     else
         m_ui.clearStateButtons();
     // 13.
-    bool modeOk;
-    {
-        BusyCursor bc(m_ui);
-        modeOk = co_await readBlock(BlockMode, 0, 5);
-    }
+    const bool modeOk = co_await readBusy(BlockMode, 0, 5);
     if (m_closed)
         co_return;
     if (modeOk) {
@@ -519,11 +517,7 @@ Task<> ConsoleController::startCourse()
     m_identLine = line;
     m_ui.setStatusPanel(2, line, false);
     // 14.
-    bool statusOk;
-    {
-        BusyCursor bc(m_ui);
-        statusOk = co_await readBlock(BlockStatus, 0, 9);
-    }
+    const bool statusOk = co_await readBusy(BlockStatus, 0, 9);
     if (m_closed)
         co_return;
     if (!statusOk) {

@@ -296,6 +296,8 @@ signals:
 
 private:
     Task<> startCourse();
+    // readBlock() with the hourglass up.
+    Task<bool> readBusy(uint8_t block, int first, int count, bool raw = false);
     Task<> clockWarningCourse();
     // A question: `show` emits it with its number; the course goes on with
     // the answer (an invalid value once the console closes).

@@ -141,6 +141,14 @@ struct Rig {
         ui.attach(*c);
         return true;
     }
+    // The controller stops answering; the console waits a second for a reply.
+    void fallSilent()
+    {
+        sim::SlaveFaults f;
+        f.silent = true;
+        sim.slave().setFaults(f);
+        c->connectSettings().setReplyTimeoutS(1);
+    }
     ~Rig()
     {
         c.reset();
@@ -232,10 +240,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.up());
-        sim::SlaveFaults f;
-        f.silent = true;
-        rig.sim.slave().setFaults(f);
-        rig.c->connectSettings().setReplyTimeoutS(1);
+        rig.fallSilent();
         rig.c->startSequence();
         QTRY_VERIFY_WITH_TIMEOUT(rig.ui.menusShown, 20000);
         QVERIFY(!rig.ui.menusIdentified);
@@ -293,10 +298,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.up());
-        sim::SlaveFaults f;
-        f.silent = true;
-        rig.sim.slave().setFaults(f);
-        rig.c->connectSettings().setReplyTimeoutS(1);
+        rig.fallSilent();
         rig.ui.keepQuestions = true;
         rig.c->startSequence();
         VAX_WAIT(rig.ui.kept.size() == 1, QStringLiteral("the retry question of the identification read"));
