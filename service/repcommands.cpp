@@ -62,7 +62,10 @@ ReportCommands::ReportCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_
         }
     for (const char* item : {"N25", "N28"})
         if (QAction* a = m_main.menuAction(QString::fromLatin1(item))) {
-            connect(a, &QAction::triggered, this, &ReportCommands::LookRep);
+            connect(a, &QAction::triggered, this, [this] {
+                // After the command under way, like every command.
+                m_main.console().run([this] { return Now([this] { LookRep(); }); });
+            });
             m_main.setCommandAvailable(a->objectName(), true);
         }
 }

@@ -565,6 +565,7 @@ void TstReports::viewSavedReport()
     QAction* look = rig.w->menuAction("N28");
     QVERIFY(look->isEnabled());
     look->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(askedDir, rig.programDir() + "REPORT");
     QCOMPARE(opened, rig.savedPdf);
     // Not a report: refused with a message; no viewer, told so.
