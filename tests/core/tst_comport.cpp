@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -255,6 +257,12 @@ private slots:
         qunsetenv("COM12");
         QCOMPARE(ComDevicePath(12), std::string("/dev/ttyS11"));
         QCOMPARE(ComDevicePath(1), std::string("/dev/ttyS0"));
+        // A number no port has (a settings value that wrapped round) names no
+        // device, and opens nothing.
+        for (int n : {0, -1, INT_MIN}) {
+            QCOMPARE(ComDevicePath(n), std::string());
+            QVERIFY(!OpenComPort(n, 19200, 8, 0, 0, 64000, 64000, 1, 0));
+        }
         sim::PtyPair pty;
         QVERIFY(pty.open());
         qputenv("COM12", pty.slavePath().toLocal8Bit());

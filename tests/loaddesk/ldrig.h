@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 namespace ldtest {
@@ -58,11 +60,17 @@ struct DeskRig {
             // The port's name is a link in the rig's folder: a stopped peer
             // takes its device away (as a pulled adapter does), and a restarted
             // one comes back under the same name; never another test's device.
-            sims[i]->start(linkPath(i + 1));
+            if (!sims[i]->start(linkPath(i + 1)))
+                setUpError += QStringLiteral("the simulator of post %1 did not start on %2; ").arg(i + 1).arg(linkPath(i + 1));
             qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
         }
+        if (!dir.isValid())
+            setUpError += QStringLiteral("no temporary folder: %1; ").arg(dir.errorString());
         writeIni();
     }
+    // What went wrong while the rig was set up (empty: nothing); told by
+    // start(), since a post without its controller cannot get far.
+    QString setUpError;
     ~DeskRig()
     {
         w.reset();
@@ -103,10 +111,23 @@ struct DeskRig {
             ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("55"));
             ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
         }
-        ini.save();
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
+    }
+    // Values of the settings file, as the operator would write them by hand:
+    // {section, key, value} each.
+    void writeSettings(std::initializer_list<std::array<QString, 3>> values)
+    {
+        IniFile ini(iniPath());
+        for (const auto& [section, key, value] : values)
+            ini.writeString(section, key, value);
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
     }
     void start()
     {
+        if (!setUpError.isEmpty())
+            qWarning("the rig is not set up: %s", qPrintable(setUpError));
         ld::TFormMain::Options o;
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
@@ -124,12 +145,30 @@ struct DeskRig {
     {
         start();
         if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); },
-                               QStringLiteral("post %1 to read its rate").arg(p)))
+                               QStringLiteral("post %1 to read its rate").arg(p))) {
+            tellPost(p);
             return false;
+        }
         edit("eGosNumber", p)->setText(plate);
         button("btRec", p)->click();
-        return vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
-                                QStringLiteral("post %1 to start its session").arg(p));
+        if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
+                              QStringLiteral("post %1 to start its session").arg(p))) {
+            tellPost(p);
+            return false;
+        }
+        return true;
+    }
+    // What a post shows and where it stands (for a wait that failed).
+    void tellPost(int p) const
+    {
+        const ld::PostController& c = w->controller(p);
+        const ld::TmyThread* wk = c.worker();
+        qWarning("post %d: link stage %d, session stage %d, run stage %d, worker %s (command %d %s), %d reports;"
+                 " panels \"%s\" / \"%s\"; log: %s",
+                 p, int(c.stage().link), int(c.stage().session), int(c.stage().run), wk ? "running" : "none",
+                 wk ? int(wk->requestedCommand()) : -1, wk && wk->pending() ? "pending" : "not pending",
+                 c.state().reportsHandled, qPrintable(w->statusPanelText(p == 1 ? 0 : 2)),
+                 qPrintable(w->statusPanelText(p == 1 ? 1 : 3)), qPrintable(w->logLines(p).join(QLatin1String(" | "))));
     }
     bool logHas(int p, const QString& text) const
     {
