@@ -179,6 +179,7 @@ private slots:
     void laggingStateBlockHidesNothing_data();
     void laggingStateBlockHidesNothing();
     void momentaryDataTopUpAsksNothing();
+    void escStopsSlowDownload_data();
     void escStopsSlowDownload();
     void saveThenOpenFromFile();
     void emptyArchiveAndStateWindow();
@@ -530,8 +531,20 @@ void TstArhCommands::momentaryDataTopUpAsksNothing()
     QCOMPARE(rig.rows, 5);
 }
 
+// The ways the operator stops a download: Esc pressed in the progress window
+// or in any other window of the program (the key goes on to its window), or
+// the progress window's close box (the window stays until the download ends).
+void TstArhCommands::escStopsSlowDownload_data()
+{
+    QTest::addColumn<int>("how");   // 0 Esc there, 1 Esc in the main window, 2 close box
+    QTest::newRow("Esc in the progress window") << 0;
+    QTest::newRow("Esc in the main window") << 1;
+    QTest::newRow("close box of the progress window") << 2;
+}
+
 void TstArhCommands::escStopsSlowDownload()
 {
+    QFETCH(int, how);
     ScopedResponder resp(answerNo());
     ArchRig rig;
     QVERIFY(rig.start([&] {
@@ -549,12 +562,19 @@ void TstArhCommands::escStopsSlowDownload()
     // all the same ("Состояние часового архива") waits for the download's
     // end: its exchange never runs inside the download.
     bool liveDuringDownload = false;
+    bool progressLeftUp = false;
     rig.onProgress(34, [&](TFormWait* wait) {
         QCOMPARE(wait->Label2->text(), QString("Выполняется чтение суточных"));
         QVERIFY(!rig.w->isEnabled());
         liveDuringDownload = wait->isVisible();
         rig.w->menuAction("N6")->trigger();
-        QTest::keyClick(wait, Qt::Key_Escape);
+        if (how == 0)
+            QTest::keyClick(wait, Qt::Key_Escape);
+        else if (how == 1)
+            QTest::keyClick(rig.w.get(), Qt::Key_Escape);
+        else
+            QVERIFY(!wait->close());
+        progressLeftUp = wait->isVisible();
     });
     rig.sim.slave().clearRequestLog();
     rig.w->menuAction("N14")->trigger();
@@ -563,6 +583,7 @@ void TstArhCommands::escStopsSlowDownload()
     rig.sim.slave().clearFaults();
     QVERIFY(rig.progressHit);
     QVERIFY(liveDuringDownload);
+    QVERIFY(progressLeftUp);
     QVERIFY(rig.commands()->lastDownload().stopped);
     QCOMPARE(rig.views, 1);
     QVERIFY2(rig.rows >= 34 && rig.rows < 340, qPrintable(QString::number(rig.rows)));
