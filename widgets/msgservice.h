@@ -1,14 +1,16 @@
 #pragma once
 // One route for every message box and question the programs show.
 //
-// The programs call MessageService::ask()/info() (or pass their own dialog
-// through MessageService::run()); a responder installed in their place
-// answers instead of a person, and the history keeps what was shown.
+// Production code calls MessageService::ask()/info() (or passes its own dialog
+// through MessageService::run()); tests install a responder that answers
+// instead of a person and can read what would have been shown, and a check
+// that sees every request first.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -30,6 +32,9 @@ public:
     // Returns the button pressed (a QMessageBox::StandardButton value, or a
     // dialog result of the caller's own dialog).
     using Responder = std::function<int(const MsgRequest&)>;
+    // Sees every request before the responder: returns the answer to give,
+    // or nothing to leave the request to the responder (or the real dialog).
+    using Check = std::function<std::optional<int>(const MsgRequest&)>;
 
     // Shows `req` through `realDialog` unless a responder is installed; the
     // responder's answer is returned instead. Every request is recorded.
@@ -51,6 +56,8 @@ public:
     // Test hooks.
     static void setResponder(Responder r);
     static void clearResponder();
+    static bool hasResponder();
+    static void setCheck(Check c);
     static std::vector<MsgRequest> history();
     static void clearHistory();
 };

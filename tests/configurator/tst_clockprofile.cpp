@@ -68,6 +68,7 @@ private slots:
 
 void TstClockProfile::clockCommandSetsControllerClock()
 {
+    const vaxtest::ExpectBoxes boxes {{"Дата и время успешно установлены!"}};
     Rig rig;
     rig.sim.setValue("R", u'T', "8:5:0");
     rig.sim.setValue("R", u'D', "1.2.2024");
@@ -113,6 +114,7 @@ void TstClockProfile::clockEntriesRefused()
 {
     QFETCH(QStringList, entry);
     QFETCH(QString, message);
+    const vaxtest::ExpectBoxes boxes {{message}};
     Rig rig;
     S().TypeMes = 0;   // the dialog says why whatever the setting
     QStringList afterFirst;
@@ -136,6 +138,7 @@ void TstClockProfile::clockEntriesRefused()
 
 void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось изменить время !"}};
     Rig rig;
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "RT="))
@@ -280,6 +283,7 @@ void TstClockProfile::ruleWriteMismatch()
     QFETCH(bool, omit);
     QFETCH(QStringList, texts);
     QFETCH(int, readBacks);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig;
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadRSRWGroups(S(), true, std::string()));
@@ -306,6 +310,10 @@ void TstClockProfile::ruleWriteMismatch()
 
 void TstClockProfile::profileLetterRoad()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Значение не изменилось!"},
+        {"Ошибка при вводе буквенного значения профиля!"},
+    };
     Rig rig;
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setExtraLines("P", {QStringLiteral("#Профиль: Тестовый профиль")});
@@ -322,6 +330,7 @@ void TstClockProfile::profileLetterRoad()
 
 void TstClockProfile::profileNumberRoad()
 {
+    const vaxtest::ExpectBoxes boxes {{"Ошибка при вводе значения профиля!"}};
     Rig rig;
     rig.sim.setValue("P", u'P', "3");
     const int shown = runProfile({"x", "7"});
@@ -375,6 +384,7 @@ void TstClockProfile::profileLetterEchoInOtherCase()
 {
     QFETCH(QByteArray, echo);
     QFETCH(QStringList, texts);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig;
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setReplyHook([echo](const QByteArray& line) -> std::optional<QByteArray> {

@@ -2,6 +2,7 @@
 // registry: every registered item finds its control, every table row names a
 // registered parameter of the same kind, the sheets, time tab, fitting and
 // screenshots of the five top tabs.
+#include "boxcheck.h"
 #include "allparams.h"
 #include "itembindings.h"
 #include "sessionrig.h"
@@ -440,6 +441,7 @@ void TstConfForm::sheetsAndButtons()
         return QString();
     });
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes boxes {{"COM-порт не выбран!"}};
     form->SaveToFileBitBtn->click();
     QCOMPARE(chosen, 1);
     QCOMPARE(offered, form->SaveDialog1);
@@ -507,6 +509,7 @@ void TstConfForm::errorLabelAndFocus()
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
     QVERIFY(MessageService::history().empty());
     S().TypeMes = 1;
+    const vaxtest::ExpectBoxes boxes {{"Второй"}};
     ShowWriteError(S(), "Второй");
     QCOMPARE(MessageService::history().size(), std::size_t(1));
     QCOMPARE(MessageService::history()[0].text, QString("Второй"));

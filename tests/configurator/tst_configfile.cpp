@@ -101,6 +101,7 @@ void TstConfigFile::goldenBytes229Lines()
 {
     // Must run first: no other parameter of this process holds a value yet.
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     setGoldenController(rig.sim);
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(IdentifyDevice(S()));
@@ -129,6 +130,7 @@ void TstConfigFile::loadThenSaveIsIdentical()
 {
     QFETCH(QString, number);
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     rig.sim.setValue("RS", u'D', "+1");
     rig.sim.setValue("C", u'S', "0");
     QVERIFY(readEverything());
@@ -159,6 +161,7 @@ void TstConfigFile::loadThenSaveIsIdentical()
 void TstConfigFile::valueOutsideListFailsValidation()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QVERIFY(readEverything());
     S().DoCheck = 0;
     QVERIFY(validateAll());
@@ -182,6 +185,7 @@ void TstConfigFile::valueOutsideListFailsValidation()
 void TstConfigFile::headerTextsAreNoParameters()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1 \\\\\\CS=1; Номер устройства = \\\\\\CB=1."}};
     rig.sim.setIdentification(QStringLiteral("2.1 \\\\\\CS=1"), QStringLiteral("\\\\\\CB=1"));
     rig.sim.setValue("C", u'B', "0");
     rig.sim.setValue("C", u'S', "0");
@@ -216,6 +220,10 @@ void TstConfigFile::headerTextsAreNoParameters()
 void TstConfigFile::saveButtonRefusesAfterInputError()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"},
+    };
     QVERIFY(readEverything());
     S().DoCheck = 0;
     Radio("CXRadioGroup")->setItemIndex(-1);
@@ -246,6 +254,10 @@ void TstConfigFile::saveButtonAsksAfterConflict()
 {
     QFETCH(bool, cancel);
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"В текущей конфигурации обнаружены конфликты! Отменить запись?"},
+    };
     QVERIFY(readEverything());
     S().DoCheck = 1;
     // Heater and level-meter pump on output 3, both functions permitted.
@@ -284,6 +296,10 @@ void TstConfigFile::saveButtonAsksAfterConflict()
 void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {" уже существует. Отменить запись?"},
+    };
     QVERIFY(readEverything());
     S().DoCheck = 0;
     S().DeviceProbed = 1;   // probed: the protocol goes beside the file
@@ -313,6 +329,10 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 void TstConfigFile::saveButtonWithoutController()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"COM-порт не выбран!"},   // no port: the probe fails
+    };
     QVERIFY(readEverything());
     S().ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
     S().DeviceProbed = 0;
@@ -327,6 +347,10 @@ void TstConfigFile::saveButtonWithoutController()
 void TstConfigFile::saveFailureIsReported()
 {
     Rig rig;
+    const vaxtest::ExpectBoxes boxes {
+        {"Ошибка записи команд в файл "},
+        {"Ошибка записи протокола в файл "},
+    };
     S().DoCheck = 0;
     S().DeviceProbed = 1;
     const QString path = rig.dir.filePath("no/such/folder/f.vcfg");

@@ -183,6 +183,7 @@ void TstConflict::doCheckGatesTheChecks()
     QCOMPARE(LastValidationFailure(S()), ValidationFailure::None);
     QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     // Without the check the same button goes on to its question.
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     rig.answerQuestions(false);
     RegsInfoForm->SendToDeviceAllBitBtn->click();
     QCOMPARE(Texts().filter(QStringLiteral("Записать параметры в устройство?")).size(), 1);

@@ -160,6 +160,7 @@ void TstGroupEngine::readFailureOnEveryPass_data()
 
 void TstGroupEngine::readFailureOnEveryPass()
 {
+    const vaxtest::ExpectBoxes boxes {{"read failed"}};
     QFETCH(bool, direct);
     QFETCH(int, lastTryBefore);
     QFETCH(int, texts);
@@ -206,6 +207,7 @@ void TstGroupEngine::quotedControllerLine()
 {
     QFETCH(QByteArray, tail);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes boxes {{text}};
     Rig rig;
     GroupDef d = mpPart2();
     d.validateOrder = {"MPH"};
@@ -247,6 +249,7 @@ void TstGroupEngine::ownErrorBox()
     QFETCH(QString, entry);
     QFETCH(QString, text);
     QFETCH(bool, ownBox);
+    const vaxtest::ExpectBoxes boxes {{ownBox ? text : QString()}};
     Rig rig;
     GroupDef d = NewGroupDef("SI", "ST");
     d.id = "T_SI";
@@ -338,6 +341,7 @@ void TstGroupEngine::liveBoundsAndTexts()
 // -1 of the old rule would lie inside its range.
 void TstGroupEngine::accessFailureFailsTheCheck()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не могу найти элемент по имени NOSUCH"}};
     Rig rig;
     GroupDef d = NewGroupDef("SI", "L");
     d.id = "T_SIL";
@@ -385,6 +389,12 @@ void TstGroupEngine::indexedRoles()
 // echo only for a value loaded from a file.
 void TstGroupEngine::twoCommandsPerInstance()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"X missing"},
+        {"E missing"},
+        {"write failed"},
+        {"read failed"},
+    };
     Rig rig;
     GroupDef d = NewGroupDef("MC1", "EPXSNZ");
     d.id = "T_MC1";
@@ -481,6 +491,10 @@ void TstGroupEngine::twoCommandsPerInstance()
 // a controller's reply.
 void TstGroupEngine::missingFieldStandsInOnRead()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"F parse"},
+        {"D parse"},
+    };
     Rig rig;
     GroupDef d = NewGroupDef("PD", "DFG");
     d.id = "T_PD";
@@ -620,6 +634,10 @@ void TstGroupEngine::endings()
     QFETCH(bool, fromFile);
     QFETCH(bool, readBack);
     QFETCH(bool, result);
+    const vaxtest::ExpectBoxes boxes {
+        {mismatch ? "H differs" : ""},
+        {readBack ? "read failed" : ""},   // the read-back gets no usable answer
+    };
     Rig rig;
     quick(rig.sim);
     GroupDef d = NewGroupDef("SS", "HL");

@@ -378,6 +378,7 @@ void TstGroupsCS::bounds()
     edit->setText(typed);
     SetWriteAllMode(S());
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes expected {{ownBox ? error : QString()}};
     const bool ok = FamilyOf(id).validate(S());
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
@@ -617,6 +618,7 @@ void TstGroupsCS::endings()
     QFETCH(QByteArray, readBack);
     QFETCH(QString, readFail);
     QFETCH(int, readFailShown);
+    const vaxtest::ExpectBoxes boxes {{text}, {readFail}};
     Rig rig;
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
@@ -706,6 +708,7 @@ void TstGroupsCS::failedWrite()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QByteArray, readBack);
+    const vaxtest::ExpectBoxes boxes {{text}, {"Отмена записи пользователем!"}};
     Rig rig;
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
@@ -728,14 +731,10 @@ void TstGroupsCS::failedWrite()
     S().SettingsFromFile = 0;
 
     // Esc while the write reply is awaited.
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    S().ExchangeTiming.firstByteMs = 5000;
+    rig.holdReplies();
     QWidget target;
     target.show();
-    S();
-    ConfRig::escapeLater(target);
+    rig.escapeOnRequest(target);
     S().WriteInProgress = 1;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
@@ -875,6 +874,7 @@ void TstGroupsCS::missingFields()
     QFETCH(QString, readId);
     QFETCH(QString, name);
     QFETCH(QString, parse);
+    const vaxtest::ExpectBoxes expected {{parse}};
     Rig rig;
     FastFailures(rig.sim);
     QVERIFY(OpenDeviceLink(S()));
@@ -1035,6 +1035,7 @@ void TstGroupsCS::quotedControllerLines()
     QFETCH(QString, typed);
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes expected {{text}};
     Rig rig;
     QVERIFY(TypedChange(id, id, name, typed));
     const QByteArray request = Cmd(id);
@@ -1128,6 +1129,7 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
         return std::nullopt;
     });
     const QString fail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
+    const vaxtest::ExpectBoxes expected {{fail}};
     MessageService::clearHistory();
     QVERIFY(!ReadMPGroup1(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
@@ -1205,6 +1207,7 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     QFETCH(QString, sent);
     QFETCH(QString, other);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes expected {{text}};
     auto nameOf = [](const QString& s) { return s.section(u'=', 0, 0); };
     auto valueOf = [](const QString& s) { return s.section(u'=', 1); };
     const QString p1 = group + u'1';
@@ -1292,6 +1295,7 @@ bool ReadEverything()
 
 void TstGroupsCS::readAllInFixedOrder()
 {
+    const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig;
     const int before = rig.sim.requestCount();
     QVERIFY(ReadEverything());
@@ -1313,6 +1317,8 @@ void TstGroupsCS::readAllInFixedOrder()
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
     Rig rig;
+    vaxtest::ExpectBoxes expected(ReadingBoxes());
+    expected.add({"Записать параметры в устройство?"});
     S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
     int beforeAll = 0;
     int beforeChanges = 0;
@@ -1374,6 +1380,7 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
 // the same bytes; the groups of tabs C and S on their lines.
 void TstGroupsCS::configurationFileRoundTrip()
 {
+    const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig;
     rig.sim.setValue("CO", u'D', "805.125");
     rig.sim.omitField("SC", u'K');

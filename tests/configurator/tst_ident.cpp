@@ -53,6 +53,7 @@ void TstIdent::identification()
     QFETCH(QString, expVersion);
     QFETCH(QString, expNumber);
     QFETCH(QString, box);
+    const vaxtest::ExpectBoxes boxes {{box}};
 
     ConfRig rig;
     QVERIFY(rig.ok);
@@ -83,6 +84,10 @@ void TstIdent::probeInputLimit()
 {
     QFETCH(int, maxInput);
     QFETCH(bool, accepted);
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"},
+    };
     ConfRig rig;
     QVERIFY(rig.ok);
     S().ExchangeTiming.failPauseMs = 0;
@@ -108,6 +113,10 @@ void TstIdent::probeInputLimit()
 
 void TstIdent::limitTextSearchedFromFirstByte()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"},
+    };
     ConfRig rig;
     QVERIFY(rig.ok);
     S().ExchangeTiming.failPauseMs = 0;
@@ -132,6 +141,10 @@ void TstIdent::limitTextSearchedFromFirstByte()
 
 void TstIdent::probedStaysSetWhenMdeFails()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "},
+        {"\"Параметры управления капельницей\"!"},
+    };
     ConfRig rig;
     QVERIFY(rig.ok);
     S().ExchangeTiming.failPauseMs = 0;
@@ -157,14 +170,13 @@ void TstIdent::probedStaysSetWhenMdeFails()
 
 void TstIdent::escDuringReplyGivesOneCancelMessage()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     ConfRig rig;
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    ConfRig::escapeLater(target);
+    rig.holdReplies();
+    rig.escapeOnRequest(target);
     QVERIFY(!IdentifyDevice(S()));
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
@@ -172,6 +184,7 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
 
 void TstIdent::escBetweenExchangesIsACancel()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена записи пользователем!"}};
     ConfRig rig;
     QVERIFY(rig.ok);
     S().WriteInProgress = 1;

@@ -110,6 +110,15 @@ void TstMainWindow::delayFromFileHeldToRange()
 // program's title.
 void TstMainWindow::oneTitlePerKindOfBox()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"a"},
+        {"b"},
+        {"c"},
+        {"d"},
+        {"e"},
+        {"COM-порт не выбран!"},
+        {"Ошибка при вводе целочисленного значения!"},
+    };
     ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest& r) {
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
@@ -147,6 +156,11 @@ void TstMainWindow::oneTitlePerKindOfBox()
 // is no serial port.
 void TstMainWindow::portOpenFailureSaysWhy()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Порт не найден: устройство отсутствует или отключено."},
+        {"Порт занят другой программой."},
+        {"Устройство не является последовательным портом."},
+    };
     ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     QTemporaryDir dir;
@@ -279,6 +293,7 @@ void TstMainWindow::startSettings()
 
 void TstMainWindow::firmwareVersionCommand()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
@@ -315,6 +330,7 @@ void TstMainWindow::firmwareVersionCommand()
 
 void TstMainWindow::portDialogForgetsIdentification()
 {
+    const vaxtest::ExpectBoxes boxes {{"TSelectComForm"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
@@ -374,6 +390,10 @@ void TstMainWindow::programParameters()
     QFETCH(int, errMes);
     QFETCH(bool, accepted);
     QFETCH(QString, message);
+    const vaxtest::ExpectBoxes boxes {
+        {"TProgParamsForm"},
+        {message == u"*" ? QStringLiteral("Выберите, показывать ли сообщения") : message},
+    };
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig::ResetProgramState();
@@ -450,61 +470,70 @@ void TstMainWindow::settingsFileAfterExit()
 
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
 
     auto* w = new Window;
     w->form.show();
     bool sawDisabled = false;
     bool closeRefused = false;
-    QTimer::singleShot(200, &w->form, [&] {
-        sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
-                      && !w->form.ReadSettingsMenuItem->isEnabled();
-        closeRefused = !w->form.close();
-    });
+    bool acted = false;
+    // While the controller holds the first request.
+    vaxtest::actWhen(
+        &w->form, [&] { return rig.sim.requestCount() == 1; },
+        [&] {
+            acted = true;
+            sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
+                          && !w->form.ReadSettingsMenuItem->isEnabled();
+            closeRefused = !w->form.close();
+        },
+        QStringLiteral("the controller to get the request"));
     QElapsedTimer t;
     t.start();
     w->form.N2->trigger();
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
+    QVERIFY(acted);
     QVERIFY(sawDisabled);
     QVERIFY(closeRefused);
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
     // The window closes once the command has wound down.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->form.isVisible(), 5000);
+    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window to close"));
     QVERIFY(!IsPortOpen(S()));
     delete w;
 }
 
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
     Window w;
     w.form.show();
     QString label;
     bool progressShown = false;
-    QTimer::singleShot(200, &w.form, [&] {
-        progressShown = NowOprosForm->isVisible();
-        label = NowOprosForm->Label1->text();
-        QTest::keyClick(NowOprosForm, Qt::Key_Escape);
-    });
+    // Esc in the progress window once it shows and the controller holds the request.
+    vaxtest::actWhen(
+        &w.form, [&] { return NowOprosForm->isVisible() && rig.sim.requestCount() == 1; },
+        [&] {
+            progressShown = true;
+            label = NowOprosForm->Label1->text();
+            QTest::keyClick(NowOprosForm, Qt::Key_Escape);
+        },
+        QStringLiteral("the progress window while the controller holds the request"));
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
     QVERIFY(progressShown);
     QCOMPARE(label, QStringLiteral("Читаю информацию. Попытка: 1"));
     QVERIFY(!NowOprosForm->isVisible());

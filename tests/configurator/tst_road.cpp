@@ -55,6 +55,7 @@ private slots:
 
 void TstRoad::deviceToFileAndBack()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Rig rig;
     TReadPortForm* w = Program();
     const QString protocolDir = RegsInfoForm->ProtocolDir;

@@ -117,6 +117,7 @@ private slots:
 
 void TstTabMPRoad::readAllAndBothWriteModes()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int beforeChanges = 0;
     int beforeAll = 0;
@@ -195,6 +196,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
 // part only while its output is permitted.
 void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int before = 0;
     QString label;
@@ -243,6 +245,7 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 // loaded and saved again gives the same bytes.
 void TstTabMPRoad::configurationFileWithEveryValue()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig;
     for (const Value& v : distinctValues())
         rig.sim.setValue(QString::fromLatin1(v.group), QChar(v.field), QString::fromLatin1(v.value));

@@ -219,16 +219,14 @@ void TstTransport::escDuringReceptionCancels()
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    ConfRig::escapeLater(target);
+    rig.holdReplies();
+    rig.escapeOnRequest(target);
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
     QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
-    // Before the reply (3 s) and with no second attempt.
-    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    // Before the reply and with no second attempt.
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(S().UserCancelled, uint8_t(1));
     QCOMPARE(rig.sim.requestCount(), 1);
 }

@@ -111,6 +111,7 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 
 void TstWorkflows::writeChangesSendsOnlyTheChange()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int before = 0;
     const int shown = ReadFromDevice({
@@ -138,6 +139,7 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
 // texts of 64 Cyrillic letters still give a name that fits.
 void TstWorkflows::protocolNameOfLongControllerTexts()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     const QString number = QString(64, QChar(0x0416));    // Ж
     const QString version = QString(64, QChar(0x042F));   // Я
@@ -164,6 +166,10 @@ void TstWorkflows::protocolNameOfLongControllerTexts()
 // A protocol that cannot be written is said in a box; the write goes on.
 void TstWorkflows::protocolNotWrittenIsSaid()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Ошибка записи протокола в файл "},
+    };
     Rig rig;
     const QString folder = RegsInfoForm->ProtocolDir;
     RegsInfoForm->ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
@@ -188,6 +194,7 @@ void TstWorkflows::protocolNotWrittenIsSaid()
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int before = 0;
     const int shown = ReadFromDevice({
@@ -203,6 +210,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 
 void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int before = 0;
     bool stillOpen = false;
@@ -224,6 +232,7 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 
 void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     int before = 0;
     const int shown = ReadFromDevice({
@@ -252,6 +261,10 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 
 void TstWorkflows::failingGroupStopsAndChangeSurvives()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Не удалось записать информацию о разрешении функций одоризации!"},
+    };
     Rig rig;
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "MX."))
@@ -288,6 +301,10 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
 
 void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
+    };
     Rig rig;
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     int before = 0;
@@ -312,6 +329,7 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
+    const vaxtest::ExpectBoxes boxes {{"H differs"}};
     Rig rig;
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
@@ -363,6 +381,7 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
 void TstWorkflows::groupCReaderEdges()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось распознать параметр одоризации \"Настройка/Работа\"!"}};
     Rig rig;
     QVERIFY(OpenDeviceLink(S()));
     // Fields D and Z in the reply are never taken.
@@ -415,6 +434,7 @@ void TstWorkflows::groupCWriteRequest()
 
 void TstWorkflows::groupMXReadValidateWrite()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!"}};
     Rig rig;
     rig.sim.omitField(QStringLiteral("MX"), u'T');
     rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
@@ -450,6 +470,7 @@ void TstWorkflows::groupMXReadValidateWrite()
 
 void TstWorkflows::fileSettingsNeverReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Одоризация Полуавтомат\"!"}};
     Rig rig;
     QVERIFY(OpenDeviceLink(S()));
     QVERIFY(ReadCGroup(S(), true, std::string()));
@@ -467,6 +488,10 @@ void TstWorkflows::fileSettingsNeverReadBack()
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Отмена записи пользователем!"},
+    };
     Rig rig;
     QWidget target;
     target.show();
@@ -477,10 +502,8 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             ClickRadio("CSRadioGroup", 0);
             MessageService::clearHistory();
             before = rig.sim.requestCount();
-            confsim::Faults slow;
-            slow.firstByteDelayMs = 3000;
-            rig.sim.setFaults(slow);
-            ConfRig::escapeLater(target);
+            rig.holdReplies();
+            rig.escapeOnRequest(target);
             RegsInfoForm->SaveOnlyChangesBitBtn->click();
         },
         [&] {
@@ -513,6 +536,11 @@ QString savedConfiguration(Rig& rig)
 
 void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},   // the probe before the write
+        {"Записать параметры в устройство?"},
+        {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
+    };
     Rig rig;
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
@@ -568,6 +596,7 @@ void TstWorkflows::fileWithoutGroupRLines()
         bytes.replace(c.line, "\r\n");
         QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
         MessageService::clearHistory();
+        const vaxtest::ExpectBoxes boxes(c.texts);
         const int before = rig.sim.requestCount();
         EditSettingsFromFile(Program());
         QCOMPARE(Texts(), c.texts);
@@ -583,6 +612,7 @@ void TstWorkflows::menuCommandsAreWired()
     for (QAction* a : {w->ReadSettingsMenuItem, w->ReadSettingsFromFileItem, w->N3CorrectTime, w->N4_ProfileItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
     DialogScript script(RegsInfoForm, {});
+    const vaxtest::ExpectBoxes boxes(ReadingBoxes());
     w->ReadSettingsMenuItem->trigger();
     QCOMPARE(script.shown, 1);
     QVERIFY(!IsPortOpen(S()));   // closed again when the form is cancelled
@@ -594,6 +624,7 @@ void TstWorkflows::menuCommandsAreWired()
 
 void TstWorkflows::partialMarkerLeavesParamsEmpty()
 {
+    const vaxtest::ExpectBoxes boxes {{"read failed"}};
     Rig rig;
     GroupDef s = twoPart(1);
     s.partialOk = true;
@@ -618,6 +649,7 @@ void TstWorkflows::partialMarkerLeavesParamsEmpty()
 
 void TstWorkflows::clockWrittenFirstWhenTicked()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig;
     rig.sim.setValue(QStringLiteral("R"), u'T', QStringLiteral("7:8:9"));
     rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
@@ -657,11 +689,13 @@ void TstWorkflows::brokenFilesAreRefused()
     for (const QString& path : {empty, missing}) {
         SetFileChooser([&](QFileDialog*) { return path; });
         MessageService::clearHistory();
-        EditSettingsFromFile(Program());
         const QString first = path == empty
             ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
             : QStringLiteral("Ошибка загрузки информации из файла ") + path + QStringLiteral(" !");
-        QCOMPARE(Texts(), (QStringList {first, QStringLiteral("Не удалось прочитать данные из файла!")}));
+        const QStringList texts {first, QStringLiteral("Не удалось прочитать данные из файла!")};
+        const vaxtest::ExpectBoxes boxes(texts);
+        EditSettingsFromFile(Program());
+        QCOMPARE(Texts(), texts);
     }
     QCOMPARE(script.shown, 0);
 }
@@ -671,6 +705,7 @@ void TstWorkflows::brokenFilesAreRefused()
 // these orders; the groups not built are skipped.
 void TstWorkflows::fixedOrdersOverEveryGroup()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};   // the probe before the writes
     Rig rig;
     const QStringList mf = {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"};
     const QStringList mc = {"MC1", "MC2", "MC3", "MC4"};
@@ -792,6 +827,7 @@ void TstWorkflows::wrapperPasses()
     QFETCH(bool, result);
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig;
     QuickFailures(rig.sim, false);
     confsim::Faults faults;
@@ -799,14 +835,15 @@ void TstWorkflows::wrapperPasses()
         faults.failRequests.insert(i);
     QWidget target;
     if (esc) {
-        faults.firstByteDelayMs = 3000;
-        S().ExchangeTiming.firstByteMs = 5000;
+        faults.firstByteDelayMs = vaxtest::kHangMs;   // only Esc ends the wait
+        S().ExchangeTiming.firstByteMs = vaxtest::kHangMs;
         target.show();
-        ConfRig::escapeLater(target);
     }
     QVERIFY(OpenDeviceLink(S()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
+    if (esc)
+        rig.escapeOnRequest(target);
     S().WriteInProgress = 0;
     MessageService::clearHistory();
     QCOMPARE(ReadMXGroup(S(), true, std::string()), result);

@@ -1,6 +1,7 @@
 #pragma once
 // A workstation with its two posts wired to simulated controllers on
 // pseudo-terminals, in its own temporary program folder.
+#include "boxcheck.h"
 #include "inifile.h"
 #include "ldtables.h"
 #include "msgservice.h"
@@ -39,8 +40,17 @@ struct DeskRig {
     int postReplyTimeoutMs[2] = {0, 0};
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
-    QList<MsgRequest> asked;   // every box and question, answered "No" (or by onAsk)
-    std::function<int(const MsgRequest&)> onAsk;   // answers instead, when set
+    // Every box and question shown. Only the boxes the test declares
+    // (vaxtest::ExpectBoxes) may show; those declared without an answer are
+    // answered by onAsk when it is set, else "No".
+    QList<MsgRequest> asked;
+    std::function<int(const MsgRequest&)> onAsk;
+    // The rig's posts start without their flag-description files: each asks
+    // for them once ("No" unless the test answers otherwise).
+    vaxtest::ExpectBoxes startQuestions {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+    };
     ScopedResponder responder{[this](const MsgRequest& r) {
         asked << r;
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
@@ -169,6 +179,15 @@ struct DeskRig {
                  wk ? int(wk->requestedCommand()) : -1, wk && wk->pending() ? "pending" : "not pending",
                  c.state().reportsHandled, qPrintable(w->statusPanelText(p == 1 ? 0 : 2)),
                  qPrintable(w->statusPanelText(p == 1 ? 1 : 3)), qPrintable(w->logLines(p).join(QLatin1String(" | "))));
+    }
+    // Waits until post p has handled two more reports of its controller: the
+    // worker reads the next only once the window has handled the last, so
+    // the second shows what the controller was set to before this call.
+    bool seesController(int p)
+    {
+        const int seen = w->post(p).reportsHandled;
+        return vaxtest::waitFor([&] { return w->post(p).reportsHandled >= seen + 2; },
+                                QStringLiteral("post %1 to read its controller anew").arg(p));
     }
     bool logHas(int p, const QString& text) const
     {

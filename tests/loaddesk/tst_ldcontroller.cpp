@@ -1,5 +1,6 @@
 // The post controller alone, without a window: what it tells a view, and
 // that a question it asks never holds the post's worker.
+#include "boxcheck.h"
 #include "ldtables.h"
 #include "postcontroller.h"
 #include "postsim.h"
@@ -31,9 +32,28 @@ struct ControllerRig {
         ctl.settings().pause = 10;             // the shortest link values a post connects on
         ctl.settings().byteTimeout = 55;
         QObject::connect(&ctl, &ld::PostController::logged, [this](const QString& t) { log << t; });
-        QObject::connect(&ctl, &ld::PostController::importAsked,
-                         [this](ld::ImportKind k, const QString& t) { questions << qMakePair(k, t); });
-        QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) { warnings << t; });
+        // What the window would show in a box passes the check every box of
+        // a test passes (boxcheck.h).
+        QObject::connect(&ctl, &ld::PostController::importAsked, [this](ld::ImportKind k, const QString& t) {
+            questions << qMakePair(k, t);
+            shown(MsgIcon::Question, t);
+        });
+        QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) {
+            warnings << t;
+            shown(MsgIcon::Warning, t);
+        });
+        QObject::connect(&ctl, &ld::PostController::refused,
+                         [this](const QString& t, const QString& detail) { shown(MsgIcon::Error, t, detail); });
+    }
+    void shown(MsgIcon icon, const QString& text, const QString& detail = QString())
+    {
+        MsgRequest r;
+        r.source = QStringLiteral("PostController");
+        r.text = text;
+        if (!detail.isEmpty())
+            r.lines << detail;
+        r.icon = icon;
+        vaxtest::checkBox(r);
     }
     ~ControllerRig()
     {
@@ -116,6 +136,10 @@ void TstLdController::controllerClock()
 // the first is answered.
 void TstLdController::questionDoesNotHoldThePost()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+    };
     ControllerRig rig;
     rig.start();
     QTRY_COMPARE_WITH_TIMEOUT(rig.questions.size(), 1, 15000);
@@ -142,6 +166,11 @@ void TstLdController::questionDoesNotHoldThePost()
 // the post polls on and sees the controller's own run begin and end.
 void TstLdController::platePromptDoesNotHoldThePost()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+        {"Введите госномер и нажмите Начать сессию"},
+    };
     ControllerRig rig;
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(QStringLiteral("Степень одоризации прочитана")), 15000);

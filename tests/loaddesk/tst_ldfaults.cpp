@@ -139,6 +139,7 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(s.tagRecords().back().text, QByteArray("3;-"));   // the end entry: the mass as typed, no odorant mass known
     // The report lists the run, its amounts and the totals unknown: the
     // run's three values and the four totals of the odorant and the volume.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
     rig.w->sessionReport(1, ses[0]);
     const QStringList texts = rig.w->lastReport().pageTexts(0);
     const QString report = texts.join(QLatin1Char('\n'));
@@ -223,6 +224,7 @@ void TstLdFaults::ownRunWithoutReadiness()
 void TstLdFaults::platePromptKeepsPolling()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     bool seen = false;
@@ -246,6 +248,7 @@ void TstLdFaults::platePromptKeepsPolling()
 void TstLdFaults::lampsWithoutLink()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.sim(1).setReadiness(true);
     rig.sim(1).setSemiAuto(true);
     rig.start();

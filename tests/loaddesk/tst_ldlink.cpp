@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 using namespace ldtest;
@@ -75,6 +76,7 @@ void TstLdLink::checks()
     QFETCH(QStringList, p2);
     QFETCH(QString, line1);
     QFETCH(QString, line2);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -116,6 +118,7 @@ void TstLdLink::checks()
 
 void TstLdLink::baudNotInTable()
 {
+    const vaxtest::ExpectBoxes boxes {{"Введены не все параметры"}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -140,9 +143,11 @@ void TstLdLink::newAddressGoesLive()
 {
     DeskRig rig;
     rig.usePorts(11, 12);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    ld::TmyThread* worker = rig.w->post(1).worker;
+    const QPointer<ld::TmyThread> worker = rig.w->post(1).worker;
+    QVERIFY(worker);
     rig.sim(1).slave().setSlaveAddress(7);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
     rig.onAsk = [&](const MsgRequest& m) {
@@ -158,7 +163,8 @@ void TstLdLink::newAddressGoesLive()
     };
     rig.w->nConfigClick();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).linkLost, 5000);
-    QCOMPARE(rig.w->post(1).worker, worker);           // no reconnection
+    QVERIFY(worker);                                   // no reconnection: the same worker
+    QCOMPARE(rig.w->post(1).worker, worker.data());
     QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM11,   19200 Бод"));
     IniFile ini(rig.iniPath());
     QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QString()), QStringLiteral("7"));
@@ -185,6 +191,7 @@ void TstLdLink::newPortAndBack()
 {
     DeskRig rig;
     rig.usePorts(13, 14);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     sim::PostSim::Config c3;
     c3.serial = "PS-0003";
     sim::PostSim third(c3);
@@ -240,6 +247,7 @@ void TstLdLink::storedValueShownWhole()
     QFETCH(QString, field);
     QFETCH(uint, value);
     QFETCH(QString, line1);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -280,6 +288,7 @@ void TstLdLink::valueOutsideDialogRangeConnects()
 {
     DeskRig rig;
     rig.usePorts(18, 19);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {{"TFormConn_Par"}, {"Время ожидания первого байта ответа"}};
     rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Left", "ReplyTimeout_sec", "1000 ; long"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
@@ -318,6 +327,11 @@ void TstLdLink::refusedSettingsKeepPostOff()
 {
     DeskRig rig;
     rig.usePorts(16, 17);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {
+        {"ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255"},
+        {"TFormConn_Par"},
+        {"Введены не все параметры"},
+    };
     rig.writeSettings({{"Left", "Port", "COM2147483648"}, {"Left", "Baudrate", "0 ; none"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);

@@ -335,10 +335,12 @@ void TstLdReports::fromTheBrowser()
     QVERIFY(rig.sim(1).finishRun(8.0f, 0.4f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
     rig.sim(1).setReadiness(false);
+    QVERIFY(rig.seesController(1));   // else the end would prompt for the next plate
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QString saved;
+    const vaxtest::ExpectBoxes boxes {{"TFormSession"}, {"ReportPreview"}};
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormSession")) {
             rig.w->sessionDialog()->btRep->click();

@@ -128,6 +128,7 @@ void TstLdSession::fullSession()
     QCOMPARE(ld::rowCount(db, ld::TblAla1), 3);
     QVERIFY(qAbs(rig.edit("eOdorantConc", 1)->text().toDouble() - sumM / 12.34) < 2e-3);
     // The report prints the mass as entered, and both runs.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
     rig.w->sessionReport(1, ses);
     const QStringList page = rig.w->lastReport().pageTexts(0);
     QVERIFY2(page.contains(QStringLiteral("12.34")), qPrintable(page.join(QLatin1Char('|'))));
@@ -150,6 +151,7 @@ void TstLdSession::fullSession()
 void TstLdSession::idleEndAndShortPlate()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер (не менее 5 символов)"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
 
@@ -277,6 +279,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
 void TstLdSession::unstartedRunResetsPhase()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     rig.sim(1).setReadiness(true);

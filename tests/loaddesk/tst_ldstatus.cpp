@@ -55,6 +55,7 @@ private slots:
 void TstLdStatus::repeatedStatusChangesNoWidget()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.sim(1).setReadiness(true);
     rig.sim(1).setSemiAuto(true);
     rig.start();
@@ -119,6 +120,7 @@ void TstLdStatus::distributionFileFollowed()
     put(dist, QStringLiteral("[Button1]\r\nAA=3\r\n"));
     put(QDir(iniDir).filePath(QStringLiteral("Локаторы признаков ! PS-0001 ! PostOdor ! 3.1.7 ! [01_01_2025_00_00_00].ini")),
         QStringLiteral("[Локаторы признаков]\r\nAA=Утечка одоранта\r\n"));
+    const vaxtest::ExpectBoxes expected {{"TFormSitPrz"}};
     QStringList asked;
     rig.onAsk = [&](const MsgRequest& r) {
         asked << r.source;

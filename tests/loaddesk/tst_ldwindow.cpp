@@ -222,6 +222,7 @@ void TstLdWindow::severityAndStateFlags()
     // Another build of the same serial number is not used.
     put(QStringLiteral("Распределение признаков ! PS-0001 ! PostOdor ! 9.9 ! [01_01_2025_00_00_00].ini"),
         QStringLiteral("[Button1]\r\nAC=3\r\n"));
+    const vaxtest::ExpectBoxes boxes {{"TFormSitPrz"}};
     QList<MsgRequest> asked;
     ScopedResponder responder([&](const MsgRequest& r) {
         asked << r;
@@ -402,6 +403,7 @@ void TstLdWindow::corruptIniKeepsFile()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    const vaxtest::ExpectBoxes boxes {{"раздел [Left], ключ Baudrate: 'fast' не является целым числом"}};
     QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
@@ -442,6 +444,10 @@ void TstLdWindow::databaseUnusable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
+    const vaxtest::ExpectBoxes boxes {
+        {"LoadDesk.sqlite недоступна"},
+        {"База данных недоступна, начать сессию нельзя"},
+    };
     QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
@@ -506,8 +512,10 @@ void TstLdWindow::serviceMenuKeys()
     {
         QFile f(iniPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
+        // A port the line allows that no device stands behind.
+        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM250\r\n[Report]\r\nTitle1=ГРС Северная\r\n")));
     }
+    const vaxtest::ExpectBoxes boxes {{"TFormFirm"}, {"TFormAbout"}, {"TFormConn_Par"}};
     QList<MsgRequest> asked;
     QString shown1;
     ScopedResponder responder([&](const MsgRequest& r) {

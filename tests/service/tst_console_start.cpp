@@ -200,6 +200,7 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         w.archiveStateCommand(BlockTagState, 6);
         QVERIFY(rig.settled());
         QCOMPARE(shown.size(), 1);
@@ -214,6 +215,7 @@ private slots:
     void unpluggedPort()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Коммуникационный порт СОМ1 недоступен"}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -256,6 +258,7 @@ private slots:
     void failedConnectionDisablesControllerCommands()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         sim::SlaveFaults f;
@@ -274,8 +277,10 @@ private slots:
         for (const auto& r : MessageService::history())
             asked |= r.lines.contains("Повторить попытку?");
         QVERIFY(asked);
-        // A later "Связь" with the controller answering enables them again.
+        // A later "Связь" with the controller answering enables them again
+        // (and asks for the flag-description files the folder lacks).
         rig.sim.slave().clearFaults();
+        const vaxtest::ExpectBoxes connected(missingFlagFiles());
         w.menuAction("Nconnect")->trigger();
         VAX_WAIT(w.polling() && !w.commandRunning(), QStringLiteral("the start sequence to poll"));
         QVERIFY(w.menuAction("N23")->isEnabled());
@@ -288,6 +293,7 @@ private slots:
     void failedStatusReadEndsStartWithoutLink()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
