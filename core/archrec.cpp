@@ -74,47 +74,6 @@ void SealRecord(uint8_t* record, int size)
     PutU16LE(record + size - 2, RecordCrc(record, size));
 }
 
-// ---- field access -------------------------------------------------------------
-
-uint16_t GetU16LE(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t GetU32LE(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-float GetF32LE(const uint8_t* p)
-{
-    const uint32_t u = GetU32LE(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-void PutU16LE(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void PutU32LE(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-void PutF32LE(uint8_t* p, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    PutU32LE(p, u);
-}
-
 // ---- records -------------------------------------------------------------------
 
 namespace {
@@ -255,6 +214,14 @@ void SwapTagPairs(uint8_t* record32)
 
 ArchiveState ArchiveState::fromBytes(const uint8_t* p) { return readLayout<ArchiveState>(p); }
 void ArchiveState::toBytes(uint8_t* p) const { writeLayout(*this, p); }
+
+ArchiveState ArchiveState::fromImage(const DataImage& image, int block)
+{
+    const QByteArray b = image.block(block);
+    if (b.size() < Size)
+        return ArchiveState();
+    return fromBytes(reinterpret_cast<const uint8_t*>(b.constData()));
+}
 
 QString ValidateArchiveState(const ArchiveState& st, int number)
 {

@@ -6,6 +6,7 @@
 // their exact sizes. Every record ends in its CRC-16/MODBUS (low byte first),
 // so the CRC over an intact record is 0.
 #include "dtfun.h"
+#include "regmap.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -55,15 +56,6 @@ bool RecordCrcOk(const uint8_t* record, int size);
 inline bool RecordCrcOk(QByteArrayView r) { return RecordCrcOk(reinterpret_cast<const uint8_t*>(r.data()), int(r.size())); }
 // Stores the CRC of the record in its last two bytes.
 void SealRecord(uint8_t* record, int size);
-
-// ---- Little-endian field access -------------------------------------------
-
-uint16_t GetU16LE(const uint8_t* p);
-uint32_t GetU32LE(const uint8_t* p);
-float GetF32LE(const uint8_t* p);
-void PutU16LE(uint8_t* p, uint16_t v);
-void PutU32LE(uint8_t* p, uint32_t v);
-void PutF32LE(uint8_t* p, float v);
 
 // ---- Records ---------------------------------------------------------------
 
@@ -150,7 +142,12 @@ struct ArchiveState {
     uint16_t lastIndex = 0;     // newest record, from 0
     uint32_t lastTime = 0;      // controller seconds of the newest record
     static ArchiveState fromBytes(const uint8_t* p);
+    // The state in the given block of the image (all zero when the block's
+    // room is too small for one).
+    static ArchiveState fromImage(const DataImage& image, int block);
     void toBytes(uint8_t* p) const;
+    // Registers of one record.
+    uint16_t step() const { return uint16_t(recordSize / 2); }
 };
 
 // Empty when the state may drive addresses and record reads for the archive

@@ -144,8 +144,8 @@ WorkerReport reportFrom(Input& in, const CommandMailbox::Request& r, qint64 nowM
     switch (command) {
     case CmdStatus:
         for (int i = 0; i < 9; ++i)
-            DataImage::putU32(w.firstValue.data() + 4 * i, i == 6 ? near() : i == 8 ? 0 : in.byte());
-        DataImage::putU32(w.firstValue.data() + 4 * 8,
+            PutU32LE(w.firstValue.data() + 4 * i, i == 6 ? near() : i == 8 ? 0 : in.byte());
+        PutU32LE(w.firstValue.data() + 4 * 8,
                           (bits & 1 ? 1u << 22 : 0) | (bits & 2 ? 1u << 4 : 0) | (bits & 4 ? 1u << 5 : 0));
         w.clockReadAtMs = nowMs;
         break;

@@ -59,18 +59,18 @@ struct Ring {
         if (usable < 0)
             usable = ringStateError(st, recordSize).isEmpty() ? 1 : 0;
         check(usable == 1);
-        check(st.count > 0);
+        check(st.recordCount > 0);
         check(registers == st.step());
         check(address >= st.base);
         const uint64_t offset = uint64_t(address) - st.base;
         check(offset % st.step() == 0);
         const uint64_t k = offset / st.step();
-        check(k < st.count);
+        check(k < st.recordCount);
         check(uint64_t(address) + registers <= 0x100000000ULL);
         // A walk reads each record once, the newest perhaps twice: never more
         // than the ring's records and one.
         ++reads;
-        check(reads <= int(st.count) + 1);
+        check(reads <= int(st.recordCount) + 1);
         if (++*readNumber == failAt)
             return failCode;
         out = pool->record(uint32_t(k), recordSize);
@@ -84,13 +84,13 @@ void checkRunRead(const uint8_t* data, const Pool& pool)
     RunQuery q;
     q.closeOpenRun = flags & 1;
     if (flags & 2)
-        q.sessionStart = shownDateTime(DataImage::u32(data + 29));
+        q.sessionStart = shownDateTime(GetU32LE(data + 29));
     if (flags & 4)
-        q.runNotBefore = DataImage::u32(data + 33);
+        q.runNotBefore = GetU32LE(data + 33);
     int readNumber = 0;
-    Ring sess{ArchiveState::fromImage(data + 1), kSessRecordSize, &pool, &readNumber, data[37],
+    Ring sess{ArchiveState::fromBytes(data + 1), kSessRecordSize, &pool, &readNumber, data[37],
               (data[38] & 1) ? 2 : 1};
-    Ring day{ArchiveState::fromImage(data + 15), kDayRecordSize, &pool, &readNumber, data[37],
+    Ring day{ArchiveState::fromBytes(data + 15), kDayRecordSize, &pool, &readNumber, data[37],
              (data[38] & 1) ? 2 : 1};
     int stateReads = 0;
     RunFound f;
@@ -127,21 +127,21 @@ void checkRunRead(const uint8_t* data, const Pool& pool)
 
 void checkDiagPlan(const uint8_t* data, const Pool& pool)
 {
-    const ArchiveState st = ArchiveState::fromImage(data + 42);
+    const ArchiveState st = ArchiveState::fromBytes(data + 42);
     // Every usable state keeps its last record inside the address range, for
     // each kind of ring.
     for (int size : {kDiagRecordSize, kDayRecordSize, kSessRecordSize, kTagRecordSize}) {
-        if (st.count > 0 && ringStateError(st, size).isEmpty())
-            check(uint64_t(recordAddress(st, uint32_t(st.count) - 1)) + st.step() <= 0x100000000ULL);
+        if (st.recordCount > 0 && ringStateError(st, size).isEmpty())
+            check(uint64_t(RecordAddress(st, uint32_t(st.recordCount) - 1)) + st.step() <= 0x100000000ULL);
     }
-    if (st.count == 0 || !ringStateError(st, kDiagRecordSize).isEmpty())
+    if (st.recordCount == 0 || !ringStateError(st, kDiagRecordSize).isEmpty())
         return;
-    const int stored = DataImage::u16(data + 39);
+    const int stored = GetU16LE(data + 39);
     const bool stillThere = data[41] & 1;
     std::vector<IndexRange> ranges;
     std::set<int> read;
     auto take = [&](const IndexRange& r) {
-        check(r.first >= 0 && r.first <= r.second && r.second < int(st.count));
+        check(r.first >= 0 && r.first <= r.second && r.second < int(st.recordCount));
         for (int i = r.first; i <= r.second; ++i)
             check(read.insert(i).second);          // no record twice
     };
@@ -155,7 +155,7 @@ void checkDiagPlan(const uint8_t* data, const Pool& pool)
                 ranges = diagRangesAfter(st, *c);
             }
         } else {
-            check(stored >= int(st.count));
+            check(stored >= int(st.recordCount));
         }
     }
     if (whole) {
@@ -171,14 +171,14 @@ void checkDiagPlan(const uint8_t* data, const Pool& pool)
             check(q.first == next && q.second - q.first < 20);   // in order, at most 20 each
             next = q.second + 1;
             QByteArray rec;                                      // its first and last records lie in the ring
-            check(ring.read(recordAddress(st, uint32_t(q.first)), st.step(), rec) == 0);
-            check(ring.read(recordAddress(st, uint32_t(q.second)), st.step(), rec) == 0);
+            check(ring.read(RecordAddress(st, uint32_t(q.first)), st.step(), rec) == 0);
+            check(ring.read(RecordAddress(st, uint32_t(q.second)), st.step(), rec) == 0);
             ring.reads = 0;
         }
         check(next == r.second + 1);
     }
     if (whole)
-        check(int(read.size()) == int(st.count));           // the whole ring, each record once
+        check(int(read.size()) == int(st.recordCount));     // the whole ring, each record once
 }
 
 } // namespace

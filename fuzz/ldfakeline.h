@@ -24,7 +24,7 @@ namespace ldfuzz {
 
 class SteppedWorker : public ld::PostWorker {
 public:
-    SteppedWorker(int post, ld::DataImage* image, const QString& dbFile, const ld::LinkParams& params,
+    SteppedWorker(int post, DataImage* image, const QString& dbFile, const ld::LinkParams& params,
                   VirtualLinkClock* clock)
         : m_exchange(post)
     {
@@ -91,7 +91,7 @@ public:
         openedParams = params;
         return portOpens;
     }
-    ld::PostWorker* startWorker(int post, ld::DataImage* image, const QString& dbFile, QObject*,
+    ld::PostWorker* startWorker(int post, DataImage* image, const QString& dbFile, QObject*,
                                 std::function<void(ld::PostWorker*, int)> onReport) override
     {
         // Only the post's current worker steps; a stopped one stays until the line goes.

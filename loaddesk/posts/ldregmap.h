@@ -1,23 +1,16 @@
 #pragma once
-// Register map and data image of one loading post's controller.
+// Register map of one loading post's controller.
 //
-// Each post keeps 21 register blocks and a 1944-byte copy of the controller's
-// data. Element e of a block lies in holding registers first + size*e/2 and in
-// the image at offset + size*e. Blocks that receive archive records (1 to 4,
-// 17 and 20) are filled by record reads; their first register is not used.
+// Each post keeps 21 register blocks (the register blocks of the core,
+// regmap.h) and a 1944-byte copy of the controller's data. Blocks that receive
+// archive records (1 to 4, 17 and 20) are filled by record reads; their first
+// register is not used.
+#include "regmap.h"
+
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace ld {
-
-struct RegBlock {
-    uint8_t count;          // elements in the controller's map
-    uint8_t size;           // bytes per element: 2 or 4
-    uint8_t flag;
-    uint16_t firstRegister; // register of element 0
-    uint16_t offset;        // place of element 0 in the data image
-};
 
 inline constexpr int kBlockCount = 21;
 inline constexpr int kImageSize = 1944;
@@ -30,67 +23,37 @@ enum Block : uint8_t {
     BlkTagState = 16, BlkTagRecords = 17, BlkStartStop = 18, BlkSessState = 19, BlkSessRecords = 20,
 };
 
-extern const std::array<RegBlock, kBlockCount> kRegBlockTable;
+// Each block's room reaches up to the next block (the last one's to the
+// image's end).
+inline constexpr std::array<RegBlock, kBlockCount> kRegBlockTable = {{
+    {3, 4, 1, 1052, 0, 12},       // 0 operating settings (rate x 1000 as f32)
+    {20, 2, 1, 0, 12, 240},       // 1 diagnostic records
+    {12, 2, 0, 0, 252, 240},      // 2 intervention records
+    {17, 2, 0, 0, 492, 238},      // 3 hourly records
+    {17, 2, 0, 0, 730, 238},      // 4 daily records
+    {7, 2, 0, 2000, 968, 14},     // 5 hourly archive state
+    {7, 2, 0, 2007, 982, 14},     // 6 daily archive state
+    {7, 2, 0, 2021, 996, 14},     // 7 diagnostic archive state
+    {7, 2, 0, 2014, 1010, 14},    // 8 intervention archive state
+    {38, 4, 0, 1000, 1024, 152},  // 9 momentary data
+    {48, 4, 0, 1536, 1176, 192},  // 10 identification texts
+    {9, 4, 0, 1664, 1368, 12},    // 11 version data
+    {5, 4, 1, 1100, 1380, 20},    // 12 mode block (flow of the semi-automatic mode)
+    {9, 4, 1, 1058, 1400, 36},    // 13 status words
+    {1, 4, 1, 1070, 1436, 4},     // 14 clock
+    {2, 4, 1, 1082, 1440, 8},     // 15
+    {7, 2, 0, 2035, 1448, 14},    // 16 tag archive state
+    {7, 2, 0, 0, 1462, 224},      // 17 tag records
+    {2, 4, 1, 1110, 1686, 4},     // 18 odorization start / stop
+    {7, 2, 0, 2042, 1690, 14},    // 19 session archive state
+    {15, 2, 0, 0, 1704, 240},     // 20 session records
+}};
 
-// Storage capacity of a block in the image (bytes up to the next block).
-int blockCapacity(int block);
+inline constexpr RegisterTable kRegisters{kRegBlockTable, kImageSize};
+static_assert(kRegisters.tiles());
 
 // Register that receives the tag-archive entry (13 registers).
 inline constexpr uint16_t kTagEntryRegister = 1500;
 inline constexpr int kTagEntryRegisters = 13;
-
-// A post's copy of the controller data.
-class DataImage {
-public:
-    DataImage() { bytes.fill(0); }
-    std::array<uint8_t, kImageSize> bytes;
-
-    uint8_t* block(int b) { return bytes.data() + kRegBlockTable[size_t(b)].offset; }
-    const uint8_t* block(int b) const { return bytes.data() + kRegBlockTable[size_t(b)].offset; }
-
-    static uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-    static uint32_t u32(const uint8_t* p)
-    {
-        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    }
-    static float f32(const uint8_t* p)
-    {
-        const uint32_t v = u32(p);
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    static void putU32(uint8_t* p, uint32_t v)
-    {
-        p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-    }
-    static void putF32(uint8_t* p, float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        putU32(p, v);
-    }
-};
-
-// The state block of an archive as it lies in the image.
-struct ArchiveState {
-    uint32_t base = 0;        // ring base, 16-bit words
-    uint16_t recordSize = 0;  // bytes
-    uint16_t count = 0;       // records in the ring
-    uint16_t newest = 0;      // index of the newest record
-    uint32_t newestTime = 0;  // controller seconds
-    static ArchiveState fromImage(const uint8_t* p)
-    {
-        ArchiveState s;
-        s.base = DataImage::u32(p);
-        s.recordSize = DataImage::u16(p + 4);
-        s.count = DataImage::u16(p + 6);
-        s.newest = DataImage::u16(p + 8);
-        s.newestTime = DataImage::u32(p + 10);
-        return s;
-    }
-    uint16_t step() const { return uint16_t(recordSize / 2); }
-    // Record addresses: recordAddress() of ldwalks.h, for a state checked there.
-};
 
 } // namespace ld

@@ -23,7 +23,7 @@ quint32 controllerSeconds(const QDateTime& shown)
 
 QString ringStateError(const ArchiveState& st, int recordSize)
 {
-    if (st.count == 0)
+    if (st.recordCount == 0)
         return QString();
     // The service console's check of an archive state, by the archive of this size.
     int number = -1;
@@ -33,13 +33,7 @@ QString ringStateError(const ArchiveState& st, int recordSize)
     case kSessRecordSize: number = ArchSess; break;
     case kTagRecordSize: number = ArchTag; break;
     }
-    ::ArchiveState s;
-    s.base = st.base;
-    s.recordSize = st.recordSize;
-    s.recordCount = st.count;
-    s.lastIndex = st.newest;
-    s.lastTime = st.newestTime;
-    return ValidateArchiveState(s, number);
+    return ValidateArchiveState(st, number);
 }
 
 namespace {
@@ -65,10 +59,10 @@ WalkStep stepBack(Walk& w, const ArchiveState& st)
     }
     if (w.wrapped)
         return WalkStep::Exhausted;
-    if (int(st.count) - int(st.newest) < 2)
+    if (int(st.recordCount) - int(st.lastIndex) < 2)
         return WalkStep::Oldest;
-    w.lower = recordAddress(st, uint32_t(st.newest) + 1);
-    w.pos = recordAddress(st, uint32_t(st.count) - 1);
+    w.lower = RecordAddress(st, uint32_t(st.lastIndex) + 1);
+    w.pos = RecordAddress(st, uint32_t(st.recordCount) - 1);
     w.wrapped = true;
     return WalkStep::Moved;
 }
@@ -85,7 +79,7 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
             const RecordReader& readDay, const RunQuery& q, RunFound& out)
 {
     out = RunFound{};
-    if (st.count == 0) {                    // no run has been booked
+    if (st.recordCount == 0) {              // no run has been booked
         if (q.closeOpenRun) {
             out.runEndFound = false;
             return 0;
@@ -104,11 +98,11 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
         if (rec.size() < kSessRecordSize)
             return 1;
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
-        r = Sess{DataImage::u32(p), DataImage::f32(p + 4), DataImage::f32(p + 8), DataImage::u16(p + 12)};
+        r = Sess{GetU32LE(p), GetF32LE(p + 4), GetF32LE(p + 8), GetU16LE(p + 12)};
         return 0;
     };
     Sess end;
-    if (const int res = readSess(recordAddress(st, st.newest), end))
+    if (const int res = readSess(RecordAddress(st, st.lastIndex), end))
         return res;
     // A record older than the run (after a controller restart with an older
     // archive) belongs to an earlier run. The run's own bound is on the
@@ -144,7 +138,7 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
     // back that is later on the clock than the run's end, or than the start
     // found, was booked before the controller's clock went back (a restart):
     // it belongs to no run of this one, and the walk ends there.
-    Walk w{recordAddress(st, st.newest), st.base, false};
+    Walk w{RecordAddress(st, st.lastIndex), st.base, false};
     for (int pass = 0; pass < 2 && (pass == 0 || found); ++pass) {
         for (;;) {
             const WalkStep s = stepBack(w, st);
@@ -190,7 +184,7 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
     ArchiveState ds;
     if (readDayState(ds) != 0)
         return 1;
-    if (ds.count == 0)
+    if (ds.recordCount == 0)
         return plain();
     out.stateError = ringStateError(ds, kDayRecordSize);
     if (!out.stateError.isEmpty())
@@ -203,14 +197,14 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
         if (rec.size() < kDayRecordSize)
             return 1;
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
-        time = DataImage::u32(p);
-        vgas = DataImage::f32(p + 4);
-        vodor = DataImage::f32(p + 8);
+        time = GetU32LE(p);
+        vgas = GetF32LE(p + 4);
+        vodor = GetF32LE(p + 8);
         return 0;
     };
     quint32 dt = 0;
     float dv = 0, dm = 0;
-    Walk dw{recordAddress(ds, ds.newest), ds.base, false};
+    Walk dw{RecordAddress(ds, ds.lastIndex), ds.base, false};
     if (const int res = readDayRec(dw.pos, dt, dv, dm))
         return res;
     auto inside = [&](quint32 t) {
@@ -245,9 +239,9 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
 std::vector<IndexRange> diagWholeRing(const ArchiveState& st)
 {
     std::vector<IndexRange> ranges;
-    if (st.count == 0)
+    if (st.recordCount == 0)
         return ranges;
-    const int count = st.count, newest = st.newest;
+    const int count = st.recordCount, newest = st.lastIndex;
     if (count - newest >= 2)                // the ring has gone round
         ranges.push_back({newest + 1, count - 1});
     ranges.push_back({0, newest});
@@ -256,7 +250,7 @@ std::vector<IndexRange> diagWholeRing(const ArchiveState& st)
 
 std::optional<IndexRange> diagCheckRange(const ArchiveState& st, int stored)
 {
-    const int count = st.count, newest = st.newest;
+    const int count = st.recordCount, newest = st.lastIndex;
     if (stored < 0 || stored >= count)
         return std::nullopt;
     const int last = stored <= newest ? newest : count - 1;
@@ -267,7 +261,7 @@ std::optional<IndexRange> diagCheckRange(const ArchiveState& st, int stored)
 std::vector<IndexRange> diagRangesAfter(const ArchiveState& st, const IndexRange& checked)
 {
     std::vector<IndexRange> ranges;
-    const int count = st.count, newest = st.newest;
+    const int count = st.recordCount, newest = st.lastIndex;
     const int stored = checked.first;
     const int next = checked.second + 1;    // first record not yet read
     if (stored > newest) {

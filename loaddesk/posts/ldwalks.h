@@ -6,7 +6,7 @@
 //
 // Records come through a reader, so the walks run the same against a
 // controller and against bytes in memory. Qt Core only.
-#include "ldregmap.h"
+#include "archrec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -36,13 +36,6 @@ inline constexpr int kTagRecordSize = 32;
 // record address range (base + count x step past 2^32). Empty: usable. An
 // empty ring (count 0) is usable here: it has nothing to read.
 QString ringStateError(const ArchiveState& st, int recordSize);
-
-// The register address of record `index` (only for a usable state, where it
-// cannot go past the address range).
-inline uint32_t recordAddress(const ArchiveState& st, uint32_t index)
-{
-    return uint32_t(uint64_t(st.base) + uint64_t(index) * st.step());
-}
 
 // One record read: 0 (done) with the record's bytes in `out`, else 1 (failed)
 // or 2 (refused by the controller with exception code 2).

@@ -268,16 +268,16 @@ int PostExchange::runCommand(uint8_t command, const CommandData& data)
     case CmdReadFlow:
         return ReadBlock(BlkMode, 0, 5) ? ResDone : ResFailed;
     case CmdStart:
-        DataImage::putU32(m_image->block(BlkStartStop), 1);
+        m_image->putU32(BlkStartStop, 0, 1);
         return WriteBlock(BlkStartStop, 0, 1) ? ResDone : ResFailed;
     case CmdReadRun:
         return cmdReadRun(data);
     case CmdWriteRate:
         if (data.rateTimes1000)
-            DataImage::putF32(m_image->block(BlkSettings), *data.rateTimes1000);
+            m_image->putF32(BlkSettings, 0, *data.rateTimes1000);
         return WriteBlock(BlkSettings, 0, 1) ? ResDone : ResFailed;
     case CmdStop:
-        DataImage::putU32(m_image->block(BlkStartStop), 0);
+        m_image->putU32(BlkStartStop, 0, 0);
         return WriteBlock(BlkStartStop, 0, 1) ? ResDone : ResFailed;
     case CmdReadDiag:
         return ReadDiagArchive();
@@ -293,18 +293,14 @@ int PostExchange::runCommand(uint8_t command, const CommandData& data)
 
 bool PostExchange::ReadBlock(int block, int first, int count)
 {
-    if (!m_link || !m_image || block < 0 || block >= kBlockCount)
+    if (!m_link || !m_image || !kRegisters.has(block))
         return false;
-    const RegBlock& b = kRegBlockTable[size_t(block)];
-    if (first & 1) {                        // every read starts at an even element
-        --first;
-        ++count;
-    }
-    const int start = b.firstRegister + b.size * first / 2;
-    const int regs = b.size * count / 2;
+    RegisterTable::alignToEven(first, count);   // every read starts at an even element
+    const uint16_t start = kRegisters.startRegister(block, first);
+    const int regs = kRegisters.registerCount(block, count);
     ModbusResult res;
     const bool raw = block == BlkIdent;     // identification texts come as raw bytes
-    const bool ok = m_link->ReadRegisters(uint16_t(start), uint16_t(regs), res,
+    const bool ok = m_link->ReadRegisters(start, uint16_t(regs), res,
                                           raw ? modbusbox::Copy::Raw : modbusbox::Copy::Values);
     m_out.linkCode = res.code;
     m_out.linkError = res.errorText;
@@ -318,22 +314,17 @@ bool PostExchange::ReadBlock(int block, int first, int count)
     }
     m_out.firstValue.fill(0);
     std::memcpy(m_out.firstValue.data(), bytes.data(), std::min<size_t>(bytes.size(), m_out.firstValue.size()));
-    const int at = b.size * first;
-    const int room = std::max(0, blockCapacity(block) - at);
-    std::memcpy(m_image->block(block) + at, bytes.data(), std::min<size_t>(bytes.size(), size_t(room)));
+    m_image->putInBlock(block, kRegBlockTable[size_t(block)].size * first, bytes.data(), int(bytes.size()));
     return true;
 }
 
 bool PostExchange::WriteBlock(int block, int first, int count)
 {
-    if (!m_image || block < 0 || block >= kBlockCount)
+    if (!m_image || !kRegisters.fits(block, first, count))
         return false;
-    const RegBlock& b = kRegBlockTable[size_t(block)];
-    const int at = b.size * first;
-    const int n = b.size * count;
-    if (at + n > blockCapacity(block))
-        return false;
-    return WriteRegs(uint16_t(b.firstRegister + b.size * first / 2), n / 2, m_image->block(block) + at);
+    const int n = kRegisters.registerCount(block, count);
+    const QByteArray bytes = m_image->read(kRegisters.imageOffset(block, first), 2 * n);
+    return WriteRegs(kRegisters.startRegister(block, first), n, reinterpret_cast<const uint8_t*>(bytes.constData()));
 }
 
 bool PostExchange::WriteRegs(uint16_t reg, int count, const uint8_t* data)
@@ -368,7 +359,7 @@ bool PostExchange::ReadRecords(int block, uint32_t address, uint16_t registers, 
 {
     if (!ReadArchive(address, registers, out))
         return false;
-    std::memcpy(m_image->block(block), out.constData(), size_t(std::min(int(out.size()), blockCapacity(block))));
+    m_image->putInBlock(block, 0, out.constData(), int(out.size()));
     return true;
 }
 
@@ -394,7 +385,7 @@ int PostExchange::cmdReadRun(const CommandData& data)
 
     if (!ReadBlock(BlkSessState, 0, 7))
         return ResFailed;
-    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkSessState));
+    const ArchiveState st = ArchiveState::fromImage(*m_image, BlkSessState);
     RunQuery q;
     q.sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
     q.runNotBefore = data.runNotBefore;
@@ -408,7 +399,7 @@ int PostExchange::cmdReadRun(const CommandData& data)
     auto dayState = [this](ArchiveState& out) {
         if (!ReadBlock(BlkDayState, 0, 7))
             return int(ResFailed);
-        out = ArchiveState::fromImage(m_image->block(BlkDayState));
+        out = ArchiveState::fromImage(*m_image, BlkDayState);
         return int(ResDone);
     };
     RunFound f;
@@ -434,7 +425,7 @@ int PostExchange::ReadDiagArchive()
     m_out.stateError.clear();
     if (!ReadBlock(BlkDiagState, 0, 7))
         return ResFailed;
-    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkDiagState));
+    const ArchiveState st = ArchiveState::fromImage(*m_image, BlkDiagState);
     m_out.diagFailed = false;
     const int kind = diagTableKind(m_post);
     QString err;
@@ -443,21 +434,21 @@ int PostExchange::ReadDiagArchive()
         m_out.dbError = err.isEmpty() ? QStringLiteral("database not available") : err;
         return ResUnavailable;
     }
-    if (st.count == 0)
+    if (st.recordCount == 0)
         return ResDone;                     // nothing recorded yet
     m_out.stateError = ringStateError(st, kDiagRecordSize);
     if (!m_out.stateError.isEmpty())
         return ResUnavailable;              // no record is read from a ring that is not one
 
     auto readRecords = [&](int first, int n, QByteArray& out) -> bool {
-        return ReadRecords(BlkDiagRecords, recordAddress(st, uint32_t(first)), uint16_t(st.step() * n), out);
+        return ReadRecords(BlkDiagRecords, RecordAddress(st, uint32_t(first)), uint16_t(st.step() * n), out);
     };
     auto decode = [&](const QByteArray& rec, int index) {
         auto p = reinterpret_cast<const uint8_t*>(rec.constData());
         DiagRow r;
-        r.dateTime = shownDateTime(DataImage::u32(p));
-        r.prizn = int(DataImage::u32(p + 4));
-        r.type = DataImage::u16(p + 8);
+        r.dateTime = shownDateTime(GetU32LE(p));
+        r.prizn = int(GetU32LE(p + 4));
+        r.type = GetU16LE(p + 8);
         r.ringIndex = index;
         return r;
     };
@@ -552,19 +543,20 @@ int PostExchange::cmdReadTag()
     m_out.stateError.clear();
     if (!ReadBlock(BlkTagState, 0, 7))
         return ResFailed;
-    const ArchiveState st = ArchiveState::fromImage(m_image->block(BlkTagState));
-    if (st.count == 0)
+    const ArchiveState st = ArchiveState::fromImage(*m_image, BlkTagState);
+    if (st.recordCount == 0)
         return ResFailed;                   // the entry just written is not there yet
     m_out.stateError = ringStateError(st, kTagRecordSize);
     if (!m_out.stateError.isEmpty())
         return ResFailed;
     QByteArray rec;
-    if (!ReadRecords(BlkTagRecords, recordAddress(st, st.newest), st.step(), rec))
+    if (!ReadRecords(BlkTagRecords, RecordAddress(st, st.lastIndex), st.step(), rec))
         return failCode();
-    uint8_t* p = m_image->block(BlkTagRecords);
+    uint8_t* p = reinterpret_cast<uint8_t*>(rec.data());
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
         std::swap(p[i], p[i + 1]);
-    m_out.tagSeconds = DataImage::u32(p);
+    m_image->putInBlock(BlkTagRecords, 0, p, int(rec.size()));
+    m_out.tagSeconds = GetU32LE(p);
     m_out.clockReadAtMs = steadyMs();
     {
         std::lock_guard<std::mutex> l(m_tagMutex);

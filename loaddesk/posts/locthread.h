@@ -113,8 +113,8 @@ struct WorkerReport {
     int linkCode = 0;                        // result code of the link's last operation
     QString linkError;                       // the link's text of that result
     bool portLost = false;                   // the port failed and could not be opened again
-    uint32_t statusWord(int i) const { return DataImage::u32(firstValue.data() + 4 * i); }
-    float firstFloat() const { return DataImage::f32(firstValue.data()); }
+    uint32_t statusWord(int i) const { return GetU32LE(firstValue.data() + 4 * i); }
+    float firstFloat() const { return GetF32LE(firstValue.data()); }
 };
 
 // The hand-over of commands between the post controller and its worker,

@@ -710,7 +710,8 @@ void PostController::rateWritten()
 
 void PostController::identifyFiles()
 {
-    const uint8_t* id = m_image.block(BlkIdent);
+    const QByteArray ident = m_image.block(BlkIdent);
+    const auto* id = reinterpret_cast<const uint8_t*>(ident.constData());
     QString serial = readCp1251Field(id, 64);
     const int cr = serial.indexOf(QLatin1Char('\r'));
     if (cr >= 0)
@@ -1539,7 +1540,7 @@ bool PostController::writeEndEntry(bool runWay)
     }
     const quint32 key = last->dTimeB.isValid() ? controllerSeconds(last->dTimeB) : 0;
     QByteArray buf(128, '\0');
-    DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()), key);
+    PutU32LE(reinterpret_cast<uint8_t*>(buf.data()), key);
     buf.replace(4, 64, cp1251Field(endText, 64));
     CommandData cd;
     cd.writeBuffer = buf;
@@ -1810,7 +1811,7 @@ PostOutcome PostController::on(const postevent::Correct& e)
                 .arg(platePart)
                 .arg(kRoom));
     QByteArray buf(128, '\0');
-    DataImage::putU32(reinterpret_cast<uint8_t*>(buf.data()),
+    PutU32LE(reinterpret_cast<uint8_t*>(buf.data()),
                       row->dTimeB.isValid() ? controllerSeconds(row->dTimeB) : 0);
     const QByteArray text = toCp1251(platePart) + massPart;
     buf.replace(4, text.size(), text);

@@ -288,7 +288,7 @@ private:
     std::unique_ptr<PostLine> m_line;
     PostClock m_clock;
     PostWorker* m_worker = nullptr;
-    DataImage m_image;
+    DataImage m_image{kRegisters};
     QTimer* m_tmrStart = nullptr;
     QString m_plateText, m_massText;
     int m_reportsHandled = 0;

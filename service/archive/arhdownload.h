@@ -23,7 +23,6 @@ namespace svc {
 
 class ArchiveDb;
 class ControllerBlocks;
-class DataImage;
 
 // Which records a download reads.
 struct ReadSelection {

@@ -15,92 +15,39 @@ void show(const StatusSink& sb, int panel, const QString& text)
 
 bool blockValid(int b)
 {
-    return b >= 0 && b < RegBlockCount;
+    return Registers.has(b);
 }
 
 } // namespace
-
-// ---- data image -------------------------------------------------------------
-
-void DataImage::clear()
-{
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_bytes.fill(0);
-}
-
-QByteArray DataImage::read(int offset, int n) const
-{
-    if (offset < 0 || n <= 0 || offset >= DataImageSize)
-        return QByteArray();
-    n = std::min(n, DataImageSize - offset);
-    std::lock_guard<std::mutex> g(m_mutex);
-    return QByteArray(reinterpret_cast<const char*>(m_bytes.data() + offset), n);
-}
-
-bool DataImage::write(int offset, const void* src, int n)
-{
-    if (offset < 0 || n < 0 || !src || offset > DataImageSize || n > DataImageSize - offset)
-        return false;
-    std::lock_guard<std::mutex> g(m_mutex);
-    std::memcpy(m_bytes.data() + offset, src, std::size_t(n));
-    return true;
-}
-
-QByteArray DataImage::block(int blockNumber) const
-{
-    if (!blockValid(blockNumber))
-        return QByteArray();
-    const RegBlock& b = RegBlockTable[blockNumber];
-    return read(b.offset, b.capacity);
-}
-
-uint8_t* DataImage::blockData(int blockNumber)
-{
-    if (!blockValid(blockNumber))
-        return nullptr;
-    return m_bytes.data() + RegBlockTable[blockNumber].offset;
-}
 
 // ---- request arithmetic -----------------------------------------------------------
 
 void AlignBlockRequest(BlockRequest& req)
 {
-    if (req.first % 2 != 0) {
-        req.first -= 1;
-        req.count = uint8_t(req.count + 1);
-    }
+    int first = req.first, count = req.count;
+    RegisterTable::alignToEven(first, count);
+    req.first = first;
+    req.count = uint8_t(count);
 }
 
 uint16_t BlockStartRegister(const BlockRequest& req)
 {
-    if (!blockValid(req.block))
-        return 0;
-    const RegBlock& b = RegBlockTable[req.block];
-    return uint16_t(b.firstRegister + b.size * req.first / 2);
+    return Registers.startRegister(req.block, req.first);
 }
 
 uint16_t BlockRegisterCount(const BlockRequest& req)
 {
-    if (!blockValid(req.block))
-        return 0;
-    return uint16_t(RegBlockTable[req.block].size * req.count / 2);
+    return Registers.registerCount(req.block, req.count);
 }
 
 int BlockImageOffset(int block, int firstElement)
 {
-    if (!blockValid(block))
-        return -1;
-    const RegBlock& b = RegBlockTable[block];
-    return b.offset + b.size * firstElement;
+    return Registers.imageOffset(block, firstElement);
 }
 
 bool BlockRequestFits(const BlockRequest& req)
 {
-    if (!blockValid(req.block) || req.first < 0 || req.count == 0)
-        return false;
-    const RegBlock& b = RegBlockTable[req.block];
-    const int64_t end = int64_t(b.size) * (int64_t(req.first) + req.count);
-    return end <= b.capacity && BlockRegisterCount(req) <= modbusbox::MaxRegisters;
+    return Registers.fits(req.block, req.first, req.count) && BlockRegisterCount(req) <= modbusbox::MaxRegisters;
 }
 
 // ---- operations ---------------------------------------------------------------------

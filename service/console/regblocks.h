@@ -3,13 +3,8 @@
 // controller, as the service console reads and writes them.
 //
 // The controller's holding registers are addressed through a table of twenty
-// numbered blocks; each names a run of registers and a place in the console's
-// copy of the controller data (the data image, 1940 bytes). Element e of a
-// block lies at registers firstRegister + size * e / 2 onwards and at image
-// offset + size * e. The image holds register contents as the link delivers
-// them: each register as a little-endian 16-bit value (a 32-bit element: low
-// half in the first register), or, for a raw read, its two bytes in the order
-// they came.
+// numbered blocks (the register blocks of the core, regmap.h); the console's
+// copy of the controller data, the data image, is 1940 bytes.
 //
 // A ControllerBlocks object is one session's view of the controller: its link,
 // its data image and the block operations over them. The console controller
@@ -25,24 +20,14 @@
 // is ever copied beyond a block's room in the image: requests that would are
 // refused before any exchange.
 #include "modbusbox.h"
+#include "regmap.h"
 
 #include <QByteArray>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 namespace svc {
-
-struct RegBlock {
-    uint8_t count;           // elements in the controller's register map
-    uint8_t size;            // bytes per element: 2 or 4
-    uint8_t flag;            // 1 for blocks 0, 1, 12, 13, 14, 15
-    uint16_t firstRegister;  // holding register of element 0
-    uint16_t offset;         // place of element 0 in the data image
-    uint16_t capacity;       // bytes reserved there
-};
 
 inline constexpr int RegBlockCount = 20;
 inline constexpr int DataImageSize = 1940;
@@ -69,6 +54,10 @@ inline constexpr RegBlock RegBlockTable[RegBlockCount] = {
     {7, 2, 0, 2035, 1702, 14},    // 18 tags archive state
     {7, 2, 0, 4, 1716, 224},      // 19 buffer: 7 tag records
 };
+// The flag is 1 for blocks 0, 1, 12, 13, 14 and 15.
+
+inline constexpr RegisterTable Registers{RegBlockTable, DataImageSize};
+static_assert(Registers.tiles());
 
 enum : int {
     BlockSettings = 0,
@@ -91,30 +80,6 @@ enum : int {
     BlockSessBuf = 17,
     BlockTagState = 18,
     BlockTagBuf = 19,
-};
-
-// The console's copy of the controller data. A mutex guards the copies made by
-// read()/write()/block operations, so the thread that shows the data takes a
-// consistent snapshot with read() while the operations run on another;
-// data() and blockData() are for code that holds mutex().
-class DataImage {
-public:
-    DataImage() { clear(); }
-    void clear();
-    uint8_t* data() { return m_bytes.data(); }
-    const uint8_t* data() const { return m_bytes.data(); }
-    // Bytes [offset, offset + n) (clipped to the image).
-    QByteArray read(int offset, int n) const;
-    // Copies n bytes to offset; false (and nothing copied) when they do not fit.
-    bool write(int offset, const void* src, int n);
-    // The block's whole room in the image.
-    QByteArray block(int blockNumber) const;
-    uint8_t* blockData(int blockNumber);
-    std::mutex& mutex() const { return m_mutex; }
-
-private:
-    mutable std::mutex m_mutex;
-    std::array<uint8_t, DataImageSize> m_bytes;
 };
 
 // Status bar of the caller: panel 1, 2 or 3 gets a text (empty = clear); the
@@ -189,7 +154,7 @@ private:
 
     modbusbox* m_link = nullptr;
     RetryQuestion m_retry;
-    DataImage m_image;
+    DataImage m_image{Registers};
 };
 
 } // namespace svc

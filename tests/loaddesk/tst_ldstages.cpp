@@ -69,7 +69,7 @@ class FakeLine : public ld::PostLine {
 public:
     explicit FakeLine(QStringList* sent) : m_sent(sent) {}
     bool open(uint32_t, uint32_t, const ld::LinkParams&) override { return portOpens; }
-    ld::PostWorker* startWorker(int, ld::DataImage*, const QString&, QObject*,
+    ld::PostWorker* startWorker(int, DataImage*, const QString&, QObject*,
                                 std::function<void(ld::PostWorker*, int)> onReport) override
     {
         m_workers.push_back(std::make_unique<FakeWorker>(m_sent));
@@ -207,7 +207,7 @@ const Step later = [](Rig& r) { r.steady += 1000; };
 const Step identified = [](Rig& r) { r.answer(ld::CmdIdent, ld::ResDone); };
 const Step identFails = [](Rig& r) { r.answer(ld::CmdIdent, ld::ResFailed); };
 const Step rateRead = [](Rig& r) {
-    r.answer(ld::CmdReadRate, ld::ResDone, [](ld::WorkerReport& w) { ld::DataImage::putF32(w.firstValue.data(), 25.0f); });
+    r.answer(ld::CmdReadRate, ld::ResDone, [](ld::WorkerReport& w) { PutF32LE(w.firstValue.data(), 25.0f); });
 };
 // A status poll: external readiness, the controller idle (not odorizing), the
 // semi-automatic mode.
@@ -216,8 +216,8 @@ Step poll(bool ready, bool idle, bool semi = false)
     return [=](Rig& r) {
         r.answer(ld::CmdStatus, ld::ResDone, [&](ld::WorkerReport& w) {
             const uint32_t w8 = (ready ? 1u << 22 : 0) | (idle ? 1u << 4 : 0) | (semi ? 1u << 5 : 0);
-            ld::DataImage::putU32(w.firstValue.data() + 4 * 6, r.controllerSeconds());
-            ld::DataImage::putU32(w.firstValue.data() + 4 * 8, w8);
+            PutU32LE(w.firstValue.data() + 4 * 6, r.controllerSeconds());
+            PutU32LE(w.firstValue.data() + 4 * 8, w8);
             w.clockReadAtMs = r.steady;
         });
     };

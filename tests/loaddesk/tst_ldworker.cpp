@@ -25,7 +25,7 @@ struct WorkerRig {
     QTemporaryDir dir;
     sim::PostSim sim;
     modbusbox link{ld::PostLinkOptions()};
-    ld::DataImage image;
+    DataImage image{ld::kRegisters};
     ld::TmyThread worker{1};
     QObject ctx;
     std::optional<ld::WorkerReport> captured;
@@ -114,14 +114,28 @@ private slots:
 
 void TstLdWorker::registerMap()
 {
-    int at = 0;
-    for (int b = 0; b < ld::kBlockCount; ++b) {
-        QCOMPARE(int(ld::kRegBlockTable[size_t(b)].offset), at);
-        at += ld::blockCapacity(b);
+    // The post's controller map, block by block: elements, element size,
+    // flag, first register, image offset and room.
+    const RegBlock expected[] = {
+        {3, 4, 1, 1052, 0, 12},      {20, 2, 1, 0, 12, 240},     {12, 2, 0, 0, 252, 240},
+        {17, 2, 0, 0, 492, 238},     {17, 2, 0, 0, 730, 238},    {7, 2, 0, 2000, 968, 14},
+        {7, 2, 0, 2007, 982, 14},    {7, 2, 0, 2021, 996, 14},   {7, 2, 0, 2014, 1010, 14},
+        {38, 4, 0, 1000, 1024, 152}, {48, 4, 0, 1536, 1176, 192}, {9, 4, 0, 1664, 1368, 12},
+        {5, 4, 1, 1100, 1380, 20},   {9, 4, 1, 1058, 1400, 36},  {1, 4, 1, 1070, 1436, 4},
+        {2, 4, 1, 1082, 1440, 8},    {7, 2, 0, 2035, 1448, 14},  {7, 2, 0, 0, 1462, 224},
+        {2, 4, 1, 1110, 1686, 4},    {7, 2, 0, 2042, 1690, 14},  {15, 2, 0, 0, 1704, 240},
+    };
+    QCOMPARE(ld::kRegisters.blockCount(), int(std::size(expected)));
+    for (int b = 0; b < ld::kRegisters.blockCount(); ++b) {
+        const RegBlock& got = ld::kRegisters[b];
+        const RegBlock& want = expected[b];
+        QVERIFY2(got.count == want.count && got.size == want.size && got.flag == want.flag
+                     && got.firstRegister == want.firstRegister && got.offset == want.offset
+                     && got.capacity == want.capacity,
+                 qPrintable(QStringLiteral("block %1").arg(b)));
     }
-    QCOMPARE(at, ld::kImageSize);
-    QCOMPARE(ld::blockCapacity(ld::BlkStartStop), 4);
-    QCOMPARE(ld::blockCapacity(ld::BlkSessRecords), 240);
+    QCOMPARE(ld::kRegisters.imageSize(), 1944);
+    QCOMPARE(DataImage(ld::kRegisters).size(), 1944);
 }
 
 void TstLdWorker::runRead_data()
@@ -278,10 +292,10 @@ void TstLdWorker::tagEntryRoundTrip()
     QCOMPARE(tags[0].text, plate.left(22));
     QCOMPARE(r.tagTime, ld::shownDateTime(tags[0].time));
     // The image holds the plate in reading order.
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(rig.image.block(ld::BlkTagRecords) + 8), 22), plate.left(22));
+    QCOMPARE(rig.image.block(ld::BlkTagRecords).mid(8, 22), plate.left(22));
     // End entry: key low byte first.
     QByteArray end(128, '\0');
-    ld::DataImage::putU32(reinterpret_cast<uint8_t*>(end.data()), 0x12345678u);
+    PutU32LE(reinterpret_cast<uint8_t*>(end.data()), 0x12345678u);
     end.replace(4, 6, "1.5;20");
     ld::CommandData e;
     e.writeBuffer = end;

@@ -90,14 +90,28 @@ void TstRegblocks::cleanup()
 
 void TstRegblocks::tableAndArithmetic()
 {
-    // The blocks tile the image without overlap and end at its size.
-    int end = 0;
-    for (int b = 0; b < RegBlockCount; ++b) {
-        QCOMPARE(int(RegBlockTable[b].offset), end);
-        end += RegBlockTable[b].capacity;
+    // The controller's map, block by block: elements, element size, flag,
+    // first register, image offset and room.
+    const RegBlock expected[] = {
+        {3, 4, 1, 1052, 0, 12},      {20, 2, 1, 4, 12, 240},     {12, 2, 0, 4, 252, 240},
+        {17, 2, 0, 4, 492, 238},     {17, 2, 0, 4, 730, 238},    {7, 2, 0, 2000, 968, 14},
+        {7, 2, 0, 2007, 982, 14},    {7, 2, 0, 2021, 996, 14},   {7, 2, 0, 2014, 1010, 14},
+        {38, 4, 0, 1000, 1024, 152}, {96, 4, 0, 1536, 1176, 192}, {9, 4, 0, 1664, 1368, 12},
+        {5, 4, 1, 1100, 1380, 20},   {9, 4, 1, 1058, 1400, 36},  {1, 4, 1, 1070, 1436, 4},
+        {2, 4, 1, 1082, 1440, 8},    {7, 2, 0, 2042, 1448, 14},  {15, 2, 0, 4, 1462, 240},
+        {7, 2, 0, 2035, 1702, 14},   {7, 2, 0, 4, 1716, 224},
+    };
+    QCOMPARE(Registers.blockCount(), int(std::size(expected)));
+    for (int b = 0; b < Registers.blockCount(); ++b) {
+        const RegBlock& got = Registers[b];
+        const RegBlock& want = expected[b];
+        QVERIFY2(got.count == want.count && got.size == want.size && got.flag == want.flag
+                     && got.firstRegister == want.firstRegister && got.offset == want.offset
+                     && got.capacity == want.capacity,
+                 qPrintable(QStringLiteral("block %1").arg(b)));
     }
-    QCOMPARE(end, 1940);
-    QCOMPARE(DataImageSize, 1940);
+    QCOMPARE(Registers.imageSize(), 1940);
+    QCOMPARE(m_blocks->image().size(), 1940);
     BlockRequest r{12, 3, 1};
     AlignBlockRequest(r);
     QCOMPARE(r.first, 2);
