@@ -8,6 +8,7 @@
 #include "locthread.h"
 #include "modbusbox.h"
 #include "postsim.h"
+#include "regtable.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -125,16 +126,8 @@ void TstLdWorker::registerMap()
         {2, 4, 1, 1082, 1440, 8},    {7, 2, 0, 2035, 1448, 14},  {7, 2, 0, 0, 1462, 224},
         {2, 4, 1, 1110, 1686, 4},    {7, 2, 0, 2042, 1690, 14},  {15, 2, 0, 0, 1704, 240},
     };
-    QCOMPARE(ld::kRegisters.blockCount(), int(std::size(expected)));
-    for (int b = 0; b < ld::kRegisters.blockCount(); ++b) {
-        const RegBlock& got = ld::kRegisters[b];
-        const RegBlock& want = expected[b];
-        QVERIFY2(got.count == want.count && got.size == want.size && got.flag == want.flag
-                     && got.firstRegister == want.firstRegister && got.offset == want.offset
-                     && got.capacity == want.capacity,
-                 qPrintable(QStringLiteral("block %1").arg(b)));
-    }
-    QCOMPARE(ld::kRegisters.imageSize(), 1944);
+    const QString difference = vaxtest::registerTableDifference(ld::kRegisters, expected, 1944);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(DataImage(ld::kRegisters).size(), 1944);
 }
 

@@ -7,6 +7,7 @@
 #include "msgservice.h"
 #include "question.h"
 #include "regblocks.h"
+#include "regtable.h"
 #include "vaxsim.h"
 
 #include <QtTest>
@@ -101,16 +102,8 @@ void TstRegblocks::tableAndArithmetic()
         {2, 4, 1, 1082, 1440, 8},    {7, 2, 0, 2042, 1448, 14},  {15, 2, 0, 4, 1462, 240},
         {7, 2, 0, 2035, 1702, 14},   {7, 2, 0, 4, 1716, 224},
     };
-    QCOMPARE(Registers.blockCount(), int(std::size(expected)));
-    for (int b = 0; b < Registers.blockCount(); ++b) {
-        const RegBlock& got = Registers[b];
-        const RegBlock& want = expected[b];
-        QVERIFY2(got.count == want.count && got.size == want.size && got.flag == want.flag
-                     && got.firstRegister == want.firstRegister && got.offset == want.offset
-                     && got.capacity == want.capacity,
-                 qPrintable(QStringLiteral("block %1").arg(b)));
-    }
-    QCOMPARE(Registers.imageSize(), 1940);
+    const QString difference = vaxtest::registerTableDifference(Registers, expected, 1940);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(m_blocks->image().size(), 1940);
     BlockRequest r{12, 3, 1};
     AlignBlockRequest(r);
