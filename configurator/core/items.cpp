@@ -200,7 +200,6 @@ void ItemInt::ShowAsNotSet()
 
 void ItemInt::ConfirmValue() { confirmed = value; }
 bool ItemInt::HasConfirmedValue() const { return confirmed != ItemNoValue; }
-void ItemInt::ForgetConfirmedValue() { confirmed = ItemNoValue; }
 
 void ItemInt::ClearValue()
 {
@@ -340,7 +339,6 @@ void ItemFloat::ConfirmValue()
     m_hasConfirmed = true;
 }
 bool ItemFloat::HasConfirmedValue() const { return m_hasConfirmed; }
-void ItemFloat::ForgetConfirmedValue() { m_hasConfirmed = false; }
 
 // ---- items without a control ------------------------------------------------
 

@@ -106,8 +106,6 @@ public:
     virtual void ConfirmValue() = 0;
     // Whether the controller's value is known.
     virtual bool HasConfirmedValue() const = 0;
-    // Forget the controller's value: the next CollectForWrite counts as a change.
-    virtual void ForgetConfirmedValue() = 0;
 
     virtual ParamKind Kind() const = 0;
 
@@ -181,7 +179,6 @@ public:
     void ClearValue() override;
     void ConfirmValue() override;
     bool HasConfirmedValue() const override;
-    void ForgetConfirmedValue() override;
     ParamKind Kind() const override { return m_kind; }
 
     // Reads the control: true with the value when it holds a valid entry.
@@ -224,7 +221,6 @@ public:
     bool IsEmpty() override;
     void ConfirmValue() override;
     bool HasConfirmedValue() const override;
-    void ForgetConfirmedValue() override;
     ParamKind Kind() const override { return KindFloat; }
 
     // Reads the control (the value it stands for); without a control, the

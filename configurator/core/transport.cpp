@@ -3,11 +3,9 @@
 #include "comport.h"
 #include "cp1251.h"
 #include "exchangelog.h"
-#include "messagegates.h"
 #include "session.h"
 #include "usergate.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>

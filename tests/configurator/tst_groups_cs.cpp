@@ -13,10 +13,7 @@
 #include "groupch.h"
 #include "groupco.h"
 #include "groupcp.h"
-#include "groupml.h"
 #include "groupmp.h"
-#include "groupsc.h"
-#include "groupsf.h"
 #include "groupsi.h"
 #include "groupss.h"
 

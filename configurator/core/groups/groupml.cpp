@@ -1,4 +1,6 @@
-#include "groupml.h"
+// Group ML: level-meter parameters (pulses, standby and operative modes). A
+// controller without a level meter answers with the partial marker; the
+// parameters are then left without values.
 
 #include "groupparams.h"
 #include "grouptable.h"

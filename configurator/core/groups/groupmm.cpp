@@ -1,5 +1,5 @@
-// Group MM: exchange with the station's automatic control system.
-#include "groupmm.h"
+// Group MM: the exchange with the station's automatic control system (Modbus
+// address, speed, reply delay, notification mode).
 
 #include <climits>
 

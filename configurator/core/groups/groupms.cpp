@@ -1,5 +1,5 @@
-// Group MS: passive flow input.
-#include "groupms.h"
+// Group MS: the passive flow input (update time-out, input number, input
+// enabled).
 
 #include "groupparams.h"
 #include "grouptable.h"

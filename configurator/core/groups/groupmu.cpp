@@ -1,5 +1,6 @@
-// Group MU: polling of the flow computers, common parameters.
-#include "groupmu.h"
+// Group MU: the common parameters with which the controller polls the gas
+// flow computers (speed, repeated requests, interval, reply delay, gap
+// between reply bytes). Its writer reads the group back after every write.
 
 #include <climits>
 

@@ -1,4 +1,6 @@
-#include "groupsc.h"
+// Group SC: control and calibration parameters, read with one command (SC) and
+// written with two (SC1: SCD SCV SCM SCX SCL; SC2: SCI SCK SCO). Both writers
+// read the whole group back.
 
 #include "groupparams.h"
 #include "grouptable.h"

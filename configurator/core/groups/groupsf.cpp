@@ -1,4 +1,5 @@
-#include "groupsf.h"
+// Group SF: filling of the measuring tube, read and written in two command
+// parts (SF1: SFP SFA SFS SFT; SF2: SFU SFB SFJ SFD), each a family of its own.
 
 #include "groupparams.h"
 #include "grouptable.h"
