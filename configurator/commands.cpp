@@ -41,21 +41,6 @@ QString chooseFile(QFileDialog* dialog)
     return files.isEmpty() ? QString() : files.first();
 }
 
-// Keeps the session's WriteProtocol valid for one button handler and clears
-// it on every path.
-class ProtocolScope {
-public:
-    explicit ProtocolScope(Session& s) : m_s(s) { m_s.WriteProtocol = &m_lines; }
-    ~ProtocolScope() { m_s.WriteProtocol = nullptr; }
-    ProtocolScope(const ProtocolScope&) = delete;
-    ProtocolScope& operator=(const ProtocolScope&) = delete;
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    Session& m_s;
-    QStringList m_lines;
-};
-
 // Saves a write protocol; a protocol that cannot be written is said in a box
 // (the work goes on without it).
 void saveProtocol(Session& s, const QStringList& lines, const QString& path)
@@ -67,19 +52,19 @@ void saveProtocol(Session& s, const QStringList& lines, const QString& path)
 // The common part of the two write buttons.
 void writeButton(Session& s, TRegsInfoForm& form, bool writeAll)
 {
-    if (!s.DeviceProbed && !ProbeDevice(s))
+    if (!s.link.DeviceProbed && !ProbeDevice(s))
         return;
     if (writeAll)
         SetWriteAllMode(s);
     else
         SetWriteChangesMode(s);
-    ProtocolScope protocol(s);
-    if (!ValidateAllGroups(s))
+    const Validation validation = ValidateAllGroups(s);
+    if (!validation)
         return;
     if (!ShowConfirmDialog(s, QStringLiteral("Записать параметры в устройство?")))
         return;
-    if (writeAll || !protocol.lines().isEmpty())
-        saveProtocol(s, protocol.lines(), ProtocolFileName(s, form.ProtocolDir));
+    if (writeAll || !validation.protocol.isEmpty())
+        saveProtocol(s, validation.protocol, ProtocolFileName(s, form.ProtocolDir));
     form.WriteKind = writeAll ? 0 : 1;
     form.accept();
 }
@@ -91,7 +76,7 @@ void writeButton(Session& s, TRegsInfoForm& form, bool writeAll)
 void EditSettingsFromDevice(TReadPortForm* form)
 {
     Session& s = form->session();
-    s.SettingsFromFile = 0;
+    s.values.SettingsFromFile = false;
     if (!ReadSettingsFromDevice(s))
         return;
     if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
@@ -105,13 +90,13 @@ void EditSettingsFromFile(TReadPortForm* form)
     if (!form || !form->OpenDialog1)
         return;
     Session& s = form->session();
-    s.UserCancelled = 0;
-    s.EscPressed = 0;
+    s.exchange.UserCancelled = false;
+    s.exchange.EscPressed = false;
     form->OpenDialog1->selectFile(QStringLiteral("*.vcfg"));
     const QString name = chooseFile(form->OpenDialog1);
     if (name.isEmpty())
         return;
-    s.SettingsFromFile = 1;
+    s.values.SettingsFromFile = true;
     if (LoadSettingsFile(s, name)) {
         if (RegsInfoForm && RegsInfoForm->SaveOnlyChangesBitBtn)
             RegsInfoForm->SaveOnlyChangesBitBtn->setEnabled(false);
@@ -145,7 +130,7 @@ void CorrectDeviceClock(Session& s)
 {
     if (!OpenDeviceLink(s))
         return;
-    s.WriteInProgress = 0;
+    s.write.WriteInProgress = false;
     if (!ReadDeviceClock(s, false))
         return;
     if (!CorrectTimeForm)
@@ -165,7 +150,7 @@ void EditProfile(Session& s)
 {
     if (!OpenDeviceLink(s))
         return;
-    s.WriteInProgress = 0;
+    s.write.WriteInProgress = false;
     if (!ReadPGroup(s, true, std::string()))
         return;
     if (!ProfileForm || !ProfileForm->PPEdit)
@@ -179,13 +164,13 @@ void EditProfile(Session& s)
             ProfileForm->ProfileLabel->setVisible(true);
         }
     }
-    const char oldLetter = s.ProfileLetter;
+    const char oldLetter = s.values.ProfileLetter;
     auto* pp = s.Params().Get<ItemIntEdit>("PP");
     for (;;) {
         if (ProfileForm->exec() != QDialog::Accepted)
             return;
         const QString input = ProfileForm->PPEdit->text();
-        if (s.ProfileIsLetter) {
+        if (s.values.ProfileIsLetter) {
             qsizetype i = 0;
             while (i < input.size() && input[i] == u' ')
                 ++i;
@@ -211,7 +196,7 @@ void EditProfile(Session& s)
         if (pp)
             pp->TickEnableBox(true);
         if (!ValidatePGroup(s)) {
-            if (s.TypeMes != 1)
+            if (s.program.TypeMes != 1)
                 ShowErrorDialog(s, QStringLiteral("Ошибка при вводе значения профиля!"));
             continue;
         }
@@ -243,8 +228,8 @@ void TReadPortForm::N2Click()
         Session& s = m_session;
         ClosePort(s);
         if (OpenDeviceLink(s)) {
-            s.WriteInProgress = 0;
-            s.DeviceIdentified = 0;
+            s.write.WriteInProgress = false;
+            s.link.DeviceIdentified = false;
             IdentifyDevice(s);
             ClosePort(s);
         }
@@ -276,16 +261,16 @@ void TRegsInfoForm::SaveOnlyChangesBitBtnClick() { writeButton(m_session, *this,
 void TRegsInfoForm::SaveToFileBitBtnClick()
 {
     Session& s = m_session;
-    if (!s.DeviceProbed)
+    if (!s.link.DeviceProbed)
         ProbeDevice(s);
     SetWriteAllMode(s);
-    ProtocolScope protocol(s);
-    if (!ValidateAllGroups(s)) {
-        if (LastValidationFailure(s) != ValidationFailure::Conflict) {
+    const Validation validation = ValidateAllGroups(s);
+    if (!validation) {
+        if (validation.failure != ValidationFailure::Conflict) {
             // An entry is invalid: the groups after it were not collected,
             // so the file would carry stale values. The error stays on the
             // form; say it also in a box unless ShowWriteError did.
-            if (s.TypeMes != 1 && ErrorLabel)
+            if (s.program.TypeMes != 1 && ErrorLabel)
                 ShowErrorDialog(s, ErrorLabel->text());
             return;
         }
@@ -306,8 +291,8 @@ void TRegsInfoForm::SaveToFileBitBtnClick()
     } catch (const std::exception&) {
         ShowErrorDialog(s, QStringLiteral("Ошибка записи команд в файл ") + name + QStringLiteral(" !"));
     }
-    if (s.DeviceProbed)
-        saveProtocol(s, protocol.lines(), ProtocolBesideConfig(name));
+    if (s.link.DeviceProbed)
+        saveProtocol(s, validation.protocol, ProtocolBesideConfig(name));
 }
 
 } // namespace conf

@@ -69,9 +69,9 @@ void TProgParamsForm::OkBitBtnClick()
         ErMesRadioGroup->setFocus();
         return;
     }
-    m_session.DelayReq = value;
-    m_session.TypeMes = typeMes;
-    m_session.DoCheck = DoCheckRadioGroup->itemIndex();
+    m_session.program.DelayReq = value;
+    m_session.program.TypeMes = typeMes;
+    m_session.program.DoCheck = DoCheckRadioGroup->itemIndex();
     accept();
 }
 

@@ -29,8 +29,8 @@ void TSelectComForm::FillPorts(int index)
 {
     QStringList items;
     items << QStringLiteral("None");
-    for (size_t i = 1; i < m_session.ComPorts.size(); ++i)
-        items << QStringLiteral("COM") + QString::number(m_session.ComPorts[i]);
+    for (size_t i = 1; i < m_session.link.ComPorts.size(); ++i)
+        items << QStringLiteral("COM") + QString::number(m_session.link.ComPorts[i]);
     COMMRadioGroup->setItems(items);
     COMMRadioGroup->setItemIndex(index);
 }

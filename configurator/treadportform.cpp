@@ -141,8 +141,8 @@ void TReadPortForm::FormCreate()
     InstallEscHook(s, this);
     ListComPorts(s);
     LoadProgramSettings(s);
-    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
-        s.ComPortIndex = 0;
+    if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
+        s.link.ComPortIndex = 0;
     UpdateCaption(this);
     ProgramDir = QCoreApplication::applicationDirPath();
     if (!ProgramDir.endsWith(u'/'))
@@ -150,7 +150,7 @@ void TReadPortForm::FormCreate()
     const QString configDir = ProgramDir + QStringLiteral("Config/");
     QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
     OpenDialog1->setDirectory(configDir);
-    s.DeviceIdentified = 0;
+    s.link.DeviceIdentified = false;
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -189,14 +189,14 @@ QString CaptionText(const Session& s)
 {
     QString text;
     const int port = ChosenPortNumber(s);
-    if (s.ComPortIndex == 0 || port == 0)
+    if (s.link.ComPortIndex == 0 || port == 0)
         text = QStringLiteral("Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.");
     else
         text = QStringLiteral("Конфигурирование одоризации. Порт COM") + QString::number(port) + u'.';
-    if (!s.ControllerNumber.isEmpty())
-        text += QStringLiteral(" Устр-во: ") + s.ControllerNumber + u'.';
-    if (!s.FirmwareVersion.isEmpty())
-        text += QStringLiteral(" Вер.: ") + s.FirmwareVersion + u'.';
+    if (!s.link.ControllerNumber.isEmpty())
+        text += QStringLiteral(" Устр-во: ") + s.link.ControllerNumber + u'.';
+    if (!s.link.FirmwareVersion.isEmpty())
+        text += QStringLiteral(" Вер.: ") + s.link.FirmwareVersion + u'.';
     return text;
 }
 
@@ -246,7 +246,7 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
     if (isBusy()) {
         // Cancel the running exchange first; the window closes when the
         // command has wound down.
-        m_session.EscPressed = 1;
+        m_session.exchange.EscPressed = true;
         m_closePending = true;
         e->ignore();
         return;
@@ -303,17 +303,17 @@ void TReadPortForm::SelectComPortClick()
     BusyScope busy(this);
     Session& s = m_session;
     ListComPorts(s);
-    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
-        s.ComPortIndex = 0;
+    if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
+        s.link.ComPortIndex = 0;
     if (SelectComForm) {
-        SelectComForm->FillPorts(s.ComPortIndex);
+        SelectComForm->FillPorts(s.link.ComPortIndex);
         if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted) {
             const int sel = SelectComForm->COMMRadioGroup->itemIndex();
-            s.ComPortIndex = (sel >= 0 && size_t(sel) < s.ComPorts.size()) ? sel : 0;
-            s.DeviceProbed = 0;
-            s.DeviceIdentified = 0;
-            s.ControllerNumber.clear();
-            s.FirmwareVersion.clear();
+            s.link.ComPortIndex = (sel >= 0 && size_t(sel) < s.link.ComPorts.size()) ? sel : 0;
+            s.link.DeviceProbed = false;
+            s.link.DeviceIdentified = false;
+            s.link.ControllerNumber.clear();
+            s.link.FirmwareVersion.clear();
         }
     }
     ClosePort(s);
@@ -324,9 +324,9 @@ void TReadPortForm::N4ParametersClick()
 {
     if (!ProgParamsForm)
         return;
-    ProgParamsForm->DelayReqEdit->setText(QString::number(m_session.DelayReq));
-    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(m_session.TypeMes, -1, 1));
-    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(m_session.DoCheck, -1, 1));
+    ProgParamsForm->DelayReqEdit->setText(QString::number(m_session.program.DelayReq));
+    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(m_session.program.TypeMes.load(), -1, 1));
+    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(m_session.program.DoCheck.load(), -1, 1));
     runDialog(ProgParamsForm, QStringLiteral("TProgParamsForm"));
 }
 

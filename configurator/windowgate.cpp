@@ -157,7 +157,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_s.EscPressed = 1;
+            m_s.exchange.EscPressed = true;
         return QObject::eventFilter(watched, event);
     }
 

@@ -58,10 +58,11 @@ int readTriple(const char* p, char sep, int out[3])
 // The numbers behind the first `key` anywhere in the reply; -1 without the key.
 int replyTriple(const Session& s, const char* key, char sep, int out[3])
 {
-    const char* at = std::strstr(s.ReplyBuffer, key);
-    if (!at)
+    const std::string_view reply = ReplyText(s);
+    const std::size_t found = reply.find(key);
+    if (found == std::string_view::npos)
         return -1;
-    return readTriple(at + std::strlen(key), sep, out);
+    return readTriple(reply.data() + found + std::strlen(key), sep, out);
 }
 
 // ---- the clock's controls ------------------------------------------------------
@@ -72,7 +73,7 @@ void showClock(Session& s, NamedControls* c)
 {
     if (!c)
         return;
-    const DeviceClockRec& k = s.DeviceClock;
+    const DeviceClockRec& k = s.values.DeviceClock;
     auto text = [c](const char* name, int v) {
         if (c->Has(name))
             c->SetText(name, QString::number(v));
@@ -144,13 +145,13 @@ const Season& winterSeason()
 
 DstSwitch& ruleOf(Session& s, const Season& season)
 {
-    return season.summer ? s.DstSwitchSettings.Summer : s.DstSwitchSettings.Winter;
+    return season.summer ? s.values.DstSwitchSettings.Summer : s.values.DstSwitchSettings.Winter;
 }
 KnownRule& confirmedOf(Session& s, const Season& season)
 {
-    return season.summer ? s.ConfirmedSummer : s.ConfirmedWinter;
+    return season.summer ? s.values.ConfirmedSummer : s.values.ConfirmedWinter;
 }
-DstSwitch& sentOf(Session& s, const Season& season) { return season.summer ? s.SentSummer : s.SentWinter; }
+DstSwitch& sentOf(Session& s, const Season& season) { return season.summer ? s.values.SentSummer : s.values.SentWinter; }
 
 std::string ctl(const Season& s, const char* suffix) { return std::string(s.group) + suffix; }
 std::string tagCtl(const Season& s, const char* suffix) { return std::string(s.tag) + suffix; }
@@ -160,7 +161,7 @@ bool readSeason(Session& s, const Season& season, bool fromDevice, const std::st
     if (fromDevice) {
         SetSendBuffer(s, bytes(std::string(ReadPrefix) + season.group + ".MDTN\r"));
         if (Exchange(s, "N=", bytes(std::string("\r\n\r\n") + season.group), false) == 0) {
-            if (s.UserCancelled)
+            if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             else
                 LastTryMessageDlg(s, season.readFail);
@@ -285,7 +286,7 @@ bool ruleFromForm(Session& s, const Season& season, DstSwitch& r)
 
 bool validateSeason(Session& s, const Season& season)
 {
-    PendingWrite& pending = s.pendingWrites[season.group];
+    PendingWrite& pending = s.write.pendingWrites[season.group];
     pending.clear();
     // Without a settings form the session's own rule is the one to write.
     DstSwitch r = ruleOf(s, season);
@@ -301,13 +302,11 @@ bool validateSeason(Session& s, const Season& season)
                           + DstDayText(r) + "T=" + std::to_string(r.SwitchHour) + "N=" + std::to_string(r.HourAfter)
                           + "\r";
         pending.echoKey = "N=";
-        if (s.WriteProtocol) {
-            const QString pre = QStringLiteral("\\\\\\\\\\") + QString::fromLatin1(season.group);
-            *s.WriteProtocol << pre + QStringLiteral("M=") + QString::number(r.Month)
-                           << pre + QStringLiteral("D=") + QString::fromStdString(DstDayText(r))
-                           << pre + QStringLiteral("T=") + QString::number(r.SwitchHour)
-                           << pre + QStringLiteral("N=") + QString::number(r.HourAfter);
-        }
+        const QString pre = QStringLiteral("\\\\\\\\\\") + QString::fromLatin1(season.group);
+        s.write.protocol << pre + QStringLiteral("M=") + QString::number(r.Month)
+                         << pre + QStringLiteral("D=") + QString::fromStdString(DstDayText(r))
+                         << pre + QStringLiteral("T=") + QString::number(r.SwitchHour)
+                         << pre + QStringLiteral("N=") + QString::number(r.HourAfter);
     }
     return true;
 }
@@ -324,17 +323,17 @@ int verifyField(Session& s, char field, int expected)
 // -1: exchange failed (false to return), 0 no mismatch, 1 mismatch.
 int writeSeason(Session& s, const Season& season)
 {
-    PendingWrite& pending = s.pendingWrites[season.group];
+    PendingWrite& pending = s.write.pendingWrites[season.group];
     if (pending.command.empty())
         return 0;
     SetSendBuffer(s, bytes(pending.command));
     if (Exchange(s, "N=", bytes(std::string("\r\n\r\n") + season.group), false) == 0) {
-        if (s.UserCancelled) {
+        if (s.exchange.UserCancelled) {
             ShowCancelMessage(s);
             return -1;
         }
         ShowErrorDialog(s, season.writeFail);
-        if (!s.SettingsFromFile)
+        if (!s.values.SettingsFromFile)
             ReadRSRWGroups(s, true, std::string());
         return -1;
     }
@@ -372,7 +371,7 @@ QString ruleFileLine(const Session& s, const std::string& key)
 {
     if (key.size() != 3 || key[0] != 'R' || (key[1] != 'S' && key[1] != 'W'))
         return QString();
-    const DstSwitch& r = key[1] == 'S' ? s.DstSwitchSettings.Summer : s.DstSwitchSettings.Winter;
+    const DstSwitch& r = key[1] == 'S' ? s.values.DstSwitchSettings.Summer : s.values.DstSwitchSettings.Winter;
     QString value;
     switch (key[2]) {
     case 'D': value = QString::fromStdString(DstDayText(r)); break;
@@ -422,10 +421,10 @@ std::string DstDayText(const DstSwitch& s)
 bool ReadDeviceClock(Session& s, bool show)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        s.LastTry = pass == 2 ? 1 : 0;
+        s.exchange.LastTry = pass == 2;
         if (ReadDeviceClockOnce(s, show))
             return true;
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -435,7 +434,7 @@ bool ReadDeviceClockOnce(Session& s, bool show)
 {
     SetSendBuffer(s, QByteArray(ReadPrefix) + "R.TD\r");
     if (Exchange(s, "R.TD", "\r\n\r\nR", false) == 0) {
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             ShowCancelMessage(s);
         else
             LastTryMessageDlg(s, QStringLiteral("Не удалось прочитать дату и время!"));
@@ -444,19 +443,19 @@ bool ReadDeviceClockOnce(Session& s, bool show)
     int t[3] = {0, 0, 0};
     const int nt = replyTriple(s, "T=", ':', t);
     if (nt >= 1)
-        s.DeviceClock.Hour = t[0];
+        s.values.DeviceClock.Hour = t[0];
     if (nt >= 2)
-        s.DeviceClock.Minute = t[1];
+        s.values.DeviceClock.Minute = t[1];
     if (nt >= 3)
-        s.DeviceClock.Second = t[2];
+        s.values.DeviceClock.Second = t[2];
     int d[3] = {0, 0, 0};
     const int nd = nt == 3 ? replyTriple(s, "D=", '.', d) : -1;
     if (nd >= 1)
-        s.DeviceClock.Day = d[0];
+        s.values.DeviceClock.Day = d[0];
     if (nd >= 2)
-        s.DeviceClock.Month = d[1];
+        s.values.DeviceClock.Month = d[1];
     if (nd >= 3)
-        s.DeviceClock.Year = d[2];
+        s.values.DeviceClock.Year = d[2];
     if (nt != 3 || nd != 3) {
         LastTryMessageDlg(s, QStringLiteral("Не удалось узнать дату и время!"));
         return false;
@@ -465,20 +464,20 @@ bool ReadDeviceClockOnce(Session& s, bool show)
     showClock(s, s.form);
     if (show) {
         ShowInfoDialog(s, QStringLiteral("Дата: %1.%2.%3\nВремя: %4:%5:%6")
-                           .arg(s.DeviceClock.Day)
-                           .arg(s.DeviceClock.Month)
-                           .arg(s.DeviceClock.Year)
-                           .arg(s.DeviceClock.Hour)
-                           .arg(s.DeviceClock.Minute)
-                           .arg(s.DeviceClock.Second));
+                           .arg(s.values.DeviceClock.Day)
+                           .arg(s.values.DeviceClock.Month)
+                           .arg(s.values.DeviceClock.Year)
+                           .arg(s.values.DeviceClock.Hour)
+                           .arg(s.values.DeviceClock.Minute)
+                           .arg(s.values.DeviceClock.Second));
     }
     return true;
 }
 
 bool BuildClockCommands(Session& s, bool fromSettingsForm)
 {
-    PendingWrite& time = s.pendingWrites["clock.time"];
-    PendingWrite& date = s.pendingWrites["clock.date"];
+    PendingWrite& time = s.write.pendingWrites["clock.time"];
+    PendingWrite& date = s.write.pendingWrites["clock.date"];
     time.clear();
     date.clear();
     if (fromSettingsForm && (!s.form || !s.form->Ticked("DateTimeCheckBox")))
@@ -499,7 +498,7 @@ bool BuildClockCommands(Session& s, bool fromSettingsForm)
         const char* inputText;
         const char* rangeText;
     };
-    DeviceClockRec v = s.DeviceClock;
+    DeviceClockRec v = s.values.DeviceClock;
     const Entry first[] = {
         {"HourEdit", &v.Hour, 0, 23, "Ошибка при вводе текущего часа !", "Текущий час должен быть в диапазоне [0-23] !"},
         {"MinuteEdit", &v.Minute, 0, 59, "Ошибка при вводе минут !", "Минуты должны быть в диапазоне [0-59] !"},
@@ -512,7 +511,7 @@ bool BuildClockCommands(Session& s, bool fromSettingsForm)
         if (!TextToInt(c->Text(e.edit), x))
             return setClockFailure(s, c, e.edit, fromSettingsForm, QString::fromUtf8(e.inputText));
         *e.target = x;
-        s.DeviceClock = v;
+        s.values.DeviceClock = v;
         if (x < e.lo || x > e.hi)
             return setClockFailure(s, c, e.edit, fromSettingsForm, QString::fromUtf8(e.rangeText));
     }
@@ -521,12 +520,12 @@ bool BuildClockCommands(Session& s, bool fromSettingsForm)
         return setClockFailure(s, c, "MonthComboBox", fromSettingsForm,
                                QStringLiteral("Ошибка при вводе месяца текущей даты!"));
     v.Month = month + 1;
-    s.DeviceClock = v;
+    s.values.DeviceClock = v;
     int year = 0;
     if (!TextToInt(c->Text("YearEdit"), year))
         return setClockFailure(s, c, "YearEdit", fromSettingsForm, QStringLiteral("Ошибка при вводе года текущей даты!"));
     v.Year = year;
-    s.DeviceClock = v;
+    s.values.DeviceClock = v;
     if (year < 1970 || year > 2115)
         return setClockFailure(s, c, "YearEdit", fromSettingsForm,
                                QStringLiteral("Значение года (ввод текущей даты) некорректно!"));
@@ -559,18 +558,18 @@ bool WriteClock(Session& s, bool* matched)
         const char* differsText;
     };
     const Step steps[] = {
-        {"clock.time", "\r\nT=", ':', {s.DeviceClock.Hour, s.DeviceClock.Minute, s.DeviceClock.Second},
+        {"clock.time", "\r\nT=", ':', {s.values.DeviceClock.Hour, s.values.DeviceClock.Minute, s.values.DeviceClock.Second},
          "Не удалось записать время !", "Ошибка при записи времени!", "Не удалось изменить время !"},
-        {"clock.date", "\r\nD=", '.', {s.DeviceClock.Day, s.DeviceClock.Month, s.DeviceClock.Year},
+        {"clock.date", "\r\nD=", '.', {s.values.DeviceClock.Day, s.values.DeviceClock.Month, s.values.DeviceClock.Year},
          "Не удалось записать дату !", "Ошибка при записи даты!", "Не удалось изменить дату !"},
     };
     for (const Step& step : steps) {
-        PendingWrite& pending = s.pendingWrites[step.id];
+        PendingWrite& pending = s.write.pendingWrites[step.id];
         if (pending.command.empty())
             continue;
         SetSendBuffer(s, bytes(pending.command));
         if (Exchange(s, step.key, "\r\n\r\nR", false) == 0) {
-            if (s.UserCancelled)
+            if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             ShowErrorDialog(s, QString::fromUtf8(step.failText));
             if (matched)
@@ -609,10 +608,10 @@ bool readRulesOnce(Session& s, bool fromDevice, const std::string& text)
 bool ReadRSRWGroups(Session& s, bool fromDevice, const std::string& text)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        s.LastTry = pass == 2 ? 1 : 0;
+        s.exchange.LastTry = pass == 2;
         if (readRulesOnce(s, fromDevice, text))
             return true;
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -633,7 +632,7 @@ bool WriteRSRWGroups(Session& s)
     if (winter < 0)
         return false;
     if (summer > 0 || winter > 0)
-        return s.SettingsFromFile ? true : ReadRSRWGroups(s, true, std::string());
+        return s.values.SettingsFromFile ? true : ReadRSRWGroups(s, true, std::string());
     return true;
 }
 

@@ -45,8 +45,8 @@ QStringList ConfigurationFileLines(Session& s)
 {
     AllParamsClass& params = s.Params();
     QStringList out;
-    out << QStringLiteral("# Num=") + s.ControllerNumber;
-    out << QStringLiteral("# Ver=") + s.FirmwareVersion;
+    out << QStringLiteral("# Num=") + s.link.ControllerNumber;
+    out << QStringLiteral("# Ver=") + s.link.FirmwareVersion;
     out << QStringLiteral("# SclVer=New");
     for (const FileLineKey& k : ConfigurationFileKeys()) {
         if (params.Contains(k.key))

@@ -9,7 +9,7 @@
 
 namespace conf {
 
-std::map<std::string, PendingWrite>& GroupWriteCommands(Session& s) { return s.pendingWrites; }
+std::map<std::string, PendingWrite>& GroupWriteCommands(Session& s) { return s.write.pendingWrites; }
 
 namespace {
 
@@ -143,7 +143,7 @@ std::int32_t CheckedIntValue(Session& s, const std::string& name)
 
 int InputNumberBound(const Session& s)
 {
-    return s.DeviceProbed ? s.MaxInputNumber : 15;
+    return s.link.DeviceProbed ? s.link.MaxInputNumber : 15;
 }
 
 // ---- sent values -----------------------------------------------------------------
@@ -302,10 +302,10 @@ bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::stri
         return ReadGroupOnce(s, def, false, text);
     for (int pass = 0; pass < 3; ++pass) {
         if (def.wrapperSetsLastTry)
-            s.LastTry = pass == 2 ? 1 : 0;
+            s.exchange.LastTry = pass == 2;
         if (ReadGroupOnce(s, def, fromDevice, text))
             return true;
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -321,7 +321,7 @@ bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::
         SetSendBuffer(s, bytes(std::string(ReadPrefix) + def.readCommand + "\r"));
         const uint8_t r = Exchange(s, bytes(def.readCommand), bytes(def.marker), def.partialOk);
         if (r == 0) {
-            if (s.UserCancelled)
+            if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             else if (def.readFailDirect)
                 ShowErrorDialog(s, def.readFailText);
@@ -388,12 +388,15 @@ bool ValidateGroup(Session& s, const GroupDef& def)
 {
     const std::vector<WriteCommand> commands = def.writeCommands();
     for (std::size_t k = 0; k < commands.size(); ++k)
-        s.pendingWrites[PendingKey(def, k)].clear();
+        s.write.pendingWrites[PendingKey(def, k)].clear();
     if (def.beforeValidate)
         def.beforeValidate(s);
     AllParamsClass& params = s.Params();
     for (std::size_t k = 0; k < commands.size(); ++k) {
-        PendingWrite& pending = s.pendingWrites[PendingKey(def, k)];
+        PendingWrite& pending = s.write.pendingWrites[PendingKey(def, k)];
+        // The reply key of the item that appended last: the write reply
+        // must echo it.
+        std::string echoKey;
         for (const std::string& name : commands[k].validateOrder) {
             const GroupParam* p = def.param(name);
             PtrElementItem item = params.Find(name);
@@ -419,6 +422,8 @@ bool ValidateGroup(Session& s, const GroupDef& def)
                 reportInvalid(s, p, p ? p->inputText : QString(), name, false);
                 return false;
             }
+            if (pending.command.size() > before)
+                echoKey = item->ReplyKey();
             if (!p) {
                 RecordSent(pending, *item, before);
                 continue;
@@ -448,7 +453,7 @@ bool ValidateGroup(Session& s, const GroupDef& def)
         }
         if (!pending.command.empty()) {
             pending.command = def.writePrefix + pending.command + "\r";
-            pending.echoKey = s.LastKey;
+            pending.echoKey = echoKey;
         }
     }
     return true;
@@ -461,19 +466,19 @@ bool WriteGroup(Session& s, const GroupDef& def)
     bool sentAny = false;
     bool mismatch = false;
     for (std::size_t k = 0; k < commands.size(); ++k) {
-        PendingWrite& pending = s.pendingWrites[PendingKey(def, k)];
+        PendingWrite& pending = s.write.pendingWrites[PendingKey(def, k)];
         if (pending.command.empty())
             continue;
         sentAny = true;
         SetSendBuffer(s, bytes(pending.command));
         const uint8_t r = Exchange(s, bytes(pending.echoKey), bytes(def.writeMarker), false);
         if (r == 0) {
-            if (s.UserCancelled) {
+            if (s.exchange.UserCancelled) {
                 ShowCancelMessage(s);
                 return false;
             }
             ShowErrorDialog(s, def.writeFailText);
-            if (mayReadBack && !s.SettingsFromFile)
+            if (mayReadBack && !s.values.SettingsFromFile)
                 readBack(s, def);
             return false;
         }
@@ -512,15 +517,15 @@ bool WriteGroup(Session& s, const GroupDef& def)
         return true;
     switch (def.ending) {
     case WriteEnding::ReturnReadBack:
-        if (mismatch && !s.SettingsFromFile)
+        if (mismatch && !s.values.SettingsFromFile)
             return readBack(s, def);
         return true;
     case WriteEnding::TrueAfterReadBack:
-        if (mismatch && !s.SettingsFromFile)
+        if (mismatch && !s.values.SettingsFromFile)
             readBack(s, def);
         return true;
     case WriteEnding::AlwaysReadBack:
-        if (!s.SettingsFromFile)
+        if (!s.values.SettingsFromFile)
             readBack(s, def);
         return true;
     case WriteEnding::AlwaysReadBackReturn:
@@ -535,12 +540,12 @@ bool WriteGroup(Session& s, const GroupDef& def)
 
 void RegisterFamily(Session& s, const Family& family)
 {
-    s.families[family.id] = family;
+    s.groups.families[family.id] = family;
 }
 
 void RegisterDefFamily(Session& s, const GroupDef& def)
 {
-    s.defs[def.id] = &def;
+    s.groups.defs[def.id] = &def;
     const std::string id = def.id;
     Family f;
     f.id = id;
@@ -565,21 +570,21 @@ void RegisterDefFamily(Session& s, const GroupDef& def)
 
 const Family* FindFamily(const Session& s, const std::string& id)
 {
-    auto it = s.families.find(id);
-    return it == s.families.end() ? nullptr : &it->second;
+    auto it = s.groups.families.find(id);
+    return it == s.groups.families.end() ? nullptr : &it->second;
 }
 
 const GroupDef* FindGroupDef(const Session& s, const std::string& id)
 {
-    auto it = s.defs.find(id);
-    return it == s.defs.end() ? nullptr : it->second;
+    auto it = s.groups.defs.find(id);
+    return it == s.groups.defs.end() ? nullptr : it->second;
 }
 
 void ClearFamilies(Session& s)
 {
-    s.families.clear();
-    s.defs.clear();
-    s.pendingWrites.clear();
+    s.groups.families.clear();
+    s.groups.defs.clear();
+    s.write.pendingWrites.clear();
 }
 
 } // namespace conf

@@ -50,7 +50,7 @@ namespace conf {
 class BaseElementItem;
 struct ParseSource;
 
-// The session's pending writes by family id (Session::pendingWrites).
+// The session's pending writes by family id (WriteState::pendingWrites).
 std::map<std::string, PendingWrite>& GroupWriteCommands(Session& s);
 
 // ---- group descriptions -------------------------------------------------------

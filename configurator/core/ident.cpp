@@ -27,7 +27,7 @@ void putRequest(Session& s, const char* command)
 // Cancel text when the exchange was cancelled, otherwise the gated message.
 void reportExchangeFailure(Session& s, const QString& gatedText)
 {
-    if (s.UserCancelled)
+    if (s.exchange.UserCancelled)
         ShowErrorDialog(s, CancelText(s));
     else
         LastTryMessageDlg(s, gatedText);
@@ -37,13 +37,13 @@ void reportExchangeFailure(Session& s, const QString& gatedText)
 
 bool IdentifyDevice(Session& s)
 {
-    if (s.DeviceIdentified)
+    if (s.link.DeviceIdentified)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        s.LastTry = pass == 3 ? 1 : 0;
+        s.exchange.LastTry = pass == 3;
         if (IdentifyDeviceOnce(s))
             return true;
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -62,9 +62,9 @@ bool IdentifyDeviceOnce(Session& s)
         return false;
     }
     // The texts come from the controller: keep one clean line of bounded length.
-    s.FirmwareVersion = CleanControllerText(fromCp1251(QByteArray::fromStdString(text)));
-    s.DeviceIdentified = 1;
-    s.ControllerNumber.clear();
+    s.link.FirmwareVersion = CleanControllerText(fromCp1251(QByteArray::fromStdString(text)));
+    s.link.DeviceIdentified = true;
+    s.link.ControllerNumber.clear();
     std::string number;
     if (ParseTextField(key(QStringLiteral("№ контроллера:")), number, ReplyText(s)) > 0) {
         const QString word = fromCp1251(QByteArray::fromStdString(number))
@@ -73,15 +73,15 @@ bool IdentifyDeviceOnce(Session& s)
         if (word.isEmpty())
             ShowErrorDialog(s, QStringLiteral("Ошибка распознавания номера контроллера!"));
         else
-            s.ControllerNumber = CleanControllerText(word);
+            s.link.ControllerNumber = CleanControllerText(word);
     } else {
         LastTryMessageDlg(s, QStringLiteral("Не удалось узнать номер контроллера!"));
     }
     if (s.view)
         s.view->RefreshCaption();
-    QString msg = QStringLiteral("Версия: ") + s.FirmwareVersion;
-    if (!s.ControllerNumber.isEmpty())
-        msg += QStringLiteral("; Номер устройства = ") + s.ControllerNumber + u'.';
+    QString msg = QStringLiteral("Версия: ") + s.link.FirmwareVersion;
+    if (!s.link.ControllerNumber.isEmpty())
+        msg += QStringLiteral("; Номер устройства = ") + s.link.ControllerNumber + u'.';
     ShowInfoDialog(s, msg);
     return true;
 }
@@ -90,13 +90,13 @@ bool ProbeDevice(Session& s)
 {
     if (!OpenDeviceLink(s))
         return false;
-    if (s.DeviceProbed)
+    if (s.link.DeviceProbed)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        s.LastTry = pass == 3 ? 1 : 0;
+        s.exchange.LastTry = pass == 3;
         if (ProbeDeviceOnce(s))
             return IdentifyDevice(s);
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -119,20 +119,21 @@ bool ProbeDeviceOnce(Session& s)
     // The controller refuses input 999 and names the highest valid one; the
     // text is searched from the reply's first byte.
     const QByteArray limitKey = bytes(QStringLiteral("должен быть "));
-    const char* at = std::strstr(s.ReplyBuffer, limitKey.constData());
+    const std::string_view reply = ReplyText(s);
+    const std::size_t at = reply.find(std::string_view(limitKey.constData(), size_t(limitKey.size())));
     int maxInput = 0;
-    if (!at || !ScanInt(at + limitKey.size(), maxInput)) {
+    if (at == std::string_view::npos || !ScanInt(reply.data() + at + limitKey.size(), maxInput)) {
         LastTryMessageDlg(s, QStringLiteral(
             "Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;
     }
-    s.MaxInputNumber = maxInput;
+    s.link.MaxInputNumber = maxInput;
     if (maxInput < 7 || maxInput > 15) {
         LastTryMessageDlg(s, QStringLiteral(
             "Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"));
         return false;
     }
-    s.DeviceProbed = 1;
+    s.link.DeviceProbed = true;
 
     putRequest(s, "MDE");
     if (Exchange(s, "MDE", "\r\n\r\nMD", true) == 0) {

@@ -10,16 +10,15 @@
 
 namespace conf {
 
-bool IsWriteAllMode(const Session& s) { return s.WriteAllMode != 0; }
-void SetWriteAllMode(Session& s) { s.WriteAllMode = 1; }
-void SetWriteChangesMode(Session& s) { s.WriteAllMode = 0; }
+bool IsWriteAllMode(const Session& s) { return s.write.WriteAllMode; }
+void SetWriteAllMode(Session& s) { s.write.WriteAllMode = true; }
+void SetWriteChangesMode(Session& s) { s.write.WriteAllMode = false; }
 
 namespace {
 
 void addProtocolLine(Session& s, const std::string& key, const std::string& text)
 {
-    if (s.WriteProtocol)
-        s.WriteProtocol->append(QString::fromLatin1((key + "=" + text).c_str()));
+    s.write.protocol.append(QString::fromLatin1((key + "=" + text).c_str()));
 }
 
 std::string fixed(double v, int digits)
@@ -96,7 +95,6 @@ bool BaseElementItem::FinishLoad(bool parsed)
 void BaseElementItem::AppendToCommand(std::string& command, const std::string& text)
 {
     command += m_replyKey + text;
-    m_session.LastKey = m_replyKey;
     addProtocolLine(m_session, m_protocolKey, text);
 }
 

@@ -80,7 +80,7 @@ void ShowAccessError(Session& s, const QString& text)
 
 void LastTryMessageDlg(Session& s, const QString& text)
 {
-    if (s.LastTry)
+    if (s.exchange.LastTry)
         ShowKindBox(s, BoxKind::Error, text, BoxOwner::None);
 }
 
@@ -88,7 +88,7 @@ void ShowWriteError(Session& s, const QString& text)
 {
     if (s.form)
         s.form->ShowValidationError(text);
-    if (s.TypeMes == 1)
+    if (s.program.TypeMes == 1)
         ShowKindBox(s, BoxKind::Error, text, s.form ? BoxOwner::SettingsForm : BoxOwner::None);
 }
 

@@ -35,7 +35,7 @@ struct ParseSource {
     bool reply = false;
     UserGate* gate = nullptr;
 };
-// The session's last reply (ReplyBuffer, up to its first NUL).
+// The session's last reply (up to its first NUL).
 ParseSource ReplySource(const Session& s);
 // A configuration file's text; it stays owned by the caller.
 ParseSource FileSource(const std::string& text, UserGate* gate);

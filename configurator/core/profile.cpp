@@ -24,7 +24,7 @@ QString letterText(char c) { return QString(cp1251Char(static_cast<uint8_t>(c)))
 
 void readBackUnlessFromFile(Session& s)
 {
-    if (!s.SettingsFromFile)
+    if (!s.values.SettingsFromFile)
         ReadPGroup(s, true, std::string());
 }
 
@@ -35,11 +35,12 @@ char LowerLatin(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 std::string ProfileDescription(const Session& s)
 {
     const QByteArray key = toCp1251(QStringLiteral("#Профиль:"));
-    const char* at = std::strstr(s.ReplyBuffer, key.constData());
-    if (!at)
+    const std::string_view reply = ReplyText(s);
+    const std::size_t found = reply.find(std::string_view(key.constData(), size_t(key.size())));
+    if (found == std::string_view::npos)
         return {};
     std::string out;
-    for (const char* p = at + 1; *p && out.size() < 100; ++p) {
+    for (const char* p = reply.data() + found + 1; *p && out.size() < 100; ++p) {
         const auto b = static_cast<unsigned char>(*p);
         if (!((b >= 0x20 && b <= 0x7E) || b >= 0xC0))
             break;
@@ -53,10 +54,10 @@ bool ReadPGroup(Session& s, bool fromDevice, const std::string& text)
     if (!fromDevice)
         return ReadPGroupOnce(s, false, text);
     for (int pass = 0; pass < 3; ++pass) {
-        s.LastTry = pass == 2 ? 1 : 0;
+        s.exchange.LastTry = pass == 2;
         if (ReadPGroupOnce(s, true, std::string()))
             return true;
-        if (s.UserCancelled)
+        if (s.exchange.UserCancelled)
             return false;
     }
     return false;
@@ -67,7 +68,7 @@ bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
     if (fromDevice) {
         SetSendBuffer(s, QByteArray(ReadPrefix) + "P.P\r");
         if (Exchange(s, "P.P", kMarker, false) == 0) {
-            if (s.UserCancelled)
+            if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             else
                 LastTryMessageDlg(s, QStringLiteral("Не удалось прочитать значение профиля!"));
@@ -80,8 +81,8 @@ bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
     const std::string key = fromDevice ? std::string("P=") : (pp ? pp->FileKey() : std::string("\\\\\\PP="));
     char letter = 0;
     if (ParseLetterField(key, letter, source, false)) {
-        s.ProfileIsLetter = 1;
-        s.ProfileLetter = letter;
+        s.values.ProfileIsLetter = true;
+        s.values.ProfileLetter = letter;
         if (s.form)
             s.form->SetText("PPEdit", letterText(letter));
         if (s.profileDialog)
@@ -90,7 +91,7 @@ bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
     }
     if (pp)
         pp->LoadFromText(source);
-    s.ProfileIsLetter = 0;
+    s.values.ProfileIsLetter = false;
     if (s.profileDialog)
         s.profileDialog->SetText("PPEdit", s.form ? s.form->Text("PPEdit") : QString());
     return true;
@@ -98,7 +99,7 @@ bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
 
 bool ValidatePGroup(Session& s)
 {
-    PendingWrite& pending = s.pendingWrites["P"];
+    PendingWrite& pending = s.write.pendingWrites["P"];
     pending.clear();
     ItemInt* pp = ppItem(s);
     const std::size_t before = pending.command.size();
@@ -110,14 +111,14 @@ bool ValidatePGroup(Session& s)
     if (pending.command.empty())
         return true;
     pending.command = std::string(WritePrefix) + "P." + pending.command + "\r";
-    pending.echoKey = s.LastKey;
+    pending.echoKey = pp->ReplyKey();
     return true;
 }
 
 void SetProfileLetterCommand(Session& s, char letter)
 {
-    s.ProfileLetter = letter;
-    PendingWrite& pending = s.pendingWrites["P"];
+    s.values.ProfileLetter = letter;
+    PendingWrite& pending = s.write.pendingWrites["P"];
     pending.clear();
     pending.echoKey = "P=";
     pending.command = std::string(WritePrefix) + "P.P" + letter + "\r";
@@ -125,12 +126,12 @@ void SetProfileLetterCommand(Session& s, char letter)
 
 bool WritePGroup(Session& s)
 {
-    PendingWrite& pending = s.pendingWrites["P"];
+    PendingWrite& pending = s.write.pendingWrites["P"];
     if (pending.command.empty())
         return true;
     SetSendBuffer(s, QByteArray::fromStdString(pending.command));
     if (Exchange(s, QByteArray::fromStdString(pending.echoKey), kMarker, false) == 0) {
-        if (s.UserCancelled) {
+        if (s.exchange.UserCancelled) {
             ShowCancelMessage(s);
             return false;
         }
@@ -138,13 +139,13 @@ bool WritePGroup(Session& s)
         readBackUnlessFromFile(s);
         return false;
     }
-    if (s.ProfileIsLetter) {
+    if (s.values.ProfileIsLetter) {
         char got = 0;
         if (!ParseLetterField("P=", got, ReplySource(s), true)) {
             ShowErrorDialog(s, QStringLiteral("Не удалось записать значение профиля!"));
             return false;
         }
-        if (LowerLatin(got) != LowerLatin(s.ProfileLetter)) {
+        if (LowerLatin(got) != LowerLatin(s.values.ProfileLetter)) {
             ShowErrorDialog(s, QStringLiteral("Не удалось изменить значение профиля!"));
             return false;
         }

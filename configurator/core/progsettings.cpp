@@ -19,8 +19,8 @@ const QString kFileName = QStringLiteral("mc_odor_cnf.ini");
 
 QString SettingsFilePath(const Session& s)
 {
-    if (!s.settingsPath.isEmpty())
-        return s.settingsPath;
+    if (!s.program.path.isEmpty())
+        return s.program.path;
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
         base = QDir::homePath();
@@ -30,19 +30,19 @@ QString SettingsFilePath(const Session& s)
 void LoadProgramSettings(Session& s)
 {
     IniFile ini(SettingsFilePath(s));
-    s.ComPortIndex = ini.readInteger(kSection, QStringLiteral("COM Port"), 0);
+    s.link.ComPortIndex = ini.readInteger(kSection, QStringLiteral("COM Port"), 0);
     if (ini.valueExists(kSection, QStringLiteral("COM Number"))) {
         // The number names the same port whatever else comes and goes.
         const int number = ini.readInteger(kSection, QStringLiteral("COM Number"), 0);
-        const auto it = std::find(s.ComPorts.begin(), s.ComPorts.end(), number);
-        s.ComPortIndex = (number > 0 && it != s.ComPorts.end()) ? int(it - s.ComPorts.begin()) : 0;
+        const auto it = std::find(s.link.ComPorts.begin(), s.link.ComPorts.end(), number);
+        s.link.ComPortIndex = (number > 0 && it != s.link.ComPorts.end()) ? int(it - s.link.ComPorts.begin()) : 0;
     }
     // A delay typed into the file by hand is held to what the dialog accepts.
-    s.DelayReq = std::clamp(ini.readInteger(kSection, QStringLiteral("DelayReq"), 0), kMinDelayReq, kMaxDelayReq);
-    s.TypeMes = ini.readInteger(kSection, QStringLiteral("TypeMes"), 0);
-    s.DoCheck = ini.readInteger(kSection, QStringLiteral("DoCheck"), 1);
-    if (s.DoCheck != 0)
-        s.DoCheck = 1;
+    s.program.DelayReq = std::clamp(ini.readInteger(kSection, QStringLiteral("DelayReq"), 0), kMinDelayReq, kMaxDelayReq);
+    s.program.TypeMes = ini.readInteger(kSection, QStringLiteral("TypeMes"), 0);
+    s.program.DoCheck = ini.readInteger(kSection, QStringLiteral("DoCheck"), 1);
+    if (s.program.DoCheck != 0)
+        s.program.DoCheck = 1;
 }
 
 void SaveProgramSettings(const Session& s)
@@ -50,10 +50,10 @@ void SaveProgramSettings(const Session& s)
     const QString path = SettingsFilePath(s);
     QDir().mkpath(QFileInfo(path).absolutePath());
     IniFile ini(path);
-    ini.writeInteger(kSection, QStringLiteral("COM Port"), s.ComPortIndex);
-    ini.writeInteger(kSection, QStringLiteral("DelayReq"), s.DelayReq);
-    ini.writeInteger(kSection, QStringLiteral("TypeMes"), s.TypeMes);
-    ini.writeInteger(kSection, QStringLiteral("DoCheck"), s.DoCheck);
+    ini.writeInteger(kSection, QStringLiteral("COM Port"), s.link.ComPortIndex);
+    ini.writeInteger(kSection, QStringLiteral("DelayReq"), s.program.DelayReq);
+    ini.writeInteger(kSection, QStringLiteral("TypeMes"), s.program.TypeMes);
+    ini.writeInteger(kSection, QStringLiteral("DoCheck"), s.program.DoCheck);
     ini.writeInteger(kSection, QStringLiteral("COM Number"), ChosenPortNumber(s));
     if (!ini.save(path))
         qWarning("Settings file not written: %s", qPrintable(ini.errorString()));

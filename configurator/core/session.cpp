@@ -1,7 +1,6 @@
 #include "session.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <cstring>
 
 namespace conf {
@@ -9,28 +8,10 @@ namespace conf {
 Session::Session() = default;
 Session::~Session() = default;
 
-void Session::Reset()
+void Link::ForgetController()
 {
-    std::memset(SendBuffer, 0, sizeof SendBuffer);
-    ClearReply(*this);
-    ExchangeTiming = ExchangeTimeouts {};
-    lastExchangeStart = kNoExchangeYet;
-    ComPorts.clear();
-    ComPortIndex = 0;
-    BaudRate = 0;
-    DelayReq = 0;
-    TypeMes = 0;
-    DoCheck = 1;
-    EscPressed = 0;
-    UserCancelled = 0;
-    WriteInProgress = 0;
-    SettingsFromFile = 0;
-    DeviceIdentified = 0;
-    DeviceProbed = 0;
-    LastTry = 1;
-    WriteAllMode = 1;
-    WriteProtocol = nullptr;
-    MaxInputNumber = 15;
+    DeviceProbed = false;
+    DeviceIdentified = false;
     ControllerNumber.clear();
     FirmwareVersion.clear();
 }
@@ -70,26 +51,18 @@ QString FileNameSafe(const QString& text)
 
 QString CancelText(const Session& s)
 {
-    return s.WriteInProgress ? QStringLiteral("Отмена записи пользователем!")
+    return s.write.WriteInProgress ? QStringLiteral("Отмена записи пользователем!")
                              : QStringLiteral("Отмена чтения пользователем!");
 }
 
-void ClearReply(Session& s)
-{
-    std::memset(s.ReplyBuffer, 0, sizeof s.ReplyBuffer);
-    s.ReplyLength = 0;
-}
+void ClearReply(Session& s) { s.exchange.reply.clear(); }
 
-void SetSendBuffer(Session& s, const QByteArray& request)
-{
-    std::memset(s.SendBuffer, 0, sizeof s.SendBuffer);
-    const int n = std::min<int>(int(request.size()), kMaxReply);
-    std::memcpy(s.SendBuffer, request.constData(), size_t(n));
-}
+void SetSendBuffer(Session& s, const QByteArray& request) { s.exchange.request = request.left(kMaxReply); }
 
 std::string_view ReplyText(const Session& s)
 {
-    return std::string_view(s.ReplyBuffer, ::strnlen(s.ReplyBuffer, sizeof s.ReplyBuffer - 1));
+    const QByteArray& r = s.exchange.reply;
+    return std::string_view(r.constData(), ::strnlen(r.constData(), size_t(r.size())));
 }
 
 } // namespace conf

@@ -1,27 +1,36 @@
 #pragma once
 // One session of the configurator with its controller: everything the
-// program holds while it runs, in one object that is passed to the code that
-// needs it. The program's main() owns its session and the main window shows
-// it; a test may make as many as it likes, side by side (their links, replies, items and pending
-// writes never meet).
+// program holds while it runs, grouped by what it belongs to (the link, the
+// exchange under way, the program's settings, the write under way, what the
+// settings hold besides their items, the groups' roles), in one object that
+// is passed to the code that needs it. The program's main() owns its session
+// and the main window shows it; sessions may live side by side (their links,
+// replies, items and pending writes never meet).
 //
-// A session runs on one thread; only one exchange of a session is ever in
-// progress. Nothing here is guarded by a lock.
+// A session's work (its exchanges and the workflows around them) runs on one
+// thread at a time; in the program that is the main window's command thread
+// (commandthread.h), never the window's own. What the window's thread may
+// change meanwhile is atomic: the cancel flags of the exchange and the
+// program's settings. The window side of each partner does its work on the
+// window's thread.
 //
-// Its partners are set by the side that shows it (the window side, or a
-// test): the user gate (every box, question, the progress of an exchange),
-// the main view (log pane and caption), the settings form and the two small
-// dialogs whose entries the clock and the profile read. Each may be null: a
-// session without them asks nobody (a question is answered No, a box OK).
+// Its partners are set by the side that shows it: the user gate (every box,
+// question and file choice, the progress of an exchange), the main view (log
+// pane and caption), the settings form and the two small dialogs whose
+// entries the clock and the profile read. Each may be null: a session without
+// them asks nobody (a question is answered No, a box OK, a file choice
+// cancelled, a dialog closed).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comport.h"
@@ -30,6 +39,7 @@ namespace conf {
 
 class AllParamsClass;
 class BaseElementItem;
+class DialogView;
 class MainView;
 class NamedControls;
 class Session;
@@ -97,24 +107,23 @@ struct KnownRule {
 };
 
 
-// ---- transport buffers -------------------------------------------------------
-constexpr int kBufferSize = 1601;          // 1600 bytes of text and a NUL
-constexpr int kMaxReply = 1600;
+// ---- requests and replies ------------------------------------------------------
+constexpr int kMaxReply = 1600;            // longest request and reply, in bytes
 // Five backslashes: the prefix of every read request.
 inline const char ReadPrefix[] = "\\\\\\\\\\";
 // Three backslashes: the prefix of every write request.
 inline const char WritePrefix[] = "\\\\\\";
 
-// Time limits of one exchange. Tests may shorten them; the program uses the
-// defaults.
+// Time limits of one exchange. The program uses the defaults; a session that
+// talks to a controller which is slow or fails on purpose may change them.
 struct ExchangeTimeouts {
     int firstByteMs = 1000;   // no byte within this time: no answer
     int gapMs = 500;          // silence after a byte that ends the reply
     int failPauseMs = 300;    // pause after an exchange that did not fully succeed
-    int pollSliceMs = 2;      // longest single wait for a byte between keep-alives
+    int pollSliceMs = 2;      // longest single wait for a byte before Esc is looked at again
 };
 
-// Why the last ValidateAllGroups failed: an entry, or a conflict of the
+// Why a validation of every group failed: an entry, or a conflict of the
 // assignment checks.
 enum class ValidationFailure { None, Input, Conflict };
 
@@ -122,6 +131,122 @@ enum class ValidationFailure { None, Input, Conflict };
 // made; the maker has said why). The window side makes items bound to the
 // settings form's controls; without a maker the items are values alone.
 using ItemMaker = std::function<BaseElementItem*(Session&, const ParamDef&)>;
+
+// ---- the parts of a session ------------------------------------------------------
+
+// The link: the port chosen and open, and what the controller on it said of
+// itself. Identification and probe hold until another port is chosen.
+struct Link {
+    // Positions of the port list: entry 0 is always 0 ("None"), then the
+    // numbers of the ports found present, ascending.
+    std::vector<int> ComPorts;
+    int ComPortIndex = 0;   // chosen position in ComPorts; 0 = no port
+    int BaudRate = 0;       // set to 19200 before every opening
+    ComHandle port = nullptr;
+    bool DeviceIdentified = false;   // identification succeeded since the port was chosen
+    bool DeviceProbed = false;       // the probe reached the controller since the port was chosen
+    int MaxInputNumber = 15;         // highest input number the controller accepts
+    // Texts from the identification reply, already cleaned (one line, no
+    // control characters, bounded length). Use FileNameSafe() before putting
+    // them into a file name.
+    QString ControllerNumber;
+    QString FirmwareVersion;
+
+    // A port was chosen: what the last controller said is forgotten.
+    void ForgetController();
+};
+
+// The exchange under way, and the cancel flags around it. The exchange runs
+// on one thread (the session's); the window's thread raises EscPressed and
+// closing.
+struct ExchangeState {
+    // The request Exchange() sends (read or write prefix, the command, CR);
+    // callers put it here (SetSendBuffer). It ends at its first NUL byte.
+    QByteArray request;
+    // The last reply, at most kMaxReply received bytes; the transport
+    // empties it before each attempt. A NUL byte inside is kept; ReplyText()
+    // ends at it.
+    QByteArray reply;
+    ExchangeTimeouts timing;
+    static constexpr qint64 kNoExchangeYet = std::numeric_limits<qint64>::min();
+    qint64 lastStart = kNoExchangeYet;   // steady-clock ns when the last exchange began
+    // The operator pressed Esc (the window's Esc hook raises it).
+    std::atomic<bool> EscPressed {false};
+    // The window side has gone: every exchange ends at once, as cancelled.
+    std::atomic<bool> closing {false};
+    bool UserCancelled = false;   // the last exchange was ended by Esc
+    // Requests the peer declared dropped (DeclareNoAnswer, any thread), and
+    // their count when the last request was sent: a newer declaration is
+    // about that request.
+    std::atomic<quint64> dropped {0};
+    quint64 droppedAtSend = 0;
+    // The message gate of the retry loops: they set it before each pass,
+    // true on the last pass; LastTryMessageDlg shows its box only while it is
+    // set.
+    bool LastTry = true;
+};
+
+// The program's settings (file "mc_odor_cnf.ini", section "rs 232",
+// progsettings.h). The window may change them while an exchange runs; the
+// exchange takes them as they are when it needs them.
+struct ProgramSettings {
+    std::atomic<int> DelayReq {0};   // ms between the starts of two exchanges
+    std::atomic<int> TypeMes {0};    // 1: validation errors also in a message box (ShowWriteError)
+    std::atomic<int> DoCheck {1};    // non-zero: run the assignment conflict check
+    // Where they are kept; empty: the default place.
+    QString path;
+};
+
+// The write being prepared and sent: its mode, the pending request of every
+// family, the protocol of the values that went into them.
+struct WriteState {
+    // true: write every parameter that has a value ("Записать всё", also
+    // before a configuration file is saved); false: only the changed ones
+    // (items.h).
+    bool WriteAllMode = true;
+    // A write sequence runs (the wording of the progress window and of the
+    // cancel text).
+    bool WriteInProgress = false;
+    // Every family's pending write by its id ("C", "MX", "SI1", "MF3", "R",
+    // "RS", "RW", "P", "clock.time", "clock.date"). All empty at start.
+    std::map<std::string, PendingWrite> pendingWrites;
+    // "protocol key=value" of every value put into a pending write since the
+    // last validation of every group began (its result carries them).
+    QStringList protocol;
+};
+
+// What the settings hold besides their items: where they came from, the
+// clock, the summer and winter switch rules, the profile, the tube's bound.
+struct HeldValues {
+    bool SettingsFromFile = false;   // the form's settings came from a file
+    // The clock last read from the controller or last accepted from the operator.
+    DeviceClockRec DeviceClock;
+    // The rules as the form holds them after the last read or validation; the
+    // configuration file is written from here.
+    DstSwitchSettingsRec DstSwitchSettings;
+    // What the controller is known to hold for each rule (set by a read and
+    // by a verified write, forgotten by a file load), and what the last
+    // validation put into each rule's pending command.
+    KnownRule ConfirmedSummer;
+    KnownRule ConfirmedWinter;
+    DstSwitch SentSummer;
+    DstSwitch SentWinter;
+    // The letter of the last reading that found one, or the letter just typed;
+    // ProfileIsLetter: the last reading found a letter, not a number.
+    char ProfileLetter = 0;
+    bool ProfileIsLetter = false;
+    // The measuring tube's upper bound in millimetres, as the geometry reader
+    // (group PM) last loaded it (in range or not) or its validator last
+    // accepted it; the upper bound of the working levels. 2500 until then.
+    int TubeUpperBound = 2500;
+};
+
+// The families the workflows call, and the defs a read-back finds, by id
+// (groupengine.h).
+struct GroupRoles {
+    std::map<std::string, Family> families;
+    std::map<std::string, const GroupDef*> defs;
+};
 
 class Session {
 public:
@@ -137,111 +262,17 @@ public:
     NamedControls* clockDialog = nullptr;     // "Корректировка времени устройства"
     NamedControls* profileDialog = nullptr;   // "Профиль"
 
-    // ---- transport -----------------------------------------------------------
-    // The request that Exchange() sends, NUL-terminated (read prefix or write
-    // prefix, the command, CR). Callers fill it (SetSendBuffer) before they
-    // call Exchange().
-    char SendBuffer[kBufferSize] = {};
-    // The last reply, at most 1600 received bytes, always NUL-terminated; the
-    // transport empties it before each attempt and fills it on reception. A
-    // NUL byte inside a reply is kept; C-string searches stop at it.
-    char ReplyBuffer[kBufferSize] = {};
-    // Number of bytes of the last reply actually stored in ReplyBuffer.
-    int ReplyLength = 0;
-    ExchangeTimeouts ExchangeTiming;
-    ComHandle port = nullptr;
-    static constexpr qint64 kNoExchangeYet = std::numeric_limits<qint64>::min();
-    qint64 lastExchangeStart = kNoExchangeYet;   // steady-clock ns
-    bool inExchange = false;
-
-    // ---- port -----------------------------------------------------------------
-    // Positions of the port list: entry 0 is always 0 ("None"), then the
-    // numbers of the ports found present, ascending.
-    std::vector<int> ComPorts;
-    int ComPortIndex = 0;   // chosen position in ComPorts; 0 = no port
-    int BaudRate = 0;       // set to 19200 before every opening
-
-    // ---- program settings (file "mc_odor_cnf.ini", section "rs 232") ---------
-    int DelayReq = 0;       // ms between the starts of two exchanges
-    int TypeMes = 0;        // 1: validation errors also in a message box (ShowWriteError)
-    int DoCheck = 1;        // non-zero: run the assignment conflict check
-    // Where they are kept (progsettings.h); empty: the default place.
-    QString settingsPath;
-
-    // ---- flags ------------------------------------------------------------------
-    std::uint8_t EscPressed = 0;       // the operator pressed Esc
-    std::uint8_t UserCancelled = 0;    // the last exchange was ended by Esc
-    std::uint8_t WriteInProgress = 0;  // a write sequence runs (wording of texts)
-    std::uint8_t SettingsFromFile = 0; // the form's settings came from a file
-    std::uint8_t DeviceIdentified = 0; // identification succeeded since the port was chosen
-    std::uint8_t DeviceProbed = 0;     // the probe reached the controller since the port was chosen
-    // The message gate of the retry loops: they set it before each pass, 1 on
-    // the last pass, 0 before; LastTryMessageDlg shows its box only while it
-    // is 1.
-    unsigned char LastTry = 1;
-
-    // ---- write mode and write protocol ----------------------------------------
-    // 1 = write every parameter that has a value ("Записать всё", also before
-    // a configuration file is saved); 0 = only the changed ones (items.h).
-    unsigned char WriteAllMode = 1;
-    // Non-null only while a settings-form button collects a write protocol;
-    // CollectForWrite adds "protocol key=value" for every value it appends.
-    QStringList* WriteProtocol = nullptr;
-    // The reply key of the item CollectForWrite appended last; validators
-    // copy it as the echo key of their pending command.
-    std::string LastKey;
-
-    // ---- identification and probe results --------------------------------------
-    int MaxInputNumber = 15;   // highest input number the controller accepts
-    // Texts from the identification reply, already cleaned (one line, no
-    // control characters, bounded length). Use FileNameSafe() before putting
-    // them into a file name.
-    QString ControllerNumber;
-    QString FirmwareVersion;
-
-    // ---- the clock, the switch rules and the profile ---------------------------
-    // The clock last read from the controller or last accepted from the operator.
-    DeviceClockRec DeviceClock;
-    // The rules as the form holds them after the last read or validation; the
-    // configuration file is written from here.
-    DstSwitchSettingsRec DstSwitchSettings;
-    // What the controller is known to hold for each rule (set by a read and
-    // by a verified write, forgotten by a file load), and what the last
-    // validation put into each rule's pending command.
-    KnownRule ConfirmedSummer;
-    KnownRule ConfirmedWinter;
-    DstSwitch SentSummer;
-    DstSwitch SentWinter;
-    // The letter of the last reading that found one, or the letter just typed;
-    // ProfileIsLetter: 1 when the last reading found a letter, 0 for a number.
-    char ProfileLetter = 0;
-    unsigned char ProfileIsLetter = 0;
-
-    // ---- settings groups -------------------------------------------------------
-    // Every family's pending write by its id ("C", "MX", "SI1", "MF3", "R",
-    // "RS", "RW", "P", "clock.time", "clock.date"). All empty at start.
-    std::map<std::string, PendingWrite> pendingWrites;
-    // The families the workflows call, and the defs a read-back finds, by id
-    // (groupengine.h).
-    std::map<std::string, Family> families;
-    std::map<std::string, const GroupDef*> defs;
-    ValidationFailure lastValidationFailure = ValidationFailure::None;
-    // The measuring tube's upper bound in millimetres, as the geometry reader
-    // (group PM) last loaded it (in range or not) or its validator last
-    // accepted it; the upper bound of the working levels. 2500 until then.
-    int TubeUpperBound = 2500;
+    Link link;
+    ExchangeState exchange;
+    ProgramSettings program;
+    WriteState write;
+    HeldValues values;
+    GroupRoles groups;
 
     // The registry of the parameters (allparams.h), made on first use by the
     // item maker (set it before). (Defined with the registry.)
     AllParamsClass& Params();
     ItemMaker itemMaker;
-
-    // Puts the transport, the port, the program settings, the flags, the
-    // write mode and the identification back to their start. The partners,
-    // the registry and the items, the families and what the groups keep (the
-    // clock, the rules, the profile, the pending writes, TubeUpperBound) stay.
-    // (Tests call it before each case.)
-    void Reset();
 
 private:
     std::shared_ptr<AllParamsClass> m_params;
@@ -260,10 +291,10 @@ QString FileNameSafe(const QString& text);
 // a write sequence runs, otherwise "Отмена чтения пользователем!".
 QString CancelText(const Session& s);
 
-// Zero-fills the reply buffer (and its length).
+// Empties the last reply.
 void ClearReply(Session& s);
-// Copies a request (Windows-1251 bytes, e.g. ReadPrefix + "R.TD\r") into
-// SendBuffer, cut to 1600 bytes.
+// Puts a request (Windows-1251 bytes, e.g. ReadPrefix + "R.TD\r") in place
+// for Exchange(), cut to kMaxReply bytes.
 void SetSendBuffer(Session& s, const QByteArray& request);
 // The last reply as bytes (up to its first NUL).
 std::string_view ReplyText(const Session& s);

@@ -6,33 +6,26 @@
 #include "session.h"
 #include "usergate.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSet>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <string_view>
 
 namespace conf {
 
 namespace {
 
-// Steady clock of the exchange: nanoseconds since the first use.
+// Steady clock of the exchange, in nanoseconds.
 qint64 nowNs()
 {
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.nsecsElapsed();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
-
-// Requests the controller declared dropped (DeclareNoAnswer), and their count
-// when the last request was sent: a newer declaration is about that request.
-std::atomic<quint64> g_dropped{0};
-quint64 g_droppedAtSend = 0;
 
 const char kEndMarker[] = "\x1b[?25h";
 const char kHideCursor[] = "\x1b[?25l";
@@ -43,13 +36,10 @@ void keepAlive(Session& s)
         s.gate->KeepAlive();
 }
 
-bool contains(const char* hay, int hayLen, const QByteArray& needle)
+// The reply is searched as a C string: a NUL byte ends it.
+bool contains(std::string_view reply, const QByteArray& needle)
 {
-    if (needle.isEmpty())
-        return true;
-    // The reply is searched as a C string: a NUL byte ends it.
-    const int len = int(strnlen(hay, size_t(hayLen)));
-    return QByteArrayView(hay, len).indexOf(needle) >= 0;
+    return needle.isEmpty() || reply.find(std::string_view(needle.constData(), size_t(needle.size()))) != std::string_view::npos;
 }
 
 // The group name of a marker, without the CR LF pairs in front of it. Only a
@@ -75,17 +65,17 @@ public:
     explicit ProgressScope(Session& s) : m_s(s)
     {
         if (m_s.gate)
-            m_s.gate->Progress(ExchangeStep::Begin, 0, m_s.WriteInProgress != 0);
+            m_s.gate->Progress(ExchangeStep::Begin, 0, m_s.write.WriteInProgress);
     }
     ~ProgressScope()
     {
         if (m_s.gate)
-            m_s.gate->Progress(ExchangeStep::End, 0, m_s.WriteInProgress != 0);
+            m_s.gate->Progress(ExchangeStep::End, 0, m_s.write.WriteInProgress);
     }
     void attempt(int n)
     {
         if (m_s.gate)
-            m_s.gate->Progress(ExchangeStep::Attempt, n, m_s.WriteInProgress != 0);
+            m_s.gate->Progress(ExchangeStep::Attempt, n, m_s.write.WriteInProgress);
     }
 
 private:
@@ -135,12 +125,12 @@ int OpenSerialPort(Session& s, int portNumber)
         return 1;
     }
     const QString path = QString::fromStdString(ComDevicePath(portNumber));
-    ComHandle h = OpenComPort(portNumber, s.BaudRate, 8, 0, 0, 600, 600, 0, 0);
+    ComHandle h = OpenComPort(portNumber, s.link.BaudRate, 8, 0, 0, 600, 600, 0, 0);
     ComOpenError failure = LastComOpenError();
     if (h) {
         // A read returns after one byte or after a short slice, so the reply
         // loop can pump window messages between bytes.
-        if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)))
+        if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, s.exchange.timing.pollSliceMs)))
             || !SetWriteTimeouts(h, 0, 2000)) {
             CloseComPort(h);
             h = nullptr;
@@ -162,19 +152,19 @@ int OpenSerialPort(Session& s, int portNumber)
             s.gate->Ask(req);
         return 1;
     }
-    s.port = h;
+    s.link.port = h;
     return 0;
 }
 
 void ClosePort(Session& s)
 {
-    if (s.port) {
-        CloseComPort(s.port);
-        s.port = nullptr;
+    if (s.link.port) {
+        CloseComPort(s.link.port);
+        s.link.port = nullptr;
     }
 }
 
-bool IsPortOpen(const Session& s) { return s.port != nullptr; }
+bool IsPortOpen(const Session& s) { return s.link.port != nullptr; }
 
 namespace {
 QSet<QString> systemPortLocations()
@@ -205,19 +195,19 @@ bool portPresent(int n, const QSet<QString>& listed)
 void ListComPorts(Session& s)
 {
     const QSet<QString> listed = systemPortLocations();
-    s.ComPorts.clear();
-    s.ComPorts.push_back(0);
+    s.link.ComPorts.clear();
+    s.link.ComPorts.push_back(0);
     for (int n = 1; n <= 255; ++n) {
         if (portPresent(n, listed))
-            s.ComPorts.push_back(n);
+            s.link.ComPorts.push_back(n);
     }
 }
 
 bool OpenDeviceLink(Session& s)
 {
-    s.UserCancelled = 0;
-    s.EscPressed = 0;
-    s.BaudRate = 19200;
+    s.exchange.UserCancelled = false;
+    s.exchange.EscPressed = false;
+    s.link.BaudRate = 19200;
     OpenSerialPort(s, ChosenPortNumber(s));
     if (!IsPortOpen(s))
         return false;
@@ -228,87 +218,87 @@ bool OpenDeviceLink(Session& s)
 
 int ChosenPortNumber(const Session& s)
 {
-    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
+    if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
         return 0;
-    return s.ComPorts[size_t(s.ComPortIndex)];
+    return s.link.ComPorts[size_t(s.link.ComPortIndex)];
 }
 
 // ---- exchange ---------------------------------------------------------------------
 
-void DeclareNoAnswer()
+void DeclareNoAnswer(Session& s)
 {
-    g_dropped.fetch_add(1);
+    s.exchange.dropped.fetch_add(1);
 }
 
-void SendFrame(Session& s, int length, const char* buffer)
+void SendFrame(Session& s, const QByteArray& frame)
 {
-    if (!s.port || length <= 0)
+    if (!s.link.port || frame.isEmpty())
         return;
-    g_droppedAtSend = g_dropped.load();
-    SetRts(s.port, true);
+    s.exchange.droppedAtSend = s.exchange.dropped.load();
+    SetRts(s.link.port, true);
     uint32_t done = 0;
-    WriteCom(s.port, buffer, uint32_t(length), &done);
-    DrainCom(s.port);
-    SetRts(s.port, false);
+    WriteCom(s.link.port, frame.constData(), uint32_t(frame.size()), &done);
+    DrainCom(s.link.port);
+    SetRts(s.link.port, false);
 }
 
 int ReceiveReply(Session& s, int firstByteMs, int gapMs)
 {
     ClearReply(s);
+    QByteArray& reply = s.exchange.reply;
+    reply.reserve(kMaxReply);
     const qint64 firstLimit = qint64(firstByteMs) * 1000000;
     const qint64 gapLimit = qint64(gapMs) * 1000000;
     const qint64 start = nowNs();
     qint64 last = start;
-    int count = 0;
     for (;;) {
         keepAlive(s);
-        if (s.EscPressed)
+        if (s.exchange.EscPressed)
             break;
         char byte = 0;
         uint32_t done = 0;
-        if (!s.port) {
-            QThread::msleep(uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)));
-        } else if (!ReadCom(s.port, &byte, 1, &done)) {
-            ClearComError(s.port);
+        if (!s.link.port) {
+            QThread::msleep(uint32_t(std::max(1, s.exchange.timing.pollSliceMs)));
+        } else if (!ReadCom(s.link.port, &byte, 1, &done)) {
+            ClearComError(s.link.port);
             if (done == 0)
-                QThread::msleep(uint32_t(std::max(1, s.ExchangeTiming.pollSliceMs)));
+                QThread::msleep(uint32_t(std::max(1, s.exchange.timing.pollSliceMs)));
         }
         const qint64 now = nowNs();
         if (done == 0) {
-            if (count == 0 && (now - start > firstLimit || g_dropped.load() != g_droppedAtSend))
+            if (reply.isEmpty() && (now - start > firstLimit || s.exchange.dropped.load() != s.exchange.droppedAtSend))
                 break;
-            if (count > 0 && now - last > gapLimit)
+            if (!reply.isEmpty() && now - last > gapLimit)
                 break;
             continue;
         }
-        s.ReplyBuffer[count++] = byte;
+        reply.append(byte);
         // The reply ends when its last six bytes are the end marker.
-        if (count >= 6 && std::memcmp(s.ReplyBuffer + count - 6, kEndMarker, 6) == 0)
+        if (reply.endsWith(kEndMarker))
             break;
-        if (count >= kMaxReply)
+        if (reply.size() >= kMaxReply)
             break;
         last = now;
     }
-    s.ReplyLength = count;
-    return count;
+    return int(reply.size());
 }
 
-int Transact(Session& s, int length, int* received)
+int Transact(Session& s, const QByteArray& request, int* received)
 {
-    s.EscPressed = 0;
-    s.UserCancelled = 0;
-    SendFrame(s, length, s.SendBuffer);
-    const int n = ReceiveReply(s, s.ExchangeTiming.firstByteMs, s.ExchangeTiming.gapMs);
+    s.exchange.EscPressed = false;
+    s.exchange.UserCancelled = false;
+    SendFrame(s, request);
+    const int n = ReceiveReply(s, s.exchange.timing.firstByteMs, s.exchange.timing.gapMs);
     if (received)
         *received = n;
-    if (s.EscPressed) {
-        s.UserCancelled = 1;
+    if (s.exchange.EscPressed) {
+        s.exchange.UserCancelled = true;
         return 4;
     }
     return 0;
 }
 
-void ResetExchangePacing(Session& s) { s.lastExchangeStart = Session::kNoExchangeYet; }
+void ResetExchangePacing(Session& s) { s.exchange.lastStart = ExchangeState::kNoExchangeYet; }
 
 QString ControllerTextForScreen(const QByteArray& bytes)
 {
@@ -327,74 +317,66 @@ QString ControllerTextForScreen(const QByteArray& bytes)
 
 uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, bool partialOk)
 {
-    if (s.inExchange) {
-        // Only one exchange at a time: a second one started from a pumped
-        // message gets nothing.
-        qWarning("Exchange: already in progress");
-        return 0;
-    }
-    s.inExchange = true;
-    struct Leave {
-        Session& s;
-        ~Leave() { s.inExchange = false; }
-    } leave {s};
-
+    ExchangeState& x = s.exchange;
     ClearReply(s);
     ProgressScope progress(s);
 
-    if (s.DelayReq != 0 && s.lastExchangeStart != Session::kNoExchangeYet) {
-        const qint64 wait = qint64(s.DelayReq) * 1000000;
-        while (nowNs() - s.lastExchangeStart < wait) {
+    if (s.program.DelayReq != 0 && x.lastStart != ExchangeState::kNoExchangeYet) {
+        const qint64 wait = qint64(s.program.DelayReq) * 1000000;
+        while (nowNs() - x.lastStart < wait) {
             keepAlive(s);
-            if (s.EscPressed)
+            if (x.EscPressed || x.closing)
                 break;
             QThread::msleep(1);
         }
     }
-    s.lastExchangeStart = nowNs();
+    x.lastStart = nowNs();
 
-    if (s.EscPressed) {
+    if (x.closing) {
+        // The window side has gone: nothing more is sent.
+        x.UserCancelled = true;
+        return 0;
+    }
+    if (x.EscPressed) {
         // An Esc pressed before the first attempt (for instance to close a
         // message box) cancels the exchange: nothing is sent.
-        s.UserCancelled = 1;
+        x.UserCancelled = true;
         return 0;
     }
 
-    const int length = int(strnlen(s.SendBuffer, kMaxReply));
+    // The request ends at its first NUL byte.
+    const QByteArray request = x.request.left(qsizetype(::strnlen(x.request.constData(), size_t(x.request.size()))));
     uint8_t result = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         progress.attempt(attempt);
         appendLog(s, QString());
         appendLog(s, QStringLiteral("Запрос:"));
-        appendLog(s, ControllerTextForScreen(QByteArray(s.SendBuffer, length)));
+        appendLog(s, ControllerTextForScreen(request));
 
-        ClearReply(s);
         int received = 0;
-        const int rc = Transact(s, length, &received);
-        s.ReplyBuffer[std::min(received, kMaxReply)] = 0;
-        s.ReplyLength = received;
+        const int rc = Transact(s, request, &received);
 
         appendLog(s, QStringLiteral("Ответ:"));
-        appendLog(s, ControllerTextForScreen(QByteArray(s.ReplyBuffer, received)));
+        appendLog(s, ControllerTextForScreen(x.reply));
         if (s.view)
             s.view->ScrollLogToEnd();
 
         if (rc != 0)
             break;
-        if (!contains(s.ReplyBuffer, received, echo) || !contains(s.ReplyBuffer, received, QByteArray(kHideCursor)))
+        const std::string_view reply = ReplyText(s);
+        if (!contains(reply, echo) || !contains(reply, QByteArray(kHideCursor)))
             continue;
-        if (marker.isNull() || contains(s.ReplyBuffer, received, marker)) {
+        if (marker.isNull() || contains(reply, marker)) {
             result = 1;
             break;
         }
-        if (partialOk && markerName(marker).size() > 1
-            && contains(s.ReplyBuffer, received, marker.left(marker.size() - 1))) {
+        if (partialOk && markerName(marker).size() > 1 && contains(reply, marker.left(marker.size() - 1))) {
             result = 2;
             break;
         }
     }
-    if (result != 1 && s.ExchangeTiming.failPauseMs > 0)
-        QThread::msleep(uint32_t(s.ExchangeTiming.failPauseMs));
+    if (result != 1 && x.timing.failPauseMs > 0)
+        QThread::msleep(uint32_t(x.timing.failPauseMs));
     return result;
 }
 

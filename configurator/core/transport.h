@@ -3,7 +3,7 @@
 // request/reply routine every read, query and write passes through. (The Esc
 // hook and the progress window are the window side's, windowgate.h.)
 //
-// A request is put into the session's SendBuffer (session.h) by the caller: five
+// A request is put in place (SetSendBuffer, session.h) by the caller: five
 // backslashes + command + CR for a read or query, three backslashes + group +
 // fields + CR for a write. A reply counts when it holds the echo text, ESC
 // "[?25l" and the group marker (CR LF CR LF + group name), and ends with ESC
@@ -50,23 +50,23 @@ bool OpenDeviceLink(Session& s);
 
 // ---- exchange -------------------------------------------------------------------
 
-// Raises RTS, writes `length` bytes, waits until they are sent and drops RTS
-// again. Nothing when the port is closed.
-void SendFrame(Session& s, int length, const char* buffer);
-// Collects a reply into ReplyBuffer until it ends with ESC "[?25h", 1600 bytes
+// Raises RTS, writes the frame, waits until it is sent and drops RTS again.
+// Nothing when the port is closed.
+void SendFrame(Session& s, const QByteArray& frame);
+// Collects a reply into the session's reply until it ends with ESC "[?25h", 1600 bytes
 // have come, no byte came within firstByteMs, gapMs passed after the last byte,
 // or EscPressed is set. Returns the number of bytes stored.
 int ReceiveReply(Session& s, int firstByteMs, int gapMs);
-// Tests: the controller has dropped the request sent last, so no byte of a
-// reply will come; a first-byte wait for it ends at once, as if its limit had
-// passed (time that must pass is not waited out). Any thread may call it.
-void DeclareNoAnswer();
-// Clears EscPressed and UserCancelled, sends SendBuffer's first `length`
-// bytes and collects the reply; 4 when Esc ended it (UserCancelled is then
-// set), otherwise 0. The count goes to *received.
-int Transact(Session& s, int length, int* received);
+// The peer on the line (a simulated controller) tells that it has dropped the
+// request sent last, so no byte of a reply will come: the wait for its first
+// byte ends at once, as if its limit had passed. Any thread may call it.
+void DeclareNoAnswer(Session& s);
+// Clears EscPressed and UserCancelled, sends the request and collects the
+// reply; 4 when Esc ended it (UserCancelled is then set), otherwise 0. The
+// count goes to *received.
+int Transact(Session& s, const QByteArray& request, int* received);
 
-// One exchange with the request in SendBuffer: pacing (DelayReq ms since the
+// One exchange with the session's request (SetSendBuffer): pacing (DelayReq ms since the
 // previous exchange began), then up to three attempts. Result: 1 the reply
 // holds echo, ESC "[?25l" and marker (or marker is null); 2 with partialOk and
 // only the marker without its last character, for markers whose group name

@@ -148,42 +148,40 @@ bool ReadAllGroups(Session& s, bool fromDevice, const std::string& text)
     return true;
 }
 
-bool ValidateAllGroups(Session& s)
+Validation ValidateAllGroups(Session& s)
 {
-    s.lastValidationFailure = ValidationFailure::None;
+    Validation v;
+    s.write.protocol.clear();
     for (const std::string& id : ValidateOrder()) {
         const Family* f = OrderFamily(s, id);
         if (!f || !f->validate)
             continue;
         if (!f->validate(s)) {
-            s.lastValidationFailure = ValidationFailure::Input;
-            return false;
+            v.failure = ValidationFailure::Input;
+            break;
         }
     }
-    if (s.DoCheck != 0) {
-        // A check fails only for a conflict of two assignments.
-        if (!CheckOutputAssignments(s) || !CheckInputAssignments(s) || !CheckIndicatorAssignments(s)) {
-            s.lastValidationFailure = ValidationFailure::Conflict;
-            return false;
-        }
-    }
-    if (s.form)
+    // A check fails only for a conflict of two assignments.
+    if (v.ok() && s.program.DoCheck != 0
+        && (!CheckOutputAssignments(s) || !CheckInputAssignments(s) || !CheckIndicatorAssignments(s)))
+        v.failure = ValidationFailure::Conflict;
+    if (v.ok() && s.form)
         s.form->HideValidationError();
-    return true;
+    v.protocol = std::move(s.write.protocol);
+    s.write.protocol.clear();
+    return v;
 }
-
-ValidationFailure LastValidationFailure(const Session& s) { return s.lastValidationFailure; }
 
 bool WriteAllGroups(Session& s)
 {
     if (!OpenDeviceLink(s))
         return false;
-    s.WriteInProgress = 0;
-    if (!s.DeviceIdentified && !IdentifyDevice(s))
+    s.write.WriteInProgress = false;
+    if (!s.link.DeviceIdentified && !IdentifyDevice(s))
         return false;
     if (!ProbeDevice(s))
         return false;
-    s.WriteInProgress = 1;
+    s.write.WriteInProgress = true;
     for (const std::string& id : WriteOrder()) {
         const Family* f = OrderFamily(s, id);
         if (!f || !f->write)
@@ -198,8 +196,8 @@ bool ReadSettingsFromDevice(Session& s)
 {
     if (!OpenDeviceLink(s))
         return false;
-    s.WriteInProgress = 0;
-    if (s.DeviceIdentified) {
+    s.write.WriteInProgress = false;
+    if (s.link.DeviceIdentified) {
         if (!ReadDeviceClock(s, false))
             return false;
     } else {
@@ -271,8 +269,8 @@ QString ProtocolFileName(const Session& s, const QString& protocolDir)
     // The controller's texts are cut to the byte bound that every program of
     // the suite puts on a controller text in a file name, so that the name
     // always fits the file system.
-    return dir + fileNameText(FileNameSafe(s.ControllerNumber)) + u'_'
-           + fileNameText(FileNameSafe(s.FirmwareVersion))
+    return dir + fileNameText(FileNameSafe(s.link.ControllerNumber)) + u'_'
+           + fileNameText(FileNameSafe(s.link.FirmwareVersion))
            + u'_' + MakeTimestamp() + QStringLiteral(".txt");
 }
 

@@ -21,6 +21,7 @@
 // MH1..MH5 are the HART sensors M, T, R, L, P. The profile (P) is read with
 // the others but validated and written only by its own dialog.
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,22 @@ bool LoadSettingsFile(Session& s, const QString& fileName);
 QByteArray WithoutHeaderLines(const QByteArray& text);
 
 bool ReadAllGroups(Session& s, bool fromDevice, const std::string& text);
-bool ValidateAllGroups(Session& s);
-bool WriteAllGroups(Session& s);
 
-// Why the last ValidateAllGroups failed (session.h).
-ValidationFailure LastValidationFailure(const Session& s);
+// What a validation of every group gives: why it failed, if it did, and the
+// protocol of the values that went into the pending writes ("protocol
+// key=value" each, in the validation order; the summer and winter switch
+// adds four lines per rule).
+struct Validation {
+    ValidationFailure failure = ValidationFailure::None;
+    QStringList protocol;
+    bool ok() const { return failure == ValidationFailure::None; }
+    explicit operator bool() const { return ok(); }
+};
+// Builds every group's pending write from the form, in the validation order,
+// and runs the assignment checks (setting DoCheck); stops at the first
+// failure, which the failing validator or check has shown.
+Validation ValidateAllGroups(Session& s);
+bool WriteAllGroups(Session& s);
 
 // "%4d-%.2d-%.2d_%.2d-%.2d-%.2d" of the local date and time now.
 QString MakeTimestamp();

@@ -30,8 +30,8 @@ struct ConfRig {
         ResetProgramState();
         QVERIFY_RIG(sim.start());
         qputenv("COM1", QFile::encodeName(sim.devicePath()));
-        S().ComPorts = {0, 1};
-        S().ComPortIndex = 1;
+        S().link.ComPorts = {0, 1};
+        S().link.ComPortIndex = 1;
         if (openLink)
             ok = OpenDeviceLink(S());
     }
@@ -45,7 +45,25 @@ struct ConfRig {
     static void ResetProgramState()
     {
         ClosePort(S());
-        S().Reset();
+        Session& s = S();
+        s.exchange.request.clear();
+        ClearReply(s);
+        s.exchange.timing = ExchangeTimeouts {};
+        ResetExchangePacing(s);
+        s.exchange.EscPressed = false;
+        s.exchange.UserCancelled = false;
+        s.exchange.LastTry = true;
+        s.link.ComPorts.clear();
+        s.link.ComPortIndex = 0;
+        s.link.BaudRate = 0;
+        s.link.MaxInputNumber = 15;
+        s.link.ForgetController();
+        s.program.DelayReq = 0;
+        s.program.TypeMes = 0;
+        s.program.DoCheck = 1;
+        s.write.WriteInProgress = false;
+        s.write.WriteAllMode = true;
+        s.values.SettingsFromFile = false;
         MessageService::clearHistory();
     }
 
@@ -74,11 +92,11 @@ struct ConfRig {
 // false), and no pause follows a failure.
 inline void QuickFailures(confsim::ConfSim& sim, bool shortGap = true)
 {
-    sim.setDropHook([](int) { DeclareNoAnswer(); });
-    S().ExchangeTiming.firstByteMs = 10000;
+    sim.setDropHook([](int) { DeclareNoAnswer(S()); });
+    S().exchange.timing.firstByteMs = 10000;
     if (shortGap)
-        S().ExchangeTiming.gapMs = 300;
-    S().ExchangeTiming.failPauseMs = 0;
+        S().exchange.timing.gapMs = 300;
+    S().exchange.timing.failPauseMs = 0;
 }
 
 // Texts of the boxes shown since the history was cleared.

@@ -82,7 +82,7 @@ struct Rig : ProgramFirst, ConfRig {
     QTemporaryDir dir;
     Rig() : ConfRig(false)
     {
-        S().DstSwitchSettings = {};
+        S().values.DstSwitchSettings = {};
         RegsInfoForm->ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
         QDir().mkpath(RegsInfoForm->ProtocolDir);
         RegsInfoForm->WriteKind = 0;

@@ -29,7 +29,7 @@ inline Session& S()
 }
 
 // Points the program settings of the test's session at `path`.
-inline void SetSettingsPath(const QString& path) { S().settingsPath = path; }
+inline void SetSettingsPath(const QString& path) { S().program.path = path; }
 
 
 // What the parsers and items read, as the tests give it: the session's last

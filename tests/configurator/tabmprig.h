@@ -146,10 +146,10 @@ inline Ending RunEnding(Rig& rig, const QString& name, const QString& entry, boo
             f.failRequests.insert(before + commands + i);
         rig.sim.setFaults(f);
     }
-    S().SettingsFromFile = fromFile ? 1 : 0;
-    S().WriteInProgress = 1;
+    S().values.SettingsFromFile = fromFile ? 1 : 0;
+    S().write.WriteInProgress = true;
     out.result = WriteGroup(S(), *def);
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     ClosePort(S());
     out.requests = rig.requests(before);
     return out;

@@ -114,7 +114,7 @@ void TstClockProfile::clockEntriesRefused()
     QFETCH(QStringList, entry);
     QFETCH(QString, message);
     Rig rig;
-    S().TypeMes = 0;   // the dialog says why whatever the setting
+    S().program.TypeMes = 0;   // the dialog says why whatever the setting
     QStringList afterFirst;
     DialogScript script(CorrectTimeForm, {
                                              [&] {
@@ -198,11 +198,11 @@ void TstClockProfile::summerMinusZeroRoundTrip()
     QCOMPARE(Combo("RSMComboBox")->currentIndex(), 1);
     QCOMPARE(Radio("WinterDayTypeRadioGroup")->itemIndex(), 0);
     QCOMPARE(Combo("WinterDayComboBox")->currentIndex(), 24);
-    QCOMPARE(S().DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
+    QCOMPARE(S().values.DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
 
     // Unchanged in changes mode: nothing to send and no protocol lines.
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
+    S().write.protocol.clear();
+    const QStringList& protocol = S().write.protocol;
     SetWriteChangesMode(S());
     QVERIFY(ValidateRSRWGroups(S()));
     QVERIFY(GroupWriteCommands(S())["RS"].command.empty());
@@ -211,7 +211,6 @@ void TstClockProfile::summerMinusZeroRoundTrip()
     // Write all: both rules, "D=-0" kept.
     SetWriteAllMode(S());
     QVERIFY(ValidateRSRWGroups(S()));
-    S().WriteProtocol = nullptr;
     QCOMPARE(GroupWriteCommands(S())["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
     QCOMPARE(GroupWriteCommands(S())["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
     QCOMPARE(protocol.mid(0, 4), (QStringList {"\\\\\\\\\\RSM=3", "\\\\\\\\\\RSD=-0", "\\\\\\\\\\RST=2",
@@ -317,7 +316,7 @@ void TstClockProfile::profileLetterRoad()
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("c"));
     QVERIFY(ProfileForm->ProfileLabel->isVisibleTo(ProfileForm));
     QCOMPARE(ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
-    QCOMPARE(S().ProfileIsLetter, (unsigned char)1);
+    QCOMPARE(S().values.ProfileIsLetter, (unsigned char)1);
 }
 
 void TstClockProfile::profileNumberRoad()
@@ -326,8 +325,8 @@ void TstClockProfile::profileNumberRoad()
     rig.sim.setValue("P", u'P', "3");
     const int shown = runProfile({"x", "7"});
     QCOMPARE(shown, 2);
-    QCOMPARE(S().ProfileIsLetter, (unsigned char)0);
-    // The entry error is shown although S().TypeMes is 0.
+    QCOMPARE(S().values.ProfileIsLetter, (unsigned char)0);
+    // The entry error is shown although S().program.TypeMes is 0.
     QCOMPARE(Texts(), QStringList {QStringLiteral("Ошибка при вводе значения профиля!")});
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("7"));

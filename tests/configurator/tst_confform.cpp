@@ -139,8 +139,7 @@ QString labelOf(const std::string& name)
 
 void setReply(const std::string& r)
 {
-    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
-    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
+    S().exchange.reply = QByteArray::fromStdString(r).left(kMaxReply);
 }
 
 
@@ -501,16 +500,16 @@ void TstConfForm::timeTab()
 void TstConfForm::errorLabelAndFocus()
 {
     MessageService::clearHistory();
-    S().TypeMes = 2;
+    S().program.TypeMes = 2;
     ShowWriteError(S(), "Значение вне диапазона!");
     QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
     QVERIFY(MessageService::history().empty());
-    S().TypeMes = 1;
+    S().program.TypeMes = 1;
     ShowWriteError(S(), "Второй");
     QCOMPARE(MessageService::history().size(), std::size_t(1));
     QCOMPARE(MessageService::history()[0].text, QString("Второй"));
-    S().TypeMes = 0;
+    S().program.TypeMes = 0;
 
     // Groups MF, SI and CH are not built yet, so their controls are disabled;
     // made live as a built group's are, they take the focus.
@@ -556,7 +555,6 @@ void TstConfForm::loadShowsInControls()
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
         QVERIFY2(p.At(n)->CollectForWrite(cmd), n);
     QCOMPARE(cmd, std::string("S=1"));
-    QCOMPARE(S().LastKey, std::string("S="));
 
     setReply("\\\\\\\\\\CO.DIC\r\n\r\nCO\r\nD=805.125\r\nI=12.5\r\nC=9\r\n\x1b[?25h");
     auto* cod = p.Get<ItemFloat>("COD");

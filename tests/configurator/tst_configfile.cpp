@@ -73,7 +73,7 @@ bool readEverything()
 bool validateAll()
 {
     SetWriteAllMode(S());
-    return ValidateAllGroups(S());
+    return ValidateAllGroups(S()).ok();
 }
 
 } // namespace
@@ -133,15 +133,15 @@ void TstConfigFile::loadThenSaveIsIdentical()
     rig.sim.setValue("C", u'S', "0");
     QVERIFY(readEverything());
     if (number.isEmpty()) {
-        S().ControllerNumber.clear();
-        S().FirmwareVersion.clear();
+        S().link.ControllerNumber.clear();
+        S().link.FirmwareVersion.clear();
     }
-    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    S().program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
     SaveConfigurationFile(S(), a);
 
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(S(), a));
     // The clock fields show the computer's date, not anything from the file.
     QCOMPARE(RegsInfoForm->findChild<QLineEdit*>("YearEdit")->text(), QString::number(QDate::currentDate().year()));
@@ -160,7 +160,7 @@ void TstConfigFile::valueOutsideListFailsValidation()
 {
     Rig rig;
     QVERIFY(readEverything());
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
     SaveConfigurationFile(S(), a);
@@ -170,8 +170,8 @@ void TstConfigFile::valueOutsideListFailsValidation()
     QVERIFY(writeFile(a, bytes));
     QVERIFY(LoadSettingsFile(S(), a));
     QCOMPARE(Radio("CSRadioGroup")->itemIndex(), -1);
-    QVERIFY(!validateAll());
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Input);
+    SetWriteAllMode(S());
+    QCOMPARE(ValidateAllGroups(S()).failure, ValidationFailure::Input);
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра одоризации \"Настройка/Работа\"!"));
 }
@@ -187,9 +187,9 @@ void TstConfigFile::headerTextsAreNoParameters()
     rig.sim.setValue("C", u'S', "0");
     rig.sim.setValue("MX", u'H', "0");
     QVERIFY(readEverything());
-    QCOMPARE(S().FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
-    QCOMPARE(S().ControllerNumber, QStringLiteral("\\\\\\CB=1"));
-    S().DoCheck = 0;
+    QCOMPARE(S().link.FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
+    QCOMPARE(S().link.ControllerNumber, QStringLiteral("\\\\\\CB=1"));
+    S().program.DoCheck = 0;
     QVERIFY(validateAll());
     const QString path = rig.dir.filePath("header.vcfg");
     SaveConfigurationFile(S(), path);
@@ -200,7 +200,7 @@ void TstConfigFile::headerTextsAreNoParameters()
     // The form shows other values before the load.
     ClickRadio("CBRadioGroup", 1);
     ClickRadio("CSRadioGroup", 1);
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(S(), path));
     QCOMPARE(Item<ItemInt>("CB")->value, 0);
     QCOMPARE(Item<ItemInt>("CS")->value, 0);
@@ -217,7 +217,7 @@ void TstConfigFile::saveButtonRefusesAfterInputError()
 {
     Rig rig;
     QVERIFY(readEverything());
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     Radio("CXRadioGroup")->setItemIndex(-1);
     bool chooserCalled = false;
     SetFileChooser([&](QFileDialog*) {
@@ -247,7 +247,7 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     QFETCH(bool, cancel);
     Rig rig;
     QVERIFY(readEverything());
-    S().DoCheck = 1;
+    S().program.DoCheck = 1;
     // Heater and level-meter pump on output 3, both functions permitted.
     ClickRadio("MXHRadioGroup", 1);
     ClickRadio("MXLRadioGroup", 1);
@@ -285,8 +285,8 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 {
     Rig rig;
     QVERIFY(readEverything());
-    S().DoCheck = 0;
-    S().DeviceProbed = 1;   // probed: the protocol goes beside the file
+    S().program.DoCheck = 0;
+    S().link.DeviceProbed = true;   // probed: the protocol goes beside the file
     // A configuration file named ".txt": its protocol must not replace it.
     const QString path = rig.dir.filePath("conf.txt");
     SetFileChooser([&](QFileDialog*) { return path; });
@@ -314,9 +314,9 @@ void TstConfigFile::saveButtonWithoutController()
 {
     Rig rig;
     QVERIFY(readEverything());
-    S().ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
-    S().DeviceProbed = 0;
-    S().DoCheck = 0;
+    S().link.ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
+    S().link.DeviceProbed = false;
+    S().program.DoCheck = 0;
     const QString path = rig.dir.filePath("offline.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
     RegsInfoForm->SaveToFileBitBtn->click();
@@ -327,8 +327,8 @@ void TstConfigFile::saveButtonWithoutController()
 void TstConfigFile::saveFailureIsReported()
 {
     Rig rig;
-    S().DoCheck = 0;
-    S().DeviceProbed = 1;
+    S().program.DoCheck = 0;
+    S().link.DeviceProbed = true;
     const QString path = rig.dir.filePath("no/such/folder/f.vcfg");
     SetFileChooser([&](QFileDialog*) { return path; });
     MessageService::clearHistory();
@@ -390,8 +390,8 @@ void TstConfigFile::everyParameterOnItsLine()
         QVERIFY2(item, qPrintable(n));
         QVERIFY2(item->LoadFromText(Src(text)), qPrintable(n));
     }
-    S().DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
-    S().DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
+    S().values.DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
+    S().values.DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
 
     const QStringList lines = ConfigurationFileLines(S());
     QCOMPARE(lines.size(), 229);

@@ -29,8 +29,7 @@ namespace {
 
 void setReply(const std::string& r)
 {
-    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
-    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
+    S().exchange.reply = QByteArray::fromStdString(r).left(kMaxReply);
 }
 
 // A reply as the controller sends it: echo, CR LF, the fields.
@@ -97,8 +96,7 @@ private slots:
 
 void TstConfItems::initTestCase()
 {
-    S().WriteAllMode = 1;
-    S().WriteProtocol = nullptr;
+    S().write.WriteAllMode = true;
 }
 
 // ---- parsers -------------------------------------------------------------------
@@ -380,8 +378,8 @@ void TstConfItems::intChangeRule()
     f.add<QLineEdit>("MPUEdit");
     ItemIntEdit mpq(S(), "MPQ", true, f.w.get());    // written only when changed
     ItemIntEdit mpu(S(), "MPU", false, f.w.get());
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
+    S().write.protocol.clear();
+    const QStringList& protocol = S().write.protocol;
 
     setReply(reply("U=5\r\nQ=100"));
     QVERIFY(mpq.LoadFromText(ReplySource(S())));
@@ -402,7 +400,6 @@ void TstConfItems::intChangeRule()
     edit->setText("150");
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("Q=150"));
-    QCOMPARE(S().LastKey, std::string("Q="));
     QCOMPARE(protocol, QStringList{"\\\\\\\\\\MPQ=150"});
     QCOMPARE(mpq.value, 150);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=150"));   // the file writer sees the collected value
@@ -469,7 +466,6 @@ void TstConfItems::intChangeRule()
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
-    S().WriteProtocol = nullptr;
     QVERIFY(m.texts().isEmpty());
 }
 
@@ -732,10 +728,10 @@ void TstConfItems::factoryFailures()
 void TstConfItems::messageGate()
 {
     Messages m;
-    S().LastTry = 0;
+    S().exchange.LastTry = false;
     LastTryMessageDlg(S(), "Не удалось прочитать");
     QVERIFY(m.texts().isEmpty());
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     LastTryMessageDlg(S(), "Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);

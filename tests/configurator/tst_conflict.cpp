@@ -165,12 +165,11 @@ void TstConflict::doCheckGatesTheChecks()
     for (const char* n : {"PQQ", "PQP", "PZQ", "PZU", "PZA", "PZE", "PQT", "PQV", "PZY", "PQZ", "PQY"})
         Item<ItemInt>(n)->ClearValue();
     SetWriteAllMode(S());
-    S().DoCheck = 1;
-    QVERIFY(!ValidateAllGroups(S()));
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Conflict);
+    S().program.DoCheck = 1;
+    QCOMPARE(ValidateAllGroups(S()).failure, ValidationFailure::Conflict);
     // "Записать всё" with the conflict: nothing asked, nothing written, no
     // protocol, the error on the form.
-    S().DeviceProbed = 1;
+    S().link.DeviceProbed = true;
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     RegsInfoForm->SendToDeviceAllBitBtn->click();
@@ -178,9 +177,8 @@ void TstConflict::doCheckGatesTheChecks()
     QCOMPARE(rig.sim.requestCount(), before);
     QVERIFY(rig.protocolFiles().isEmpty());
     QVERIFY(RegsInfoForm->ErrorLabel->text().contains(QStringLiteral("Выход номер 6 назначен")));
-    S().DoCheck = 0;
-    QVERIFY(ValidateAllGroups(S()));
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::None);
+    S().program.DoCheck = 0;
+    QCOMPARE(ValidateAllGroups(S()).failure, ValidationFailure::None);
     QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     // Without the check the same button goes on to its question.
     rig.answerQuestions(false);

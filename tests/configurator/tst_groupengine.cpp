@@ -144,7 +144,7 @@ private slots:
     void partialReplyLoaded();
 };
 
-// MP part 2: its wrapper leaves S().LastTry alone and its reader shows the
+// MP part 2: its wrapper leaves S().exchange.LastTry alone and its reader shows the
 // read-failure text directly, so a controller that never answers shows it
 // on each of the three passes; the other parts show it once, on the third.
 void TstGroupEngine::readFailureOnEveryPass_data()
@@ -155,7 +155,7 @@ void TstGroupEngine::readFailureOnEveryPass_data()
     QTest::addColumn<int>("lastTryAfter");
     QTest::newRow("gated, third pass") << false << 0 << 1 << 1;
     QTest::newRow("direct, every pass") << true << 0 << 3 << 0;
-    QTest::newRow("direct, S().LastTry kept set") << true << 1 << 3 << 1;
+    QTest::newRow("direct, S().exchange.LastTry kept set") << true << 1 << 3 << 1;
 }
 
 void TstGroupEngine::readFailureOnEveryPass()
@@ -173,13 +173,13 @@ void TstGroupEngine::readFailureOnEveryPass()
     silent.silence = true;
     rig.sim.setFaults(silent);
     QVERIFY(OpenDeviceLink(S()));
-    S().LastTry = (unsigned char)lastTryBefore;
+    S().exchange.LastTry = (unsigned char)lastTryBefore;
     MessageService::clearHistory();
     QVERIFY(!ReadGroup(S(), d, true, std::string()));
     ClosePort(S());
     QCOMPARE(rig.sim.requestCount(), 9);   // three passes of three attempts
     QCOMPARE(Texts(), QStringList(texts, QStringLiteral("read failed")));
-    QCOMPARE(int(S().LastTry), lastTryAfter);
+    QCOMPARE(int(S().exchange.LastTry), lastTryAfter);
 }
 
 // The write-missing text of a parameter that quotes the controller's line:
@@ -210,7 +210,7 @@ void TstGroupEngine::quotedControllerLine()
     GroupDef d = mpPart2();
     d.validateOrder = {"MPH"};
     d.params[1].writeMissingQuote = QStringLiteral("Аварийное давление");
-    S().SettingsFromFile = 1;   // no read-back
+    S().values.SettingsFromFile = true;   // no read-back
     tick("MPH");
     setText("MPH", QStringLiteral("500"));
     QVERIFY(ValidateGroup(S(), d));
@@ -226,7 +226,7 @@ void TstGroupEngine::quotedControllerLine()
 }
 
 // Five SI parameters show their input and range texts in an error box of
-// their own, whatever S().TypeMes says, and neither touch the error label nor
+// their own, whatever S().program.TypeMes says, and neither touch the error label nor
 // move the focus; the others go to the label (the range text after the
 // focus).
 void TstGroupEngine::ownErrorBox_data()
@@ -256,7 +256,7 @@ void TstGroupEngine::ownErrorBox()
     d.validateOrder = {name.toStdString()};
     tick(name.toLatin1().constData());
     setText(name.toLatin1().constData(), entry);
-    S().TypeMes = 0;
+    S().program.TypeMes = 0;
     RegsInfoForm->ErrorLabel->setText(QStringLiteral("before"));
     RegsInfoForm->ErrorLabel->setVisible(false);
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
@@ -428,7 +428,7 @@ void TstGroupEngine::twoCommandsPerInstance()
     rig.sim.omitField(QStringLiteral("MC"), u'X');
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     QVERIFY(WriteGroup(S(), d));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=1P=0.00010001X=2.500",
                                                        kWrite + "MC.C=1S=40N=3", kRead + "MC1.EPXSNZ"}));
@@ -451,7 +451,7 @@ void TstGroupEngine::twoCommandsPerInstance()
     const std::string file = "\\\\\\MCE1=1\r\n\\\\\\MCP1=0.5\r\n\\\\\\MCX1=2.50\r\n\\\\\\MCS1=40\r\n\\\\\\MCN1=3\r\n"
                              "\\\\\\MCZ1=1\r\n";
     QVERIFY(ReadGroup(S(), d, false, file));
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     Check("MCE1CheckBox")->setChecked(false);
     QVERIFY(ValidateGroup(S(), d));
     MessageService::clearHistory();
@@ -461,7 +461,7 @@ void TstGroupEngine::twoCommandsPerInstance()
     QCOMPARE(WritesOf(rig.requests(before)).size(), 2);
 
     // A failed first exchange: its text, no second command.
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     quick(rig.sim);
     confsim::Faults silent;
     silent.silence = true;
@@ -473,7 +473,7 @@ void TstGroupEngine::twoCommandsPerInstance()
     QCOMPARE(rig.requests(before).count(kWrite + "MC.C=1E=0P=0.5000000X=2.500"), 3);
     QVERIFY(!WritesOf(rig.requests(before)).contains(kWrite + "MC.C=1S=40N=3Z=1"));
     QCOMPARE(Texts().first(), QStringLiteral("write failed"));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 // A reader that lets an annotation line stand in for a missing field: the
@@ -519,7 +519,7 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     ClosePort(S());
     QCOMPARE(Texts(), QStringList {QStringLiteral("F parse")});
     // A file must hold the value itself.
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     MessageService::clearHistory();
     QVERIFY(!ReadGroup(S(), d, false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("D parse")});
@@ -584,10 +584,9 @@ void TstGroupEngine::hooks()
     Item<ItemIntCombobox>("PQZ")->ComboBox()->setCurrentIndex(6);
     tick("PQP");
     tick("PQZ");
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
+    S().write.protocol.clear();
     QVERIFY(ValidateGroup(S(), q));
-    S().WriteProtocol = nullptr;
+    const QStringList protocol = S().write.protocol;
     QCOMPARE(protocol, (QStringList {QStringLiteral("\\\\\\\\\\PQP=2"), QStringLiteral("\\\\\\\\\\PQZ=6")}));
     QCOMPARE(GroupWriteCommands(S())["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
 }
@@ -640,15 +639,15 @@ void TstGroupEngine::endings()
             return QByteArray("?");
         return std::nullopt;
     });
-    S().SettingsFromFile = fromFile ? 1 : 0;
+    S().values.SettingsFromFile = fromFile ? 1 : 0;
     QVERIFY(OpenDeviceLink(S()));
-    S().LastTry = 0;
+    S().exchange.LastTry = false;
     MessageService::clearHistory();
     QCOMPARE(WriteGroup(S(), d), result);
     ClosePort(S());
     QCOMPARE(rig.requests().contains(kRead + "SS.HL"), readBack);
     QCOMPARE(Texts().contains(QStringLiteral("H differs")), mismatch);
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 // A reader that takes a partial marker and loads its parameters from that

@@ -381,13 +381,13 @@ void TstGroupsCS::bounds()
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
         QVERIFY(QByteArray::fromStdString(Pending(id).command).contains(name.right(1).toLatin1() + '='));
     } else if (ownBox) {
-        // Whatever S().TypeMes says; the form's error line keeps what it showed.
+        // Whatever S().program.TypeMes says; the form's error line keeps what it showed.
         QCOMPARE(Texts(), QStringList {error});
         QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
     } else {
         QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
         QVERIFY(RegsInfoForm->ErrorLabel->isVisible());
-        QCOMPARE(Texts(), QStringList());   // S().TypeMes 0: the form's line only
+        QCOMPARE(Texts(), QStringList());   // S().program.TypeMes 0: the form's line only
     }
     if (focus) {
         QTRY_COMPARE(QApplication::focusWidget(), edit);
@@ -479,16 +479,14 @@ void TstGroupsCS::writeRequests()
         else
             EditOf(name)->setText(value);
     }
-    auto* protocol = new QStringList;
-    S().WriteProtocol = protocol;
+    S().write.protocol.clear();
     SetWriteChangesMode(S());
     QVERIFY(FamilyOf(id).validate(S()));
-    S().WriteProtocol = nullptr;
+    const QStringList* protocol = &S().write.protocol;
     QCOMPARE(Cmd(id), request);
     QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);
     // One protocol line per value sent.
     QCOMPARE(protocol->size(), request.count('='));
-    delete protocol;
 
     // The controller takes it: verified without a word, nothing read back
     // (except group CO, which always reads back).
@@ -709,7 +707,7 @@ void TstGroupsCS::failedWrite()
     const QByteArray request = Cmd(id);
 
     for (bool fromFile : {false, true}) {
-        S().SettingsFromFile = fromFile ? 1 : 0;
+        S().values.SettingsFromFile = fromFile ? 1 : 0;
         const int before = rig.sim.requestCount();
         confsim::Faults f;
         f.failRequests = {before + 1, before + 2, before + 3};
@@ -722,25 +720,25 @@ void TstGroupsCS::failedWrite()
         QCOMPARE(rig.requests(before), expected);
         QCOMPARE(Texts(), QStringList {text});
     }
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 
     // Esc while the write reply is awaited.
     confsim::Faults slow;
     slow.firstByteDelayMs = 3000;
     rig.sim.setFaults(slow);
-    S().ExchangeTiming.firstByteMs = 5000;
+    S().exchange.timing.firstByteMs = 5000;
     QWidget target;
     target.show();
     S();
     ConfRig::escapeLater(target);
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
     QVERIFY(!FamilyOf(id).write(S()));
     ClosePort(S());
     QCOMPARE(rig.requests(before), QList<QByteArray> {request});
     QCOMPARE(Texts(), QStringList {QStringLiteral("Отмена записи пользователем!")});
-    S().WriteInProgress = 0;
+    S().write.WriteInProgress = false;
 }
 
 // Group CO reads itself back after every successful write, mismatch or not,
@@ -757,13 +755,13 @@ void TstGroupsCS::coReadsBackAfterEveryWrite()
     QVERIFY(WriteCOGroup(S()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000", kRead + "CO.DIC"}));
 
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     SetWriteAllMode(S());
     QVERIFY(ValidateCOGroup(S()));
     before = rig.sim.requestCount();
     QVERIFY(WriteCOGroup(S()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000I=10.00C=16.00"}));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 
     // Nothing to write: nothing sent, nothing read.
     SetWriteChangesMode(S());
@@ -817,7 +815,7 @@ void TstGroupsCS::coDecimalsFromReply()
     QCOMPARE(cod->decimals, decimals);
     QCOMPARE(Item<ItemFloat>("COI")->decimals, 1);   // the simulator's "10.0"
     QCOMPARE(EditOf("COD")->text(), QString::fromStdString(cod->FormatDisplay(1000.5)));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 // A field missing from the reply: an item without an enable box fails the read
@@ -901,7 +899,7 @@ void TstGroupsCS::missingFields()
         if (p.name != name.toStdString())
             text += "\\\\\\" + p.name + "=1\r\n";
     }
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     MessageService::clearHistory();
     QCOMPARE(FamilyOf(readId).read(S(), false, text), parse.isEmpty());
     QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
@@ -1109,7 +1107,7 @@ void TstGroupsCS::outletPulseZeroIsEmpty()
     QVERIFY(!mpq->HeldNotSet());
     QVERIFY(BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QStringLiteral("10"));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 // A part-2 read that fails in all three passes says so three times; part 1
@@ -1128,12 +1126,12 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     MessageService::clearHistory();
     QVERIFY(!ReadMPGroup1(S(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
-    QCOMPARE(S().LastTry, (unsigned char)1);
+    QCOMPARE(S().exchange.LastTry, (unsigned char)1);
     MessageService::clearHistory();
-    S().LastTry = 0;
+    S().exchange.LastTry = false;
     QVERIFY(!ReadMPGroup2(S(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
-    QCOMPARE(S().LastTry, (unsigned char)0);   // part 2 leaves it alone
+    QCOMPARE(S().exchange.LastTry, (unsigned char)0);   // part 2 leaves it alone
     ClosePort(S());
 }
 
@@ -1310,7 +1308,7 @@ void TstGroupsCS::readAllInFixedOrder()
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
     Rig rig;
-    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    S().program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
     int beforeAll = 0;
     int beforeChanges = 0;
     QList<QByteArray> allWrites;
@@ -1376,7 +1374,7 @@ void TstGroupsCS::configurationFileRoundTrip()
     rig.sim.omitField("SC", u'K');
     QVERIFY(ReadEverything());
     rig.sim.omitField("SC", u'K', false);
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     SetWriteAllMode(S());
     QVERIFY(ValidateAllGroups(S()));
     const QString a = rig.dir.filePath("a.vcfg");
@@ -1398,7 +1396,7 @@ void TstGroupsCS::configurationFileRoundTrip()
                            "\\\\\\MLI=500\r\n\\\\\\MLC=60\r\n\\\\\\MLD=10\r\n\\\\\\MLJ=10\r\n"
                            "\\\\\\MLE=10\r\n\\\\\\MLF=60\r\n\\\\\\MLG=10\r\n\\\\\\MLH=30\r\n"));
 
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(S(), a));
     QVERIFY(!BoxOf("SCK")->isChecked());
     QCOMPARE(EditOf("COD")->text(), QStringLiteral("805.125"));
@@ -1407,7 +1405,7 @@ void TstGroupsCS::configurationFileRoundTrip()
     const QString b = rig.dir.filePath("b.vcfg");
     SaveConfigurationFile(S(), b);
     QCOMPARE(ReadFile(b), bytes);
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstGroupsCS)

@@ -58,9 +58,9 @@ void TstIdent::identification()
     QVERIFY(rig.ok);
     rig.sim.setIdentification(version, number);
     QVERIFY(IdentifyDevice(S()));
-    QCOMPARE(S().FirmwareVersion, expVersion);
-    QCOMPARE(S().ControllerNumber, expNumber);
-    QCOMPARE(S().DeviceIdentified, uint8_t(1));
+    QCOMPARE(S().link.FirmwareVersion, expVersion);
+    QCOMPARE(S().link.ControllerNumber, expNumber);
+    QCOMPARE(S().link.DeviceIdentified, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {box});
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("0"));
@@ -85,11 +85,11 @@ void TstIdent::probeInputLimit()
     QFETCH(bool, accepted);
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    S().exchange.timing.failPauseMs = 0;
     rig.sim.setMaxInputNumber(maxInput);
     QCOMPARE(ProbeDevice(S()), accepted);
-    QCOMPARE(S().MaxInputNumber, maxInput);
-    QCOMPARE(S().DeviceProbed, uint8_t(accepted ? 1 : 0));
+    QCOMPARE(S().link.MaxInputNumber, maxInput);
+    QCOMPARE(S().link.DeviceProbed, uint8_t(accepted ? 1 : 0));
     const QStringList shown = shownTexts();
     QStringList requests;
     for (const auto& e : rig.sim.log())
@@ -110,7 +110,7 @@ void TstIdent::limitTextSearchedFromFirstByte()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    S().exchange.timing.failPauseMs = 0;
     // The limit text may stand in the echoed line itself, before the first CR LF.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("PZA=999"))
@@ -118,12 +118,12 @@ void TstIdent::limitTextSearchedFromFirstByte()
         return req + toCp1251(QStringLiteral(" должен быть 9")) + "\r\n\x1b[?25l\r\n\r\nPZ\r\n\x1b[?25h";
     });
     QVERIFY(ProbeDevice(S()));
-    QCOMPARE(S().MaxInputNumber, 9);
+    QCOMPARE(S().link.MaxInputNumber, 9);
 
     // Without a number behind the text the probe cannot recognise the limit.
     ConfRig rig2;
     QVERIFY(rig2.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    S().exchange.timing.failPauseMs = 0;
     rig2.sim.setInputQueryText(QStringLiteral("A=999 должен быть меньше"));
     QVERIFY(!ProbeDevice(S()));
     QCOMPARE(shownTexts(), QStringList {"Не удалось распознать параметры входов из пункта "
@@ -134,7 +134,7 @@ void TstIdent::probedStaysSetWhenMdeFails()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    S().exchange.timing.failPauseMs = 0;
     // "MDE" is answered without ESC "[?25l": never accepted.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("MDE"))
@@ -142,7 +142,7 @@ void TstIdent::probedStaysSetWhenMdeFails()
         return req + "\r\n\r\n\r\nMD\r\nE=1\r\n\x1b[?25h";
     });
     QVERIFY(!ProbeDevice(S()));
-    QCOMPARE(S().DeviceProbed, uint8_t(1));
+    QCOMPARE(S().link.DeviceProbed, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "
                                         "\"Параметры управления капельницей\"!"});
     // The next probe only reopens the link.
@@ -174,15 +174,15 @@ void TstIdent::escBetweenExchangesIsACancel()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().WriteInProgress = 1;
-    S().EscPressed = 1;   // e.g. Esc closed a message box just before
+    S().write.WriteInProgress = true;
+    S().exchange.EscPressed = true;   // e.g. Esc closed a message box just before
     QVERIFY(!ProbeDeviceOnce(S()));
-    QCOMPARE(S().UserCancelled, uint8_t(1));
+    QCOMPARE(S().exchange.UserCancelled, uint8_t(1));
     QCOMPARE(shownTexts(), QStringList {"Отмена записи пользователем!"});
     // Nothing reached the controller: the request of an exchange made now is
     // the first it gets.
-    S().WriteInProgress = 0;
-    S().EscPressed = 0;
+    S().write.WriteInProgress = false;
+    S().exchange.EscPressed = false;
     ConfRig::putRead("C.B");
     QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);

@@ -99,9 +99,9 @@ void TstMainWindow::delayFromFileHeldToRange()
     QTemporaryDir dir;
     writeSettings(iniPath(dir), {{"DelayReq", stored}});
     SetSettingsPath(iniPath(dir));
-    S().DelayReq = 77;
+    S().program.DelayReq = 77;
     LoadProgramSettings(S());
-    QCOMPARE(S().DelayReq, delay);
+    QCOMPARE(S().program.DelayReq, delay);
 }
 
 // Every box of one kind has one caption: errors "Ошибка" (from a reader, a
@@ -116,11 +116,11 @@ void TstMainWindow::oneTitlePerKindOfBox()
     });
     MessageService::clearHistory();
     ShowErrorDialog(S(), QStringLiteral("a"));
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     LastTryMessageDlg(S(), QStringLiteral("b"));
-    S().TypeMes = 1;
+    S().program.TypeMes = 1;
     ShowWriteError(S(), QStringLiteral("c"));
-    S().TypeMes = 0;
+    S().program.TypeMes = 0;
     ShowInfoDialog(S(), QStringLiteral("d"));
     ShowConfirmDialog(S(), QStringLiteral("e"));
     QCOMPARE(OpenSerialPort(S(), 0), 1);
@@ -264,7 +264,7 @@ void TstMainWindow::startSettings()
 
     Window w;
     QCOMPARE(w.form.windowTitle(), caption);
-    QCOMPARE(S().DoCheck, expDoCheck);
+    QCOMPARE(S().program.DoCheck, expDoCheck);
     QVERIFY(!w.form.Edit1->isVisible());
     // Every controller command is there, live while nothing runs.
     QVERIFY(w.form.N2->isEnabled());
@@ -320,18 +320,18 @@ void TstMainWindow::portDialogForgetsIdentification()
     ConfRig rig(false);
     QVERIFY(rig.ok);
     Window w;
-    QCOMPARE(S().ComPorts.size(), size_t(2));
-    S().DeviceIdentified = S().DeviceProbed = 1;
-    S().ControllerNumber = QStringLiteral("7");
-    S().FirmwareVersion = QStringLiteral("1.0");
+    QCOMPARE(S().link.ComPorts.size(), size_t(2));
+    S().link.DeviceIdentified = S().link.DeviceProbed = true;
+    S().link.ControllerNumber = QStringLiteral("7");
+    S().link.FirmwareVersion = QStringLiteral("1.0");
 
     // Cancel keeps everything.
     MessageService::setResponder([](const MsgRequest& r) {
         return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(S().DeviceIdentified, uint8_t(1));
-    QCOMPARE(S().ComPortIndex, 0);
+    QCOMPARE(S().link.DeviceIdentified, uint8_t(1));
+    QCOMPARE(S().link.ComPortIndex, 0);
 
     // OK with COM1 chosen forgets identification and probe.
     MessageService::setResponder([](const MsgRequest& r) {
@@ -344,10 +344,10 @@ void TstMainWindow::portDialogForgetsIdentification()
         return int(QDialog::Accepted);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(S().ComPortIndex, 1);
-    QCOMPARE(S().DeviceIdentified, uint8_t(0));
-    QCOMPARE(S().DeviceProbed, uint8_t(0));
-    QVERIFY(S().ControllerNumber.isEmpty() && S().FirmwareVersion.isEmpty());
+    QCOMPARE(S().link.ComPortIndex, 1);
+    QCOMPARE(S().link.DeviceIdentified, uint8_t(0));
+    QCOMPARE(S().link.DeviceProbed, uint8_t(0));
+    QVERIFY(S().link.ControllerNumber.isEmpty() && S().link.FirmwareVersion.isEmpty());
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
 }
 
@@ -377,11 +377,11 @@ void TstMainWindow::programParameters()
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig::ResetProgramState();
-    S().DelayReq = 77;
-    S().TypeMes = 0;
+    S().program.DelayReq = 77;
+    S().program.TypeMes = 0;
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     Window w;
-    S().DelayReq = 77;
+    S().program.DelayReq = 77;
     int result = -1;
     MessageService::setResponder([&](const MsgRequest& r) {
         if (r.source != u"TProgParamsForm")
@@ -397,8 +397,8 @@ void TstMainWindow::programParameters()
     });
     w.form.N4Parameters->trigger();
     QCOMPARE(result == QDialog::Accepted, accepted);
-    QCOMPARE(S().DelayReq, accepted ? delay.toInt() : 77);
-    QCOMPARE(S().TypeMes, accepted ? errMes : 0);
+    QCOMPARE(S().program.DelayReq, accepted ? delay.toInt() : 77);
+    QCOMPARE(S().program.TypeMes, accepted ? errMes : 0);
     QStringList shown;
     for (const auto& r : MessageService::history())
         if (r.source != u"TProgParamsForm")
@@ -424,10 +424,10 @@ void TstMainWindow::settingsFileAfterExit()
     QVERIFY(rig.ok);
     {
         Window w;
-        S().ComPortIndex = 1;
-        S().DelayReq = 250;
-        S().TypeMes = 1;
-        S().DoCheck = 0;
+        S().link.ComPortIndex = 1;
+        S().program.DelayReq = 250;
+        S().program.TypeMes = 1;
+        S().program.DoCheck = 0;
         w.form.show();
         w.form.ExitMenuItem->trigger();
         QVERIFY(!w.form.isVisible());
@@ -440,11 +440,11 @@ void TstMainWindow::settingsFileAfterExit()
     QCOMPARE(ini.readString("rs 232", "DoCheck"), QStringLiteral("0"));
 
     // The next start reads them back.
-    S().DelayReq = S().TypeMes = 0;
+    S().program.DelayReq = S().program.TypeMes = 0;
     Window again;
-    QCOMPARE(S().DelayReq, 250);
-    QCOMPARE(S().TypeMes, 1);
-    QCOMPARE(S().ComPortIndex, 1);
+    QCOMPARE(S().program.DelayReq, 250);
+    QCOMPARE(S().program.TypeMes, 1);
+    QCOMPARE(S().link.ComPortIndex, 1);
     qunsetenv("XDG_CONFIG_HOME");
 }
 

@@ -68,10 +68,10 @@ void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
 {
     ClosePort(S());
     ConfRig::ResetProgramState();
-    S().DstSwitchSettings = {};
+    S().values.DstSwitchSettings = {};
     qputenv("COM1", QFile::encodeName(peer.link()));
-    S().ComPorts = {0, 1};
-    S().ComPortIndex = 1;
+    S().link.ComPorts = {0, 1};
+    S().link.ComPortIndex = 1;
     RegsInfoForm->ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
     QDir().mkpath(RegsInfoForm->ProtocolDir);
     RegsInfoForm->WriteKind = 0;

@@ -166,7 +166,7 @@ void TstRoad::deviceToFileAndBack()
     for (const QString& t : Texts())
         QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
     QVERIFY(!Texts().contains(QStringLiteral("Не удалось прочитать данные из файла!")));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstRoad)

@@ -140,7 +140,7 @@ void TstRoundTrip::everySettingThroughAFile()
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig;
-    S().DoCheck = 0;   // random assignments clash
+    S().program.DoCheck = 0;   // random assignments clash
     const std::vector<Field> first = drawController(rnd);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);
@@ -167,14 +167,14 @@ void TstRoundTrip::everySettingThroughAFile()
             v = QString::number(v.toDouble(), 'f', dot < 0 ? 0 : int(first[i].value.size()) - dot - 1);
         rig.sim.setValue(second[i].group, second[i].letter, v);
     }
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(S(), path));
     SetWriteAllMode(S());
     QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
     MessageService::clearHistory();
     QVERIFY(WriteAllGroups(S()));
     ClosePort(S());
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     QStringList texts;
     for (const MsgRequest& m : MessageService::history()) {
         if (!m.text.startsWith(QStringLiteral("Версия:")))
@@ -202,7 +202,7 @@ void TstRoundTrip::changesOnly()
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig;
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     const std::vector<Field> first = drawController(rnd, true);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);

@@ -209,23 +209,23 @@ void TstTabM::lineInstance()
     SetWriteAllMode(S());
     QVERIFY(ValidateMFGroup(S(), 5));
     int before = rig.sim.requestCount();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     QVERIFY(!WriteMFGroup(S(), 5));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MF6A=7P=10T=3I=4", kRead + "MF6.APTI",
                                                         kRead + "MF6.APTI", kRead + "MF6.APTI"}));
     QCOMPARE(Texts(), (QStringList {QStringLiteral("Не удалось записать тип расходомера вычислителя газа 6 !"),
                                     QStringLiteral("Не удалось распознать тип расходомера вычислителя газа 6 !")}));
     // From a file: no read-back, true.
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     before = rig.sim.requestCount();
     QVERIFY(WriteMFGroup(S(), 5));
     QCOMPARE(rig.requests(before).size(), 1);
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 
     // No answer to the read: the line's own read-failure text, on the third pass.
     rig.sim.setFaults(confsim::Faults {true});
     MessageService::clearHistory();
-    S().WriteInProgress = 0;
+    S().write.WriteInProgress = false;
     QVERIFY(!ReadMFGroup(S(), 5, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры опроса вычислителя расхода газа 6 !")});
     ClosePort(S());
@@ -353,7 +353,7 @@ void TstTabM::pulseMeterTwoCommands()
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("N="));
     int before = rig.sim.requestCount();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     MessageService::clearHistory();
     QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=2.500", kWrite + "MC.C=4S=40N=3"}));
@@ -416,7 +416,7 @@ void TstTabM::pulseMeterMissingEchoes()
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4Z=1\r"));
     int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before).size(), 1);   // no mismatch, no read-back
     QVERIFY(Texts().isEmpty());
@@ -444,13 +444,13 @@ void TstTabM::pulseMeterMissingEchoes()
     QVERIFY(ValidateMCGroup(S(), 3));
     QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4E=1P=2.0000X=3.500\r"));
     QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=50N=4Z=0\r"));
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     before = rig.sim.requestCount();
     MessageService::clearHistory();
     QVERIFY(WriteMCGroup(S(), 3));
     QCOMPARE(rig.requests(before).size(), 2);
     QVERIFY(Texts().isEmpty());
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     ClosePort(S());
 }
 
@@ -510,7 +510,7 @@ void TstTabM::sensorQuotesControllerLine()
     Enter(QStringLiteral("MHPS"), QStringLiteral("6000"));
     QVERIFY(ValidateMHGroup(S(), 4));
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     int before = rig.sim.requestCount();
     QVERIFY(!WriteMHGroup(S(), 4));   // the read-back finds no S either
     QCOMPARE(rig.requests(before).size(), 4);
@@ -666,7 +666,7 @@ void TstTabM::pliFieldsMayBeMissing()
     QVERIFY(ReadMHFGroup(S(), false, "\\\\\\MHCR=1\r\n"));
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"})
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     MessageService::clearHistory();
     QVERIFY(!ReadMHCGroup(S(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать максимальную задержку ответа на HART-запрос!")});

@@ -263,7 +263,7 @@ void TstTabMPRoad::configurationFileWithEveryValue()
         QCOMPARE(lines[it.key() - 1], it.value() + '\r');
 
     // Loaded into the form (no port) and saved again: the same bytes.
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(S(), first));
     QCOMPARE(FindEditByName("MCP3", RegsInfoForm)->text(), QStringLiteral("0.000300"));
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);
@@ -272,7 +272,7 @@ void TstTabMPRoad::configurationFileWithEveryValue()
     const QString second = rig.dir.filePath(QStringLiteral("second.vcfg"));
     SaveConfigurationFile(S(), second);
     QCOMPARE(ReadFile(second), bytes);
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstTabMPRoad)

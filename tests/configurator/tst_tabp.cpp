@@ -128,8 +128,8 @@ void TstTabP::bounds()
     QFETCH(QByteArray, sent);
     Rig rig;
     if (maxInput >= 0) {
-        S().DeviceProbed = 1;
-        S().MaxInputNumber = maxInput;
+        S().link.DeviceProbed = true;
+        S().link.MaxInputNumber = maxInput;
     }
     CheckEntry(name, entry, text, sent);
     if (name == QLatin1String("PMH")) {
@@ -157,7 +157,7 @@ void TstTabP::levelsFollowTheTubeBound()
     QVERIFY(ReadPMGroup2(S(), true, std::string()));
     QVERIFY(ReadPMGroup1(S(), true, std::string()));
     ClosePort(S());
-    QCOMPARE(S().TubeUpperBound, 1500);
+    QCOMPARE(S().values.TubeUpperBound, 1500);
     SetWriteAllMode(S());
     QVERIFY(ValidatePMGroup2(S()));
     QVERIFY(ValidatePMGroup1(S()));
@@ -181,7 +181,7 @@ void TstTabP::levelsFollowTheTubeBound()
     Enter(QStringLiteral("PML"), QStringLiteral("1200"));
     Enter(QStringLiteral("PMH"), QStringLiteral("1000"));
     QVERIFY(ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 1000);
+    QCOMPARE(S().values.TubeUpperBound, 1000);
     QVERIFY(!ValidatePMGroup1(S()));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего начального уровня мерного столба", 1000));
@@ -197,7 +197,7 @@ void TstTabP::levelsFollowTheTubeBound()
                  + QStringLiteral("!"));
 }
 
-// S().TubeUpperBound follows PMH as loaded (also outside its range) and as
+// S().values.TubeUpperBound follows PMH as loaded (also outside its range) and as
 // accepted; a refused PMH leaves it. A good read hides the working-tank
 // sheet, a failed one leaves it.
 void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
@@ -209,14 +209,14 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
     QVERIFY(OpenDeviceLink(S()));
     MessageService::clearHistory();
     QVERIFY(!ReadPMGroup2(S(), true, std::string()));
-    QCOMPARE(S().TubeUpperBound, 100);
+    QCOMPARE(S().values.TubeUpperBound, 100);
     QVERIFY(sheetVisible());
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать внутренний диаметр мерной трубки!")});
 
     rig.sim.omitField(QStringLiteral("PM"), u'D', false);
     QVERIFY(ReadPMGroup2(S(), true, std::string()));
     QVERIFY(!sheetVisible());
-    QCOMPARE(S().TubeUpperBound, 100);
+    QCOMPARE(S().values.TubeUpperBound, 100);
     ClosePort(S());
     // The loaded 100 bounds the levels until it is corrected.
     Enter(QStringLiteral("PML"), QStringLiteral("101"));
@@ -227,18 +227,18 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
     QVERIFY(RegsInfoForm->ErrorLabel->text().endsWith(QStringLiteral("[0-100] мм!")));
     // Refused: the bound stays.
     QVERIFY(!ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 100);
+    QCOMPARE(S().values.TubeUpperBound, 100);
     // Accepted, then PMD refused: the bound is the accepted one.
     Enter(QStringLiteral("PMH"), QStringLiteral("1800"));
     Enter(QStringLiteral("PMD"), QStringLiteral("1999"));
     QVERIFY(!ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 1800);
+    QCOMPARE(S().values.TubeUpperBound, 1800);
 
     // A file with both lines hides the sheet too.
     RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
     QVERIFY(ReadPMGroup2(S(), false, "\\\\\\PMH=2400\r\n\\\\\\PMD=9000\r\n"));
     QVERIFY(!sheetVisible());
-    QCOMPARE(S().TubeUpperBound, 2400);
+    QCOMPARE(S().values.TubeUpperBound, 2400);
 }
 
 // The levels' writer never reads back: not after a mismatch (true), not
@@ -252,7 +252,7 @@ void TstTabP::levelsNeverReadBack()
     rig.sim.omitField(QStringLiteral("PM"), u'C');
     SetWriteAllMode(S());
     QVERIFY(ValidatePMGroup1(S()));
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
     QVERIFY(WritePMGroup1(S()));
@@ -297,7 +297,7 @@ void TstTabP::dosingReadAnnotations()
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
     ClosePort(S());
 
-    S().LastTry = 1;
+    S().exchange.LastTry = true;
     MessageService::clearHistory();
     QVERIFY(!ReadPDGroup(S(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
@@ -347,7 +347,7 @@ void TstTabP::dosingWriteAnnotations()
         return Frame(request, "PD", {toCp1251(line)});
     });
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     const int before = rig.sim.requestCount();
     QVERIFY(WritePDGroup(S()));
     rig.sim.setReplyHook({});
@@ -399,11 +399,11 @@ void TstTabP::dosingOtherValueInEcho()
     });
     Enter(QStringLiteral("PDG"), QStringLiteral("1"));
     QVERIFY(ValidatePDGroup(S()));
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     const int before = rig.sim.requestCount();
     QVERIFY(WritePDGroup(S()));
     rig.sim.setReplyHook({});
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     QCOMPARE(rig.requests(before).size(), 1);
     QCOMPARE(Item<ItemInt>("PDG")->value, 5);
     ClosePort(S());
@@ -454,8 +454,8 @@ void TstTabP::connectionsReadAndRequests()
     QVERIFY(ValidatePQGroup1(S()));
     QCOMPARE(GroupWriteCommands(S())["PQ1"].command, std::string("\\\\\\PQ.Q=3Y=5E=1L=0\r"));
     QCOMPARE(GroupWriteCommands(S())["PQ1"].echoKey, std::string("L="));
-    S().DeviceProbed = 1;
-    S().MaxInputNumber = 10;
+    S().link.DeviceProbed = true;
+    S().link.MaxInputNumber = 10;
     QVERIFY(ReadPQGroup2(S(), true, std::string()));
     Enter(QStringLiteral("PQP"), QStringLiteral("2"));
     Enter(QStringLiteral("PQZ"), QStringLiteral("6"));
@@ -498,8 +498,8 @@ void TstTabP::unreachableConnections()
     QFETCH(QString, name);
     QFETCH(QString, text);
     Rig rig;
-    S().DeviceProbed = 1;
-    S().MaxInputNumber = 15;
+    S().link.DeviceProbed = true;
+    S().link.MaxInputNumber = 15;
     const GroupDef* real = DefOf(name);
     QVERIFY(real);
     QVERIFY(OpenDeviceLink(S()));
@@ -526,8 +526,8 @@ void TstTabP::unreachableConnections()
     QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
     QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
     RegsInfoForm->hide();
-    S().DeviceProbed = 0;
-    S().MaxInputNumber = 0;
+    S().link.DeviceProbed = false;
+    S().link.MaxInputNumber = 0;
 }
 
 

@@ -67,8 +67,8 @@ void TstTransport::exchangeOutcomes()
     // Silent attempts kept short; a controller that answers gets the whole
     // limit (a loaded machine may hold its reply for a while).
     if (silence)
-        S().ExchangeTiming.firstByteMs = 200;
-    S().ExchangeTiming.failPauseMs = 0;
+        S().exchange.timing.firstByteMs = 200;
+    S().exchange.timing.failPauseMs = 0;
     confsim::Faults f;
     f.markerOverride = markerOverride;
     f.noHideCursor = noHideCursor;
@@ -81,7 +81,7 @@ void TstTransport::exchangeOutcomes()
     const QByteArray mk = marker == u"-" ? QByteArray() : QByteArray("\r\n\r\n") + marker.toLatin1();
     const uint8_t r = Exchange(S(), cmd, mk, partialOk);
     QCOMPARE(int(r), expected);
-    QCOMPARE(S().UserCancelled, uint8_t(0));
+    QCOMPARE(S().exchange.UserCancelled, uint8_t(0));
     // Attempts are counted by the simulator: every one sent the request again.
     QVERIFY(rig.sim.waitForRequests(requests, vaxtest::kHangMs));
     const auto log = rig.sim.log();
@@ -89,7 +89,7 @@ void TstTransport::exchangeOutcomes()
     for (const auto& e : log)
         QCOMPARE(e.request, ConfRig::readLine(cmd.constData()));
     if (expected != 0)
-        QVERIFY(std::strstr(S().ReplyBuffer, "\x1b[?25h") != nullptr);
+        QVERIFY(ReplyText(S()).find("\x1b[?25h") != std::string_view::npos);
 }
 
 void TstTransport::failurePauseFollowsPartialMarker()
@@ -97,7 +97,7 @@ void TstTransport::failurePauseFollowsPartialMarker()
     ConfRig rig;
     QVERIFY(rig.ok);
     // A pause long enough to tell from an exchange on a loaded machine.
-    S().ExchangeTiming.failPauseMs = 1500;
+    S().exchange.timing.failPauseMs = 1500;
     QElapsedTimer t;
 
     ConfRig::putRead("MDE");
@@ -144,7 +144,7 @@ void TstTransport::receptionLimits()
     QVERIFY(rig.ok);
     // A gap limit far above what a loaded machine adds: a reception that
     // ends on its marker or its size ends long before it.
-    S().ExchangeTiming.gapMs = 5000;
+    S().exchange.timing.gapMs = 5000;
     confsim::Faults f;
     f.padReplyTo = padTo;
     f.chunkSize = chunk;
@@ -160,13 +160,12 @@ void TstTransport::receptionLimits()
     QElapsedTimer t;
     t.start();
     int received = -1;
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), S().exchange.request, &received), 0);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(received, expectedCount);
-    QCOMPARE(S().ReplyLength, expectedCount);
-    QCOMPARE(S().ReplyBuffer[kMaxReply], '\0');
+    QCOMPARE(int(S().exchange.reply.size()), expectedCount);
     if (padTo == 1600)
-        QVERIFY(std::memcmp(S().ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
+        QVERIFY(S().exchange.reply.endsWith("\x1b[?25h"));
     if (padTo > 1600) {
         // The rest stays in the port and starts the next reception.
         ClearReply(S());
@@ -188,7 +187,7 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(late);
     ConfRig::putRead("C.BS");
     t.start();
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), S().exchange.request, &received), 0);
     const qint64 waited = t.elapsed();
     QCOMPARE(received, 0);
     // Never before the limit; and the reply that came 1400 ms after the
@@ -205,7 +204,7 @@ void TstTransport::firstByteLimitAndGap()
     rig.sim.setFaults(gap);
     ConfRig::putRead("C.BS");
     t.restart();
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(S(), S().exchange.request, &received), 0);
     const qint64 g = t.elapsed();
     // Never before the gap limit; and the bytes after the 900 ms gap were
     // not taken.
@@ -229,7 +228,7 @@ void TstTransport::escDuringReceptionCancels()
     QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
     // Before the reply (3 s) and with no second attempt.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(S().UserCancelled, uint8_t(1));
+    QCOMPARE(S().exchange.UserCancelled, uint8_t(1));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
@@ -237,16 +236,16 @@ void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
 {
     ConfRig rig;
     QVERIFY(rig.ok);
-    S().EscPressed = 1;
+    S().exchange.EscPressed = true;
     ConfRig::putRead("C.BS");
     QElapsedTimer t;
     t.start();
     QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
-    QCOMPARE(S().UserCancelled, uint8_t(1));
-    QVERIFY(t.elapsed() < S().ExchangeTiming.firstByteMs);   // no answer was waited for
+    QCOMPARE(S().exchange.UserCancelled, uint8_t(1));
+    QVERIFY(t.elapsed() < S().exchange.timing.firstByteMs);   // no answer was waited for
     // Nothing reached the controller: the next exchange's request is the
     // first it gets.
-    S().EscPressed = 0;
+    S().exchange.EscPressed = false;
     ConfRig::putRead("C.B");
     QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);
@@ -259,14 +258,14 @@ void TstTransport::pacingMeasuredBySimulator()
     QVERIFY(rig.ok);
 
     // No delay: two exchanges follow each other at once.
-    S().DelayReq = 0;
+    S().program.DelayReq = 0;
     for (int i = 0; i < 2; ++i) {
         ConfRig::putRead("C.B");
         QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
     }
     // 2000 ms between the starts of two exchanges; the second begins at least
     // 1000 ms after the first and waits only what remains of the 2000.
-    S().DelayReq = 2000;
+    S().program.DelayReq = 2000;
     ResetExchangePacing(S());
     QElapsedTimer first;
     first.start();

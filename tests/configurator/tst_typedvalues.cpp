@@ -46,10 +46,10 @@ void SwitchTo(confsim::ConfSim& controller)
     ClosePort(S());
     const QString protocols = RegsInfoForm->ProtocolDir;
     ConfRig::ResetProgramState();
-    S().DstSwitchSettings = {};
+    S().values.DstSwitchSettings = {};
     qputenv("COM1", QFile::encodeName(controller.devicePath()));
-    S().ComPorts = {0, 1};
-    S().ComPortIndex = 1;
+    S().link.ComPorts = {0, 1};
+    S().link.ComPortIndex = 1;
     RegsInfoForm->ProtocolDir = protocols;
 }
 
@@ -312,7 +312,7 @@ void TstTypedValues::portionAtBoundReachesTheController()
     QVERIFY(ValidateMCGroup(S(), 1));
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     QVERIFY(WriteMCGroup(S(), 1));
     ClosePort(S());
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "MC.C=2" + sent});
@@ -381,7 +381,7 @@ void TstTypedValues::echoToldFromOldValue()
     QVERIFY(ValidateGroup(S(), *write));
     QVERIFY(PendingOf(*write).contains(QByteArray(1, field.toLatin1()) + '=' + typed.toLatin1()));
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    S().write.WriteInProgress = true;
     WriteGroup(S(), *write);
     QCOMPARE(Texts(), differs ? QStringList {DiffersTextOf(*write, name)} : QStringList());
     QCOMPARE(edit->text(), shown);

@@ -151,8 +151,8 @@ void TstWorkflows::protocolNameOfLongControllerTexts()
         [] { RegsInfoForm->CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);
-    QCOMPARE(S().ControllerNumber, number);
-    QCOMPARE(S().FirmwareVersion, version);
+    QCOMPARE(S().link.ControllerNumber, number);
+    QCOMPARE(S().link.FirmwareVersion, version);
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(utf8Size(files[0]) <= kFileNameMaxBytes, qPrintable(files[0]));
@@ -315,8 +315,8 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     Rig rig;
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
-    S().defs[p1.id] = &p1;
-    S().defs[p2.id] = &p2;
+    S().groups.defs[p1.id] = &p1;
+    S().groups.defs[p2.id] = &p2;
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
     rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
     QVERIFY(OpenDeviceLink(S()));
@@ -457,11 +457,11 @@ void TstWorkflows::fileSettingsNeverReadBack()
     ClickRadio("CARadioGroup", 0);
     SetWriteChangesMode(S());
     QVERIFY(ValidateCGroup(S()));
-    S().SettingsFromFile = 1;
+    S().values.SettingsFromFile = true;
     const int before = rig.sim.requestCount();
     QVERIFY(WriteCGroup(S()));   // ending A: true without a read-back
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
     ClosePort(S());
 }
 
@@ -501,7 +501,7 @@ QString savedConfiguration(Rig& rig)
     if (!OpenDeviceLink(S()) || !ReadAllGroups(S(), true, std::string()))
         return {};
     ClosePort(S());
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     SetWriteAllMode(S());
     if (!ValidateAllGroups(S()))
         return {};
@@ -533,13 +533,13 @@ void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
     ClosePort(S());
     QCOMPARE(script.shown, 2);
     QVERIFY(!changesEnabled);
-    QCOMPARE(S().SettingsFromFile, uint8_t(1));
+    QCOMPARE(S().values.SettingsFromFile, uint8_t(1));
     QCOMPARE(before, atStart);   // the file read never opens the port
     const QList<QByteArray> after = rig.requests(before);
     QVERIFY(after.contains(kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"));
     QVERIFY(!after.contains(kRead + "C.BSADIZXRL"));
     QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
-    S().SettingsFromFile = 0;
+    S().values.SettingsFromFile = false;
 }
 
 void TstWorkflows::fileWithoutGroupRLines()
@@ -550,7 +550,7 @@ void TstWorkflows::fileWithoutGroupRLines()
     const QByteArray saved = ReadFile(path);
     // Without the R lines the R wrapper's own text shows on its third pass;
     // without a line of group C that group's text stays silent (the R wrapper
-    // left S().LastTry clear): only the caller's text says so.
+    // left S().exchange.LastTry clear): only the caller's text says so.
     const struct {
         QByteArray line;
         QStringList texts;
@@ -706,7 +706,7 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
         QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
     calls.clear();
-    S().DoCheck = 0;
+    S().program.DoCheck = 0;
     QVERIFY(ValidateAllGroups(S()));
     QCOMPARE(calls, validate);
     calls.clear();
@@ -744,15 +744,15 @@ void TstWorkflows::rangeCheckAndInputBound()
     pza->value = 12;
     pza->ShowValue();
     EnableCheckBoxOf(pza)->setChecked(true);
-    S().MaxInputNumber = 7;
+    S().link.MaxInputNumber = 7;
     SetWriteAllMode(S());
     RegsInfoForm->CfgPageControl->setCurrentIndex(0);
 
-    S().DeviceProbed = 0;
+    S().link.DeviceProbed = false;
     QVERIFY(ValidateGroup(S(), def));
     QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
 
-    S().DeviceProbed = 1;
+    S().link.DeviceProbed = true;
     RegsInfoForm->show();
     QVERIFY(!ValidateGroup(S(), def));
     QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
@@ -800,21 +800,21 @@ void TstWorkflows::wrapperPasses()
     QWidget target;
     if (esc) {
         faults.firstByteDelayMs = 3000;
-        S().ExchangeTiming.firstByteMs = 5000;
+        S().exchange.timing.firstByteMs = 5000;
         target.show();
         ConfRig::escapeLater(target);
     }
     QVERIFY(OpenDeviceLink(S()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
-    S().WriteInProgress = 0;
+    S().write.WriteInProgress = false;
     MessageService::clearHistory();
     QCOMPARE(ReadMXGroup(S(), true, std::string()), result);
     ClosePort(S());
     QCOMPARE(rig.sim.requestCount(), requests);
     QCOMPARE(Texts(), texts);
     if (result)
-        QCOMPARE(S().LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
+        QCOMPARE(S().exchange.LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)

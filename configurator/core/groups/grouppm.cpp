@@ -17,7 +17,7 @@ constexpr const char* kSheet = "1. Геометрия мерн.трубки (M)"
 void takeTubeBound(BaseElementItem& item)
 {
     if (auto* i = dynamic_cast<ItemInt*>(&item); i && i->value != ItemNoValue)
-        item.session().TubeUpperBound = i->value;
+        item.session().values.TubeUpperBound = i->value;
 }
 
 // Geometry: the tube's inner diameter and its upper bound.
@@ -58,7 +58,7 @@ GroupParam level(const char* name, const char* parseText, const char* inputText,
     GroupParam p = LoadedParam(name, parseText, inputText, missingText, differsText);
     p.hasRange = true;
     p.lo = 0;
-    p.hiFn = [](Session& s) { return double(s.TubeUpperBound); };
+    p.hiFn = [](Session& s) { return double(s.values.TubeUpperBound); };
     const QString format = QString::fromUtf8(rangeFormat);
     p.rangeTextFn = [format](double lo, double hi) { return format.arg(qint64(lo)).arg(qint64(hi)); };
     return p;
