@@ -15,8 +15,6 @@
 
 namespace conf {
 
-TProgParamsForm* ProgParamsForm = nullptr;
-
 TProgParamsForm::TProgParamsForm(Session& s, QWidget* parent)
     : QDialog(parent), m_session(s)
 {

@@ -10,8 +10,6 @@
 
 namespace conf {
 
-TSelectComForm* SelectComForm = nullptr;
-
 TSelectComForm::TSelectComForm(Session& s, QWidget* parent)
     : QDialog(parent), m_session(s)
 {

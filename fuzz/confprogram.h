@@ -42,8 +42,8 @@ inline conf::TReadPortForm* ConfProgram()
         conf::CreateProgramForms(*w);
         for (const QString& name : made)
             programDir.rmdir(name);
-        check(conf::RegsInfoForm != nullptr);
-        conf::RegsInfoForm->ProtocolDir = tempPath(QString()) + QLatin1Char('/');
+        check(w->RegsInfoForm != nullptr);
+        w->RegsInfoForm->ProtocolDir = tempPath(QString()) + QLatin1Char('/');
         return w;
     }();
     // Boxes shown are recorded: forget them, so that memory does not grow.

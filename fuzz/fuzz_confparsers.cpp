@@ -24,7 +24,7 @@ public:
         return BoxAnswer::Ok;
     }
     void Progress(ExchangeStep, int, bool) override {}
-    void KeepAlive() override {}
+    QString ChooseFile(FileChoice, const QString&) override { return {}; }
 };
 
 Session& session()

@@ -482,7 +482,7 @@ bool BuildClockCommands(Session& s, bool fromSettingsForm)
     date.clear();
     if (fromSettingsForm && (!s.form || !s.form->Ticked("DateTimeCheckBox")))
         return true;
-    NamedControls* c = fromSettingsForm ? s.form : s.clockDialog;
+    NamedControls* c = fromSettingsForm ? static_cast<NamedControls*>(s.form) : s.clockDialog;
     if (!c)
         return false;
     for (const char* name : kClockEntries) {

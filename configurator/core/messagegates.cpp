@@ -1,5 +1,6 @@
 #include "messagegates.h"
 
+#include "allparams.h"
 #include "session.h"
 #include "settingsview.h"
 
@@ -94,7 +95,7 @@ void ShowWriteError(Session& s, const QString& text)
 
 void FocusParamControl(Session& s, const std::string& name)
 {
-    if (s.form)
+    if (s.form && s.Params().Find(name))
         s.form->FocusParam(name);
 }
 

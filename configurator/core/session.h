@@ -259,8 +259,8 @@ public:
     UserGate* gate = nullptr;
     MainView* view = nullptr;
     SettingsView* form = nullptr;
-    NamedControls* clockDialog = nullptr;     // "Корректировка времени устройства"
-    NamedControls* profileDialog = nullptr;   // "Профиль"
+    DialogView* clockDialog = nullptr;        // "Корректировка времени устройства"
+    DialogView* profileDialog = nullptr;      // "Профиль"
 
     Link link;
     ExchangeState exchange;

@@ -30,12 +30,6 @@ qint64 nowNs()
 const char kEndMarker[] = "\x1b[?25h";
 const char kHideCursor[] = "\x1b[?25l";
 
-void keepAlive(Session& s)
-{
-    if (s.gate)
-        s.gate->KeepAlive();
-}
-
 // The reply is searched as a C string: a NUL byte ends it.
 bool contains(std::string_view reply, const QByteArray& needle)
 {
@@ -252,7 +246,6 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
     const qint64 start = nowNs();
     qint64 last = start;
     for (;;) {
-        keepAlive(s);
         if (s.exchange.EscPressed)
             break;
         char byte = 0;
@@ -324,7 +317,6 @@ uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, b
     if (s.program.DelayReq != 0 && x.lastStart != ExchangeState::kNoExchangeYet) {
         const qint64 wait = qint64(s.program.DelayReq) * 1000000;
         while (nowNs() - x.lastStart < wait) {
-            keepAlive(s);
             if (x.EscPressed || x.closing)
                 break;
             QThread::msleep(1);

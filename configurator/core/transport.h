@@ -10,10 +10,11 @@
 // "[?25h". Echo and marker are Windows-1251 bytes (use toCp1251 for
 // Cyrillic texts).
 //
-// The session's state (buffers, port, pacing, flags) is in session.h. While
-// an exchange waits it calls the session's gate again and again (KeepAlive),
-// so that the progress window repaints and an Esc key raises EscPressed; it
-// tells the gate when it begins, makes an attempt and ends.
+// The session's state (link, request and reply, pacing, flags) is in
+// session.h. An exchange blocks its thread (the session's command thread, off
+// the window's) until it ends; it looks at EscPressed, which the window's Esc
+// hook raises, between two reads of at most ExchangeTimeouts::pollSliceMs.
+// It tells the gate when it begins, makes an attempt and ends.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

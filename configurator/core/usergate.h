@@ -1,9 +1,10 @@
 #pragma once
-// The one way out of the configurator's exchange and groups to the person
-// at the screen: every message box and question, the progress of an
-// exchange and the keep-alive while it waits. The window side implements it
-// (through the shared message service, which tests answer); a session
-// without a gate asks nobody (session.h).
+// The one way out of the configurator's exchange, groups and commands to the
+// person at the screen: every message box and question, every choice of a
+// file, and the progress of an exchange. The window side implements it (the
+// boxes through the shared message service) and does each on the window's
+// thread while the caller waits for its answer; a session without a gate
+// asks nobody (session.h).
 #include <QString>
 
 namespace conf {
@@ -30,6 +31,11 @@ struct BoxRequest {
 // What an exchange tells while it runs.
 enum class ExchangeStep { Begin, Attempt, End };
 
+// The configuration file a command asks for: one to read ("Прочитать
+// уставки из файла"), or the name to save under ("Сохранить файл
+// конфигурации").
+enum class FileChoice { OpenConfig, SaveConfig };
+
 class UserGate {
 public:
     virtual ~UserGate() = default;
@@ -37,10 +43,9 @@ public:
     virtual BoxAnswer Ask(const BoxRequest& box) = 0;
     // An exchange begins, makes its attempt `attempt` (reading or writing), ends.
     virtual void Progress(ExchangeStep step, int attempt, bool writing) = 0;
-    // Called again and again while an exchange waits: pending window work
-    // runs (the progress window repaints, an Esc key raises the session's
-    // EscPressed).
-    virtual void KeepAlive() = 0;
+    // Asks for a configuration file, proposing the name `proposed`; the path
+    // chosen, or an empty text when the operator cancelled.
+    virtual QString ChooseFile(FileChoice choice, const QString& proposed) = 0;
 };
 
 // Caption of the plain boxes: the program's title "Vaxo Configurator".

@@ -1,6 +1,6 @@
 #pragma once
 // Test rig of the configurator frame: a simulated controller on its own
-// pseudo-terminal, offered to the program as COM1, and clean program state.
+// pseudo-terminal, offered to the test case's session as COM1.
 #include "confsim.h"
 #include "sessionrig.h"
 #include "msgservice.h"
@@ -9,6 +9,7 @@
 #include "treadportform.h"
 #include "windowgate.h"
 
+#include <QAction>
 #include <QByteArray>
 #include <QString>
 #include <QtTest>
@@ -20,56 +21,35 @@ using namespace conf;
 // QVERIFY cannot be used in a constructor.
 #define QVERIFY_RIG(x) do { if (!(x)) { ok = false; qWarning("rig: %s failed", #x); } } while (0)
 
+// A simulated controller for the session of a test case, offered as COM1
+// (the session's port list: "None", COM1; COM1 chosen).
 struct ConfRig {
     confsim::ConfSim sim;
     // Every box is answered with OK (and recorded) unless a test says otherwise.
     ScopedResponder responder {[](const MsgRequest&) { return int(QMessageBox::Ok); }};
+    Session& s;
 
-    explicit ConfRig(bool openLink = true)
+    explicit ConfRig(Session& session, bool openLink = true)
+        : s(session)
     {
-        ResetProgramState();
+        MessageService::clearHistory();
         QVERIFY_RIG(sim.start());
         qputenv("COM1", QFile::encodeName(sim.devicePath()));
-        S().link.ComPorts = {0, 1};
-        S().link.ComPortIndex = 1;
+        s.link.ComPorts = {0, 1};
+        s.link.ComPortIndex = 1;
         if (openLink)
-            ok = OpenDeviceLink(S());
+            ok = OpenDeviceLink(s);
     }
     ~ConfRig()
     {
-        ClosePort(S());
+        ClosePort(s);
         sim.stop();
     }
     bool ok = true;
 
-    static void ResetProgramState()
-    {
-        ClosePort(S());
-        Session& s = S();
-        s.exchange.request.clear();
-        ClearReply(s);
-        s.exchange.timing = ExchangeTimeouts {};
-        ResetExchangePacing(s);
-        s.exchange.EscPressed = false;
-        s.exchange.UserCancelled = false;
-        s.exchange.LastTry = true;
-        s.link.ComPorts.clear();
-        s.link.ComPortIndex = 0;
-        s.link.BaudRate = 0;
-        s.link.MaxInputNumber = 15;
-        s.link.ForgetController();
-        s.program.DelayReq = 0;
-        s.program.TypeMes = 0;
-        s.program.DoCheck = 1;
-        s.write.WriteInProgress = false;
-        s.write.WriteAllMode = true;
-        s.values.SettingsFromFile = false;
-        MessageService::clearHistory();
-    }
-
     // Request line of a read, as the simulator logs it.
     static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
-    static void putRead(const char* cmd) { SetSendBuffer(S(), QByteArray(ReadPrefix) + cmd + '\r'); }
+    void putRead(const char* cmd) { SetSendBuffer(s, QByteArray(ReadPrefix) + cmd + '\r'); }
 
     // Posts an Esc key press to `target` after `ms`, while an exchange waits.
     static void escapeLater(QWidget& target, int ms = 150)
@@ -90,13 +70,24 @@ struct ConfRig {
 // not waited out), while an answer has all the time a loaded machine may take
 // to come; a broken reply ends soon after its last byte (unless shortGap is
 // false), and no pause follows a failure.
-inline void QuickFailures(confsim::ConfSim& sim, bool shortGap = true)
+inline void QuickFailures(confsim::ConfSim& sim, Session& s, bool shortGap = true)
 {
-    sim.setDropHook([](int) { DeclareNoAnswer(S()); });
-    S().exchange.timing.firstByteMs = 10000;
+    sim.setDropHook([&s](int) { DeclareNoAnswer(s); });
+    s.exchange.timing.firstByteMs = 10000;
     if (shortGap)
-        S().exchange.timing.gapMs = 300;
-    S().exchange.timing.failPauseMs = 0;
+        s.exchange.timing.gapMs = 300;
+    s.exchange.timing.failPauseMs = 0;
+}
+
+// Runs a menu command of `window` (on its command thread) and waits until it
+// has ended, while the window's events go on; false when it did not start
+// (the window was busy) or never ended.
+inline bool RunMenuCommand(TReadPortForm& window, QAction* item)
+{
+    if (!item->isEnabled())
+        return false;
+    item->trigger();
+    return WaitLive([&] { return !window.isBusy(); }, QStringLiteral("the end of the command ") + item->text());
 }
 
 // Texts of the boxes shown since the history was cleared.

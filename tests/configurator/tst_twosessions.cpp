@@ -30,7 +30,7 @@ public:
         return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }
     void Progress(ExchangeStep, int, bool) override {}
-    void KeepAlive() override {}
+    QString ChooseFile(FileChoice, const QString&) override { return {}; }
 };
 
 // A session on port COM<n>, which names the simulator's device.

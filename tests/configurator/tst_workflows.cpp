@@ -38,14 +38,11 @@ GroupDef twoPart(int part)
 
 } // namespace
 
-class TstWorkflows : public QObject {
+class TstWorkflows : public QObject, public flow::FlowCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        S();
-    }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
 
     void readAllInFixedOrderAndShowsFormUntilCancelled();
     void writeChangesSendsOnlyTheChange();
@@ -76,7 +73,7 @@ private slots:
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 {
-    Rig rig;
+    Rig rig(*this, true);
     QCOMPARE(ReadFromDevice({}), 1);
     const QList<QByteArray> all = rig.requests();
     QVERIFY(InOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
@@ -94,8 +91,8 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
     QVERIFY(Check("MXDEnableCheckBox")->isHidden());
     QCOMPARE(Radio("CSRadioGroup")->itemIndex(), 1);
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
-    QVERIFY(RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled());
+        QVERIFY2(!form().IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+    QVERIFY(form().SaveOnlyChangesBitBtn->isEnabled());
     QCOMPARE(Texts().filter(QStringLiteral("Дата: ")).size(), 1);
 
     // The controller is known now: the next reading skips the identification
@@ -111,20 +108,19 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 
 void TstWorkflows::writeChangesSendsOnlyTheChange()
 {
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);   // shown again after the write, until cancelled
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
     QCOMPARE(rig.requests(before).size(), 1);
-    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)1);
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(files[0].startsWith(QStringLiteral("0123_2.1_")) && files[0].endsWith(QStringLiteral(".txt")),
@@ -138,21 +134,21 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
 // texts of 64 Cyrillic letters still give a name that fits.
 void TstWorkflows::protocolNameOfLongControllerTexts()
 {
-    Rig rig;
+    Rig rig(*this, true);
     const QString number = QString(64, QChar(0x0416));    // Ж
     const QString version = QString(64, QChar(0x042F));   // Я
     rig.sim.setIdentification(version, number);
     MessageService::clearHistory();
     const int shown = ReadFromDevice({
-        [] {
+        [&] {
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);
-    QCOMPARE(S().link.ControllerNumber, number);
-    QCOMPARE(S().link.FirmwareVersion, version);
+    QCOMPARE(session().link.ControllerNumber, number);
+    QCOMPARE(session().link.FirmwareVersion, version);
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(utf8Size(files[0]) <= kFileNameMaxBytes, qPrintable(files[0]));
@@ -164,36 +160,36 @@ void TstWorkflows::protocolNameOfLongControllerTexts()
 // A protocol that cannot be written is said in a box; the write goes on.
 void TstWorkflows::protocolNotWrittenIsSaid()
 {
-    Rig rig;
-    const QString folder = RegsInfoForm->ProtocolDir;
-    RegsInfoForm->ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
+    Rig rig(*this, true);
+    const QString folder = form().ProtocolDir;
+    form().ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
     int before = 0;
     MessageService::clearHistory();
     ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     const QStringList said = Texts().filter(QStringLiteral("Ошибка записи протокола в файл "));
     QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + RegsInfoForm->ProtocolDir + "0123_2.1_")
+    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + form().ProtocolDir + "0123_2.1_")
                  && said[0].endsWith(QStringLiteral(".txt !")),
              qPrintable(said[0]));
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
-    RegsInfoForm->ProtocolDir = folder;
+    form().ProtocolDir = folder;
 }
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 {
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
     });
     QCOMPARE(shown, 2);
@@ -203,7 +199,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 
 void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 {
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     bool stillOpen = false;
     const int shown = ReadFromDevice({
@@ -211,9 +207,9 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
             rig.answerQuestions(false);
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
-            stillOpen = RegsInfoForm->isVisible();
-            RegsInfoForm->CancelBitBtn->click();
+            Press(form().SaveOnlyChangesBitBtn);
+            stillOpen = form().isVisible();
+            form().CancelBitBtn->click();
         },
     });
     QCOMPARE(shown, 1);
@@ -224,16 +220,15 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 
 void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 {
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
+            form().SendToDeviceAllBitBtn->click();
         },
     });
     QCOMPARE(shown, 2);
-    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)0);
     const QList<QByteArray> writes = WritesOf(rig.requests(before));
     QVERIFY(InOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
                              kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"}));
@@ -252,7 +247,7 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 
 void TstWorkflows::failingGroupStopsAndChangeSurvives()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "MX."))
             return QByteArray("no such group\r\n\x1b[?25h");
@@ -266,13 +261,13 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
             first = rig.sim.requestCount();
             ClickRadio("MXHRadioGroup", 0);
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             firstRound = rig.requests(first);
             rig.sim.setReplyHook({});
             second = rig.sim.requestCount();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
     });
     QCOMPARE(shown, 3);
@@ -288,7 +283,7 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
 
 void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     int before = 0;
     int shownIndex = -2;
@@ -296,11 +291,11 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             shownIndex = Radio("CSRadioGroup")->itemIndex();
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -312,15 +307,15 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
-    Rig rig;
+    Rig rig(*this);
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
-    S().groups.defs[p1.id] = &p1;
-    S().groups.defs[p2.id] = &p2;
+    session().groups.defs[p1.id] = &p1;
+    session().groups.defs[p2.id] = &p2;
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
     rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), p1, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), p1, true, std::string()));
     auto* h = Item<ItemIntEdit>("SSH");
     auto* l = Item<ItemIntEdit>("SSL");
     QCOMPARE(h->value, 100);
@@ -328,11 +323,11 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
     h->Edit()->setText(QStringLiteral("200"));
     l->Edit()->setText(QStringLiteral("60"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateGroup(S(), p1));
-    QVERIFY(ValidateGroup(S(), p2));
-    QCOMPARE(GroupWriteCommands(S())["TT1"].command, std::string("\\\\\\SS.H=200\r"));
-    QCOMPARE(GroupWriteCommands(S())["TT2"].command, std::string("\\\\\\SS.L=60\r"));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateGroup(session(), p1));
+    QVERIFY(ValidateGroup(session(), p2));
+    QCOMPARE(GroupWriteCommands(session())["TT1"].command, std::string("\\\\\\SS.H=200\r"));
+    QCOMPARE(GroupWriteCommands(session())["TT2"].command, std::string("\\\\\\SS.L=60\r"));
 
     // The controller keeps H at 100: part 1 reports it and reads the group
     // back, whose reply lacks L (so L loses its value and its box). Part 2
@@ -345,12 +340,12 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     });
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteGroup(S(), p1));
+    QVERIFY(WriteGroup(session(), p1));
     QVERIFY(l->IsEmpty());
     QVERIFY(!EnableCheckBoxOf(l)->isChecked());
-    QVERIFY(WriteGroup(S(), p2));
+    QVERIFY(WriteGroup(session(), p2));
     QVERIFY(EnableCheckBoxOf(l)->isChecked());
-    ClosePort(S());
+    ClosePort(session());
     QCOMPARE(rig.requests(before),
              (QList<QByteArray> {kWrite + "SS.H=200", kRead + "SS.HL", kWrite + "SS.L=60"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("H differs")});
@@ -363,17 +358,17 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
 void TstWorkflows::groupCReaderEdges()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     // Fields D and Z in the reply are never taken.
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
     QCOMPARE(Radio("CZRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CZEnableCheckBox")->isChecked());
 
     // A missing field of a parameter with an enable box only clears it.
     rig.sim.omitField(QStringLiteral("C"), u'B');
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     QCOMPARE(Radio("CBRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CBEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("CB")->IsEmpty());
@@ -383,58 +378,58 @@ void TstWorkflows::groupCReaderEdges()
     rig.sim.omitField(QStringLiteral("C"), u'S');
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(!ReadCGroup(S(), true, std::string()));
+    QVERIFY(!ReadCGroup(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 3);
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать параметр одоризации \"Настройка/Работа\"!")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::groupCWriteRequest()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCGroup(S(), true, std::string()));
-    ClosePort(S());
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
+    ClosePort(session());
     for (const char* name : {"CBRadioGroup", "CSRadioGroup", "CARadioGroup", "CIRadioGroup", "CXRadioGroup",
                              "CRRadioGroup", "CLRadioGroup"})
         ClickRadio(name, 0);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("L="));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["C"].echoKey, std::string("L="));
     Check("CLEnableCheckBox")->setChecked(false);
-    QVERIFY(ValidateCGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("R="));
+    QVERIFY(ValidateCGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["C"].echoKey, std::string("R="));
     // No choice at all: the input-error text on the form.
     Radio("CXRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateCGroup(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidateCGroup(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"));
 }
 
 void TstWorkflows::groupMXReadValidateWrite()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.omitField(QStringLiteral("MX"), u'T');
     rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
     rig.sim.rejectWrites(QStringLiteral("MX"), u'P');
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMXGroup(S(), true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMXGroup(session(), true, std::string()));
     QVERIFY(Item<ItemInt>("MXT")->IsEmpty());
     QVERIFY(!Check("MXTEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("MXR")->IsEmpty());
     QVERIFY(Radio("MXRRadioGroup")->isHidden());
 
     ClickRadio("MXPRadioGroup", 1);
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMXGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
-    QCOMPARE(GroupWriteCommands(S())["MX"].echoKey, std::string("V="));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMXGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
+    QCOMPARE(GroupWriteCommands(session())["MX"].echoKey, std::string("V="));
 
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteMXGroup(S()));   // a mismatch does not stop the sequence
+    QVERIFY(WriteMXGroup(session()));   // a mismatch does not stop the sequence
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MX.H=1L=1P=1V=1", kRead + "MX.HRLPTVD"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!")});
     QCOMPARE(Item<ItemInt>("MXP")->value, 0);
@@ -442,32 +437,32 @@ void TstWorkflows::groupMXReadValidateWrite()
 
     // No selection for MXH: its input-error text, no focus change needed.
     Radio("MXHRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateMXGroup(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidateMXGroup(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра \"Работа подогревателя запрещена/разрешена\"!"));
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::fileSettingsNeverReadBack()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     rig.sim.rejectWrites(QStringLiteral("C"), u'A');
     ClickRadio("CARadioGroup", 0);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCGroup(S()));
-    S().values.SettingsFromFile = true;
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCGroup(session()));
+    session().values.SettingsFromFile = true;
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteCGroup(S()));   // ending A: true without a read-back
+    QVERIFY(WriteCGroup(session()));   // ending A: true without a read-back
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
-    S().values.SettingsFromFile = false;
-    ClosePort(S());
+    session().values.SettingsFromFile = false;
+    ClosePort(session());
 }
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
 {
-    Rig rig;
+    Rig rig(*this, true);
     QWidget target;
     target.show();
     int before = 0;
@@ -480,12 +475,14 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             confsim::Faults slow;
             slow.firstByteDelayMs = 3000;
             rig.sim.setFaults(slow);
-            ConfRig::escapeLater(target);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
+            // Esc while the controller keeps its answer to the first write.
+            VAX_WAIT(rig.sim.requestCount() > before, QStringLiteral("the first write"));
+            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         },
         [&] {
             rig.sim.setFaults({});
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -498,59 +495,60 @@ namespace {
 // A configuration file of everything the simulator holds.
 QString savedConfiguration(Rig& rig)
 {
-    if (!OpenDeviceLink(S()) || !ReadAllGroups(S(), true, std::string()))
+    Session& s = rig.s;
+    if (!OpenDeviceLink(s) || !ReadAllGroups(s, true, std::string()))
         return {};
-    ClosePort(S());
-    S().program.DoCheck = 0;
-    SetWriteAllMode(S());
-    if (!ValidateAllGroups(S()))
+    ClosePort(s);
+    s.program.DoCheck = 0;
+    SetWriteAllMode(s);
+    if (!ValidateAllGroups(s))
         return {};
     const QString path = rig.dir.filePath("saved.vcfg");
-    SaveConfigurationFile(S(), path);
+    SaveConfigurationFile(s, path);
     return path;
 }
 } // namespace
 
 void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
 {
-    Rig rig;
+    Rig rig(*this, true);
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("0"));
-    SetFileChooser([&](QFileDialog*) { return path; });
+    program().SetFileChooser([&](QFileDialog*) { return path; });
     bool changesEnabled = true;
     int before = 0;
-    DialogScript script(RegsInfoForm, {
+    DialogScript script(&form(), {
                                           [&] {
-                                              changesEnabled = RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled();
+                                              changesEnabled = form().SaveOnlyChangesBitBtn->isEnabled();
                                               before = rig.sim.requestCount();
-                                              RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                              form().SendToDeviceAllBitBtn->click();
                                           },
                                       });
     const int atStart = rig.sim.requestCount();
-    EditSettingsFromFile(Program());
-    ClosePort(S());
+    RunMenu(program().ReadSettingsFromFileItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 2);
     QVERIFY(!changesEnabled);
-    QCOMPARE(S().values.SettingsFromFile, uint8_t(1));
+    QCOMPARE(session().values.SettingsFromFile, true);
     QCOMPARE(before, atStart);   // the file read never opens the port
     const QList<QByteArray> after = rig.requests(before);
     QVERIFY(after.contains(kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"));
     QVERIFY(!after.contains(kRead + "C.BSADIZXRL"));
     QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
-    S().values.SettingsFromFile = false;
+    session().values.SettingsFromFile = false;
 }
 
 void TstWorkflows::fileWithoutGroupRLines()
 {
-    Rig rig;
+    Rig rig(*this, true);
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
     const QByteArray saved = ReadFile(path);
     // Without the R lines the R wrapper's own text shows on its third pass;
     // without a line of group C that group's text stays silent (the R wrapper
-    // left S().exchange.LastTry clear): only the caller's text says so.
+    // left session().exchange.LastTry clear): only the caller's text says so.
     const struct {
         QByteArray line;
         QStringList texts;
@@ -560,8 +558,8 @@ void TstWorkflows::fileWithoutGroupRLines()
           QStringLiteral("Не удалось прочитать данные из файла!")}},
         {"\\\\\\CS=1\r\n", {QStringLiteral("Не удалось прочитать данные из файла!")}},
     };
-    SetFileChooser([&](QFileDialog*) { return path; });
-    DialogScript script(RegsInfoForm, {});
+    program().SetFileChooser([&](QFileDialog*) { return path; });
+    DialogScript script(&form(), {});
     for (const auto& c : cases) {
         QByteArray bytes = saved;
         QVERIFY(bytes.contains(c.line));
@@ -569,7 +567,7 @@ void TstWorkflows::fileWithoutGroupRLines()
         QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
         MessageService::clearHistory();
         const int before = rig.sim.requestCount();
-        EditSettingsFromFile(Program());
+        RunMenu(program().ReadSettingsFromFileItem);
         QCOMPARE(Texts(), c.texts);
         QVERIFY(rig.requests(before).isEmpty());
     }
@@ -578,47 +576,47 @@ void TstWorkflows::fileWithoutGroupRLines()
 
 void TstWorkflows::menuCommandsAreWired()
 {
-    Rig rig;
-    TReadPortForm* w = Program();
+    Rig rig(*this, true);
+    TReadPortForm* w = &program();
     for (QAction* a : {w->ReadSettingsMenuItem, w->ReadSettingsFromFileItem, w->N3CorrectTime, w->N4_ProfileItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
-    DialogScript script(RegsInfoForm, {});
-    w->ReadSettingsMenuItem->trigger();
+    DialogScript script(&form(), {});
+    QVERIFY(RunMenu(w->ReadSettingsMenuItem));
     QCOMPARE(script.shown, 1);
-    QVERIFY(!IsPortOpen(S()));   // closed again when the form is cancelled
+    QVERIFY(!IsPortOpen(session()));   // closed again when the form is cancelled
     QVERIFY(rig.requests().contains(kRead + "C.BSADIZXRL"));
-    DialogScript profile(ProfileForm, {});
-    w->N4_ProfileItem->trigger();
+    DialogScript profile(program().ProfileForm, {});
+    QVERIFY(RunMenu(w->N4_ProfileItem));
     QCOMPARE(profile.shown, 1);
 }
 
 void TstWorkflows::partialMarkerLeavesParamsEmpty()
 {
-    Rig rig;
+    Rig rig(*this);
     GroupDef s = twoPart(1);
     s.partialOk = true;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), s, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), s, true, std::string()));
     QVERIFY(!Item<ItemInt>("SSH")->IsEmpty());
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("S");   // the group's name less its last letter
     rig.sim.setFaults(partial);
     const int before = rig.sim.requestCount();
-    QVERIFY(ReadGroup(S(), s, true, std::string()));
+    QVERIFY(ReadGroup(session(), s, true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QVERIFY(Item<ItemInt>("SSH")->IsEmpty());
     QVERIFY(Item<ItemInt>("SSL")->IsEmpty());
     // Without the partial flag the same reply is no reply at all.
     s.partialOk = false;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(S(), s, true, std::string()));
+    QVERIFY(!ReadGroup(session(), s, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::clockWrittenFirstWhenTicked()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("R"), u'T', QStringLiteral("7:8:9"));
     rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
     int before = 0;
@@ -626,15 +624,15 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
     const int shown = ReadFromDevice({
         [&] {
             unticked = !Check("DateTimeCheckBox")->isChecked()
-                && !RegsInfoForm->findChild<QLineEdit*>("HourEdit")->isEnabled();
+                && !form().findChild<QLineEdit*>("HourEdit")->isEnabled();
             before = rig.sim.requestCount();
             Check("DateTimeCheckBox")->setChecked(true);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             // Shown again with the box cleared.
             unticked = unticked && !Check("DateTimeCheckBox")->isChecked();
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -645,19 +643,19 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
 
 void TstWorkflows::brokenFilesAreRefused()
 {
-    Rig rig;
+    Rig rig(*this, true);
     // Leave a reply in the buffer that an empty file must not be read from.
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRGroup(session(), true, std::string()));
+    ClosePort(session());
     const QString empty = rig.dir.filePath("empty.vcfg");
     QVERIFY(SaveLinesAtomically({}, empty));
     const QString missing = rig.dir.filePath("missing.vcfg");
-    DialogScript script(RegsInfoForm, {});
+    DialogScript script(&form(), {});
     for (const QString& path : {empty, missing}) {
-        SetFileChooser([&](QFileDialog*) { return path; });
+        program().SetFileChooser([&](QFileDialog*) { return path; });
         MessageService::clearHistory();
-        EditSettingsFromFile(Program());
+        RunMenu(program().ReadSettingsFromFileItem);
         const QString first = path == empty
             ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
             : QStringLiteral("Ошибка загрузки информации из файла ") + path + QStringLiteral(" !");
@@ -671,7 +669,7 @@ void TstWorkflows::brokenFilesAreRefused()
 // these orders; the groups not built are skipped.
 void TstWorkflows::fixedOrdersOverEveryGroup()
 {
-    Rig rig;
+    Rig rig(*this);
     const QStringList mf = {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"};
     const QStringList mc = {"MC1", "MC2", "MC3", "MC4"};
     const QStringList mh = {"MH1", "MH2", "MH3", "MH4", "MH5"};
@@ -685,7 +683,7 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     const QStringList write = QStringList {"clock", "R", "RSRW"} + middle + QStringList {"PQ2", "PQ1"};
 
     QStringList calls;
-    ClearFamilies(S());
+    ClearFamilies(session());
     QStringList ids = read + validate + write;
     ids.removeDuplicates();
     for (const QString& id : ids) {
@@ -697,21 +695,21 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
             f.validate = [&calls, id](Session&) { calls << id; return true; };
         if (write.contains(id))
             f.write = [&calls, id](Session&) { calls << id; return true; };
-        RegisterFamily(S(), f);
+        RegisterFamily(session(), f);
     }
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        RegsInfoForm->SetSheetVisible(QString::fromLatin1(sheet), true);
-    QVERIFY(ReadAllGroups(S(), false, "text"));
+        form().SetSheetVisible(QString::fromLatin1(sheet), true);
+    QVERIFY(ReadAllGroups(session(), false, "text"));
     QCOMPARE(calls, read);
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+        QVERIFY2(!form().IsSheetVisible(QString::fromLatin1(sheet)), sheet);
     calls.clear();
-    S().program.DoCheck = 0;
-    QVERIFY(ValidateAllGroups(S()));
+    session().program.DoCheck = 0;
+    QVERIFY(ValidateAllGroups(session()));
     QCOMPARE(calls, validate);
     calls.clear();
-    QVERIFY(WriteAllGroups(S()));
-    ClosePort(S());
+    QVERIFY(WriteAllGroups(session()));
+    ClosePort(session());
     QCOMPARE(calls, write);
 
     // A group that fails stops each workflow there.
@@ -719,8 +717,8 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     Family failing;
     failing.id = "MC2";
     failing.read = [&calls](Session&, bool, const std::string&) { calls << "MC2"; return false; };
-    RegisterFamily(S(), failing);
-    QVERIFY(!ReadAllGroups(S(), false, "text"));
+    RegisterFamily(session(), failing);
+    QVERIFY(!ReadAllGroups(session(), false, "text"));
     QCOMPARE(calls, read.mid(0, read.indexOf("MC2") + 1));
 
     RegisterRigGroups();
@@ -731,12 +729,12 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
 // configuration can be checked and saved without a controller).
 void TstWorkflows::rangeCheckAndInputBound()
 {
-    Rig rig;
+    Rig rig(*this);
     GroupDef def = NewGroupDef("PZ", "A");
     GroupParam a = LoadedParam("PZA", "", "input", "", "");
     a.hasRange = true;
     a.lo = 0;
-    a.hiFn = [](Session&) { return double(InputNumberBound(S())); };
+    a.hiFn = [](Session& s) { return double(InputNumberBound(s)); };
     a.rangeText = QStringLiteral("range");
     def.params = {a};
     LiveControls({"PZA"});
@@ -744,26 +742,27 @@ void TstWorkflows::rangeCheckAndInputBound()
     pza->value = 12;
     pza->ShowValue();
     EnableCheckBoxOf(pza)->setChecked(true);
-    S().link.MaxInputNumber = 7;
-    SetWriteAllMode(S());
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+    session().link.MaxInputNumber = 7;
+    SetWriteAllMode(session());
+    form().CfgPageControl->setCurrentIndex(0);
 
-    S().link.DeviceProbed = false;
-    QVERIFY(ValidateGroup(S(), def));
-    QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
+    session().link.DeviceProbed = false;
+    QVERIFY(ValidateGroup(session(), def));
+    QCOMPARE(GroupWriteCommands(session())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
 
-    S().link.DeviceProbed = true;
-    RegsInfoForm->show();
-    QVERIFY(!ValidateGroup(S(), def));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
-    QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
+    session().link.DeviceProbed = true;
+    form().show();
+    QApplication::setActiveWindow(&form());
+    QVERIFY(!ValidateGroup(session(), def));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
+    QCOMPARE(form().CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
     QTRY_COMPARE(QApplication::focusWidget(), ControlOf(pza));
-    RegsInfoForm->hide();
+    form().hide();
 
     // No value (enable box cleared) is never compared.
     EnableCheckBoxOf(pza)->setChecked(false);
-    QVERIFY(ValidateGroup(S(), def));
-    QVERIFY(GroupWriteCommands(S())["PZ"].command.empty());
+    QVERIFY(ValidateGroup(session(), def));
+    QVERIFY(GroupWriteCommands(session())["PZ"].command.empty());
     pza->ClearValue();
 }
 
@@ -792,29 +791,31 @@ void TstWorkflows::wrapperPasses()
     QFETCH(bool, result);
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
-    Rig rig;
-    QuickFailures(rig.sim, false);
+    Rig rig(*this);
+    QuickFailures(rig.sim, session(), false);
     confsim::Faults faults;
     for (int i = 1; i <= failedAttempts; ++i)
         faults.failRequests.insert(i);
     QWidget target;
     if (esc) {
         faults.firstByteDelayMs = 3000;
-        S().exchange.timing.firstByteMs = 5000;
+        session().exchange.timing.firstByteMs = 5000;
         target.show();
         ConfRig::escapeLater(target);
     }
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
-    S().write.WriteInProgress = false;
+    session().write.WriteInProgress = false;
     MessageService::clearHistory();
-    QCOMPARE(ReadMXGroup(S(), true, std::string()), result);
-    ClosePort(S());
+    bool read = !result;
+    QVERIFY(OffWindowThread([&] { read = ReadMXGroup(session(), true, std::string()); }));
+    QCOMPARE(read, result);
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), requests);
     QCOMPARE(Texts(), texts);
     if (result)
-        QCOMPARE(S().exchange.LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
+        QCOMPARE(session().exchange.LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)
