@@ -3,8 +3,9 @@
 # offscreen, in its own working folder under the build tree (copies of one
 # program started side by side share that folder: a test keeps its files in a
 # temporary folder of its own). Every test program gets the test support
-# (tests/support: waits on conditions, and a watchdog that reports where the
-# program is stuck shortly before its time-out, VAX_TEST_TIMEOUT).
+# (tests/support: waits on conditions, a watchdog that reports where the
+# program is stuck shortly before its time-out, VAX_TEST_TIMEOUT, and the check
+# that fails a test on a message box it did not declare).
 set(VAX_LSAN_SUPP "${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
 function(vax_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})

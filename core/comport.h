@@ -16,7 +16,8 @@
 struct ComPort;                 // opaque, owned by the caller
 using ComHandle = ComPort*;     // null: no port
 
-// Device path that port number n maps to on this system.
+// Device path that port number n maps to on this system; empty for a number
+// below 1 (no port has it).
 std::string ComDevicePath(int portNumber);
 
 // Opens and sets up a port; null on any failure, and then nothing stays open.

@@ -321,6 +321,8 @@ int waitFd(int fd, short events, int ms)
 
 std::string ComDevicePath(int portNumber)
 {
+    if (portNumber < 1)
+        return std::string();      // no port has such a number: nothing to open
     const std::string name = "COM" + std::to_string(portNumber);
     const char* env = std::getenv(name.c_str());
     if (env && *env)

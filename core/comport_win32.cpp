@@ -159,6 +159,8 @@ HANDLE ComNativeHandle(ComHandle h)
 
 std::string ComDevicePath(int portNumber)
 {
+    if (portNumber < 1)
+        return std::string();      // no port has such a number: nothing to open
     char name[32];
     std::snprintf(name, sizeof name, "\\\\.\\COM%d", portNumber);
     return name;

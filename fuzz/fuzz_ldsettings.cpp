@@ -24,26 +24,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeFile(path, bytesOf(data, size));
 
     PostSettings left, right;
-    QString error;
-    QStringList outOfRange;
-    const bool ok = LoadPostSettings(path, left, right, &error, &outOfRange);
-    check(ok || !error.isEmpty());
-    // A value outside the link dialog's range is told, and a post is never
-    // connected on one that is not.
-    for (const QString& t : outOfRange)
-        check(t.contains(QStringLiteral("вне допустимого диапазона")));
-    if (ok)
-        check(outOfRange.isEmpty() == (SettingsRangeError(left).isEmpty() && SettingsRangeError(right).isEmpty()));
+    QStringList refused;
+    const bool ok = LoadPostSettings(path, left, right, &refused);
+    // Every value the link cannot run with is named, and kept as written for
+    // its post, which is never connected on it.
+    check(ok == refused.isEmpty());
+    check(refused.size() == left.refused.size() + right.refused.size());
+    for (const QString& t : refused)
+        check(t.contains(QStringLiteral("вне допустимого диапазона")) || t.contains(QStringLiteral("не является целым числом")));
+    for (const PostSettings* s : {&left, &right})
+        for (auto it = s->refused.begin(); it != s->refused.end(); ++it)
+            check(!LinkValueError(it.key(), it.value()).isEmpty());
     check(left.title.size() <= 63 && right.title.size() <= 63);
     QString title1 = QStringLiteral("1"), title2 = QStringLiteral("2");
     ReadReportTitles(path, title1, title2);
 
-    // What was read is written at close and read at the next start unchanged.
+    // What was read is written and read at the next start unchanged (a
+    // refused value's field keeps its default, which the line can take).
     check(SavePostSettings(path, left, right));
     PostSettings left2, right2;
-    QString error2;
-    check(LoadPostSettings(path, left2, right2, &error2));
-    check(error2.isEmpty());
+    QStringList refused2;
+    check(LoadPostSettings(path, left2, right2, &refused2));
+    check(refused2.isEmpty());
     check(same(left, left2) && same(right, right2));
     check(WriteReportTitles(path, title1, title2));
     QString back1, back2;

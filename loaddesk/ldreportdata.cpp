@@ -1,10 +1,14 @@
 #include "ldreportdata.h"
 
 #include "ldlinkoptions.h"
+#include "ldnumbers.h"
 #include "suplfunc.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
+
+#include <limits>
 
 namespace ld {
 
@@ -18,36 +22,47 @@ bool LoadSessionReport(QSqlDatabase& db, int post, SessionReportData& data, QStr
 {
     data.runs.clear();
     data.diag.clear();
-    const QString start = dateTimeToSql(data.session.dTimeB);
-    const QString end = dateTimeToSql(data.session.dTimeE);
-    // The runs that began at or after the session's start and before its end.
-    if (tableExists(db, runTableKind(post))) {
-        for (PostRow& r : allRows(db, runTableKind(post)))
-            if (r.dTimeB.isValid() && r.dTimeB >= data.session.dTimeB && r.dTimeB < data.session.dTimeE)
-                data.runs.push_back(std::move(r));
+    QString err;
+    data.runs = sessionRuns(db, post, data.session, &err);
+    if (!err.isEmpty()) {
+        if (error)
+            *error = err;
+        return false;
     }
-    // The diagnostic records from the start to the end, both included.
-    if (tableExists(db, diagTableKind(post))) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT \"DateTime\", \"Prizn\", \"Type\" FROM %1 WHERE \"DateTime\" >= ? AND "
-                                 "\"DateTime\" <= ? AND \"Prizn\" != ? AND \"Prizn\" != ? ORDER BY rowid")
-                      .arg(quoteIdent(tableName(diagTableKind(post)))));
-        q.addBindValue(start);
-        q.addBindValue(end);
-        q.addBindValue(kLeftOutFlags[0]);
-        q.addBindValue(kLeftOutFlags[1]);
-        if (!q.exec()) {
-            if (error)
-                *error = q.lastError().text();
-            return false;
-        }
-        while (q.next()) {
-            DiagReportRow r;
-            r.time = dateTimeFromSql(q.value(0));
-            r.prizn = uint32_t(q.value(1).toLongLong());
-            r.type = uint16_t(q.value(2).toInt());
-            data.diag.push_back(r);
-        }
+    if (!tableExists(db, diagTableKind(post)))
+        return true;
+    // The diagnostic records the controller booked while the session was
+    // open: those of its clock's periods (start to end, both included, cut
+    // at each step of the clock), among the rows copied since it began.
+    const std::optional<SessionLink> link = sessionLink(db, post, data.session.rowid);
+    const std::vector<ClockSpan> spans = sessionSpans(data.session, link);
+    QStringList periods;
+    for (size_t i = 0; i < spans.size(); ++i)
+        periods << QStringLiteral("(\"DateTime\" >= ? AND \"DateTime\" <= ?)");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT \"DateTime\", \"Prizn\", \"Type\" FROM %1 WHERE (%2) AND rowid > ? AND rowid <= ? "
+                             "AND \"Prizn\" != ? AND \"Prizn\" != ? ORDER BY rowid")
+                  .arg(quoteIdent(tableName(diagTableKind(post))), periods.join(QLatin1String(" OR "))));
+    for (const ClockSpan& span : spans) {
+        q.addBindValue(dateTimeToSql(span.first));
+        // An open end (a session not closed) reaches every record after its start.
+        q.addBindValue(span.second.isValid() ? dateTimeToSql(span.second) : QStringLiteral("9999"));
+    }
+    q.addBindValue(link ? link->diagFrom : qint64(0));
+    q.addBindValue(link && link->diagTo ? *link->diagTo : std::numeric_limits<qint64>::max());
+    q.addBindValue(kLeftOutFlags[0]);
+    q.addBindValue(kLeftOutFlags[1]);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        DiagReportRow r;
+        r.time = dateTimeFromSql(q.value(0));
+        r.prizn = uint32_t(q.value(1).toLongLong());
+        r.type = uint16_t(q.value(2).toInt());
+        data.diag.push_back(r);
     }
     return true;
 }
@@ -88,7 +103,7 @@ SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs, co
     SummaryTexts t;
     const float mass = float(lpgMass);
     if (mass > 0) {
-        t.massa = num(mass);
+        t.massa = wholeNumberText(lpgMass);     // as the operator entered it
         t.konc = odorKnown ? num(odor / mass) : kUnknownAmount;
         t.proc = odorKnown ? num(odor / mass * 0.0001f) : kUnknownAmount;
     } else {

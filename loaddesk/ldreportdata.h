@@ -25,16 +25,18 @@ struct SessionReportData {
     QString title1, title2;          // section "Report": object name, organisation requisites
     QString postTitle;               // the post's title
     PostRow session;                 // the session row
-    std::vector<PostRow> runs;       // runs that began at or after its start and before its end
-    QVector<DiagReportRow> diag;     // diagnostic records of [start, end], two flags left out
+    std::vector<PostRow> runs;       // its runs (sessionRuns())
+    QVector<DiagReportRow> diag;     // diagnostic records booked while it was open, two flags left out
     QString flagTextFile;            // the post's "Локаторы признаков" file
 };
 
 // Flags left out of the diagnostics report: C and E (17731), C and W (22339).
 inline constexpr int kLeftOutFlags[2] = {17731, 22339};
 
-// Reads the runs and diagnostic records of the session's period from the
-// post's tables (names quoted, dates bound). *error tells a database failure.
+// Reads the session's runs and the diagnostic records the controller booked
+// while it was open (for a session without a link: those of [start, end])
+// from the post's tables (names quoted, values bound). *error tells a
+// database failure.
 bool LoadSessionReport(QSqlDatabase& db, int post, SessionReportData& data, QString* error = nullptr);
 
 // The texts the report prints.

@@ -3,6 +3,10 @@
 #include "inifile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
 
 namespace ld {
 
@@ -21,102 +25,116 @@ QString CutAtSemicolon(const QString& text)
     return s.left(79).trimmed();
 }
 
-const std::array<LinkValueRange, 4>& LinkValueRanges()
+const std::array<LinkLimit, 7>& LinkLimits()
 {
-    static const std::array<LinkValueRange, 4> r{{
-        {"ReplyTimeout_sec", "Время ожидания первого байта ответа", 1, 120, &PostSettings::replyTimeout},
-        {"ByteTimeout_msec", "Время ожидания следующих байтов ответа", 55, 5000, &PostSettings::byteTimeout},
-        {"Retries", "Число попыток обмена", 1, 50, nullptr},
-        {"Pause_msec", "Пауза между запросами", 10, 10000, &PostSettings::pause},
+    static const std::array<LinkLimit, 7> l{{
+        {"ModbusAddr", 1, 247, ""},
+        {"Port", 1, 255, "COM"},
+        {"Baudrate", 110, 256000, ""},
+        {"Retries", 1, 255, ""},
+        {"Pause_msec", 0, 86400000, ""},
+        {"ByteTimeout_msec", 0, 86400000, ""},
+        {"ReplyTimeout_sec", 1, 86400, ""},
     }};
-    return r;
-}
-
-uint32_t LinkValue(const PostSettings& s, const LinkValueRange& r)
-{
-    return r.field ? s.*(r.field) : uint32_t(s.retries);
-}
-
-QString RangeText(const LinkValueRange& r)
-{
-    return QStringLiteral("%1...%2").arg(r.lo).arg(r.hi);
-}
-
-QString SettingsRangeError(const PostSettings& s)
-{
-    for (const LinkValueRange& r : LinkValueRanges()) {
-        const uint32_t v = LinkValue(s, r);
-        if (v < r.lo || v > r.hi)
-            return QStringLiteral("%1: %2 вне допустимого диапазона %3")
-                .arg(QString::fromUtf8(r.name))
-                .arg(v)
-                .arg(RangeText(r));
-    }
-    return QString();
+    return l;
 }
 
 namespace {
 
-QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
-
-// A whole number; otherwise *error names the place and the value as written.
-bool toUIntAt(const QString& text, uint32_t& out, QString* error, const QString& where, const QString& written)
+const LinkLimit* limitOf(const QString& key)
 {
-    bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
-    if (!ok || v < 0 || v > 0xFFFFFFFFLL) {
-        if (error)
-            *error = QStringLiteral("%1: '%2' не является целым числом").arg(where, written);
-        return false;
-    }
-    out = uint32_t(v);
-    return true;
+    for (const LinkLimit& l : LinkLimits())
+        if (key == QLatin1String(l.key))
+            return &l;
+    return nullptr;
 }
 
-bool loadOne(const IniFile& ini, int post, PostSettings& s, QString* error, QStringList* outOfRange)
+QString section(int post) { return post == 1 ? QStringLiteral("Left") : QStringLiteral("Right"); }
+
+// The number of a value as written: none when it is no whole number; a
+// whole number too long for 64 bits counts as one far outside every limit.
+std::optional<qint64> wholeNumber(const LinkLimit& l, const QString& written)
+{
+    const QString prefix = QString::fromLatin1(l.prefix);
+    // "COM7" gives 7: the number after the first three characters.
+    const QString digits = prefix.isEmpty() ? written : written.mid(prefix.size());
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(digits).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    if (ok)
+        return v;
+    return digits.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                                : std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
+QString LinkValueError(const QString& key, const QString& written)
+{
+    const LinkLimit* l = limitOf(key);
+    if (!l)
+        return QString();
+    const std::optional<qint64> v = wholeNumber(*l, written);
+    if (!v)
+        return QStringLiteral("'%1' не является целым числом").arg(written);
+    if (*v < l->lo || *v > l->hi)
+        return QStringLiteral("значение %1 вне допустимого диапазона %2%3...%2%4")
+            .arg(written, QString::fromLatin1(l->prefix))
+            .arg(l->lo)
+            .arg(l->hi);
+    return QString();
+}
+
+QStringList RefusedTexts(const PostSettings& s)
+{
+    QStringList out;
+    // In the order of the file's keys.
+    for (const LinkLimit& l : LinkLimits()) {
+        const QString key = QString::fromLatin1(l.key);
+        if (s.refused.contains(key))
+            out << QStringLiteral("ключ %1: %2").arg(key, LinkValueError(key, s.refused.value(key)));
+    }
+    return out;
+}
+
+namespace {
+
+void loadOne(const IniFile& ini, int post, PostSettings& s, QStringList* refused)
 {
     const QString file = QFileInfo(ini.path()).fileName();
-    const PostSettings d = PostSettings::defaults(post);
     const QString sec = section(post);
-    auto get = [&](const char* key, const QString& def) {
-        return CutAtSemicolon(ini.readString(sec, QString::fromLatin1(key), def));
+    const PostSettings d = PostSettings::defaults(post);
+    s.refused.clear();
+    // Each link value: used as read when the link can run with it, else kept
+    // as written among the refused ones (the field keeps its default).
+    auto value = [&](const char* key, const QString& def) -> std::optional<qint64> {
+        const QString k = QString::fromLatin1(key);
+        const QString written = CutAtSemicolon(ini.readString(sec, k, def));
+        const QString why = LinkValueError(k, written);
+        if (why.isEmpty())
+            return wholeNumber(*limitOf(k), written);
+        s.refused.insert(k, written);
+        if (refused)
+            *refused << QStringLiteral("Файл настроек %1, раздел [%2], ключ %3: %4").arg(file, sec, k, why);
+        return std::nullopt;
     };
-    uint32_t v = 0;
-    auto toUInt = [&](const QString& text, uint32_t& out, QString* err, const char* key,
-                      const QString& written = QString()) {
-        return ld::toUIntAt(text, out, err,
-                            QStringLiteral("Файл настроек %1, раздел [%2], ключ %3").arg(file, sec, QLatin1String(key)),
-                            written.isNull() ? text : written);
-    };
-    if (!toUInt(get("ModbusAddr", QStringLiteral("1")), v, error, "ModbusAddr")) return false;
-    s.slaveAddress = uint8_t(qMin<uint32_t>(v, 255));
-    const QString port = get("Port", QStringLiteral("COM%1").arg(d.port));
-    if (!toUInt(port.mid(3), v, error, "Port", port)) return false;   // "COM7" gives 7
-    s.port = v;
-    if (!toUInt(get("Baudrate", QStringLiteral("19200")), v, error, "Baudrate")) return false;
-    s.baud = v;
-    if (!toUInt(get("Retries", QStringLiteral("2")), v, error, "Retries")) return false;
-    s.retries = uint8_t(qMin<uint32_t>(v, 255));
-    if (!toUInt(get("Pause_msec", QStringLiteral("10")), v, error, "Pause_msec")) return false;
-    s.pause = v;
-    if (!toUInt(get("ByteTimeout_msec", QStringLiteral("200")), v, error, "ByteTimeout_msec")) return false;
-    s.byteTimeout = v;
-    if (!toUInt(get("ReplyTimeout_sec", QStringLiteral("2")), v, error, "ReplyTimeout_sec")) return false;
-    s.replyTimeout = v;
-    s.setTitle(get("Title", d.title));
-    // Whole numbers outside the link dialog's ranges are kept as read; the
-    // text names the value as written (a byte field keeps at most 255).
-    if (outOfRange) {
-        for (const LinkValueRange& r : LinkValueRanges()) {
-            const QString written = get(r.key, QString::number(LinkValue(d, r)));
-            const qlonglong v = written.toLongLong();   // a whole number: converted above
-            if (v < qlonglong(r.lo) || v > qlonglong(r.hi))
-                *outOfRange << QStringLiteral("Файл настроек %1, раздел [%2], ключ %3: значение %4 вне допустимого "
-                                              "диапазона %5")
-                                   .arg(file, sec, QString::fromLatin1(r.key), written, RangeText(r));
-        }
-    }
-    return true;
+    if (const auto v = value("ModbusAddr", QString::number(d.slaveAddress)))
+        s.slaveAddress = uint8_t(*v);
+    if (const auto v = value("Port", QStringLiteral("COM%1").arg(d.port)))
+        s.port = uint32_t(*v);
+    if (const auto v = value("Baudrate", QString::number(d.baud)))
+        s.baud = uint32_t(*v);
+    if (const auto v = value("Retries", QString::number(d.retries)))
+        s.retries = uint8_t(*v);
+    if (const auto v = value("Pause_msec", QString::number(d.pause)))
+        s.pause = uint32_t(*v);
+    if (const auto v = value("ByteTimeout_msec", QString::number(d.byteTimeout)))
+        s.byteTimeout = uint32_t(*v);
+    if (const auto v = value("ReplyTimeout_sec", QString::number(d.replyTimeout)))
+        s.replyTimeout = uint32_t(*v);
+    s.setTitle(CutAtSemicolon(ini.readString(sec, QStringLiteral("Title"), d.title)));
 }
 
 void saveOne(IniFile& ini, int post, const PostSettings& s)
@@ -136,26 +154,16 @@ void saveOne(IniFile& ini, int post, const PostSettings& s)
 
 } // namespace
 
-bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error,
-                      QStringList* outOfRange)
+bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QStringList* refused)
 {
     left = PostSettings::defaults(1);
     right = PostSettings::defaults(2);
-    if (outOfRange)
-        outOfRange->clear();
+    if (refused)
+        refused->clear();
     IniFile ini(iniPath);
-    PostSettings l = left, r = right;
-    if (!loadOne(ini, 1, l, error, outOfRange)) {
-        left = l;
-        return false;
-    }
-    left = l;
-    if (!loadOne(ini, 2, r, error, outOfRange)) {
-        right = r;
-        return false;
-    }
-    right = r;
-    return true;
+    loadOne(ini, 1, left, refused);
+    loadOne(ini, 2, right, refused);
+    return left.refused.isEmpty() && right.refused.isEmpty();
 }
 
 bool SavePostSettings(const QString& iniPath, const PostSettings& left, const PostSettings& right)

@@ -2,6 +2,7 @@
 // Link settings and titles of the two posts, kept in the program's INI file
 // (folder "INI", named after the program, Windows-1251): section "Left" for
 // post 1, "Right" for post 2; section "Report" holds the report header texts.
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -18,6 +19,11 @@ struct PostSettings {
     uint32_t byteTimeout = 200;     // ms
     uint32_t replyTimeout = 2;      // s
     QString title;                  // at most 63 characters
+    // Values of the settings file the link cannot run with, by INI key, as
+    // written (their fields keep the defaults): the post is not connected
+    // while any is here. The link dialog shows them as written and clears
+    // them when it stores values that pass.
+    QMap<QString, QString> refused;
 
     // Getters and setters the link dialog uses.
     uint8_t getSlaveAddress() const { return slaveAddress; }
@@ -42,33 +48,31 @@ struct PostSettings {
 // The text up to its first ';', trimmed (at most 79 characters before the ';').
 QString CutAtSemicolon(const QString& text);
 
-// The ranges of the link values, as the link dialog accepts them: reply
-// time-out 1..120 s, next-byte time-out 55..5000 ms, retries 1..50, pause
-// 10..10000 ms (in the dialog's order of checks).
-struct LinkValueRange {
+// What the line allows for each link value of the settings file: a port,
+// address or baud rate the serial line can take, at least one attempt and a
+// reply time-out, no time beyond a day. A post connects on any value inside
+// (the link dialog asks for its narrower ranges only when the operator
+// accepts it).
+struct LinkLimit {
     const char* key;        // INI key
-    const char* name;       // the dialog's name of the value
-    uint32_t lo, hi;
-    uint32_t PostSettings::*field;   // null: retries (a byte)
+    qint64 lo, hi;
+    const char* prefix;     // written before the number ("COM" for the port)
 };
-const std::array<LinkValueRange, 4>& LinkValueRanges();
-uint32_t LinkValue(const PostSettings& s, const LinkValueRange& r);
-// The range as the dialog's labels write it: "1...120".
-QString RangeText(const LinkValueRange& r);
-// The first link value of a post outside its range, named with its value and
-// range ("Время ожидания первого байта ответа: 1000 вне допустимого диапазона
-// 1...120"); empty when every value lies inside. A post is not connected on
-// such a value.
-QString SettingsRangeError(const PostSettings& s);
+const std::array<LinkLimit, 7>& LinkLimits();
+// Why a value of the key, as written (after its ";"), is refused: "'x' не
+// является целым числом" or "значение x вне допустимого диапазона lo...hi";
+// empty when the link can run with it.
+QString LinkValueError(const QString& key, const QString& written);
+// The post's refused values, one text each: "ключ Port: значение COM0 вне
+// допустимого диапазона COM1...COM255".
+QStringList RefusedTexts(const PostSettings& s);
 
-// Reads both posts' sections. On a value that is not a whole number returns
-// false with the conversion error text in *error (the settings read so far
-// are kept, the rest keep their defaults). A whole number outside the link
-// dialog's range is kept as read (the link dialog shows it whole and refuses
-// it; the post is not connected on it): *outOfRange then receives one text per
-// such value, naming the file, the section, the key, the value and the range.
-bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QString* error,
-                      QStringList* outOfRange = nullptr);
+// Reads both posts' sections. Every value the link cannot run with is
+// refused: it is kept as written in the post's `refused` (its field keeps
+// the default) and *refused receives one text per such value, naming the
+// file, the section, the key, the value and why. Every other value is used
+// as read. True when nothing was refused.
+bool LoadPostSettings(const QString& iniPath, PostSettings& left, PostSettings& right, QStringList* refused = nullptr);
 // Writes both sections in the key order ModbusAddr, Port, Baudrate, Retries,
 // ByteTimeout_msec, ReplyTimeout_sec, Pause_msec, Title.
 bool SavePostSettings(const QString& iniPath, const PostSettings& left, const PostSettings& right);

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <limits>
+
 namespace ld {
 
 QString tableName(int kind)
@@ -18,6 +20,8 @@ QString tableName(int kind)
     case TblAla2: return QStringLiteral("AlaTable2");
     case TblSessMain1: return QStringLiteral("SessionMain1");
     case TblSessMain2: return QStringLiteral("SessionMain2");
+    case TblLinks1: return QStringLiteral("SessionLinks1");
+    case TblLinks2: return QStringLiteral("SessionLinks2");
     }
     return QString();
 }
@@ -99,7 +103,10 @@ bool CreatePostTable(QSqlDatabase& db, int kind, QString* error)
         return false;
     }
     QString def;
-    if (isRunOrSession(kind)) {
+    if (kind == TblLinks1 || kind == TblLinks2) {
+        def = QStringLiteral("CREATE TABLE %1 (\"Session\" INTEGER, \"FirstRun\" INTEGER, \"DiagFrom\" INTEGER, "
+                             "\"DiagTo\" INTEGER, \"ClockSteps\" TEXT)").arg(t);
+    } else if (isRunOrSession(kind)) {
         def = QStringLiteral("CREATE TABLE %1 (\"Index\" INTEGER, \"DTimeB\" DATETIME, \"DTimeE\" DATETIME, "
                              "\"GosNumb\" VARCHAR(20), \"Norma\" DOUBLE, \"Mgas\" DOUBLE, \"MOdor\" DOUBLE, "
                              "\"Vgas\" DOUBLE, \"Regim\" INTEGER, \"HRasx\" DOUBLE)").arg(t);
@@ -192,25 +199,6 @@ std::vector<PostRow> allRows(QSqlDatabase& db, int kind)
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                     .arg(QLatin1String(kRowColumns), quoteIdent(tableName(kind)))))
         return out;
-    while (q.next())
-        out.push_back(rowFrom(q));
-    return out;
-}
-
-std::vector<PostRow> rowsSince(QSqlDatabase& db, int kind, const QDateTime& from, QString* error)
-{
-    std::vector<PostRow> out;
-    // Date-times are stored as text that sorts as they do.
-    QSqlQuery q(db);
-    const QString table = quoteIdent(tableName(kind));
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid > (SELECT COALESCE(MAX(rowid), 0) FROM %2 WHERE "
-                             "\"DTimeB\" IS NULL OR \"DTimeB\" < ?) ORDER BY rowid")
-                  .arg(QLatin1String(kRowColumns), table));
-    q.addBindValue(dateTimeToSql(from));
-    if (!q.exec()) {
-        if (error) *error = q.lastError().text();
-        return out;
-    }
     while (q.next())
         out.push_back(rowFrom(q));
     return out;
@@ -318,6 +306,171 @@ int rowCount(QSqlDatabase& db, int kind)
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdent(tableName(kind)))) || !q.next())
         return 0;
     return q.value(0).toInt();
+}
+
+qint64 lastRowid(QSqlDatabase& db, int kind)
+{
+    if (!tableExists(db, kind))
+        return 0;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1").arg(quoteIdent(tableName(kind)))) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+// ---- session links ---------------------------------------------------------
+
+namespace {
+
+// The clock steps as stored: "before>after" pairs separated by ";".
+QString stepsText(const std::vector<ClockStep>& steps)
+{
+    QStringList parts;
+    for (const ClockStep& s : steps)
+        parts << dateTimeToSql(s.before) + QLatin1Char('>') + dateTimeToSql(s.after);
+    return parts.join(QLatin1Char(';'));
+}
+
+std::vector<ClockStep> stepsFrom(const QString& text)
+{
+    std::vector<ClockStep> out;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList two = part.split(QLatin1Char('>'));
+        if (two.size() != 2)
+            continue;
+        const ClockStep s{dateTimeFromSql(two[0]), dateTimeFromSql(two[1])};
+        if (s.before.isValid() && s.after.isValid())
+            out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
+bool openSessionLink(QSqlDatabase& db, int post, qint64 sessionRowid, QString* error)
+{
+    if (!ensureTable(db, linkTableKind(post), error))
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1 (\"Session\", \"FirstRun\", \"DiagFrom\", \"DiagTo\", \"ClockSteps\") "
+                             "VALUES (?,?,?,?,?)")
+                  .arg(quoteIdent(tableName(linkTableKind(post)))));
+    q.addBindValue(sessionRowid);
+    q.addBindValue(lastRowid(db, runTableKind(post)) + 1);
+    q.addBindValue(lastRowid(db, diagTableKind(post)));
+    q.addBindValue(QVariant(QMetaType(QMetaType::LongLong)));
+    q.addBindValue(QString());
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<SessionLink> sessionLink(QSqlDatabase& db, int post, qint64 sessionRowid)
+{
+    if (sessionRowid < 0 || !tableExists(db, linkTableKind(post)))
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT \"FirstRun\", \"DiagFrom\", \"DiagTo\", \"ClockSteps\" FROM %1 WHERE "
+                             "\"Session\" = ? ORDER BY rowid DESC LIMIT 1")
+                  .arg(quoteIdent(tableName(linkTableKind(post)))));
+    q.addBindValue(sessionRowid);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    SessionLink l;
+    l.session = sessionRowid;
+    l.firstRun = q.value(0).toLongLong();
+    l.diagFrom = q.value(1).toLongLong();
+    if (!q.value(2).isNull())
+        l.diagTo = q.value(2).toLongLong();
+    l.clockSteps = stepsFrom(q.value(3).toString());
+    return l;
+}
+
+static bool updateLink(QSqlDatabase& db, int post, qint64 sessionRowid, const QString& column, const QVariant& value,
+                       QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"Session\" = ?")
+                  .arg(quoteIdent(tableName(linkTableKind(post))), quoteIdent(column)));
+    q.addBindValue(value);
+    q.addBindValue(sessionRowid);
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool addClockStep(QSqlDatabase& db, int post, qint64 sessionRowid, const ClockStep& step, QString* error)
+{
+    std::optional<SessionLink> l = sessionLink(db, post, sessionRowid);
+    if (!l)
+        return true;                         // a session of an earlier version: taken by its times
+    l->clockSteps.push_back(step);
+    return updateLink(db, post, sessionRowid, QStringLiteral("ClockSteps"), stepsText(l->clockSteps), error);
+}
+
+bool closeDiagnosticsOf(QSqlDatabase& db, int post, qint64 sessionRowid, QString* error)
+{
+    if (!sessionLink(db, post, sessionRowid))
+        return true;
+    return updateLink(db, post, sessionRowid, QStringLiteral("DiagTo"), lastRowid(db, diagTableKind(post)), error);
+}
+
+std::vector<ClockSpan> sessionSpans(const PostRow& session, const std::optional<SessionLink>& link)
+{
+    std::vector<ClockSpan> spans;
+    QDateTime from = session.dTimeB;
+    if (link)
+        for (const ClockStep& s : link->clockSteps) {
+            spans.push_back({from, s.before});
+            from = s.after;
+        }
+    spans.push_back({from, session.dTimeE});
+    return spans;
+}
+
+std::vector<PostRow> sessionRuns(QSqlDatabase& db, int post, const PostRow& session, QString* error)
+{
+    std::vector<PostRow> out;
+    const int runs = runTableKind(post);
+    if (!tableExists(db, runs))
+        return out;
+    const std::optional<SessionLink> link = sessionLink(db, post, session.rowid);
+    // The runs of the next linked session begin where this session's end.
+    std::optional<qint64> nextFirst;
+    if (session.rowid >= 0 && tableExists(db, linkTableKind(post))) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT \"FirstRun\" FROM %1 WHERE \"Session\" > ? ORDER BY \"Session\" LIMIT 1")
+                      .arg(quoteIdent(tableName(linkTableKind(post)))));
+        q.addBindValue(session.rowid);
+        if (!q.exec()) {
+            if (error) *error = q.lastError().text();
+            return out;
+        }
+        if (q.next())
+            nextFirst = q.value(0).toLongLong();
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid >= ? AND rowid < ? ORDER BY rowid")
+                  .arg(QLatin1String(kRowColumns), quoteIdent(tableName(runs))));
+    q.addBindValue(link ? link->firstRun : qint64(0));
+    q.addBindValue(nextFirst.value_or(std::numeric_limits<qint64>::max()));
+    if (!q.exec()) {
+        if (error) *error = q.lastError().text();
+        return out;
+    }
+    while (q.next()) {
+        PostRow r = rowFrom(q);
+        // Without a link: by its times.
+        if (!link && !(r.dTimeB.isValid() && r.dTimeB >= session.dTimeB
+                       && (!session.dTimeE.isValid() || r.dTimeB < session.dTimeE)))
+            continue;
+        out.push_back(std::move(r));
+    }
+    return out;
 }
 
 bool databaseWritable(const QString& dbFile, QString* error)

@@ -110,13 +110,17 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
     Sess end;
     if (const int res = readSess(recordAddress(st, st.newest), end))
         return res;
-    // An end record older than the run's start (after a controller restart
-    // with an older archive) belongs to an earlier run.
+    // A record older than the run (after a controller restart with an older
+    // archive) belongs to an earlier run. The run's own bound is on the
+    // clock the controller books the run on; the session's start, which may
+    // lie on a clock set back since, bounds it only when the run has none.
     auto older = [&](const Sess& r) {
-        return (q.runNotBefore != 0 && r.time < q.runNotBefore)
-               || (q.sessionStart.isValid() && shownDateTime(r.time) < q.sessionStart);
+        if (q.runNotBefore != 0)
+            return r.time < q.runNotBefore;
+        return q.sessionStart.isValid() && shownDateTime(r.time) < q.sessionStart;
     };
-    if (end.ev != 512 || older(end)) {
+    // The end is booked after any step of the clock during the run.
+    if (end.ev != 512 || older(end) || end.time < q.endNotBefore) {
         if (!q.closeOpenRun) {
             out.runNotEnded = true;         // not a link failure: the end is still to come
             return 1;
@@ -152,7 +156,7 @@ int findRun(const ArchiveState& st, const RecordReader& readSession, const State
             if (const int res = readSess(w.pos, r))
                 return res;
             const QDateTime t = shownDateTime(r.time);
-            if (q.sessionStart.isValid() && t < q.sessionStart)
+            if (older(r))
                 break;
             if (t > endTime || (found && t > startTime))
                 break;

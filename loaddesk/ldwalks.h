@@ -52,8 +52,14 @@ using StateReader = std::function<int(ArchiveState& out)>;
 
 // What the run read is told.
 struct RunQuery {
-    QDateTime sessionStart;       // records before it belong to no run of the session
-    quint32 runNotBefore = 0;     // an end record older than this belongs to an earlier run (0: no bound)
+    // Records older than the run's bound (controller seconds, on the clock
+    // the run is booked on) belong to an earlier run; without a bound (0),
+    // those before the session's start.
+    QDateTime sessionStart;
+    quint32 runNotBefore = 0;
+    // An end record older than this (0: no bound) was booked before a step
+    // of the controller's clock during the run: the run's end comes after it.
+    quint32 endNotBefore = 0;
     bool closeOpenRun = false;    // the session ends: a run without an end record is closed
 };
 

@@ -13,6 +13,12 @@
 
 namespace ld {
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 TmyThread::TmyThread(int post, QObject* parent)
     : QThread(parent), m_post(post)
 {
@@ -208,8 +214,10 @@ void TmyThread::Step()
     const bool ok = ReadBlock(BlkStatus, 0, 9);
     if (m_stop)
         return;
-    if (ok)
+    if (ok) {
         m_out.portLost = false;
+        m_out.clockReadAtMs = steadyMs();
+    }
     sendReport(CmdStatus, ok ? ResDone : ResFailed, 0);
     if (!ok)
         afterFailure();
@@ -374,6 +382,7 @@ int TmyThread::cmdReadRun(const CommandData& data)
     RunQuery q;
     q.sessionStart = data.sessionStart.isValid() ? data.sessionStart : tagTime();
     q.runNotBefore = data.runNotBefore;
+    q.endNotBefore = data.endNotBefore;
     q.closeOpenRun = data.closeOpenRun;
     auto records = [this](int block) {
         return [this, block](uint32_t address, uint16_t registers, QByteArray& out) {
@@ -540,6 +549,7 @@ int TmyThread::cmdReadTag()
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
         std::swap(p[i], p[i + 1]);
     m_out.tagSeconds = DataImage::u32(p);
+    m_out.clockReadAtMs = steadyMs();
     {
         std::lock_guard<std::mutex> l(m_tagMutex);
         m_tagTime = shownDateTime(m_out.tagSeconds);

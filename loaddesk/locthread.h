@@ -34,6 +34,9 @@ class modbusbox;
 
 namespace ld {
 
+// The workstation's steady clock (never set back), ms.
+qint64 steadyMs();
+
 enum PostCommand : uint8_t {
     CmdIdent = 0, CmdReadRate = 1, CmdReadFlow = 2, CmdStart = 3, CmdReadRun = 4,
     CmdWriteRate = 5, CmdStop = 6, CmdReadDiag = 7, CmdWriteTag = 8, CmdReadTag = 9,
@@ -72,6 +75,9 @@ struct CommandData {
     // Command 4: an end record older than this (controller seconds; 0: no
     // bound) belongs to an earlier run.
     quint32 runNotBefore = 0;
+    // Command 4: an end record older than this (0: no bound) was booked
+    // before a step of the controller's clock during the run.
+    quint32 endNotBefore = 0;
     // Command 4: the session ends; a run whose end the archive does not hold is
     // closed with what it holds (the newest record as its end).
     bool closeOpenRun = false;
@@ -97,6 +103,9 @@ struct WorkerReport {
     TagPurpose tagPurpose = TagPurpose::SessionStart;   // commands 8 and 9: as queued
     QDateTime tagTime;                       // command 9
     quint32 tagSeconds = 0;                  // command 9: the record's controller seconds
+    // The status poll and command 9: when the controller's clock (status word
+    // 6, the tag record's time) was read, on the steady clock (steadyMs()).
+    qint64 clockReadAtMs = 0;
     bool plateFound = false;                 // command 9
     bool diagFailed = false;                 // command 7
     int diagAppended = 0;                    // command 7: rows appended

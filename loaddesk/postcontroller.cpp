@@ -17,11 +17,8 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <QTimer>
-#include <QRegularExpression>
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -44,13 +41,6 @@ QDateTime localNow()
     return QDateTime(n.date(), QTime(n.time().hour(), n.time().minute(), n.time().second()), Qt::UTC);
 }
 
-// The workstation's steady clock (never set back), ms.
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Characters that cannot stand in a file name become "_".
 QString safeFilePart(const QString& s)
 {
@@ -68,56 +58,14 @@ QString safeFilePart(const QString& s)
 
 } // namespace
 
-std::optional<double> parseNumber(const QString& text)
-{
-    QString s = text.trimmed();
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-QString wholeNumberText(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    const double d = value.toDouble();
-    if (!std::isfinite(d))
-        return QStringLiteral("NAN");
-    char buf[400];
-    std::to_chars_result r;
-    const float f = float(d);
-    if (double(f) == d)
-        r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
-    else
-        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        return QString::number(d, 'g', 17);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
-}
-
-std::optional<QString> massEntryText(const QString& typed)
-{
-    const std::optional<double> v = parseNumber(typed);
-    if (!v)
-        return std::nullopt;
-    QString t = typed.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(\\.?)(\\d*)$"));
-    const QRegularExpressionMatch m = plain.match(t);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
-        return wholeNumberText(*v);
-    const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-    const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
-    const QString frac = m.captured(4);
-    return sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
-}
-
 QString linkText(uint32_t port, uint32_t baud)
 {
-    return QStringLiteral(" COM%1,   %2 Бод").arg(port).arg(baud);
+    return linkText(QStringLiteral("COM%1").arg(port), QString::number(baud));
+}
+
+QString linkText(const QString& port, const QString& baud)
+{
+    return QStringLiteral(" %1,   %2 Бод").arg(port, baud);
 }
 
 int PostStage::runPhase() const
@@ -198,8 +146,35 @@ PostOutcome PostController::on(const postevent::Start& e)
 {
     m_env = e;
     m_s.link = LinkStage::Connecting;
-    m_tmrStart->start();
+    if (!heldByRefusedSettings())
+        m_tmrStart->start();
     return {};
+}
+
+bool PostController::heldByRefusedSettings()
+{
+    // A link value of the settings file the link cannot run with: the post
+    // is not connected. The start timer stays off until the link dialog
+    // stores values that pass.
+    const QString bad = RefusedTexts(m_settings).join(QStringLiteral("; "));
+    if (bad.isEmpty()) {
+        m_s.told.settingsRefused = false;
+        return false;
+    }
+    m_s.link = LinkStage::Refused;
+    showNoLink();
+    // The link panel names the port and rate the post is set to (as the
+    // settings file writes them, when refused), as after the link dialog;
+    // the message panel (and its tool tip) and the log say why it is not
+    // connected.
+    const QString port = m_settings.refused.value(QStringLiteral("Port"), QStringLiteral("COM%1").arg(m_settings.port));
+    const QString baud = m_settings.refused.value(QStringLiteral("Baudrate"), QString::number(m_settings.baud));
+    emit linkShown(linkText(port, baud));
+    emit messageShown(bad);
+    if (!m_s.told.settingsRefused)
+        log(QStringLiteral("Пост не подключен. %1").arg(bad));
+    m_s.told.settingsRefused = true;
+    return true;
 }
 
 PostOutcome PostController::on(const postevent::Shutdown&)
@@ -241,24 +216,8 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     if (m_s.link == LinkStage::Off)
         return {};
     dropWorker();
-    // A link value outside the link dialog's range (read so from the INI
-    // file) is nonsense: the post is not connected on it. The start timer
-    // stays off until the link dialog stores values that pass.
-    const QString bad = SettingsRangeError(m_settings);
-    if (!bad.isEmpty()) {
-        m_s.link = LinkStage::Refused;
-        showNoLink();
-        // The link panel names the port the post is set to, as after the
-        // link dialog; the message panel (and its tool tip) and the log say
-        // why it is not connected.
-        emit linkShown(linkText(m_settings.port, m_settings.baud));
-        emit messageShown(bad);
-        if (!m_s.told.settingsRefused)
-            log(QStringLiteral("Пост не подключен. %1").arg(bad));
-        m_s.told.settingsRefused = true;
+    if (heldByRefusedSettings())
         return {};
-    }
-    m_s.told.settingsRefused = false;
     m_s.link = LinkStage::Connecting;
     if (!connectPort(m_settings.slaveAddress)) {
         m_tmrStart->start();
@@ -336,7 +295,7 @@ PostOutcome PostController::on(const postevent::SettingsEdited& e)
 {
     if (m_s.link == LinkStage::Refused) {
         // The post waited for link values it may connect on.
-        if (SettingsRangeError(m_settings).isEmpty() && !m_tmrStart->isActive()) {
+        if (m_settings.refused.isEmpty() && !m_tmrStart->isActive()) {
             m_s.link = LinkStage::Connecting;
             m_tmrStart->start();
         }
@@ -394,16 +353,18 @@ void PostController::logDbError(const QString& error)
     log(QStringLiteral("Ошибка базы данных: %1").arg(error.trimmed()));
 }
 
-void PostController::appendNumberedRow(int kind, PostRow row)
+qint64 PostController::appendNumberedRow(int kind, PostRow row)
 {
     QSqlDatabase d = db();
     QString err;
     if (ensureTable(d, kind, &err)) {
         row.index = nextIndex(d, kind);      // one more than the last row's, 0 when empty
-        if (appendRow(d, kind, row, &err) >= 0)
-            return;
+        const qint64 rowid = appendRow(d, kind, row, &err);
+        if (rowid >= 0)
+            return rowid;
     }
     logDbError(err);
+    return -1;
 }
 
 QString PostController::failureText(int command) const
@@ -602,6 +563,7 @@ void PostController::identified()
                 setField(PostField::Plate, last->gosNumb);
             m_s.plate = last->gosNumb;
             m_s.tagTime = last->dTimeB;
+            m_s.sessionRow = last->rowid;
             m_s.sessionMode = uint8_t(last->regim.toInt());
             m_s.rate = float(last->num(last->norma));
             enable(PostControl::Plate, false);
@@ -627,6 +589,7 @@ void PostController::identified()
         m_s.run = RunStage::Odorizing;
         m_s.flowDue = m_s.unstartedSeen = false;
         m_s.waitTries.reset();
+        m_s.runClockShift = 0;
     } else if (m_s.run == RunStage::StartAsked) {
         m_s.run = RunStage::Idle;             // the start never reached the controller
     } else if (m_s.run == RunStage::Stopping || m_s.run == RunStage::Reading || m_s.run == RunStage::AwaitingEnd) {
@@ -780,11 +743,18 @@ int PostController::severity()
     SeverityCache& c = m_sev;
     if (m_s.distributionFile.isEmpty())
         return 0;
-    // The file is read when it becomes known or when asked to
-    // (reloadFlagFiles()), not on every status poll.
-    if (!c.loaded || c.path != m_s.distributionFile) {
+    // The file is read again when it changed (its modification time and
+    // size are looked at on every poll: an edited file takes effect at the
+    // next poll), when another file becomes the post's, or when asked to
+    // (reloadFlagFiles()).
+    const QFileInfo info(m_s.distributionFile);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    if (!c.loaded || c.path != m_s.distributionFile || c.modified != modified || c.size != size) {
         c.path = m_s.distributionFile;
         c.loaded = true;
+        c.modified = modified;
+        c.size = size;
         c.classes.clear();
         IniFile ini(m_s.distributionFile);
         for (int b = 1; b <= 3; ++b) {
@@ -816,12 +786,31 @@ int PostController::severity()
 
 // ---- the controller's clock ------------------------------------------------------------
 
-void PostController::readControllerClock(quint32 seconds, bool sessionEntry)
+void PostController::readControllerClock(quint32 seconds, qint64 readAtMs)
 {
-    // A session's own start and end entries set the clock whatever it read
-    // before; within a session it only goes on.
-    const bool underWay = m_s.sessionOpen() || m_s.session == SessionStage::Closing;
-    m_s.clock.read(seconds, steadyMs(), underWay && !sessionEntry);
+    const std::optional<ControllerClock::Step> step = m_s.clock.read(seconds, readAtMs > 0 ? readAtMs : steadyMs());
+    if (!step)
+        return;
+    // The controller's clock stepped (a restart, a clock set by hand): what
+    // it books from now on carries the new clock.
+    if (m_s.runUnderWay()) {
+        // A clock set back books the run's end before the run's bound
+        // (taken on the old clock): the bound comes back to the step. An
+        // end booked before the step belongs to an earlier run. A run the
+        // controller lost is closed on the clock it began on.
+        if (step->after < step->before)
+            m_s.notBefore = m_s.notBefore == 0 ? step->after : std::min(m_s.notBefore, step->after);
+        m_s.endNotBefore = step->after;       // the run's end comes after the step
+        m_s.runClockShift += qint64(seconds) - qint64(step->before);
+    }
+    if (m_s.sessionRow >= 0) {
+        // The session's report takes what was booked on either side of it.
+        QSqlDatabase d = db();
+        QString err;
+        if (!addClockStep(d, m_post, m_s.sessionRow, ClockStep{shownDateTime(step->before), shownDateTime(step->after)},
+                          &err))
+            logDbError(err);
+    }
 }
 
 QDateTime PostController::controllerNow() const
@@ -833,44 +822,32 @@ QDateTime PostController::controllerNow() const
 
 QDateTime PostController::runEndNow(const PostRow& run) const
 {
-    const QDateTime now = controllerNow();
+    QDateTime now = controllerNow();
+    if (m_s.clock.known && m_s.runClockShift != 0) {
+        // On the clock the run began on.
+        const qint64 s = qint64(m_s.clock.at(steadyMs())) - m_s.runClockShift;
+        now = shownDateTime(quint32(std::clamp<qint64>(s, 0, qint64(UINT32_MAX))));
+    }
     return run.dTimeB.isValid() ? std::max(now, run.dTimeB) : now;
 }
 
-QDateTime PostController::sessionEndWithin(QSqlDatabase& d, const PostRow& session, QDateTime end, bool booked)
+void PostController::closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end)
 {
-    const QDateTime start = session.dTimeB;
-    if (!start.isValid() || !end.isValid())
-        return end;
     QString err;
-    const std::vector<PostRow> runs =
-        tableExists(d, runTableKind(m_post)) ? rowsSince(d, runTableKind(m_post), start, &err) : std::vector<PostRow>{};
+    if (!updateRow(d, sessionTableKind(m_post), session.rowid, {{QStringLiteral("DTimeE"), end}}, &err)) {
+        logDbError(err);
+        return;
+    }
+    // A run of the session closed a little ahead of the controller's clock
+    // (its end estimated) ends with the session at the latest; a run booked
+    // on the clock before it was set back keeps its times.
+    const std::vector<PostRow> runs = sessionRuns(d, m_post, session, &err);
     if (!err.isEmpty())
         logDbError(err);
-    QDateTime lastStart, lastEnd;
-    for (const PostRow& r : runs) {
-        if (!lastStart.isValid() || r.dTimeB > lastStart)
-            lastStart = r.dTimeB;
-        if (r.dTimeE.isValid() && (!lastEnd.isValid() || r.dTimeE > lastEnd))
-            lastEnd = r.dTimeE;
-    }
-    // The session ends after its last run began: an end at or before that
-    // (the controller's clock went back during the session, or the run
-    // began in the session's last second) is taken as the runs' end, at
-    // least a second after the last start. Until the end entry is read back
-    // the session ends after all its runs.
-    if (lastStart.isValid() && (end <= lastStart || !booked))
-        end = std::max({end, lastEnd.isValid() ? lastEnd : lastStart, lastStart.addSecs(1)});
-    end = std::max(end, start);
-    if (!booked)
-        return end;
-    // A run ends with its session at the latest (an end estimated a little
-    // ahead of the controller's clock).
     for (const PostRow& r : runs)
-        if (r.dTimeE.isValid() && r.dTimeE > end
+        if (r.dTimeE.isValid() && r.dTimeE > end && r.dTimeB.isValid() && r.dTimeB <= end
             && !updateRow(d, runTableKind(m_post), r.rowid, {{QStringLiteral("DTimeE"), end}}, &err))
             logDbError(err);
-    return end;
 }
 
 // ---- status poll and the run ---------------------------------------------------------
@@ -884,7 +861,7 @@ void PostController::statusPolled(const WorkerReport& r)
     m_s.link = LinkStage::Working;
     for (int i = 0; i < 9; ++i)
         m_s.status[size_t(i)] = r.statusWord(i);
-    readControllerClock(m_s.status[6]);
+    readControllerClock(m_s.status[6], r.clockReadAtMs);
     const int sev = severity();
     show(sev == 3 ? PostShown::Alarm : sev == 2 ? PostShown::Warning : PostShown::Normal);
 
@@ -1023,6 +1000,7 @@ void PostController::followRun(bool ready, bool idle)
 void PostController::askRunStart()
 {
     m_s.notBefore = m_s.lastIdleClock;
+    m_s.endNotBefore = 0;
     queue(CmdStart);
     m_s.run = m_s.run == RunStage::Unstarted ? RunStage::Odorizing : RunStage::StartAsked;
     log(QStringLiteral("Запуск одоризации"));
@@ -1087,6 +1065,7 @@ void PostController::readRun(int delayMs, bool closeOpenRun)
     CommandData d;
     d.sessionStart = m_s.tagTime;
     d.runNotBefore = m_s.notBefore;
+    d.endNotBefore = m_s.endNotBefore;
     d.delayMs = delayMs;
     d.closeOpenRun = closeOpenRun;
     m_s.lastTry = QDateTime::currentMSecsSinceEpoch();
@@ -1125,8 +1104,7 @@ void PostController::runStartConfirmed()
     // run's own records are; its start record, when found, takes its place.
     PostRow row;
     row.dTimeB = controllerNow();
-    if (m_s.sessionOpen() && m_s.tagTime.isValid())
-        row.dTimeB = std::max(row.dTimeB, m_s.tagTime);   // never before its session
+    m_s.runClockShift = 0;
     row.gosNumb = m_s.plate;
     row.regim = int(m_s.sessionMode);
     appendNumberedRow(runTableKind(m_post), row);
@@ -1282,9 +1260,8 @@ void PostController::tagEntryWritten(const WorkerReport& r)
 
 void PostController::tagEntryReadBack(const WorkerReport& r)
 {
-    // The entry was booked just now: its time is the controller's clock (a
-    // session's own entries begin or end it, a correction comes in between).
-    readControllerClock(r.tagSeconds, r.tagPurpose != TagPurpose::Correction);
+    // The entry was booked just now: its time is the controller's clock.
+    readControllerClock(r.tagSeconds, r.clockReadAtMs);
     switch (r.tagPurpose) {
     case TagPurpose::Correction:
         correctionReadBack();
@@ -1340,7 +1317,12 @@ void PostController::openSessionRow()
     row.mOdor = 0.0;
     row.vgas = 0.0;
     row.regim = int(m_s.sessionMode);
-    appendNumberedRow(sessionTableKind(m_post), row);
+    m_s.sessionRow = appendNumberedRow(sessionTableKind(m_post), row);
+    // Its runs and diagnostics are those booked from now on.
+    QSqlDatabase d = db();
+    QString err;
+    if (m_s.sessionRow >= 0 && !openSessionLink(d, m_post, m_s.sessionRow, &err))
+        logDbError(err);
 }
 
 // ---- the session ends ------------------------------------------------------------------
@@ -1379,10 +1361,12 @@ void PostController::endSessionNow()
         const auto last = lastRow(d, sessionTableKind(m_post));
         open = last && !last->dTimeE.isValid();
     }
-    if (open)
+    if (open) {
         writeEndEntry(false);
-    else
+    } else {
         m_s.session = SessionStage::Free;    // no open session row to close
+        m_s.sessionRow = -1;
+    }
     showStartWhenFree();
 }
 
@@ -1422,6 +1406,7 @@ void PostController::writeEndEntry(bool runWay)
         if (!err.isEmpty())
             logDbError(err);
         m_s.session = SessionStage::Free;    // no session row to close: nothing follows
+        m_s.sessionRow = -1;
         clearPending();
         showStartWhenFree();
         return;
@@ -1450,9 +1435,10 @@ void PostController::writeEndEntry(bool runWay)
     }
     QString endText;
     if (runWay) {
-        // A mass that is not a number counts as an empty field here.
+        // The mass as the operator typed it; one that is not a number counts
+        // as an empty field here.
         if (mass)
-            endText = FloatToText(float(*mass), MassFormat()) + QLatin1Char(';');
+            endText = *massEntryText(massText) + QLatin1Char(';');
         else
             endText = QStringLiteral(";");
         endText += odorKnown ? FloatToText(float(mOdor), MassFormat()) : QStringLiteral("-");
@@ -1472,7 +1458,7 @@ void PostController::writeEndEntry(bool runWay)
     // The session's end until its end entry's time is read back: the
     // controller's clock now.
     QVariantMap cols;
-    cols[QStringLiteral("DTimeE")] = sessionEndWithin(d, *last, controllerNow(), false);
+    cols[QStringLiteral("DTimeE")] = controllerNow();
     cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
@@ -1483,16 +1469,19 @@ void PostController::endEntryReadBack()
 {
     QSqlDatabase d = db();
     QString err;
+    std::optional<PostRow> last;
     if (tableExists(d, sessionTableKind(m_post))) {
-        const auto last = lastRow(d, sessionTableKind(m_post));
-        if (last && !updateRow(d, sessionTableKind(m_post), last->rowid,
-                               {{QStringLiteral("DTimeE"), sessionEndWithin(d, *last, m_s.tagTime, true)}}, &err))
-            logDbError(err);
+        // The session's end is its end entry, as the controller booked it.
+        last = lastRow(d, sessionTableKind(m_post));
+        if (last)
+            closeSessionRow(d, *last, m_s.tagTime);
     }
     if (m_s.session != SessionStage::Closing) {
         clearPending();
         return;
     }
+    m_s.sessionRow = -1;
+    m_s.reportRow = last ? last->rowid : -1;   // its diagnostics are copied now
     log(QStringLiteral("Формирование отчета"));
     emit messageShown(QStringLiteral("Чтение диагностики"));
     ensureTable(d, diagTableKind(m_post), &err);
@@ -1518,7 +1507,13 @@ void PostController::diagnosticsRead(const WorkerReport& r)
         }
     } else {
         log(QStringLiteral("Диагностика прочитана"));
+        // The ended session's records are in the table now.
+        QSqlDatabase d = db();
+        QString err;
+        if (m_s.reportRow >= 0 && !closeDiagnosticsOf(d, m_post, m_s.reportRow, &err))
+            logDbError(err);
     }
+    m_s.reportRow = -1;
     if (m_s.sessionMode == 1) {
         log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода"));
         m_s.report = ReportStep::Flow;

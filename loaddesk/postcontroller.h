@@ -12,6 +12,7 @@
 // answers later (answerImport()); nothing here blocks or waits on the GUI
 // thread, so a question or a warning on the screen never holds the post's
 // worker.
+#include "ldnumbers.h"
 #include "ldregmap.h"
 #include "ldsettings.h"
 #include "ldtables.h"
@@ -33,22 +34,10 @@ class QTimer;
 
 namespace ld {
 
-// A number typed by the operator ("," or "." as the decimal separator); none
-// when the text is not a finite number.
-std::optional<double> parseNumber(const QString& text);
-
-// A stored real value shown whole: the shortest text that reads back as the
-// value (as the single-precision value it was, when it was stored from one);
-// empty for an empty field.
-QString wholeNumberText(const QVariant& value);
-// The text a mass typed by the operator is written with into the
-// controller's tag archive, with the precision it was typed with: the digits
-// as typed (blanks trimmed, "," written "."); a number in another form (an
-// exponent) whole. None when the text is not a number.
-std::optional<QString> massEntryText(const QString& typed);
-
 // The link panel's text: port and baud.
 QString linkText(uint32_t port, uint32_t baud);
+// The same with the port ("COM7") and the rate as written.
+QString linkText(const QString& port, const QString& baud);
 
 // What the state panel shows.
 enum class PostShown { NoLink, Alarm, Warning, Normal };
@@ -119,8 +108,9 @@ public:
     int correctionsWaiting() const { return int(m_backlog.size()); }
 
     // Severity of the last status words by the distribution file (0..3). The
-    // file is read once it is known (identification, import) and again only
-    // after reloadFlagFiles(), never on each status poll.
+    // file is read once it is known (identification, import), and again when
+    // its modification time or size has changed (looked at on every status
+    // poll) or after reloadFlagFiles().
     int severity();
     // The flag-description files are read again when next needed (the
     // operator opened the state-flag window, and may have changed them).
@@ -158,6 +148,9 @@ private:
     PostOutcome on(const postevent::NextImport& e);
 
     // ---- connecting -----------------------------------------------------------
+    // The settings hold a value the link cannot run with: the post is held
+    // Refused (and shows why) instead of connecting.
+    bool heldByRefusedSettings();
     bool connectPort(int address);
     // Stops the worker cooperatively, joins it and closes the port.
     void stopPost();
@@ -198,22 +191,19 @@ private:
     void sessionAmountsUnknown();
 
     // ---- the controller's clock -----------------------------------------------------
-    // A reading of the controller's clock (controller seconds). Within a
-    // session it only goes on, unless it is one of the session's own
-    // entries (start, end) read back.
-    void readControllerClock(quint32 seconds, bool sessionEntry = false);
+    // A reading of the controller's clock (controller seconds, read at the
+    // steady clock's readAtMs): the post follows it; a step of it is noted
+    // for the run under way and in the open session's link.
+    void readControllerClock(quint32 seconds, qint64 readAtMs);
     // The controller's clock now, as shown (the workstation's own clock
     // until the controller's is read).
     QDateTime controllerNow() const;
     // The end of a run closed now without an end record: the controller's
-    // clock, not before the run's start.
+    // clock (the one the run began on), not before the run's start.
     QDateTime runEndNow(const PostRow& run) const;
-    // The session's end `end`, put in order with its runs (the run rows
-    // since its start): not before its start, after its last run's start.
-    // booked: the end is the controller's (its end entry read back), and a
-    // run that ends later is clamped to it; else (the end until then) it
-    // comes after the ends of all its runs.
-    QDateTime sessionEndWithin(QSqlDatabase& d, const PostRow& session, QDateTime end, bool booked);
+    // The session ends at `end`, its end entry's time as the controller
+    // booked it; only its own runs are put in order with it.
+    void closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end);
 
     // ---- the session ---------------------------------------------------------------
     void openSessionRow();
@@ -265,7 +255,8 @@ private:
     void setField(PostField f, const QString& text);
     void log(const QString& text) { emit logged(text); }
     void logDbError(const QString& error);
-    void appendNumberedRow(int kind, PostRow row);
+    // The new row's rowid, -1 when it could not be appended (told in the log).
+    qint64 appendNumberedRow(int kind, PostRow row);
     QString failureText(int command) const;
     QSqlDatabase db();
     // Done after the current event (the worker goes on meanwhile).
@@ -294,6 +285,8 @@ private:
     struct SeverityCache {
         QString path;
         bool loaded = false;
+        QDateTime modified;               // of the file as read
+        qint64 size = -1;
         std::map<QString, int> classes;   // flag key -> largest class over Button1..3
     } m_sev;
 };

@@ -8,7 +8,7 @@
 //
 //   link        Off -> Connecting -> (Refused) -> Lost <-> Working
 //               The start timer connects the post every second until its port
-//               opens; a link value outside its range holds the post Refused
+//               opens; a link value the line cannot take holds the post Refused
 //               until the link dialog stores one that passes. With a worker
 //               running, every exchange makes the link Working or Lost.
 //
@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -61,7 +62,7 @@ namespace ld {
 enum class LinkStage : uint8_t {
     Off,          // not started, or shut down: nothing connects
     Connecting,   // no worker: the start timer tries every second
-    Refused,      // a link value outside its range: waits for the link dialog
+    Refused,      // a link value the line cannot take: waits for the link dialog
     Lost,         // the worker runs; no exchange of it went through yet, or the last failed
     Working,      // the worker runs; its last exchange went through
 };
@@ -99,13 +100,23 @@ enum class CorrectionStage : uint8_t {
 // The controller's clock as the post last read it (a status poll, a
 // tag-archive entry read back), carried on by the workstation's steady clock:
 // the time the controller books now, for what the controller's records do
-// not give (a run it lost in a restart). Within a session the clock never
-// goes back: a controller whose clock went back (a restart) is followed
-// again once the session is over, so the session's own times stay in order.
+// not give (a run it lost in a restart). The post follows the controller's
+// clock wherever it goes (a restart may set it back or ahead: what the
+// controller books afterwards carries its new clock); a reading that departs
+// from the running clock by more than a few seconds is a step of the clock.
 struct ControllerClock {
-    // Readings that lag this much behind the running clock still count (the
-    // two clocks round their seconds each their own way).
-    static constexpr qint64 kLagSeconds = 2;
+    // Readings this far off the running clock are still the same clock (the
+    // two clocks round their seconds each their own way, and a reading is
+    // taken a moment before it is handled).
+    static constexpr qint64 kStepSeconds = 5;
+
+    // A step: the clock just before it (carried on to the reading that told
+    // it) and the earliest time on the new clock at which the controller can
+    // have booked anything after it (the step came at the earliest right
+    // after the reading before, less the seconds' rounding).
+    struct Step {
+        quint32 before = 0, after = 0;
+    };
 
     bool known = false;
     quint32 seconds = 0;        // controller seconds read
@@ -117,15 +128,22 @@ struct ControllerClock {
         const qint64 elapsed = std::max<qint64>(0, nowMs - readAtMs) / 1000;
         return quint32(std::min<qint64>(qint64(seconds) + elapsed, qint64(UINT32_MAX)));
     }
-    // A reading taken at nowMs. keepForward (a session under way): a reading
-    // behind the running clock by more than the lag is not taken.
-    void read(quint32 controllerSeconds, qint64 nowMs, bool keepForward)
+    // A reading taken at nowMs; the step it tells, if any.
+    std::optional<Step> read(quint32 controllerSeconds, qint64 nowMs)
     {
-        if (known && keepForward && qint64(controllerSeconds) + kLagSeconds < qint64(at(nowMs)))
-            return;
+        std::optional<Step> step;
+        if (known) {
+            const qint64 running = at(nowMs);
+            if (std::abs(qint64(controllerSeconds) - running) > kStepSeconds) {
+                const qint64 sinceLast = (std::max<qint64>(0, nowMs - readAtMs) + 999) / 1000;
+                const qint64 earliest = qint64(controllerSeconds) - sinceLast - kStepSeconds;
+                step = Step{quint32(running), quint32(std::clamp<qint64>(earliest, 0, controllerSeconds))};
+            }
+        }
         known = true;
         seconds = controllerSeconds;
         readAtMs = nowMs;
+        return step;
     }
 };
 
@@ -162,14 +180,25 @@ struct PostStage {
     uint8_t sessionMode = 0;
     bool modeFromPoll = false;
 
+    // The session's row (rowid) while it is open or closing, to note the
+    // steps of the controller's clock in its link; the row of the ended
+    // session whose report chain runs, to note its diagnostics.
+    qint64 sessionRow = -1, reportRow = -1;
+
     // The run. lastIdleClock: the controller clock of the last poll that found
     // the controller idle; notBefore: the bound the run under way got from it
-    // (an older end is not its end). While a run's read chain goes on
-    // (Stopping, Reading, AwaitingEnd): flowDue, the run was stopped by
-    // command 6; unstartedSeen, a run the program did not start is seen
-    // odorizing meanwhile; waitTries and lastTry, the reads while the end is
-    // awaited (tries since the wait began, ms since the epoch of the last).
-    quint32 lastIdleClock = 0, notBefore = 0;
+    // (an older end is not its end), brought back to a step back of the clock
+    // during the run; endNotBefore: after a step of the clock during the run,
+    // the run's end comes after the step; runClockShift: the steps of the
+    // clock since the run's row was opened (seconds), so that a run the
+    // controller lost is closed on the clock it began on. While a run's read
+    // chain goes on (Stopping, Reading, AwaitingEnd): flowDue, the run was
+    // stopped by command 6; unstartedSeen, a run the program did not start is
+    // seen odorizing meanwhile; waitTries and lastTry, the reads while the
+    // end is awaited (tries since the wait began, ms since the epoch of the
+    // last).
+    quint32 lastIdleClock = 0, notBefore = 0, endNotBefore = 0;
+    qint64 runClockShift = 0;
     bool flowDue = false, unstartedSeen = false;
     std::optional<int> waitTries;
     qint64 lastTry = 0;
@@ -191,6 +220,8 @@ struct PostStage {
     bool runStarted() const { return run == RunStage::StartAsked || run == RunStage::Odorizing; }
     // A stop (6) or a run read (4) is queued or under way.
     bool runChain() const { return run == RunStage::Stopping || run == RunStage::Reading; }
+    // The program's run is under way, up to its read (its row may be open).
+    bool runUnderWay() const { return runStarted() || runChain() || run == RunStage::AwaitingEnd; }
     // 0 no run seen, 1 the controller seen odorizing, 2 stopped by command 6
     // and its flow still to be stored.
     int runPhase() const;

@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <algorithm>
 #include <climits>
 
@@ -24,6 +26,15 @@ TFormConn_Par::TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* 
     setObjectName(QStringLiteral("FormConn_Par"));
     setWindowTitle(QStringLiteral("Параметры связи с контроллерами"));
     auto* top = new QVBoxLayout(this);
+    // Why a post is not connected: the values of the settings file it
+    // cannot run with (shown in their fields as written).
+    lblRefused = new QLabel(this);
+    lblRefused->setObjectName(QStringLiteral("lblRefused"));
+    lblRefused->setTextFormat(Qt::PlainText);
+    lblRefused->setWordWrap(true);
+    lblRefused->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblRefused->hide();
+    top->addWidget(lblRefused);
     auto* cols = new QHBoxLayout;
     top->addLayout(cols);
     // Digits, Backspace, "%" and "'" pass; every other character is dropped.
@@ -100,8 +111,14 @@ void TFormConn_Par::FormShow()
         e->setMaxLength(std::max(typed, int(text.size())));
         e->setText(text);
     };
-    auto fill = [&show](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
-                        QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
+    // A value of the settings file the link cannot run with is shown as
+    // written (a list shows no selection).
+    auto showWritten = [](QLineEdit* e, const QString& text) {
+        e->setMaxLength(std::max(e->property("typedLength").toInt(), int(text.size())));
+        e->setText(text);
+    };
+    auto fill = [&](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
+                    QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
         port->setCurrentIndex(int(s.getPort()) - 1);        // -1 (none) outside 1..32
         addr->setCurrentIndex(int(s.getSlaveAddress()) - 1);
         show(wait, s.getReplyTimeout());
@@ -112,23 +129,67 @@ void TFormConn_Par::FormShow()
         for (int b : BaudTable)
             baud->addItem(QString::number(b));
         baud->setCurrentIndex(BaudIndex(int(s.getBaud())));  // none when not in the table
+        const std::pair<const char*, QComboBox*> lists[] = {{"Port", port}, {"ModbusAddr", addr}, {"Baudrate", baud}};
+        for (const auto& [key, list] : lists)
+            if (s.refused.contains(QLatin1String(key)))
+                list->setCurrentIndex(-1);
+        const std::pair<const char*, QLineEdit*> edits[] = {
+            {"ReplyTimeout_sec", wait}, {"ByteTimeout_msec", next}, {"Retries", rpt}, {"Pause_msec", pause}};
+        for (const auto& [key, edit] : edits)
+            if (s.refused.contains(QLatin1String(key)))
+                showWritten(edit, s.refused.value(QLatin1String(key)));
     };
     fill(m_p1, cbPort1, cbAddr1, cbBoud1, eTimeWait1, eTimeNext1, eRpt1, ePause1);
     fill(m_p2, cbPort2, cbAddr2, cbBoud2, eTimeWait2, eTimeNext2, eRpt2, ePause2);
+    QStringList why;
+    for (int n = 1; n <= 2; ++n)
+        for (const QString& t : RefusedTexts(n == 1 ? m_p1 : m_p2))
+            why << QStringLiteral("Наливной пост №%1 не подключен: %2").arg(n).arg(t);
+    if (!why.isEmpty())
+        why << QStringLiteral("Введите допустимые значения и нажмите «Принять».");
+    lblRefused->setText(why.join(QLatin1Char('\n')));
+    lblRefused->setVisible(!why.isEmpty());
+}
+
+QString TFormConn_Par::missingFields() const
+{
+    // Each list without a selection and each empty edit, by its label and
+    // post, with the value stored when it is none of the list's.
+    QStringList missing;
+    auto stored = [](const PostSettings& s, const char* key, const QString& value) {
+        return s.refused.contains(QLatin1String(key)) ? s.refused.value(QLatin1String(key)) : value;
+    };
+    const std::tuple<QComboBox*, const char*, int> lists[] = {
+        {cbPort1, "Порт подключения", 1}, {cbPort2, "Порт подключения", 2},
+        {cbAddr1, "Адрес устройства", 1}, {cbAddr2, "Адрес устройства", 2},
+        {cbBoud1, "Скорость обмена", 1}, {cbBoud2, "Скорость обмена", 2}};
+    for (const auto& [list, label, n] : lists) {
+        if (list->currentIndex() >= 0)
+            continue;
+        const PostSettings& s = n == 1 ? m_p1 : m_p2;
+        const QString value = list == cbPort1 || list == cbPort2  ? stored(s, "Port", QStringLiteral("COM%1").arg(s.port))
+                              : list == cbAddr1 || list == cbAddr2 ? stored(s, "ModbusAddr", QString::number(s.slaveAddress))
+                                                                   : stored(s, "Baudrate", QString::number(s.baud));
+        missing << QStringLiteral("%1 поста %2 (%3 нет в списке)").arg(QString::fromUtf8(label)).arg(n).arg(value);
+    }
+    const std::tuple<QLineEdit*, const char*, int> edits[] = {
+        {eTimeWait1, "Время ожидания первого байта ответа", 1}, {eTimeWait2, "Время ожидания первого байта ответа", 2},
+        {eTimeNext1, "Время ожидания следующих байтов ответа", 1}, {eTimeNext2, "Время ожидания следующих байтов ответа", 2},
+        {ePause1, "Пауза между запросами", 1}, {ePause2, "Пауза между запросами", 2},
+        {eRpt1, "Количество попыток обмена", 1}, {eRpt2, "Количество попыток обмена", 2}};
+    for (const auto& [edit, label, n] : edits)
+        if (edit->text().isEmpty())
+            missing << QStringLiteral("%1 поста %2").arg(QString::fromUtf8(label)).arg(n);
+    return missing.join(QStringLiteral("; "));
 }
 
 bool TFormConn_Par::BitBtn1Click()
 {
-    for (QComboBox* c : {cbPort1, cbPort2, cbAddr1, cbAddr2, cbBoud1, cbBoud2})
-        if (c->currentIndex() < 0) {
-            ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
-            return false;
-        }
-    for (QLineEdit* e : {eTimeWait1, eTimeWait2, eTimeNext1, eTimeNext2, ePause1, ePause2, eRpt1, eRpt2})
-        if (e->text().isEmpty()) {
-            ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
-            return false;
-        }
+    const QString missing = missingFields();
+    if (!missing.isEmpty()) {
+        ShowMsg(2, QStringLiteral("Введены не все параметры"), missing);
+        return false;
+    }
     auto num = [](QLineEdit* e) {
         bool ok = false;
         const qlonglong v = e->text().toLongLong(&ok);
@@ -166,6 +227,7 @@ bool TFormConn_Par::BitBtn1Click()
         s.setByteTimeout(uint32_t(next));
         s.setPause(uint32_t(pause));
         s.setRetries(uint8_t(rpt));
+        s.refused.clear();                       // every value passes now
     };
     store(m_p1, cbPort1, cbAddr1, cbBoud1, wait1, next1, pause1, rpt1);
     store(m_p2, cbPort2, cbAddr2, cbBoud2, wait2, next2, pause2, rpt2);

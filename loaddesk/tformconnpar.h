@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +26,9 @@ public:
     QLineEdit *eRpt1 = nullptr, *eRpt2 = nullptr;
     QLineEdit *ePause1 = nullptr, *ePause2 = nullptr;
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+    // Why a post is not connected (values of the settings file the link
+    // cannot run with); hidden when nothing was refused.
+    QLabel* lblRefused = nullptr;
 
     // Fills the controls from the settings (as when the dialog is shown).
     void FormShow();
@@ -35,6 +39,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The lists without a selection and the empty edits, named ("" when none).
+    QString missingFields() const;
+
     PostSettings& m_p1;
     PostSettings& m_p2;
 };

@@ -396,37 +396,25 @@ void TFormMain::FormActivate()
         prog = QStringLiteral("LoadDesk");
     m_iniFile = QDir(m_iniDir).filePath(prog + QStringLiteral(".ini"));
 
-    QString error;
-    QStringList outOfRange;
-    const bool ok = LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &error, &outOfRange);
-    ui(1).lblNaliv->setText(postSettings(1).title);
-    ui(2).lblNaliv->setText(postSettings(2).title);
-    if (!ok) {
-        // The file is kept as it is (closing does not overwrite it), so that
-        // the operator can correct the one bad value.
+    QStringList refused;
+    if (!LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &refused)) {
+        // Every value the link cannot run with, in one box. The post it
+        // belongs to is not connected (its message panel says why) until the
+        // link dialog stores values that pass; the other post connects. The
+        // file is kept as it is until then (closing does not overwrite it),
+        // so that the operator may as well correct it by hand.
         m_iniUnreadable = true;
         MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = windowTitle();   // the program's title captions its error boxes
-        req.text = error;
-        req.lines << QStringLiteral("Посты не подключаются. Исправьте файл настроек и запустите программу снова.");
-        req.icon = MsgIcon::Error;
-        MessageService::ask(this, req);
-        return;                                  // the start timers stay off
-    }
-    if (!outOfRange.isEmpty()) {
-        // Each such value is kept as read: the post it belongs to does not
-        // connect (it says why in its message panel) until the link dialog
-        // stores values that pass; the other post connects as usual.
-        MsgRequest req;
-        req.source = QStringLiteral("QMessageBox");
-        req.title = windowTitle();
-        req.text = outOfRange.join(QLatin1Char('\n'));
+        req.text = refused.join(QLatin1Char('\n'));
         req.lines << QStringLiteral("Пост с таким значением не подключается, пока оно не исправлено в параметрах "
                                     "связи или в файле настроек.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
     }
+    ui(1).lblNaliv->setText(postSettings(1).title);
+    ui(2).lblNaliv->setText(postSettings(2).title);
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
         // The posts still connect and show their state; a session cannot be
@@ -596,7 +584,11 @@ void TFormMain::nConfigClick()
         req.source = QStringLiteral("TFormConn_Par");
         req.title = dlg.windowTitle();
         m_connDialog = &dlg;
-        MessageService::run(req, [&] { return dlg.exec(); });
+        // Accepted, the dialog stored values that pass (also in place of
+        // those the settings file held and the link could not run with): the
+        // file is written with them.
+        if (MessageService::run(req, [&] { return dlg.exec(); }) == QDialog::Accepted)
+            m_iniUnreadable = false;
         m_connDialog = nullptr;
     }
     // Whatever way the dialog closed, the settings file is rewritten.

@@ -128,7 +128,9 @@ private:
     QStatusBar* statBar = nullptr;
     bool m_startedUp = false;
     bool m_closing = false;
-    bool m_iniUnreadable = false;   // a value in the INI file did not convert
+    // The INI file holds a value the link cannot run with: it is not written
+    // over until the link dialog stores values that pass.
+    bool m_iniUnreadable = false;
     int m_lastClientHeight = 0;
     QString m_reportTitle1, m_reportTitle2;
     ReportDocument m_lastReport;

@@ -5,6 +5,7 @@
 namespace {
 std::mutex g_mutex;
 MessageService::Responder g_responder;
+MessageService::Check g_check;
 std::vector<MsgRequest> g_history;
 
 QMessageBox::Icon toQt(MsgIcon i)
@@ -23,10 +24,16 @@ QMessageBox::Icon toQt(MsgIcon i)
 int MessageService::run(const MsgRequest& req, const std::function<int()>& realDialog)
 {
     Responder r;
+    Check c;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_history.push_back(req);
         r = g_responder;
+        c = g_check;
+    }
+    if (c) {
+        if (const std::optional<int> answer = c(req))
+            return *answer;
     }
     if (r)
         return r(req);
@@ -115,6 +122,12 @@ bool MessageService::hasResponder()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return bool(g_responder);
+}
+
+void MessageService::setCheck(Check c)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_check = std::move(c);
 }
 
 std::vector<MsgRequest> MessageService::history()

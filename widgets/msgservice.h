@@ -3,12 +3,14 @@
 //
 // Production code calls MessageService::ask()/info() (or passes its own dialog
 // through MessageService::run()); tests install a responder that answers
-// instead of a person and can read what would have been shown.
+// instead of a person and can read what would have been shown, and a check
+// that sees every request first.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -30,6 +32,9 @@ public:
     // Returns the button pressed (a QMessageBox::StandardButton value, or a
     // dialog result of the caller's own dialog).
     using Responder = std::function<int(const MsgRequest&)>;
+    // Sees every request before the responder: returns the answer to give,
+    // or nothing to leave the request to the responder (or the real dialog).
+    using Check = std::function<std::optional<int>(const MsgRequest&)>;
 
     // Shows `req` through `realDialog` unless a responder is installed; the
     // responder's answer is returned instead. Every request is recorded.
@@ -52,6 +57,7 @@ public:
     static void setResponder(Responder r);
     static void clearResponder();
     static bool hasResponder();
+    static void setCheck(Check c);
     static std::vector<MsgRequest> history();
     static void clearHistory();
 };

@@ -1,12 +1,14 @@
 #pragma once
 // Test rig of the configurator frame: a simulated controller on its own
 // pseudo-terminal, offered to the test case's session as COM1.
+#include "boxcheck.h"
 #include "confsim.h"
 #include "sessionrig.h"
 #include "msgservice.h"
 #include "session.h"
 #include "transport.h"
 #include "treadportform.h"
+#include "testwait.h"
 #include "windowgate.h"
 
 #include <QAction>
@@ -51,12 +53,26 @@ struct ConfRig {
     static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
     void putRead(const char* cmd) { SetSendBuffer(s, QByteArray(ReadPrefix) + cmd + '\r'); }
 
-    // Posts an Esc key press to `target` after `ms`, while an exchange waits.
-    static void escapeLater(QWidget& target, int ms = 150)
+    // Posts an Esc key press to `target` once the controller has got the
+    // next request from now on, while the exchange waits for its reply.
+    void escapeOnRequest(QWidget& target)
     {
-        QTimer::singleShot(ms, &target, [&target] {
-            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-        });
+        const int at = sim.requestCount() + 1;
+        vaxtest::actWhen(
+            &target, [this, at] { return sim.requestCount() >= at; },
+            [&target] {
+                QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            },
+            QStringLiteral("the controller to get request %1").arg(at));
+    }
+    // A controller that holds its replies longer than the test runs, and an
+    // exchange that waits for them as long: only Esc ends the exchange.
+    void holdReplies()
+    {
+        confsim::Faults slow;
+        slow.firstByteDelayMs = vaxtest::kHangMs;
+        sim.setFaults(slow);
+        s.exchange.timing.firstByteMs = vaxtest::kHangMs;
     }
 
     static double msBetween(confsim::Clock::time_point a, confsim::Clock::time_point b)

@@ -5,6 +5,7 @@
 // simulated controller per test, and a script that acts on a modal dialog
 // each time it is shown.
 #include "confrig.h"
+#include "boxcheck.h"
 #include "testwait.h"
 
 #include "allparams.h"
@@ -114,6 +115,22 @@ inline QByteArray Frame(const QByteArray& requestLine, const QByteArray& group, 
 inline QStringList Texts()
 {
     return shownTexts();
+}
+
+// The boxes of a read of the settings from the controller: its version and
+// number, then its clock.
+inline std::vector<vaxtest::Box> ReadingBoxes()
+{
+    return {{"Версия: "}, {"Дата: "}};
+}
+
+// Those of a read and then a write of the settings: the confirmation too
+// (answered as the rig's answerQuestions() says).
+inline std::vector<vaxtest::Box> ReadingAndWritingBoxes()
+{
+    std::vector<vaxtest::Box> boxes = ReadingBoxes();
+    boxes.push_back({"Записать параметры в устройство?"});
+    return boxes;
 }
 
 const QByteArray kRead = QByteArray(ReadPrefix);
@@ -234,10 +251,12 @@ public:
                  "the button's work never ended");
     }
 
-    // Runs "Прочитать уставки из устройства" with the settings form's script;
-    // the times the form was shown, -1 when it stayed open.
+    // Runs "Прочитать уставки из устройства" with the settings form's script
+    // (the read shows the controller's version and clock); the times the form
+    // was shown, -1 when it stayed open.
     int ReadFromDevice(std::vector<std::function<void()>> steps)
     {
+        const vaxtest::ExpectBoxes reading(ReadingBoxes());
         DialogScript script(&form(), std::move(steps));
         RunMenu(program().ReadSettingsMenuItem);
         if (script.timedOut)
@@ -260,10 +279,12 @@ public:
     }
 
     // Opens `file` and writes it all to the connected controller ("Записать
-    // всё"); `onForm` first looks at the form as loaded. Gives how many times
+    // всё", which probes the controller, its version box, and asks before it
+    // writes); `onForm` first looks at the form as loaded. Gives how many times
     // the settings form was shown.
     int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
     {
+        const vaxtest::ExpectBoxes writing {{"Версия: "}, {"Записать параметры в устройство?"}};
         DialogScript write(&form(), {[&] {
                                         if (onForm)
                                             onForm();

@@ -70,6 +70,7 @@ private slots:
 
 void TstClockProfile::clockCommandSetsControllerClock()
 {
+    const vaxtest::ExpectBoxes boxes {{"Дата и время успешно установлены!"}};
     Rig rig(*this, true);
     rig.sim.setValue("R", u'T', "8:5:0");
     rig.sim.setValue("R", u'D', "1.2.2024");
@@ -115,6 +116,7 @@ void TstClockProfile::clockEntriesRefused()
 {
     QFETCH(QStringList, entry);
     QFETCH(QString, message);
+    const vaxtest::ExpectBoxes boxes {{message}};
     Rig rig(*this, true);
     session().program.TypeMes = 0;   // the dialog says why whatever the setting
     QStringList afterFirst;
@@ -138,6 +140,7 @@ void TstClockProfile::clockEntriesRefused()
 
 void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось изменить время !"}};
     Rig rig(*this, true);
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "RT="))
@@ -281,6 +284,7 @@ void TstClockProfile::ruleWriteMismatch()
     QFETCH(bool, omit);
     QFETCH(QStringList, texts);
     QFETCH(int, readBacks);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadRSRWGroups(session(), true, std::string()));
@@ -307,6 +311,10 @@ void TstClockProfile::ruleWriteMismatch()
 
 void TstClockProfile::profileLetterRoad()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Значение не изменилось!"},
+        {"Ошибка при вводе буквенного значения профиля!"},
+    };
     Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setExtraLines("P", {QStringLiteral("#Профиль: Тестовый профиль")});
@@ -323,6 +331,7 @@ void TstClockProfile::profileLetterRoad()
 
 void TstClockProfile::profileNumberRoad()
 {
+    const vaxtest::ExpectBoxes boxes {{"Ошибка при вводе значения профиля!"}};
     Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "3");
     const int shown = runProfile({"x", "7"});
@@ -376,6 +385,7 @@ void TstClockProfile::profileLetterEchoInOtherCase()
 {
     QFETCH(QByteArray, echo);
     QFETCH(QStringList, texts);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setReplyHook([echo](const QByteArray& line) -> std::optional<QByteArray> {

@@ -2,6 +2,7 @@
 // registry: every registered item finds its control, every table row names a
 // registered parameter of the same kind, the sheets, time tab, fitting and
 // screenshots of the five top tabs.
+#include "boxcheck.h"
 #include "allparams.h"
 #include "itembindings.h"
 #include "sessionrig.h"
@@ -448,6 +449,7 @@ void TstConfForm::sheetsAndButtons()
         return QString();
     });
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes boxes {{"COM-порт не выбран!"}};
     DialogScript script(form.get(), {[&] {
         form->SaveToFileBitBtn->click();
         VAX_WAIT(form->WaitsForAction(), QStringLiteral("the end of the save button"));
@@ -522,6 +524,7 @@ void TstConfForm::errorLabelAndFocus()
     QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
     QVERIFY(MessageService::history().empty());
+    const vaxtest::ExpectBoxes boxes {{"Второй"}};
     session().program.TypeMes = 1;
     ShowWriteError(session(), "Второй");
     QCOMPARE(MessageService::history().size(), std::size_t(1));

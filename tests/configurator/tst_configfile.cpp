@@ -104,6 +104,7 @@ private slots:
 void TstConfigFile::goldenBytes229Lines()
 {
     // Must run first: no other parameter of this process holds a value yet.
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     setGoldenController(rig.sim);
     QVERIFY(OpenDeviceLink(session()));
@@ -132,6 +133,7 @@ void TstConfigFile::loadThenSaveIsIdentical_data()
 void TstConfigFile::loadThenSaveIsIdentical()
 {
     QFETCH(QString, number);
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     rig.sim.setValue("RS", u'D', "+1");
     rig.sim.setValue("C", u'S', "0");
@@ -162,6 +164,7 @@ void TstConfigFile::loadThenSaveIsIdentical()
 
 void TstConfigFile::valueOutsideListFailsValidation()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     QVERIFY(readEverything());
     session().program.DoCheck = 0;
@@ -185,6 +188,7 @@ void TstConfigFile::valueOutsideListFailsValidation()
 // value from its parameter line.
 void TstConfigFile::headerTextsAreNoParameters()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1 \\\\\\CS=1; Номер устройства = \\\\\\CB=1."}};
     Rig rig(*this);
     rig.sim.setIdentification(QStringLiteral("2.1 \\\\\\CS=1"), QStringLiteral("\\\\\\CB=1"));
     rig.sim.setValue("C", u'B', "0");
@@ -219,6 +223,10 @@ void TstConfigFile::headerTextsAreNoParameters()
 
 void TstConfigFile::saveButtonRefusesAfterInputError()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"},
+    };
     Rig rig(*this, true);
     QVERIFY(readEverything());
     session().program.DoCheck = 0;
@@ -249,6 +257,10 @@ void TstConfigFile::saveButtonAsksAfterConflict_data()
 void TstConfigFile::saveButtonAsksAfterConflict()
 {
     QFETCH(bool, cancel);
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"В текущей конфигурации обнаружены конфликты! Отменить запись?"},
+    };
     Rig rig(*this, true);
     QVERIFY(readEverything());
     session().program.DoCheck = 1;
@@ -287,6 +299,10 @@ void TstConfigFile::saveButtonAsksAfterConflict()
 
 void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {" уже существует. Отменить запись?"},
+    };
     Rig rig(*this, true);
     QVERIFY(readEverything());
     session().program.DoCheck = 0;
@@ -316,6 +332,10 @@ void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 
 void TstConfigFile::saveButtonWithoutController()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"COM-порт не выбран!"},   // no port: the probe fails
+    };
     Rig rig(*this, true);
     QVERIFY(readEverything());
     session().link.ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
@@ -330,6 +350,11 @@ void TstConfigFile::saveButtonWithoutController()
 
 void TstConfigFile::saveFailureIsReported()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: "},   // the read before
+        {"Ошибка записи команд в файл "},
+        {"Ошибка записи протокола в файл "},
+    };
     Rig rig(*this, true);
     QVERIFY(readEverything());
     session().program.DoCheck = 0;

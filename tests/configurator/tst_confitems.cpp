@@ -1,5 +1,6 @@
 // Reply parsers, edit conversions and parameter items, run under the C
 // locale and again under comma-decimal locales (Qt default and LC_NUMERIC).
+#include "boxcheck.h"
 #include "itembindings.h"
 #include "items.h"
 #include "sessionrig.h"
@@ -127,6 +128,7 @@ void TstConfItems::parseInt()
     QFETCH(bool, ok);
     QFETCH(int, value);
     QFETCH(bool, message);
+    const vaxtest::ExpectBoxes boxes {{message ? QString::fromUtf8(kIntInputError) : QString()}};
     Messages m;
     setReply(reply(replyBody.toStdString()));
     int v = 7;
@@ -166,6 +168,7 @@ void TstConfItems::parseFloat()
     QFETCH(bool, ok);
     QFETCH(double, value);
     QFETCH(int, decimals);
+    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kFloatInputError)}};
     Messages m;
     double v = 9.0;
     bool r;
@@ -205,6 +208,7 @@ void TstConfItems::parseSigned()
     QFETCH(int, value);
     QFETCH(bool, plus);
     QFETCH(bool, minus);
+    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kIntInputError)}};
     Messages m;
     setReply(reply("M=3\r\nD=" + body.toStdString()));
     int v = 0;
@@ -220,6 +224,7 @@ void TstConfItems::parseSigned()
 
 void TstConfItems::letterAndText()
 {
+    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kLetterInputError)}};
     Messages m;
     setReply("\\\\\\\\\\0\r\n# Версия прошивки: 1.2*\r\nP=B\r\n");
     char c = 0;
@@ -464,6 +469,7 @@ void TstConfItems::intChangeRule()
 
 void TstConfItems::enableBoxRules()
 {
+    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kIntInputError)}};   // the malformed field
     Messages m;
     MiniForm f;
     auto* edit = f.add<QLineEdit>("SSHEdit");
@@ -693,6 +699,11 @@ void TstConfItems::floatChangeRule()
 
 void TstConfItems::factoryFailures()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Неизвестный тип для создания компонента!"},
+        {"Не могу найти TEdit * XYZEdit !"},
+        {"Не могу найти TRadioGroup * CBRadioGroup !"},
+    };
     Messages m;
     MiniForm f;
     f.add<QLineEdit>("CHHEdit");
@@ -720,6 +731,7 @@ void TstConfItems::factoryFailures()
 
 void TstConfItems::messageGate()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать"}};
     Messages m;
     session().exchange.LastTry = false;
     LastTryMessageDlg(session(), "Не удалось прочитать");

@@ -185,6 +185,7 @@ void TstConflict::doCheckGatesTheChecks()
     QCOMPARE(ValidateAllGroups(session()).failure, ValidationFailure::None);
     QVERIFY(form().ErrorLabel->isHidden());
     // Without the check the same button goes on to its question.
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     rig.answerQuestions(false);
     QVERIFY(OffWindowThread([&] { ConfirmWrite(session(), true); }));
     QCOMPARE(Texts().filter(QStringLiteral("Записать параметры в устройство?")).size(), 1);

@@ -163,6 +163,7 @@ void TstGroupEngine::readFailureOnEveryPass_data()
 
 void TstGroupEngine::readFailureOnEveryPass()
 {
+    const vaxtest::ExpectBoxes boxes {{"read failed"}};
     QFETCH(bool, direct);
     QFETCH(int, lastTryBefore);
     QFETCH(int, texts);
@@ -209,6 +210,7 @@ void TstGroupEngine::quotedControllerLine()
 {
     QFETCH(QByteArray, tail);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes boxes {{text}};
     Rig rig(*this);
     GroupDef d = mpPart2();
     d.validateOrder = {"MPH"};
@@ -250,6 +252,7 @@ void TstGroupEngine::ownErrorBox()
     QFETCH(QString, entry);
     QFETCH(QString, text);
     QFETCH(bool, ownBox);
+    const vaxtest::ExpectBoxes boxes {{ownBox ? text : QString()}};
     Rig rig(*this);
     GroupDef d = NewGroupDef("SI", "ST");
     d.id = "T_SI";
@@ -342,6 +345,7 @@ void TstGroupEngine::liveBoundsAndTexts()
 // -1 of the old rule would lie inside its range.
 void TstGroupEngine::accessFailureFailsTheCheck()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не могу найти элемент по имени NOSUCH"}};
     Rig rig(*this);
     GroupDef d = NewGroupDef("SI", "L");
     d.id = "T_SIL";
@@ -389,6 +393,12 @@ void TstGroupEngine::indexedRoles()
 // echo only for a value loaded from a file.
 void TstGroupEngine::twoCommandsPerInstance()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"X missing"},
+        {"E missing"},
+        {"write failed"},
+        {"read failed"},
+    };
     Rig rig(*this);
     GroupDef d = NewGroupDef("MC1", "EPXSNZ");
     d.id = "T_MC1";
@@ -485,6 +495,10 @@ void TstGroupEngine::twoCommandsPerInstance()
 // a controller's reply.
 void TstGroupEngine::missingFieldStandsInOnRead()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"F parse"},
+        {"D parse"},
+    };
     Rig rig(*this);
     GroupDef d = NewGroupDef("PD", "DFG");
     d.id = "T_PD";
@@ -623,6 +637,10 @@ void TstGroupEngine::endings()
     QFETCH(bool, fromFile);
     QFETCH(bool, readBack);
     QFETCH(bool, result);
+    const vaxtest::ExpectBoxes boxes {
+        {mismatch ? "H differs" : ""},
+        {readBack ? "read failed" : ""},   // the read-back gets no usable answer
+    };
     Rig rig(*this);
     quick(rig.sim);
     GroupDef d = NewGroupDef("SS", "HL");

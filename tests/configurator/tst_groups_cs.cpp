@@ -383,6 +383,7 @@ void TstGroupsCS::bounds()
     edit->setText(typed);
     SetWriteAllMode(session());
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes expected {{ownBox ? error : QString()}};
     const bool ok = FamilyOf(id).validate(session());
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
@@ -620,6 +621,7 @@ void TstGroupsCS::endings()
     QFETCH(QByteArray, readBack);
     QFETCH(QString, readFail);
     QFETCH(int, readFailShown);
+    const vaxtest::ExpectBoxes boxes {{text}, {readFail}};
     Rig rig(*this);
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
@@ -709,6 +711,7 @@ void TstGroupsCS::failedWrite()
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QByteArray, readBack);
+    const vaxtest::ExpectBoxes boxes {{text}, {"Отмена записи пользователем!"}};
     Rig rig(*this);
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
@@ -731,14 +734,10 @@ void TstGroupsCS::failedWrite()
     session().values.SettingsFromFile = false;
 
     // Esc while the write reply is awaited.
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    session().exchange.timing.firstByteMs = 5000;
+    rig.holdReplies();
     QWidget target;
     target.show();
-    session();
-    ConfRig::escapeLater(target);
+    rig.escapeOnRequest(target);
     session().write.WriteInProgress = true;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
@@ -880,6 +879,7 @@ void TstGroupsCS::missingFields()
     QFETCH(QString, readId);
     QFETCH(QString, name);
     QFETCH(QString, parse);
+    const vaxtest::ExpectBoxes expected {{parse}};
     Rig rig(*this);
     FastFailures(rig.sim);
     QVERIFY(OpenDeviceLink(session()));
@@ -1040,6 +1040,7 @@ void TstGroupsCS::quotedControllerLines()
     QFETCH(QString, typed);
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes expected {{text}};
     Rig rig(*this);
     QVERIFY(TypedChange(id, id, name, typed));
     const QByteArray request = Cmd(id);
@@ -1133,6 +1134,7 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
         return std::nullopt;
     });
     const QString fail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
+    const vaxtest::ExpectBoxes expected {{fail}};
     MessageService::clearHistory();
     QVERIFY(!ReadMPGroup1(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
@@ -1210,6 +1212,7 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     QFETCH(QString, sent);
     QFETCH(QString, other);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes expected {{text}};
     auto nameOf = [](const QString& s) { return s.section(u'=', 0, 0); };
     auto valueOf = [](const QString& s) { return s.section(u'=', 1); };
     const QString p1 = group + u'1';
@@ -1296,6 +1299,7 @@ bool GroupsCSCases::ReadEverything()
 
 void TstGroupsCS::readAllInFixedOrder()
 {
+    const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     const int before = rig.sim.requestCount();
     QVERIFY(ReadEverything());
@@ -1317,6 +1321,8 @@ void TstGroupsCS::readAllInFixedOrder()
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
     Rig rig(*this, true);
+    vaxtest::ExpectBoxes expected(ReadingBoxes());
+    expected.add({"Записать параметры в устройство?"});
     session().program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
     int beforeAll = 0;
     int beforeChanges = 0;
@@ -1378,6 +1384,7 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
 // the same bytes; the groups of tabs C and S on their lines.
 void TstGroupsCS::configurationFileRoundTrip()
 {
+    const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     rig.sim.setValue("CO", u'D', "805.125");
     rig.sim.omitField("SC", u'K');

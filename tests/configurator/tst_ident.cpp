@@ -54,6 +54,7 @@ void TstIdent::identification()
     QFETCH(QString, expVersion);
     QFETCH(QString, expNumber);
     QFETCH(QString, box);
+    const vaxtest::ExpectBoxes boxes {{box}};
 
     ConfRig rig(session());
     QVERIFY(rig.ok);
@@ -84,6 +85,10 @@ void TstIdent::probeInputLimit()
 {
     QFETCH(int, maxInput);
     QFETCH(bool, accepted);
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"},
+    };
     ConfRig rig(session());
     QVERIFY(rig.ok);
     session().exchange.timing.failPauseMs = 0;
@@ -109,6 +114,10 @@ void TstIdent::probeInputLimit()
 
 void TstIdent::limitTextSearchedFromFirstByte()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},
+        {"Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"},
+    };
     ConfRig rig(session());
     QVERIFY(rig.ok);
     session().exchange.timing.failPauseMs = 0;
@@ -135,6 +144,10 @@ void TstIdent::limitTextSearchedFromFirstByte()
 
 void TstIdent::probedStaysSetWhenMdeFails()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "},
+        {"\"Параметры управления капельницей\"!"},
+    };
     ConfRig rig(session());
     QVERIFY(rig.ok);
     session().exchange.timing.failPauseMs = 0;
@@ -160,14 +173,13 @@ void TstIdent::probedStaysSetWhenMdeFails()
 
 void TstIdent::escDuringReplyGivesOneCancelMessage()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     ConfRig rig(session());
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    ConfRig::escapeLater(target);
+    rig.holdReplies();
+    rig.escapeOnRequest(target);
     bool identified = true;
     QVERIFY(OffWindowThread([&] { identified = IdentifyDevice(session()); }));
     QVERIFY(!identified);
@@ -177,6 +189,7 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
 
 void TstIdent::escBetweenExchangesIsACancel()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена записи пользователем!"}};
     ConfRig rig(session());
     QVERIFY(rig.ok);
     session().write.WriteInProgress = true;

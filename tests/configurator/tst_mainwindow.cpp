@@ -115,6 +115,15 @@ void TstMainWindow::delayFromFileHeldToRange()
 // program's title.
 void TstMainWindow::oneTitlePerKindOfBox()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"a"},
+        {"b"},
+        {"c"},
+        {"d"},
+        {"e"},
+        {"COM-порт не выбран!"},
+        {"Ошибка при вводе целочисленного значения!"},
+    };
     ScopedResponder ok([](const MsgRequest& r) {
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
     });
@@ -151,6 +160,11 @@ void TstMainWindow::oneTitlePerKindOfBox()
 // is no serial port.
 void TstMainWindow::portOpenFailureSaysWhy()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Порт не найден: устройство отсутствует или отключено."},
+        {"Порт занят другой программой."},
+        {"Устройство не является последовательным портом."},
+    };
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     QTemporaryDir dir;
     auto openOnce = [this](const QByteArray& device) {
@@ -281,6 +295,7 @@ void TstMainWindow::startSettings()
 
 void TstMainWindow::firmwareVersionCommand()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);
@@ -317,6 +332,7 @@ void TstMainWindow::firmwareVersionCommand()
 
 void TstMainWindow::portDialogForgetsIdentification()
 {
+    const vaxtest::ExpectBoxes boxes {{"TSelectComForm"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);
@@ -376,6 +392,10 @@ void TstMainWindow::programParameters()
     QFETCH(int, errMes);
     QFETCH(bool, accepted);
     QFETCH(QString, message);
+    const vaxtest::ExpectBoxes boxes {
+        {"TProgParamsForm"},
+        {message == u"*" ? QStringLiteral("Выберите, показывать ли сообщения") : message},
+    };
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     session().program.DelayReq = 77;
@@ -451,14 +471,13 @@ void TstMainWindow::settingsFileAfterExit()
 
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
 
     auto* w = new Window(session());
     w->form.show();
@@ -478,7 +497,7 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
     // the command has wound down.
     QVERIFY(!w->form.close());
     VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window closed"));
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
     QVERIFY(!IsPortOpen(session()));
@@ -487,14 +506,13 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);
     QVERIFY(rig.ok);
     writeSettings(iniPath(dir), {{"COM Number", "1"}});
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 5000;
-    rig.sim.setFaults(slow);
+    rig.holdReplies();
     Window w(session());
     w.form.show();
     QElapsedTimer t;
@@ -505,7 +523,7 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
     QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
     QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
     VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
-    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));   // long before the reply
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
     QVERIFY(!w.form.NowOprosForm->isVisible());
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
@@ -519,6 +537,7 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
 // exchange is not held up by it.
 void TstMainWindow::windowLiveDuringSlowReply()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);
@@ -553,6 +572,7 @@ void TstMainWindow::windowLiveDuringSlowReply()
 // stays live meanwhile.
 void TstMainWindow::questionAnsweredLater()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
     ConfRig rig(session(), false);

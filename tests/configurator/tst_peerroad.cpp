@@ -150,6 +150,7 @@ void TstPeerRoad::wholeRoad_data()
 
 void TstPeerRoad::wholeRoad()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     QFETCH(QStringList, options);
     Peer peer(options);
     QVERIFY(peer.ok);
@@ -207,6 +208,7 @@ void TstPeerRoad::wholeRoad()
 // values, without a message, and "Записать всё" sends nothing for them.
 void TstPeerRoad::groupsTheControllerLacks()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--absent", "MHF,SS,ML,MP"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -236,6 +238,7 @@ void TstPeerRoad::groupsTheControllerLacks()
 // "Изменить время" and "Профиль" with a controller whose profile is a letter.
 void TstPeerRoad::clockAndLetterProfile()
 {
+    const vaxtest::ExpectBoxes boxes {{"Дата и время успешно установлены!"}};
     Peer peer({"--profile", "B"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -309,6 +312,7 @@ void TstPeerRoad::fileWrittenToThePeer()
 // typed equal to its bound reaches the peer as the bound at its precision.
 void TstPeerRoad::typedValuesReachThePeer()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Peer peer({"--set", "CH.H=60", "--set", "MC1.P=0.0050"});
     QVERIFY(peer.ok);
     QTemporaryDir protocolDir;
@@ -372,6 +376,8 @@ void TstPeerRoad::refusedChangeOnThePeer()
         },
     });
     MessageService::clearHistory();
+    vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
+    boxes.add({"Не удалось изменить параметр \"Температура отключения\" в пункте \"Параметры подогревателя\"!"});
     RunMenu(program().ReadSettingsMenuItem);
     ClosePort(session());
     QCOMPARE(script.shown, 2);

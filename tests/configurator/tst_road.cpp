@@ -52,6 +52,7 @@ private slots:
 
 void TstRoad::deviceToFileAndBack()
 {
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     Rig rig(*this, true);
     TReadPortForm* w = &program();
     const QString protocolDir = form().ProtocolDir;

@@ -137,6 +137,7 @@ void TstRoundTrip::everySettingThroughAFile_data()
 
 void TstRoundTrip::everySettingThroughAFile()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig(*this);
@@ -199,6 +200,7 @@ void TstRoundTrip::everySettingThroughAFile()
 // it holds with a digit more than the form shows).
 void TstRoundTrip::changesOnly()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
     Rig rig(*this);

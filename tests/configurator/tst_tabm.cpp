@@ -177,6 +177,11 @@ void TstTabM::bounds()
 // texts that end with its number.
 void TstTabM::lineInstance()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось записать тип расходомера вычислителя газа 6 !"},
+        {"Не удалось распознать тип расходомера вычислителя газа 6 !"},
+        {"Не удалось прочитать параметры опроса вычислителя расхода газа 6 !"},
+    };
     Rig rig(*this);
     const QString mf6 = QStringLiteral("MF6");
     rig.sim.setValue(mf6, u'A', QStringLiteral("7"));
@@ -337,6 +342,10 @@ void TstTabM::pulseMeterDecimalsFromReplyOnly()
 // still sends the second, then the meter is read back once.
 void TstTabM::pulseMeterTwoCommands()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера 4 !"},
+        {"Не удалось записать параметры импульсных расходомеров 4 !"},
+    };
     Rig rig(*this);
     for (auto [f, v] : {std::pair {u'E', "1"}, {u'P', "0.000100"}, {u'X', "2.50"}, {u'S', "40"}, {u'N', "3"}, {u'Z', "1"}})
         rig.sim.setValue(kMC4, f, QString::fromLatin1(v));
@@ -406,6 +415,7 @@ void TstTabM::pulseMeterTwoCommands()
 // when E came from the controller, not from a file.
 void TstTabM::pulseMeterMissingEchoes()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось записать разрешение использования канала импульсного расходомера 4 !"}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadMCGroup(session(), 3, true, std::string()));
@@ -459,6 +469,10 @@ void TstTabM::pulseMeterMissingEchoes()
 // texts that name it.
 void TstTabM::sensorInstance()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось распознать пусковую паузу связи HART-датчика давления емкости хранения !"},
+        {"Не удалось распознать длину преамбулы для HART-датчика мерной трубки !"},
+    };
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
@@ -501,6 +515,12 @@ void TstTabM::sensorInstance()
 // the writer gives that read's result.
 void TstTabM::sensorQuotesControllerLine()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {" Получена ошибка: \"Пусковая пауза %s %n вне диапазона\"."},
+        {"Не удалось распознать пусковую паузу связи HART-датчика давления емкости хранения !"},
+        {"Не удалось изменить пусковую паузу HART-датчика давления емкости хранения !"},
+        {"Не удалось записать пусковую паузу связи HART-датчика давления емкости хранения !"},
+    };
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
@@ -590,6 +610,10 @@ void TstTabM::endings()
     QFETCH(bool, readBackFails);
     QFETCH(bool, result);
     QFETCH(int, readBacks);
+    const vaxtest::ExpectBoxes boxes {
+        {refused ? "Не удалось изменить " : ""},         // the controller kept its value
+        {readBackFails ? "Не удалось прочитать " : ""},  // the read-back failed
+    };
     Rig rig(*this);
     const Ending e = RunEnding(rig, name, entry, refused, fromFile, readBackFails);
     QCOMPARE(e.result, result);
@@ -605,6 +629,7 @@ void TstTabM::endings()
 // emptied and their boxes cleared, without a word; nothing is written then.
 void TstTabM::pliPartialReplyClears()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать общие параметры опроса по HART!"}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadMHFGroup(session(), true, std::string()));
@@ -643,6 +668,10 @@ void TstTabM::pliPartialReplyClears()
 // missing fails the read; a file without MHF lines leaves MHF empty.
 void TstTabM::pliFieldsMayBeMissing()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось распознать режим нестандартного опроса по HART!"},
+        {"Не удалось распознать максимальную задержку ответа на HART-запрос!"},
+    };
     Rig rig(*this);
     rig.sim.omitField(QStringLiteral("MHF"), u'N');
     rig.sim.setValue(QStringLiteral("MHF"), u'R', QStringLiteral("7"));

@@ -114,6 +114,7 @@ private slots:
 
 void TstTabMPRoad::readAllAndBothWriteModes()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int beforeChanges = 0;
     int beforeAll = 0;
@@ -192,6 +193,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
 // part only while its output is permitted.
 void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int before = 0;
     QString label;
@@ -240,6 +242,7 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 // loaded and saved again gives the same bytes.
 void TstTabMPRoad::configurationFileWithEveryValue()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     Rig rig(*this);
     for (const Value& v : distinctValues())
         rig.sim.setValue(QString::fromLatin1(v.group), QChar(v.field), QString::fromLatin1(v.value));

@@ -207,6 +207,7 @@ void TstTabP::levelsFollowTheTubeBound()
 // sheet, a failed one leaves it.
 void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось распознать внутренний диаметр мерной трубки!"}};
     Rig rig(*this);
     form().SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
     rig.sim.setValue(QStringLiteral("PM"), u'H', QStringLiteral("100"));
@@ -250,6 +251,10 @@ void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
 // after a failed exchange (false).
 void TstTabP::levelsNeverReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Не удалось записать уровень принудительного наполнения"},
+        {"Не удалось записать параметры рабочих уровней дозирования!"},
+    };
     Rig rig(*this);
     Quick(rig.sim);
     QVERIFY(OpenDeviceLink(session()));
@@ -277,6 +282,7 @@ void TstTabP::levelsNeverReadBack()
 // value -1; a file must hold every value.
 void TstTabP::dosingReadAnnotations()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось распознать номер выхода насоса наполнения!"}};
     Rig rig(*this);
     rig.sim.setValue(kPD, u'D', QStringLiteral("-1"));
     QVERIFY(OpenDeviceLink(session()));
@@ -340,6 +346,7 @@ void TstTabP::dosingWriteAnnotations()
     QFETCH(QString, value);
     QFETCH(QString, line);
     QFETCH(QString, text);
+    const vaxtest::ExpectBoxes boxes {{text}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadPDGroup(session(), true, std::string()));
@@ -375,6 +382,7 @@ void TstTabP::dosingWriteAnnotations()
 // the group; the writer returns true.
 void TstTabP::dosingOtherValueInEcho()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось изменить номер выхода запорного клапана дозатора!"}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadPDGroup(session(), true, std::string()));
@@ -500,6 +508,7 @@ void TstTabP::unreachableConnections_data()
 
 void TstTabP::unreachableConnections()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не могу найти элемент по имени NOSUCH"}};
     QFETCH(QString, name);
     QFETCH(QString, text);
     Rig rig(*this);
@@ -540,6 +549,7 @@ void TstTabP::unreachableConnections()
 // fields from it; without the echo the reply does not count.
 void TstTabP::regulatorPartialMarker()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать параметры электрических подключений регулятора!"}};
     Rig rig(*this);
     rig.sim.setValue(QStringLiteral("PQ"), u'Y', QStringLiteral("6"));
     rig.sim.setValue(QStringLiteral("PQ"), u'T', QStringLiteral("7"));
@@ -605,6 +615,10 @@ void TstTabP::endings()
     QFETCH(bool, readBackFails);
     QFETCH(int, readBacks);
     QFETCH(QByteArray, readBack);
+    const vaxtest::ExpectBoxes boxes {
+        {refused ? "Не удалось изменить " : ""},         // the controller kept its value
+        {readBackFails ? "Не удалось прочитать " : ""},  // the read-back failed
+    };
     Rig rig(*this);
     const Ending e = RunEnding(rig, name, entry, refused, fromFile, readBackFails);
     QVERIFY(e.result);

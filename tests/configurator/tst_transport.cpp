@@ -219,10 +219,8 @@ void TstTransport::escDuringReceptionCancels()
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
-    confsim::Faults slow;
-    slow.firstByteDelayMs = 3000;
-    rig.sim.setFaults(slow);
-    ConfRig::escapeLater(target);
+    rig.holdReplies();
+    rig.escapeOnRequest(target);
     rig.putRead("C.BS");
     QElapsedTimer t;
     t.start();
@@ -231,8 +229,8 @@ void TstTransport::escDuringReceptionCancels()
     int result = -1;
     QVERIFY(OffWindowThread([&] { result = Exchange(session(), "C.BS", "\r\n\r\nC", false); }));
     QCOMPARE(result, 0);
-    // Before the reply (3 s) and with no second attempt.
-    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    // Before the reply and with no second attempt.
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(session().exchange.UserCancelled, true);
     QCOMPARE(rig.sim.requestCount(), 1);
 }

@@ -4,6 +4,7 @@
 // sessions' items are values alone: the exchange, the groups and the file
 // work without the windows' library.)
 #include "allparams.h"
+#include "boxcheck.h"
 #include "confsim.h"
 #include "configfile.h"
 #include "ident.h"
@@ -20,13 +21,24 @@ using namespace conf;
 
 namespace {
 
-// Answers every box at once and keeps its text.
+// Answers every box the test expects at once and keeps its text; a box
+// it does not expect fails the test as in a window (boxcheck.h).
 class RecordingGate : public UserGate {
 public:
     QStringList texts;
     BoxAnswer Ask(const BoxRequest& box) override
     {
         texts << box.text;
+        MsgRequest shown;
+        shown.source = box.source;
+        shown.title = box.title;
+        shown.text = box.text;
+        shown.icon = box.kind == BoxKind::Error     ? MsgIcon::Error
+                     : box.kind == BoxKind::Warning ? MsgIcon::Warning
+                     : box.kind == BoxKind::Info    ? MsgIcon::Info
+                     : box.kind == BoxKind::Question ? MsgIcon::Question
+                                                     : MsgIcon::None;
+        vaxtest::checkBox(shown);
         return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }
     void Progress(ExchangeStep, int, bool) override {}
@@ -89,6 +101,7 @@ private slots:
 
 void TstTwoSessions::sessionsDoNotMeet()
 {
+    const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = "}, {"Дата: "}};
     Side a(1, QStringLiteral("1111"));
     Side b(2, QStringLiteral("2222"));
     QVERIFY(a.ok && b.ok);

@@ -200,6 +200,7 @@ void TstTypedValues::typedRealsAsTyped()
 // the controller; the text typed last, untouched, is no change any more.
 void TstTypedValues::boundHeldByTheControllerRoad()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("60"));
     const QString range = RangeTextOf(CHGroupDef(), QStringLiteral("CHH"));
@@ -370,6 +371,7 @@ void TstTypedValues::echoToldFromOldValue()
     const GroupDef* read = DefOf(name);
     const GroupDef* write = FindGroupDef(session(), WriteIdOf(name).toStdString());
     QVERIFY(read && write);
+    const vaxtest::ExpectBoxes boxes {{differs ? DiffersTextOf(*write, name) : QString()}};
     const QString group = SimGroup(*read);
     const QChar field = FieldOf(name);
     rig.sim.setValue(group, field, held);
@@ -401,6 +403,10 @@ void TstTypedValues::echoToldFromOldValue()
 // shows the controller's 30 and 20; nothing is left to write.
 void TstTypedValues::refusedChangeRoad()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Записать параметры в устройство?"},
+        {DiffersTextOf(CHGroupDef(), QStringLiteral("CHH"))},
+    };
     Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("30"));
     rig.sim.setValue(QStringLiteral("CH"), u'L', QStringLiteral("20"));

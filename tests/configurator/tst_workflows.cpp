@@ -108,6 +108,7 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 
 void TstWorkflows::writeChangesSendsOnlyTheChange()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
@@ -134,6 +135,7 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
 // texts of 64 Cyrillic letters still give a name that fits.
 void TstWorkflows::protocolNameOfLongControllerTexts()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     const QString number = QString(64, QChar(0x0416));    // Ж
     const QString version = QString(64, QChar(0x042F));   // Я
@@ -160,6 +162,10 @@ void TstWorkflows::protocolNameOfLongControllerTexts()
 // A protocol that cannot be written is said in a box; the write goes on.
 void TstWorkflows::protocolNotWrittenIsSaid()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Ошибка записи протокола в файл "},
+    };
     Rig rig(*this, true);
     const QString folder = form().ProtocolDir;
     form().ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
@@ -184,6 +190,7 @@ void TstWorkflows::protocolNotWrittenIsSaid()
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
@@ -199,6 +206,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 
 void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int before = 0;
     bool stillOpen = false;
@@ -220,6 +228,7 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 
 void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
@@ -247,6 +256,10 @@ void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 
 void TstWorkflows::failingGroupStopsAndChangeSurvives()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Не удалось записать информацию о разрешении функций одоризации!"},
+    };
     Rig rig(*this, true);
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "MX."))
@@ -283,6 +296,10 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
 
 void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
+    };
     Rig rig(*this, true);
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     int before = 0;
@@ -307,6 +324,7 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
+    const vaxtest::ExpectBoxes boxes {{"H differs"}};
     Rig rig(*this);
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
@@ -358,6 +376,7 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
 void TstWorkflows::groupCReaderEdges()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось распознать параметр одоризации \"Настройка/Работа\"!"}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     // Fields D and Z in the reply are never taken.
@@ -410,6 +429,7 @@ void TstWorkflows::groupCWriteRequest()
 
 void TstWorkflows::groupMXReadValidateWrite()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!"}};
     Rig rig(*this);
     rig.sim.omitField(QStringLiteral("MX"), u'T');
     rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
@@ -445,6 +465,7 @@ void TstWorkflows::groupMXReadValidateWrite()
 
 void TstWorkflows::fileSettingsNeverReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Одоризация Полуавтомат\"!"}};
     Rig rig(*this);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadCGroup(session(), true, std::string()));
@@ -462,6 +483,10 @@ void TstWorkflows::fileSettingsNeverReadBack()
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Записать параметры в устройство?"},
+        {"Отмена записи пользователем!"},
+    };
     Rig rig(*this, true);
     QWidget target;
     target.show();
@@ -472,13 +497,9 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             ClickRadio("CSRadioGroup", 0);
             MessageService::clearHistory();
             before = rig.sim.requestCount();
-            confsim::Faults slow;
-            slow.firstByteDelayMs = 3000;
-            rig.sim.setFaults(slow);
+            rig.holdReplies();
+            rig.escapeOnRequest(target);
             form().SaveOnlyChangesBitBtn->click();
-            // Esc while the controller keeps its answer to the first write.
-            VAX_WAIT(rig.sim.requestCount() > before, QStringLiteral("the first write"));
-            QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         },
         [&] {
             rig.sim.setFaults({});
@@ -511,6 +532,11 @@ QString savedConfiguration(Rig& rig)
 
 void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
 {
+    const vaxtest::ExpectBoxes boxes {
+        {"Версия: 2.1; Номер устройства = 0123."},   // the probe before the write
+        {"Записать параметры в устройство?"},
+        {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
+    };
     Rig rig(*this, true);
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
@@ -566,6 +592,7 @@ void TstWorkflows::fileWithoutGroupRLines()
         bytes.replace(c.line, "\r\n");
         QVERIFY(SaveLinesAtomically(QString::fromLatin1(bytes).split(QStringLiteral("\r\n")).mid(0, 229), path));
         MessageService::clearHistory();
+        const vaxtest::ExpectBoxes boxes(c.texts);
         const int before = rig.sim.requestCount();
         RunMenu(program().ReadSettingsFromFileItem);
         QCOMPARE(Texts(), c.texts);
@@ -580,6 +607,7 @@ void TstWorkflows::menuCommandsAreWired()
     TReadPortForm* w = &program();
     for (QAction* a : {w->ReadSettingsMenuItem, w->ReadSettingsFromFileItem, w->N3CorrectTime, w->N4_ProfileItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    const vaxtest::ExpectBoxes boxes(ReadingBoxes());
     DialogScript script(&form(), {});
     QVERIFY(RunMenu(w->ReadSettingsMenuItem));
     QCOMPARE(script.shown, 1);
@@ -592,6 +620,7 @@ void TstWorkflows::menuCommandsAreWired()
 
 void TstWorkflows::partialMarkerLeavesParamsEmpty()
 {
+    const vaxtest::ExpectBoxes boxes {{"read failed"}};
     Rig rig(*this);
     GroupDef s = twoPart(1);
     s.partialOk = true;
@@ -616,6 +645,7 @@ void TstWorkflows::partialMarkerLeavesParamsEmpty()
 
 void TstWorkflows::clockWrittenFirstWhenTicked()
 {
+    const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("R"), u'T', QStringLiteral("7:8:9"));
     rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
@@ -655,11 +685,13 @@ void TstWorkflows::brokenFilesAreRefused()
     for (const QString& path : {empty, missing}) {
         program().SetFileChooser([&](QFileDialog*) { return path; });
         MessageService::clearHistory();
-        RunMenu(program().ReadSettingsFromFileItem);
         const QString first = path == empty
             ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
             : QStringLiteral("Ошибка загрузки информации из файла ") + path + QStringLiteral(" !");
-        QCOMPARE(Texts(), (QStringList {first, QStringLiteral("Не удалось прочитать данные из файла!")}));
+        const QStringList texts {first, QStringLiteral("Не удалось прочитать данные из файла!")};
+        const vaxtest::ExpectBoxes boxes(texts);
+        RunMenu(program().ReadSettingsFromFileItem);
+        QCOMPARE(Texts(), texts);
     }
     QCOMPARE(script.shown, 0);
 }
@@ -669,6 +701,7 @@ void TstWorkflows::brokenFilesAreRefused()
 // these orders; the groups not built are skipped.
 void TstWorkflows::fixedOrdersOverEveryGroup()
 {
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};   // the probe before the writes
     Rig rig(*this);
     const QStringList mf = {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"};
     const QStringList mc = {"MC1", "MC2", "MC3", "MC4"};
@@ -791,6 +824,7 @@ void TstWorkflows::wrapperPasses()
     QFETCH(bool, result);
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
+    const vaxtest::ExpectBoxes boxes(texts);
     Rig rig(*this);
     QuickFailures(rig.sim, session(), false);
     confsim::Faults faults;
@@ -798,14 +832,15 @@ void TstWorkflows::wrapperPasses()
         faults.failRequests.insert(i);
     QWidget target;
     if (esc) {
-        faults.firstByteDelayMs = 3000;
-        session().exchange.timing.firstByteMs = 5000;
+        faults.firstByteDelayMs = vaxtest::kHangMs;   // only Esc ends the wait
+        session().exchange.timing.firstByteMs = vaxtest::kHangMs;
         target.show();
-        ConfRig::escapeLater(target);
     }
     QVERIFY(OpenDeviceLink(session()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
+    if (esc)
+        rig.escapeOnRequest(target);
     session().write.WriteInProgress = false;
     MessageService::clearHistory();
     bool read = !result;

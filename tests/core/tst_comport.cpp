@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <climits>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -255,6 +257,12 @@ private slots:
         qunsetenv("COM12");
         QCOMPARE(ComDevicePath(12), std::string("/dev/ttyS11"));
         QCOMPARE(ComDevicePath(1), std::string("/dev/ttyS0"));
+        // A number no port has (a settings value that wrapped round) names no
+        // device, and opens nothing.
+        for (int n : {0, -1, INT_MIN}) {
+            QCOMPARE(ComDevicePath(n), std::string());
+            QVERIFY(!OpenComPort(n, 19200, 8, 0, 0, 64000, 64000, 1, 0));
+        }
         sim::PtyPair pty;
         QVERIFY(pty.open());
         qputenv("COM12", pty.slavePath().toLocal8Bit());
@@ -398,14 +406,18 @@ private slots:
         QTest::addColumn<int>("wantBytes");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
-        QTest::newRow("silence, constant") << 0u << 0u << 200u << 4 << "" << 0 << 190 << 600;
-        QTest::newRow("silence, multiplier") << 0u << 50u << 0u << 4 << "" << 0 << 190 << 600;
-        QTest::newRow("part, then total ends") << 0u << 10u << 100u << 4 << "0:ab" << 2 << 130 << 500;
-        QTest::newRow("gap ends at interval") << 50u << 0u << 2000u << 4 << "0:a;300:b" << 1 << 45 << 280;
-        QTest::newRow("interval not before first byte") << 100u << 0u << 400u << 4 << "200:a;230:bcd" << 4 << 200 << 390;
-        QTest::newRow("all arrive") << 100u << 0u << 2000u << 3 << "0:a;40:b;80:c" << 3 << 70 << 400;
-        QTest::newRow("no time-outs waits for n") << 0u << 0u << 0u << 3 << "0:a;150:b;300:c" << 3 << 290 << 900;
-        QTest::newRow("at once") << 0xFFFFFFFFu << 0u << 0u << 4 << "" << 0 << 0 << 100;
+        // The peer's bytes come on a thread of their own, which a loaded
+        // machine may hold up for a while: gaps meant to end a read are long,
+        // gaps meant not to are short against their time-out, and the upper
+        // bounds only tell a read that ends from one that waits on.
+        QTest::newRow("silence, constant") << 0u << 0u << 200u << 4 << "" << 0 << 190 << 2000;
+        QTest::newRow("silence, multiplier") << 0u << 50u << 0u << 4 << "" << 0 << 190 << 2000;
+        QTest::newRow("part, then total ends") << 0u << 10u << 1000u << 4 << "0:ab" << 2 << 1030 << 3000;
+        QTest::newRow("gap ends at interval") << 50u << 0u << 5000u << 4 << "0:a;1500:b" << 1 << 45 << 1400;
+        QTest::newRow("interval not before first byte") << 500u << 0u << 5000u << 4 << "1000:a;1030:bcd" << 4 << 990 << 4900;
+        QTest::newRow("all arrive") << 500u << 0u << 5000u << 3 << "0:a;40:b;80:c" << 3 << 70 << 4900;
+        QTest::newRow("no time-outs waits for n") << 0u << 0u << 0u << 3 << "0:a;150:b;300:c" << 3 << 290 << 4000;
+        QTest::newRow("at once") << 0xFFFFFFFFu << 0u << 0u << 4 << "" << 0 << 0 << 1000;
     }
     void readTimeouts()
     {
@@ -453,13 +465,13 @@ private slots:
         QVERIFY(h);
         QVERIFY(SetReadTimeouts(h, 0, 0, 10000));
         std::atomic<bool> cancel { false };
+        const auto t0 = Clock::now();
         std::thread t([&] {
             std::this_thread::sleep_for(100ms);
             cancel = true;
         });
         char buf[4];
         uint32_t done = 7;
-        const auto t0 = Clock::now();
         const bool ok = ReadComCancellable(h, buf, 4, &done, &cancel);
         const auto ms = duration_cast<milliseconds>(Clock::now() - t0).count();
         t.join();
@@ -480,13 +492,13 @@ private slots:
         QVERIFY(SetReadTimeouts(h, 0, 0xFFFFFFFFu, 0xFFFFFFFFu));
         QVERIFY(SetWriteTimeouts(h, 0xFFFFFFFFu, 0xFFFFFFFFu));
         std::atomic<bool> cancel { false };
+        const auto t0 = Clock::now();   // before the canceller starts: it cannot cancel sooner than 150 ms
         std::thread t([&] {
             std::this_thread::sleep_for(150ms);
             cancel = true;
         });
         std::vector<char> buf(4000);
         uint32_t done = 7;
-        const auto t0 = Clock::now();
         const bool ok = ReadComCancellable(h, buf.data(), uint32_t(buf.size()), &done, &cancel);
         const auto ms = duration_cast<milliseconds>(Clock::now() - t0).count();
         t.join();

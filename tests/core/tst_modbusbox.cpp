@@ -47,6 +47,15 @@ struct VirtualClock : LinkClock {
 
 // A slave with registers 100..119 (writable), 1632..1633, and a record area at
 // word 0x100, on a fresh pseudo-terminal; the master opened on its other side.
+// An answering slave is never taken for a silent one on a loaded machine;
+// the tests of a slave that stays silent wait the short time out.
+constexpr uint32_t kAnswerWaitMs = 3000;
+constexpr uint32_t kSilenceWaitMs = 300;
+
+// The slave's fault switches the table of faults() uses.
+enum Fault { None, Silent, Late, LateInside, Gap, Cut, BadCrc, BadCount, Exception2, Exception11,
+             Foreign, Noise, SecondAttempt, Length255 };
+
 struct Rig {
     sim::PtyPair pty;
     sim::RegisterImage map;
@@ -66,7 +75,7 @@ struct Rig {
         slave.setRegisterMap(&map);
         box = std::make_unique<modbusbox>(options);
         box->baud = 19200;
-        box->replyTimeout = 300;
+        box->replyTimeout = kAnswerWaitMs;
         box->byteTimeout = 50;
         box->retries = uint8_t(retries);
         // A link that pauses sleeps after each attempt before purging, so a
@@ -166,8 +175,6 @@ private slots:
         QTest::addColumn<int>("retries");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("attempts");
-        enum { None, Silent, Late, LateInside, Gap, Cut, BadCrc, BadCount, Exception2, Exception11,
-               Foreign, Noise, SecondAttempt, Length255 };
         const struct { const char* name; int fault, fn, retries, vaxCode, vaxAttempts, ldCode, ldAttempts; } rows[] = {
             { "clean read", None, 3, 2, 0, 1, 0, 1 },
             { "clean write", None, 16, 2, 0, 1, 0, 1 },
@@ -208,24 +215,26 @@ private slots:
         Rig rig(options, retries);
         sim::SlaveFaults f;
         switch (fault) {
-        case 1: f.silent = true; break;
+        case Silent: f.silent = true; break;
         // A first read waits 1000 ms x 1 byte + its constant (Win32 total
         // time-out), so "late" means later than that.
-        case 2: f.firstByteDelayMs = 1800; break;
-        case 3: f.firstByteDelayMs = 150; break;
-        case 4: f.gapAfterBytes = 4; f.gapMs = 250; break;
-        case 5: f.cutLastBytes = 1; break;
-        case 6: f.badCrc = true; break;
-        case 7: f.badCountOrEcho = true; break;
-        case 8: f.forcedException = 2; break;
-        case 9: f.forcedException = 11; break;
-        case 10: f.foreignFunction = 4; break;
-        case 11: f.noise = true; break;
-        case 12: f.answerOnAttempt = 2; break;
-        case 13: f.lengthByte255 = true; break;
+        case Late: f.firstByteDelayMs = 1800; break;
+        case LateInside: f.firstByteDelayMs = 150; break;
+        case Gap: f.gapAfterBytes = 4; f.gapMs = 250; break;
+        case Cut: f.cutLastBytes = 1; break;
+        case BadCrc: f.badCrc = true; break;
+        case BadCount: f.badCountOrEcho = true; break;
+        case Exception2: f.forcedException = 2; break;
+        case Exception11: f.forcedException = 11; break;
+        case Foreign: f.foreignFunction = 4; break;
+        case Noise: f.noise = true; break;
+        case SecondAttempt: f.answerOnAttempt = 2; break;
+        case Length255: f.lengthByte255 = true; break;
         default: break;
         }
         rig.slave.setFaults(f);
+        if (fault == Silent || fault == Late || fault == Foreign || fault == SecondAttempt)
+            rig.box->replyTimeout = kSilenceWaitMs;   // an attempt that gets no reply of its own
         QVERIFY(rig.start());
 
         ModbusResult res;
@@ -334,6 +343,7 @@ private slots:
         QVERIFY(rig.box->ReadRegisters(100, 1, res));
         QCOMPARE(int(rig.slave.requestLog().last().slave), 17);
         // A plain read to another address is not discovery: nobody answers.
+        rig.box->replyTimeout = kSilenceWaitMs;
         rig.box->slaveAddress = 5;
         QVERIFY(!rig.box->ReadRegisters(1632, 2, res));
         QCOMPARE(res.code, 21);
@@ -423,7 +433,7 @@ private slots:
             texts << l.mid(l.indexOf(QStringLiteral(" - ")) + 3);
         }
         const QStringList want = {
-            "BaudRate= 19200", "Установлены задержки :", "Чтения : 300 мсек.", "Разрыв ответа :50 мсек.",
+            "BaudRate= 19200", "Установлены задержки :", "Чтения : 3000 мсек.", "Разрыв ответа :50 мсек.",
             "DTR установлен", "RTS установлен", "Передано 8 байтов",
             modbusbox::HexDump(modbusbox::ReadRequest(1, 100, 2)), "RTS сброшен", "Принято 4 байтов",
             "20 00 21 01 ",

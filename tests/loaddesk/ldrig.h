@@ -1,6 +1,7 @@
 #pragma once
 // A workstation with its two posts wired to simulated controllers on
 // pseudo-terminals, in its own temporary program folder.
+#include "boxcheck.h"
 #include "inifile.h"
 #include "ldtables.h"
 #include "msgservice.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
+#include <initializer_list>
 #include <memory>
 
 namespace ldtest {
@@ -37,8 +40,17 @@ struct DeskRig {
     int postReplyTimeoutMs[2] = {0, 0};
     std::function<QString(const QString&, const QString&, const QString&)> chooser;
     QStringList warnings;       // texts of the blinking warnings shown
-    QList<MsgRequest> asked;   // every box and question, answered "No" (or by onAsk)
-    std::function<int(const MsgRequest&)> onAsk;   // answers instead, when set
+    // Every box and question shown. Only the boxes the test declares
+    // (vaxtest::ExpectBoxes) may show; those declared without an answer are
+    // answered by onAsk when it is set, else "No".
+    QList<MsgRequest> asked;
+    std::function<int(const MsgRequest&)> onAsk;
+    // The rig's posts start without their flag-description files: each asks
+    // for them once ("No" unless the test answers otherwise).
+    vaxtest::ExpectBoxes startQuestions {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+    };
     ScopedResponder responder{[this](const MsgRequest& r) {
         asked << r;
         if (r.source.startsWith(QLatin1String("TFormGosNo")))
@@ -58,11 +70,17 @@ struct DeskRig {
             // The port's name is a link in the rig's folder: a stopped peer
             // takes its device away (as a pulled adapter does), and a restarted
             // one comes back under the same name; never another test's device.
-            sims[i]->start(linkPath(i + 1));
+            if (!sims[i]->start(linkPath(i + 1)))
+                setUpError += QStringLiteral("the simulator of post %1 did not start on %2; ").arg(i + 1).arg(linkPath(i + 1));
             qputenv(QByteArray("COM") + QByteArray::number(ports[i]), sims[i]->devicePath().toLocal8Bit());
         }
+        if (!dir.isValid())
+            setUpError += QStringLiteral("no temporary folder: %1; ").arg(dir.errorString());
         writeIni();
     }
+    // What went wrong while the rig was set up (empty: nothing); told by
+    // start(), since a post without its controller cannot get far.
+    QString setUpError;
     ~DeskRig()
     {
         w.reset();
@@ -103,10 +121,23 @@ struct DeskRig {
             ini.writeString(s, QStringLiteral("ByteTimeout_msec"), QStringLiteral("55"));
             ini.writeString(s, QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1"));
         }
-        ini.save();
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
+    }
+    // Values of the settings file, as the operator would write them by hand:
+    // {section, key, value} each.
+    void writeSettings(std::initializer_list<std::array<QString, 3>> values)
+    {
+        IniFile ini(iniPath());
+        for (const auto& [section, key, value] : values)
+            ini.writeString(section, key, value);
+        if (!ini.save())
+            setUpError += QStringLiteral("the settings file %1 was not written; ").arg(iniPath());
     }
     void start()
     {
+        if (!setUpError.isEmpty())
+            qWarning("the rig is not set up: %s", qPrintable(setUpError));
         ld::TFormMain::Options o;
         o.baseDir = dir.path();
         o.programName = QStringLiteral("LoadDesk");
@@ -124,12 +155,39 @@ struct DeskRig {
     {
         start();
         if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Степень одоризации прочитана")); },
-                               QStringLiteral("post %1 to read its rate").arg(p)))
+                               QStringLiteral("post %1 to read its rate").arg(p))) {
+            tellPost(p);
             return false;
+        }
         edit("eGosNumber", p)->setText(plate);
         button("btRec", p)->click();
-        return vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
-                                QStringLiteral("post %1 to start its session").arg(p));
+        if (!vaxtest::waitFor([&] { return logHas(p, QStringLiteral("Запуск сессии")); },
+                              QStringLiteral("post %1 to start its session").arg(p))) {
+            tellPost(p);
+            return false;
+        }
+        return true;
+    }
+    // What a post shows and where it stands (for a wait that failed).
+    void tellPost(int p) const
+    {
+        const ld::PostController& c = w->controller(p);
+        const ld::TmyThread* wk = c.worker();
+        qWarning("post %d: link stage %d, session stage %d, run stage %d, worker %s (command %d %s), %d reports;"
+                 " panels \"%s\" / \"%s\"; log: %s",
+                 p, int(c.stage().link), int(c.stage().session), int(c.stage().run), wk ? "running" : "none",
+                 wk ? int(wk->requestedCommand()) : -1, wk && wk->pending() ? "pending" : "not pending",
+                 c.state().reportsHandled, qPrintable(w->statusPanelText(p == 1 ? 0 : 2)),
+                 qPrintable(w->statusPanelText(p == 1 ? 1 : 3)), qPrintable(w->logLines(p).join(QLatin1String(" | "))));
+    }
+    // Waits until post p has handled two more reports of its controller: the
+    // worker reads the next only once the window has handled the last, so
+    // the second shows what the controller was set to before this call.
+    bool seesController(int p)
+    {
+        const int seen = w->post(p).reportsHandled;
+        return vaxtest::waitFor([&] { return w->post(p).reportsHandled >= seen + 2; },
+                                QStringLiteral("post %1 to read its controller anew").arg(p));
     }
     bool logHas(int p, const QString& text) const
     {

@@ -42,6 +42,7 @@ void runIdleSession(DeskRig& rig, int p, const QString& plate, const QString& ma
 void browse(DeskRig& rig, int p, const std::function<void(ld::TFormSession*)>& act)
 {
     bool opened = false;
+    const vaxtest::ExpectBoxes browser {{"TFormSession"}};
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormSession")) {
             opened = true;
@@ -157,7 +158,7 @@ void TstLdBrowser::plateAndMassBounded()
     browse(rig, 2, [&](ld::TFormSession* d) {
         pick(d, 0);
         d->eMassa->setText(QStringLiteral("abc"));
-        rig.onAsk = [](const MsgRequest&) { return int(QMessageBox::Ok); };
+        const vaxtest::ExpectBoxes refused {{"'abc' не является числом"}};
         d->btChange->click();
         QVERIFY(d->isVisible() || d->result() == 0);
         d->reject();
@@ -351,7 +352,7 @@ void TstLdBrowser::massesWhole()
     browse(rig, 1, [&](ld::TFormSession* d) {
         pick(d, 0);
         d->eMassa->setText(QStringLiteral("1e25"));
-        rig.onAsk = [](const MsgRequest&) { return int(QMessageBox::Ok); };
+        const vaxtest::ExpectBoxes refused {{"Масса СУГ '1e25' не помещается"}};
         d->btChange->click();
         d->reject();
     });

@@ -1,5 +1,6 @@
 // The post controller alone, without a window: what it tells a view, and
 // that a question it asks never holds the post's worker.
+#include "boxcheck.h"
 #include "ldtables.h"
 #include "postcontroller.h"
 #include "postsim.h"
@@ -31,9 +32,28 @@ struct ControllerRig {
         ctl.settings().pause = 10;             // the shortest link values a post connects on
         ctl.settings().byteTimeout = 55;
         QObject::connect(&ctl, &ld::PostController::logged, [this](const QString& t) { log << t; });
-        QObject::connect(&ctl, &ld::PostController::importAsked,
-                         [this](ld::ImportKind k, const QString& t) { questions << qMakePair(k, t); });
-        QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) { warnings << t; });
+        // What the window would show in a box passes the check every box of
+        // a test passes (boxcheck.h).
+        QObject::connect(&ctl, &ld::PostController::importAsked, [this](ld::ImportKind k, const QString& t) {
+            questions << qMakePair(k, t);
+            shown(MsgIcon::Question, t);
+        });
+        QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) {
+            warnings << t;
+            shown(MsgIcon::Warning, t);
+        });
+        QObject::connect(&ctl, &ld::PostController::refused,
+                         [this](const QString& t, const QString& detail) { shown(MsgIcon::Error, t, detail); });
+    }
+    void shown(MsgIcon icon, const QString& text, const QString& detail = QString())
+    {
+        MsgRequest r;
+        r.source = QStringLiteral("PostController");
+        r.text = text;
+        if (!detail.isEmpty())
+            r.lines << detail;
+        r.icon = icon;
+        vaxtest::checkBox(r);
     }
     ~ControllerRig()
     {
@@ -63,40 +83,50 @@ private slots:
 };
 
 // The controller's clock as the post carries it on between readings: on by
-// the workstation's steady clock, set by every reading outside a session;
-// within one it only goes on (a reading far behind, after a restart that
-// set the controller's clock back, is not taken; one a second or two behind
-// is).
+// the workstation's steady clock, set by every reading (the post follows the
+// controller's clock wherever it goes); a reading more than a few seconds off
+// the clock carried on tells a step, with the old clock at the reading and
+// the earliest time on the new clock at which the controller can have booked
+// anything after the step.
 void TstLdController::controllerClock()
 {
+    using Told = std::optional<std::pair<qint64, qint64>>;   // a step: before and after, from t0
     struct Step {
         qint64 atMs;
         std::optional<quint32> reading;    // none: only asked
-        bool keepForward;
         quint32 expected;                  // the clock at atMs afterwards
+        Told step;                         // what the reading told
     };
     const quint32 t0 = 1736935200;
     const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
         {"carried on by the steady clock",
-         {{5000, t0, false, t0}, {5999, {}, false, t0}, {6000, {}, false, t0 + 1}, {65500, {}, false, t0 + 60}}},
-        {"readings follow the controller",
-         {{0, t0, true, t0}, {1000, t0 + 1, true, t0 + 1}, {2000, t0 + 10, true, t0 + 10}, {2500, t0 + 8, true, t0 + 8}}},
-        {"back within a session: kept going on",
-         {{0, t0, true, t0}, {10000, t0 - 3600, true, t0 + 10}, {20000, {}, true, t0 + 20}}},
-        {"back outside a session: followed",
-         {{0, t0, true, t0}, {10000, t0 - 3600, false, t0 - 3600}, {12000, {}, false, t0 - 3598}}},
-        {"first reading taken whatever it says", {{7000, t0 - 86400, true, t0 - 86400}}},
-        {"a steady clock that went back counts nothing", {{5000, t0, false, t0}, {4000, {}, false, t0}}},
+         {{5000, t0, t0, {}}, {5999, {}, t0, {}}, {6000, {}, t0 + 1, {}}, {65500, {}, t0 + 60, {}}}},
+        {"readings a few seconds off are the same clock",
+         {{0, t0, t0, {}}, {1000, t0 + 1, t0 + 1, {}}, {2000, t0 + 7, t0 + 7, {}}, {2500, t0 + 2, t0 + 2, {}}}},
+        // Back an hour ten seconds after the last reading: the old clock
+        // carried on to the reading, the new one from ten seconds (and the
+        // rounding) before it.
+        {"back an hour: followed, a step",
+         {{0, t0, t0, {}}, {10000, t0 - 3600, t0 - 3600, Told({10, -3600 - 10 - 5})}, {12000, {}, t0 - 3598, {}}}},
+        {"ahead a day after a link lost for a minute: a step",
+         {{0, t0, t0, {}}, {60500, t0 + 86460, t0 + 86460, Told({60, 86460 - 61 - 5})}}},
+        {"first reading taken whatever it says", {{7000, t0 - 86400, t0 - 86400, {}}}},
+        {"a steady clock that went back counts nothing", {{5000, t0, t0, {}}, {4000, {}, t0, {}}}},
     };
     for (const auto& [name, steps] : cases) {
         ld::ControllerClock c;
         QVERIFY(!c.known);
         for (const Step& st : steps) {
-            if (st.reading)
-                c.read(*st.reading, st.atMs, st.keepForward);
+            const QString at = QStringLiteral("%1 at %2 ms").arg(QLatin1String(name)).arg(st.atMs);
+            if (st.reading) {
+                const std::optional<ld::ControllerClock::Step> told = c.read(*st.reading, st.atMs);
+                const Told got = told ? Told({qint64(told->before) - t0, qint64(told->after) - t0}) : Told();
+                QVERIFY2(got == st.step, qPrintable(at + (got ? QStringLiteral(": a step %1 > %2").arg(got->first).arg(got->second)
+                                                             : QStringLiteral(": no step"))));
+            }
             QVERIFY2(c.known && c.at(st.atMs) == st.expected,
-                     qPrintable(QStringLiteral("%1 at %2 ms: %3, not %4").arg(QLatin1String(name)).arg(st.atMs)
-                                    .arg(qint64(c.at(st.atMs)) - qint64(t0)).arg(qint64(st.expected) - qint64(t0))));
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(at).arg(qint64(c.at(st.atMs)) - qint64(t0))
+                                    .arg(qint64(st.expected) - qint64(t0))));
         }
     }
 }
@@ -106,6 +136,10 @@ void TstLdController::controllerClock()
 // the first is answered.
 void TstLdController::questionDoesNotHoldThePost()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+    };
     ControllerRig rig;
     rig.start();
     QTRY_COMPARE_WITH_TIMEOUT(rig.questions.size(), 1, 15000);
@@ -132,6 +166,11 @@ void TstLdController::questionDoesNotHoldThePost()
 // the post polls on and sees the controller's own run begin and end.
 void TstLdController::platePromptDoesNotHoldThePost()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+        {"Введите госномер и нажмите Начать сессию"},
+    };
     ControllerRig rig;
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(QStringLiteral("Степень одоризации прочитана")), 15000);

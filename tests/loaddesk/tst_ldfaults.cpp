@@ -124,20 +124,22 @@ void TstLdFaults::restartMidRun()
     const auto ses = ld::allRows(db, ld::TblSessMain1);
     QCOMPARE(int(ses.size()), 1);
     QVERIFY(ses[0].dTimeE.isValid());
-    // The run lies within its session.
+    // The session's end is its end entry as the controller booked it; on a
+    // clock that went on, the run lies within its session.
+    QCOMPARE(ses[0].dTimeE, ld::shownDateTime(s.tagRecords().back().time));
     const QString span = ses[0].dTimeB.toString(Qt::ISODate) + " [" + runs[0].dTimeB.toString(Qt::ISODate) + ", "
                          + runs[0].dTimeE.toString(Qt::ISODate) + "] " + ses[0].dTimeE.toString(Qt::ISODate);
-    QVERIFY2(ses[0].dTimeB <= runs[0].dTimeB && runs[0].dTimeB < ses[0].dTimeE && runs[0].dTimeE <= ses[0].dTimeE,
-             qPrintable(span));
-    if (clockStep == 0)                                 // the session's end is the controller's own
-        QCOMPARE(ses[0].dTimeE, ld::shownDateTime(s.tagRecords().back().time));
+    if (clockStep >= 0)
+        QVERIFY2(ses[0].dTimeB <= runs[0].dTimeB && runs[0].dTimeB < ses[0].dTimeE && runs[0].dTimeE <= ses[0].dTimeE,
+                 qPrintable(span));
     QCOMPARE(ses[0].mgas.toDouble(), 3.0);
     QVERIFY(ses[0].mOdor.isNull() && ses[0].vgas.isNull());
     QCOMPARE(rig.edit("eOdorantMassa", 1)->text(), ld::kUnknownAmount);
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), ld::kUnknownAmount);
-    QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));   // the end entry: no odorant mass known
+    QCOMPARE(s.tagRecords().back().text, QByteArray("3;-"));   // the end entry: the mass as typed, no odorant mass known
     // The report lists the run, its amounts and the totals unknown: the
     // run's three values and the four totals of the odorant and the volume.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
     rig.w->sessionReport(1, ses[0]);
     const QStringList texts = rig.w->lastReport().pageTexts(0);
     const QString report = texts.join(QLatin1Char('\n'));
@@ -222,6 +224,7 @@ void TstLdFaults::ownRunWithoutReadiness()
 void TstLdFaults::platePromptKeepsPolling()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     bool seen = false;
@@ -245,6 +248,7 @@ void TstLdFaults::platePromptKeepsPolling()
 void TstLdFaults::lampsWithoutLink()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.sim(1).setReadiness(true);
     rig.sim(1).setSemiAuto(true);
     rig.start();
@@ -338,7 +342,7 @@ void TstLdFaults::endWhileRunIsRead()
     QCOMPARE(ses[0].mgas.toDouble(), 10.0);
     const auto tags = s.tagRecords();
     QCOMPARE(int(tags.size()), 2);                    // the start and one end
-    QCOMPARE(tags[1].text, QByteArray("10.0;50.0"));
+    QCOMPARE(tags[1].text, QByteArray("10;50.0"));   // the mass as typed
 }
 
 // The controller refuses to start (the start command fails again and again)

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 
 using namespace ldtest;
@@ -33,7 +34,8 @@ private slots:
     void newPortAndBack();
     void storedValueShownWhole_data();
     void storedValueShownWhole();
-    void outOfRangeSettingKeepsPostOff();
+    void valueOutsideDialogRangeConnects();
+    void refusedSettingsKeepPostOff();
 };
 
 // One table: the edits' texts for post 1 and post 2 (wait, next, retries,
@@ -63,8 +65,9 @@ void TstLdLink::checks_data()
     // time-out comes before post 1's retries).
     QTest::newRow("first failure only") << with(2, "0") << with(1, "1") << "Время ожидания следующих байтов ответа"
                                         << range;
-    // An empty edit is told first, before any range.
-    QTest::newRow("empty before range") << with(0, "999") << with(3, "") << "Введены не все параметры" << QString();
+    // An empty edit is told first, before any range, by its name.
+    QTest::newRow("empty before range") << with(0, "999") << with(3, "") << "Введены не все параметры"
+                                        << "Пауза между запросами поста 2";
 }
 
 void TstLdLink::checks()
@@ -73,6 +76,7 @@ void TstLdLink::checks()
     QFETCH(QStringList, p2);
     QFETCH(QString, line1);
     QFETCH(QString, line2);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -114,6 +118,7 @@ void TstLdLink::checks()
 
 void TstLdLink::baudNotInTable()
 {
+    const vaxtest::ExpectBoxes boxes {{"Введены не все параметры"}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -125,6 +130,7 @@ void TstLdLink::baudNotInTable()
     QCOMPARE(dlg.cbBoud2->currentIndex(), -1);
     QVERIFY(!dlg.BitBtn1Click());
     QCOMPARE(asked.value(0).text, QStringLiteral("Введены не все параметры"));
+    QCOMPARE(asked.value(0).lines.value(0), QStringLiteral("Скорость обмена поста 2 (4800 нет в списке)"));
     dlg.cbBoud2->setCurrentIndex(9);
     QVERIFY(dlg.BitBtn1Click());
     QCOMPARE(s2.baud, 115200u);
@@ -137,9 +143,11 @@ void TstLdLink::newAddressGoesLive()
 {
     DeskRig rig;
     rig.usePorts(11, 12);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    ld::TmyThread* worker = rig.w->post(1).worker;
+    const QPointer<ld::TmyThread> worker = rig.w->post(1).worker;
+    QVERIFY(worker);
     rig.sim(1).slave().setSlaveAddress(7);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
     rig.onAsk = [&](const MsgRequest& m) {
@@ -155,7 +163,8 @@ void TstLdLink::newAddressGoesLive()
     };
     rig.w->nConfigClick();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).linkLost, 5000);
-    QCOMPARE(rig.w->post(1).worker, worker);           // no reconnection
+    QVERIFY(worker);                                   // no reconnection: the same worker
+    QCOMPARE(rig.w->post(1).worker, worker.data());
     QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM11,   19200 Бод"));
     IniFile ini(rig.iniPath());
     QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QString()), QStringLiteral("7"));
@@ -182,6 +191,7 @@ void TstLdLink::newPortAndBack()
 {
     DeskRig rig;
     rig.usePorts(13, 14);
+    const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     sim::PostSim::Config c3;
     c3.serial = "PS-0003";
     sim::PostSim third(c3);
@@ -237,6 +247,7 @@ void TstLdLink::storedValueShownWhole()
     QFETCH(QString, field);
     QFETCH(uint, value);
     QFETCH(QString, line1);
+    const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
     ScopedResponder r([&](const MsgRequest& m) {
         asked << m;
@@ -269,48 +280,93 @@ void TstLdLink::storedValueShownWhole()
     QCOMPARE(int(s1.slaveAddress), 5);
 }
 
-// A link value out of range in the settings file: a box names the key and
-// the value; that post is not connected on it (its message panel says why),
-// the other post connects. The link dialog shows the value whole and refuses
-// it; once put right there, the post connects.
-void TstLdLink::outOfRangeSettingKeepsPostOff()
+// Link values of the settings file outside the link dialog's ranges that the
+// line can take (a pause of 0 ms, a reply time-out of 1000 s): the post
+// connects on them as they are, no box; the dialog shows them whole and asks
+// for values in its ranges only when "Принять" is pressed.
+void TstLdLink::valueOutsideDialogRangeConnects()
+{
+    DeskRig rig;
+    rig.usePorts(18, 19);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {{"TFormConn_Par"}, {"Время ожидания первого байта ответа"}};
+    rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Left", "ReplyTimeout_sec", "1000 ; long"}});
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    for (const MsgRequest& m : rig.asked)
+        QVERIFY2(!m.text.contains(QStringLiteral("Файл настроек")), qPrintable(m.text));
+    QCOMPARE(rig.w->postSettings(1).pause, 0u);
+    QCOMPARE(rig.w->postSettings(1).replyTimeout, 1000u);
+    QStringList shown, refusals;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormConn_Par")) {
+            ld::TFormConn_Par* d = rig.w->connDialog();
+            shown << d->ePause1->text() << d->eTimeWait1->text() << d->lblRefused->text();
+            d->BitBtn1->click();
+            return int(QDialog::Rejected);
+        }
+        if (m.source == QLatin1String("TFormQues"))
+            refusals << m.text + QLatin1Char('|') + m.lines.value(0);
+        return int(QMessageBox::Ok);
+    };
+    rig.w->nConfigClick();
+    rig.onAsk = nullptr;
+    QCOMPARE(shown, (QStringList{"0", "1000", QString()}));   // nothing refused
+    QCOMPARE(refusals, QStringList{"Время ожидания первого байта ответа|Параметр вне допустимого диапазона"});
+    QVERIFY(rig.w->post(1).worker);                    // cancelled: the post goes on as it was
+    IniFile ini(rig.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Pause_msec"), QString()), QStringLiteral("0"));
+}
+
+// Link values the line cannot take (a port number past a byte, a baud rate of
+// 0): one box names every such key with its value and why; that post is not
+// connected (its message panel says why), the other post connects. The link
+// dialog says why at its top and shows no port and no baud rate for the
+// post; "Отменить" leaves the post off, "Принять" names the fields still to
+// choose, and once they are chosen the post connects and the file is written.
+void TstLdLink::refusedSettingsKeepPostOff()
 {
     DeskRig rig;
     rig.usePorts(16, 17);                              // ports the dialog lists
-    {
-        IniFile ini(rig.iniPath());
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("1000 ; too long"));
-        ini.save();
-    }
+    const vaxtest::ExpectBoxes expected {
+        {"ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255"},
+        {"TFormConn_Par"},
+        {"Введены не все параметры"},
+    };
+    rig.writeSettings({{"Left", "Port", "COM2147483648"}, {"Left", "Baudrate", "0 ; none"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     QList<MsgRequest> boxes;
     for (const MsgRequest& m : rig.asked)
         if (m.text.contains(QStringLiteral("Файл настроек")))
             boxes << m;
-    QVERIFY2(boxes.size() == 1, qPrintable(boxes.value(1).text));
-    QVERIFY2(boxes[0].text.endsWith(QStringLiteral("раздел [Left], ключ ReplyTimeout_sec: значение 1000 вне "
-                                                   "допустимого диапазона 1...120")),
-             qPrintable(boxes[0].text));
-    QVERIFY(rig.logHas(1, "Пост не подключен. Время ожидания первого байта ответа: 1000 вне допустимого диапазона "
-                          "1...120"));
-    QVERIFY(!rig.w->post(1).worker);
-    const QString why = QStringLiteral("Время ожидания первого байта ответа: 1000 вне допустимого диапазона 1...120");
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Файл настроек LoadDesk.ini, раздел [Left], ключ Port: значение "
+                                           "COM2147483648 вне допустимого диапазона COM1...COM255\n"
+                                           "Файл настроек LoadDesk.ini, раздел [Left], ключ Baudrate: значение 0 вне "
+                                           "допустимого диапазона 110...256000"));
+    const QString why = QStringLiteral("ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255; "
+                                       "ключ Baudrate: значение 0 вне допустимого диапазона 110...256000");
+    QVERIFY(rig.logHas(1, QStringLiteral("Пост не подключен. ") + why));
     QCOMPARE(rig.w->statusPanelText(1), why);
-    // The message panel may be too narrow for it: its tool tip holds it
-    // whole. The link panel names the port the post is set to.
     QCOMPARE(rig.find<QLabel>("statBarPanel1")->toolTip(), why);
-    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM16,   19200 Бод"));
+    QCOMPARE(rig.find<QLabel>("statBarPanel0")->toolTip(), QStringLiteral(" COM2147483648,   0 Бод"));   // as written
+    QVERIFY(!rig.w->post(1).worker);
     QCOMPARE(rig.sim(1).slave().requestCount(), 0);
-    // The link dialog: shown whole, refused; then put right.
-    QString shown;
+    // The dialog, cancelled: it said why; nothing changes.
+    QString told;
     QStringList refusals;
+    QList<int> unselected;
+    bool choose = false;
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormConn_Par")) {
             ld::TFormConn_Par* d = rig.w->connDialog();
-            shown = d->eTimeWait1->text();
+            told = d->lblRefused->text();
+            if (!choose)
+                return int(QDialog::Rejected);
+            unselected << d->cbPort1->currentIndex() << d->cbBoud1->currentIndex();
             d->BitBtn1->click();
-            d->eTimeWait1->setText(QStringLiteral("1"));
+            d->cbPort1->setCurrentIndex(15);              // COM16
+            d->cbBoud1->setCurrentText(QStringLiteral("19200"));
             d->BitBtn1->click();
             return d->result();
         }
@@ -319,13 +375,27 @@ void TstLdLink::outOfRangeSettingKeepsPostOff()
         return int(QMessageBox::Ok);
     };
     rig.w->nConfigClick();
+    QCOMPARE(told, QStringLiteral("Наливной пост №1 не подключен: ключ Port: значение COM2147483648 вне допустимого "
+                                  "диапазона COM1...COM255\nНаливной пост №1 не подключен: ключ Baudrate: значение 0 "
+                                  "вне допустимого диапазона 110...256000\nВведите допустимые значения и нажмите "
+                                  "«Принять»."));
+    QVERIFY(!rig.w->post(1).worker);
+    QCOMPARE(rig.w->statusPanelText(1), why);
+    {
+        IniFile ini(rig.iniPath());                    // the file as the operator left it
+        QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()), QStringLiteral("COM2147483648"));
+    }
+    // Accepted once the port and the baud rate are chosen.
+    choose = true;
+    rig.w->nConfigClick();
     rig.onAsk = nullptr;
-    QCOMPARE(shown, QStringLiteral("1000"));
-    QVERIFY2(refusals == QStringList{"Время ожидания первого байта ответа|Параметр вне допустимого диапазона"},
-             qPrintable(refusals.join(QLatin1Char('/'))));
+    QCOMPARE(unselected, (QList<int>{-1, -1}));
+    QCOMPARE(refusals, QStringList{"Введены не все параметры|Порт подключения поста 1 (COM2147483648 нет в списке); "
+                                   "Скорость обмена поста 1 (0 нет в списке)"});
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     IniFile ini(rig.iniPath());
-    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QString()), QStringLiteral("1"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()), QStringLiteral("COM16"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Baudrate"), QString()), QStringLiteral("19200"));
 }
 
 QTEST_MAIN(TstLdLink)

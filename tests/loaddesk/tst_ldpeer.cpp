@@ -3,6 +3,7 @@
 // map and the link describe): identification, status poll, session start
 // (tag entry and read-back), runs started and stopped, the session archive
 // read with a daily record inside a run, diagnostics, session end.
+#include "boxcheck.h"
 #include "inifile.h"
 #include "ldtables.h"
 #include "locthread.h"
@@ -34,6 +35,11 @@ struct PeerRig {
     std::unique_ptr<peer::PostPeer> peers[2];
     std::unique_ptr<ld::TFormMain> w;
     int ports[2] = {61, 62};
+    // The peers' flag-description files are not there: each post asks for them.
+    const vaxtest::ExpectBoxes startQuestions {
+        {"Отсутствует файл расшифровки локаторов признаков", QMessageBox::No},
+        {"Отсутствует файл распределения признаков", QMessageBox::No},
+    };
     ScopedResponder responder{[](const MsgRequest&) { return int(QMessageBox::No); }};
 
     PeerRig()
@@ -144,6 +150,8 @@ void TstLdPeer::mainRoad()
     rig.peer(1).pour(2.0f, 37.0f);
     rig.peer(1).advanceClock(20);
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.5"));
+    // The readiness stands: once the session has ended, the post asks for the next plate.
+    const vaxtest::ExpectBoxes nextPlate {{"Введите госномер и нажмите Начать сессию"}};
     rig.button("btStop", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), qPrintable(rig.logTail(1)), 15000);
     QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);

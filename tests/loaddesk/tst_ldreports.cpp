@@ -76,9 +76,12 @@ void TstLdReports::summary()
     ld::SummaryTexts t = ld::SessionSummary(20, runs);
     QCOMPARE(t.odorSum, n(240));
     QCOMPARE(t.volumeSum, n(30));
-    QCOMPARE(t.massa, n(20));
+    QCOMPARE(t.massa, QStringLiteral("20"));           // the mass as the operator entered it
     QCOMPARE(t.konc, n(12));
     QCOMPARE(t.proc, QStringLiteral("0.0012"));
+    // The LPG mass prints as entered, never rounded to the format of amounts.
+    for (const auto& [mass, text] : {std::pair{12.34, "12.34"}, {12.36, "12.36"}, {10.0, "10"}, {0.005, "0.005"}})
+        QCOMPARE(ld::SessionSummary(mass, runs).massa, QLatin1String(text));
     for (double mass : {0.0, -1.0}) {
         t = ld::SessionSummary(mass, runs);
         QCOMPARE(t.massa, QStringLiteral("Нет данных"));
@@ -102,7 +105,7 @@ void TstLdReports::unknownAmounts()
     QCOMPARE(ld::RunConcentrationText(QVariant(150.0), QVariant(0.0)), QStringLiteral("NAN"));
     const std::vector<ld::PostRow> runs = {run(at(10, 0), at(10, 5), 100, 30), lost};
     ld::SummaryTexts t = ld::SessionSummary(20, runs);
-    QCOMPARE(t.massa, n(20));
+    QCOMPARE(t.massa, QStringLiteral("20"));
     for (const QString& x : {t.konc, t.proc, t.odorSum, t.volumeSum})
         QCOMPARE(x, ld::kUnknownAmount);
     t = ld::SessionSummary(0, runs);
@@ -135,7 +138,7 @@ void TstLdReports::unknownAmounts()
     };
     for (const Case& c : cases) {
         t = ld::SessionSummary(20, c.runs, c.odor, c.volume);
-        QVERIFY2(t.massa == n(20), c.name);
+        QVERIFY2(t.massa == QStringLiteral("20"), c.name);
         QVERIFY2((QStringList{t.konc, t.proc} == c.konc), qPrintable(QString::fromLatin1(c.name) + ": " + t.konc + " " + t.proc));
         QVERIFY2((QStringList{t.odorSum, t.volumeSum} == c.sums), qPrintable(QString::fromLatin1(c.name) + ": " + t.odorSum + " " + t.volumeSum));
         data.runs = c.runs;
@@ -277,10 +280,14 @@ void TstLdReports::longReportPages()
     for (int i = 0; i < 90; ++i)
         data.diag.push_back(ld::DiagReportRow{at(9, i / 2, i % 60), uint32_t(0x4141 + (i % 3)), uint16_t(i % 2 ? 8 : 9)});
     const ReportDocument doc = ld::BuildSessionReport(data);
+    // The file in a folder of the test's own (copies of the test side by
+    // side share the working folder); the pictures of its pages go there.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("ldlong.pdf"));
     QString err;
-    QVERIFY2(doc.savePdf(QStringLiteral("ldlong.pdf"), &err), qPrintable(err));
+    QVERIFY2(doc.savePdf(pdf, &err), qPrintable(err));
     if (pdftools::available())
-        QVERIFY(pdftools::pictures(QStringLiteral("ldlong.pdf"), QStringLiteral("ldlong"), 1, doc.pageCount()));
+        QVERIFY(pdftools::pictures(pdf, QStringLiteral("ldlong"), 1, doc.pageCount()));
     QVERIFY(doc.pageCount() >= 5);
     int diagPages = 0;
     const double tableRight = 190.0;             // the diagnostics table's columns: 40 + 110 + 40 mm
@@ -328,10 +335,12 @@ void TstLdReports::fromTheBrowser()
     QVERIFY(rig.sim(1).finishRun(8.0f, 0.4f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
     rig.sim(1).setReadiness(false);
-    rig.edit("eMassa", 1)->setText(QStringLiteral("4"));
+    QVERIFY(rig.seesController(1));   // else the end would prompt for the next plate
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QString saved;
+    const vaxtest::ExpectBoxes boxes {{"TFormSession"}, {"ReportPreview"}};
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormSession")) {
             rig.w->sessionDialog()->btRep->click();
@@ -340,7 +349,7 @@ void TstLdReports::fromTheBrowser()
         if (m.source == QLatin1String("ReportPreview")) {
             for (auto* pv : rig.w->findChildren<QPrintPreviewDialog*>())
                 if (auto* r = dynamic_cast<ReportPreview*>(pv))
-                    saved = r->saveAsPdf(QDir::current().filePath(QStringLiteral("ldsession.pdf")));
+                    saved = r->saveAsPdf(rig.dir.filePath(QStringLiteral("ldsession.pdf")));
             return int(QDialog::Rejected);
         }
         return int(QMessageBox::No);
@@ -353,7 +362,7 @@ void TstLdReports::fromTheBrowser()
     QVERIFY(!p1.contains(QStringLiteral("левый")));
     QVERIFY(p1.contains(QStringLiteral("ГРС Северная")));
     QVERIFY(p1.contains(QStringLiteral("K101KK")));
-    QVERIFY(p1.contains(n(4)));
+    QVERIFY(doc.pageTexts(0).contains(QStringLiteral("12.34")));   // the mass as entered
     QVERIFY(!saved.isEmpty() && QFile::exists(saved));
     // Only the record of the session's period (the other came before it).
     const QString p2 = doc.pageTexts(1).join('\n');

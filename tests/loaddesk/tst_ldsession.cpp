@@ -68,7 +68,7 @@ void TstLdSession::fullSession()
     // Run 2 starts by itself (session open, readiness present); the operator
     // ends the session while it runs.
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
-    rig.edit("eMassa", 1)->setText(QStringLiteral("12.5"));
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QVERIFY(rig.logHas(1, "Одоризация остановлена"));
@@ -96,9 +96,9 @@ void TstLdSession::fullSession()
     QCOMPARE(tags[0].text, toCp1251(plate));
     QCOMPARE(tags[1].key, tags[0].time);
     const double sumM = runM[0] + runM[1];
+    // The mass as the operator typed it, then the session's odorant.
     QCOMPARE(QString::fromLatin1(tags[1].text),
-             FloatToText(12.5f, ld::MassFormat()) + ";"
-                 + FloatToText(float(sumM), ld::MassFormat()).left(22 - 5));
+             QStringLiteral("12.34;") + FloatToText(float(sumM), ld::MassFormat()).left(22 - 6));
 
     // Tables.
     {
@@ -110,7 +110,7 @@ void TstLdSession::fullSession()
     QCOMPARE(ses.gosNumb, plate);
     QCOMPARE(ses.dTimeB, ld::shownDateTime(tags[0].time));
     QCOMPARE(ses.dTimeE, ld::shownDateTime(tags[1].time));
-    QVERIFY(qAbs(ses.mgas.toDouble() - 12.5) < 1e-9);
+    QCOMPARE(ses.mgas.toDouble(), 12.34);
     QVERIFY(qAbs(ses.mOdor.toDouble() - sumM) < 1e-3);
     QVERIFY(qAbs(ses.vgas.toDouble() - (runV[0] + runV[1])) < 1e-3);
     QCOMPARE(ses.norma.toDouble(), 16.0);
@@ -126,7 +126,13 @@ void TstLdSession::fullSession()
         QVERIFY(qAbs(runs[size_t(i)].vgas.toDouble() - runV[i]) < 1e-3);
     }
     QCOMPARE(ld::rowCount(db, ld::TblAla1), 3);
-    QVERIFY(qAbs(rig.edit("eOdorantConc", 1)->text().toDouble() - sumM / 12.5) < 2e-3);
+    QVERIFY(qAbs(rig.edit("eOdorantConc", 1)->text().toDouble() - sumM / 12.34) < 2e-3);
+    // The report prints the mass as entered, and both runs.
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
+    rig.w->sessionReport(1, ses);
+    const QStringList page = rig.w->lastReport().pageTexts(0);
+    QVERIFY2(page.contains(QStringLiteral("12.34")), qPrintable(page.join(QLatin1Char('|'))));
+    QCOMPARE(int(page.count(QStringLiteral("Начало налива"))), 2);
 
     // Post 2 took part in nothing.
     QVERIFY(!ld::tableExists(db, ld::TblSession2));
@@ -145,6 +151,7 @@ void TstLdSession::fullSession()
 void TstLdSession::idleEndAndShortPlate()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер (не менее 5 символов)"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
 
@@ -272,6 +279,7 @@ void TstLdSession::runWayOddMassAndDatabaseError()
 void TstLdSession::unstartedRunResetsPhase()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     rig.sim(1).setReadiness(true);

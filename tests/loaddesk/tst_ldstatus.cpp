@@ -1,7 +1,7 @@
 // The status display under a post that polls back to back: a status report
 // that repeats what is shown changes no widget (no new style sheet, text or
-// tool tip), a change shows at once, and the distribution file is read when
-// it becomes known or when the state-flag window is opened, not on a poll.
+// tool tip), a change shows at once, and an edited distribution file takes
+// effect at the next poll.
 #include "cp1251.h"
 #include "ldrig.h"
 
@@ -49,12 +49,13 @@ class TstLdStatus : public QObject {
     Q_OBJECT
 private slots:
     void repeatedStatusChangesNoWidget();
-    void distributionFileReadWhenAsked();
+    void distributionFileFollowed();
 };
 
 void TstLdStatus::repeatedStatusChangesNoWidget()
 {
     DeskRig rig;
+    const vaxtest::ExpectBoxes expected {{"Введите госномер и нажмите Начать сессию"}};   // readiness without a session
     rig.sim(1).setReadiness(true);
     rig.sim(1).setSemiAuto(true);
     rig.start();
@@ -105,7 +106,7 @@ void TstLdStatus::repeatedStatusChangesNoWidget()
     QCOMPARE(label("pSost1")->styleSheet(), sheet);
 }
 
-void TstLdStatus::distributionFileReadWhenAsked()
+void TstLdStatus::distributionFileFollowed()
 {
     DeskRig rig;
     const QString iniDir = rig.dir.filePath(QStringLiteral("INI"));
@@ -119,6 +120,7 @@ void TstLdStatus::distributionFileReadWhenAsked()
     put(dist, QStringLiteral("[Button1]\r\nAA=3\r\n"));
     put(QDir(iniDir).filePath(QStringLiteral("Локаторы признаков ! PS-0001 ! PostOdor ! 3.1.7 ! [01_01_2025_00_00_00].ini")),
         QStringLiteral("[Локаторы признаков]\r\nAA=Утечка одоранта\r\n"));
+    const vaxtest::ExpectBoxes expected {{"TFormSitPrz"}};
     QStringList asked;
     rig.onAsk = [&](const MsgRequest& r) {
         asked << r.source;
@@ -129,25 +131,30 @@ void TstLdStatus::distributionFileReadWhenAsked()
     auto state = [&] { return rig.find<QLabel>(QStringLiteral("pSost1"))->text(); };
     QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("Авария"), 15000);
 
-    // The file changes on disk (a later time too): the polls go on with what
-    // was read.
-    put(dist, QStringLiteral("[Button1]\r\nAA=0\r\n"));
-    {
+    // The file is edited: the next poll takes the classes from it.
+    const QDateTime edited = QDateTime::currentDateTime().addSecs(3600);
+    auto touch = [&](const QDateTime& t) {
         QFile f(dist);
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
-    }
+        QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+    };
+    put(dist, QStringLiteral("[Button1]\r\nAA=0\r\n"));
+    touch(edited);
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("Норма"), 5000);
+
+    // A file put back with its time and size as before looks unchanged to
+    // the polls; opening the state-flag window (the operator's look at the
+    // files) reads it all the same.
+    put(dist, QStringLiteral("[Button1]\r\nAA=2\r\n"));
+    touch(edited);
     const int from = rig.w->post(1).reportsHandled;
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).reportsHandled >= from + 10, 10000);
-    QCOMPARE(state(), QStringLiteral("Авария"));
-
-    // Opening the state-flag window is the operator's look at the files: the
-    // next poll takes the classes from the file as it is now.
+    QCOMPARE(state(), QStringLiteral("Норма"));
     asked.clear();
     rig.button("btSost", 1)->click();
     QCOMPARE(asked, QStringList{QStringLiteral("TFormSitPrz")});
-    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("Норма"), 5000);
-    QCOMPARE(rig.w->controller(1).severity(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("Предупреждение"), 5000);
+    QCOMPARE(rig.w->controller(1).severity(), 2);
 }
 
 QTEST_MAIN(TstLdStatus)

@@ -23,10 +23,8 @@ class TstLdWindow : public QObject {
     Q_OBJECT
 private slots:
     void settingsDefaultsAndComments();
-    void settingsLargeNumbersSurviveSave_data();
-    void settingsLargeNumbersSurviveSave();
-    void settingsRanges_data();
-    void settingsRanges();
+    void settingsValues_data();
+    void settingsValues();
     void rateFieldAndWrite();
     void severityAndStateFlags();
     void logKeepsNewestLines();
@@ -64,124 +62,121 @@ void TstLdWindow::settingsDefaultsAndComments()
     f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM12 ; the left post\r\nModbusAddr=  5 ;x\r\n"
                                          "Title=Пост А;комментарий\r\n[Right]\r\nRetries=abc\r\n")));
     f.close();
-    QString err;
-    QVERIFY(!ld::LoadPostSettings(ini, l, r, &err));
+    QStringList refused;
+    QVERIFY(!ld::LoadPostSettings(ini, l, r, &refused));
     QCOMPARE(l.port, 12u);
     QCOMPARE(int(l.slaveAddress), 5);
     QCOMPARE(l.title, QStringLiteral("Пост А"));
-    QVERIFY(err.contains(QStringLiteral("abc")));
+    QCOMPARE(refused, QStringList{QStringLiteral("Файл настроек x.ini, раздел [Right], ключ Retries: 'abc' не является "
+                                                 "целым числом")});
+    QCOMPARE(r.refused.value(QStringLiteral("Retries")), QStringLiteral("abc"));
+    QCOMPARE(int(r.retries), 2);                         // the field keeps its default
     QCOMPARE(ld::CutAtSemicolon(QStringLiteral("  COM3  ; c")), QStringLiteral("COM3"));
     // A port without its number: the message shows the value as written.
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[Left]\r\nPort=COM ; no number\r\n");
     f.close();
-    QVERIFY(!ld::LoadPostSettings(ini, l, r, &err));
-    QVERIFY2(err.endsWith(QStringLiteral("ключ Port: 'COM' не является целым числом")), qPrintable(err));
+    QVERIFY(!ld::LoadPostSettings(ini, l, r, &refused));
+    QVERIFY2(refused.value(0).endsWith(QStringLiteral("ключ Port: 'COM' не является целым числом")),
+             qPrintable(refused.join(QLatin1Char('/'))));
 }
 
-void TstLdWindow::settingsLargeNumbersSurviveSave_data()
+void TstLdWindow::settingsValues_data()
 {
-    // A 32-bit setting above 2147483647 is read, written at close and read
-    // again at the next start unchanged (it was written as a negative number,
-    // which the next start refused).
+    // A value as written in the section of post 2, and why it is refused
+    // (empty: the post connects on it, as read).
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    for (const char* key : {"Baudrate", "Pause_msec", "ByteTimeout_msec", "ReplyTimeout_sec"}) {
-        QTest::newRow(QByteArray(key).append(" 2^31")) << QString::fromLatin1(key) << QStringLiteral("2147483648");
-        QTest::newRow(QByteArray(key).append(" max")) << QString::fromLatin1(key) << QStringLiteral("4294967295");
-    }
-    QTest::newRow("Port COM4294967295") << QStringLiteral("Port") << QStringLiteral("COM4294967295");
+    QTest::addColumn<QString>("why");
+    auto uses = [](const char* key, const char* text) {
+        QTest::newRow(qPrintable(QStringLiteral("%1=%2 starts").arg(QLatin1String(key), QLatin1String(text))))
+            << QString::fromLatin1(key) << QString::fromLatin1(text) << QString();
+    };
+    auto refuses = [](const char* key, const char* text, const QString& why) {
+        QTest::newRow(qPrintable(QStringLiteral("%1=%2 named").arg(QLatin1String(key), QLatin1String(text))))
+            << QString::fromLatin1(key) << QString::fromLatin1(text) << why;
+    };
+    auto range = [](const char* written, const char* r) {
+        return QStringLiteral("значение %1 вне допустимого диапазона %2").arg(QLatin1String(written), QLatin1String(r));
+    };
+    // Values outside the link dialog's ranges that worked: used as they are.
+    for (const char* v : {"0", "9", "86400000"})
+        uses("Pause_msec", v);
+    for (const char* v : {"0", "1", "54", "86400000"})
+        uses("ByteTimeout_msec", v);
+    for (const char* v : {"121", "86400"})
+        uses("ReplyTimeout_sec", v);
+    for (const char* v : {"51", "255"})
+        uses("Retries", v);
+    for (const char* v : {"110", "19201", "256000"})
+        uses("Baudrate", v);
+    for (const char* v : {"COM33", "COM255"})
+        uses("Port", v);
+    uses("ModbusAddr", "247");
+    // What the link cannot run with: named with the value as written and why.
+    refuses("Port", "COM2147483648", range("COM2147483648", "COM1...COM255"));
+    refuses("Port", "COM4294967295", range("COM4294967295", "COM1...COM255"));
+    refuses("Port", "COM0", range("COM0", "COM1...COM255"));
+    refuses("Port", "COM256", range("COM256", "COM1...COM255"));
+    refuses("Baudrate", "0", range("0", "110...256000"));
+    refuses("Baudrate", "4294967295", range("4294967295", "110...256000"));
+    refuses("ModbusAddr", "0", range("0", "1...247"));
+    refuses("ModbusAddr", "300", range("300", "1...247"));
+    refuses("Retries", "0", range("0", "1...255"));
+    refuses("Retries", "300", range("300", "1...255"));
+    refuses("ReplyTimeout_sec", "0", range("0", "1...86400"));
+    refuses("ReplyTimeout_sec", "86401", range("86401", "1...86400"));
+    refuses("ReplyTimeout_sec", "4294967295", range("4294967295", "1...86400"));
+    refuses("Pause_msec", "-5", range("-5", "0...86400000"));
+    refuses("Pause_msec", "86400001", range("86400001", "0...86400000"));
+    refuses("ByteTimeout_msec", "99999999999999999999", range("99999999999999999999", "0...86400000"));
+    refuses("Baudrate", "fast", QStringLiteral("'fast' не является целым числом"));
+    refuses("ReplyTimeout_sec", "2.5", QStringLiteral("'2.5' не является целым числом"));
+    refuses("Port", "7", QStringLiteral("'7' не является целым числом"));
 }
 
-void TstLdWindow::settingsLargeNumbersSurviveSave()
+// Each link value of the settings file: used as read when the link can run
+// with it (also outside the link dialog's ranges; written back and read again
+// unchanged), else named with its key, value and why, and kept as written
+// for its post, which does not connect on it; the other post is untouched.
+void TstLdWindow::settingsValues()
 {
     QFETCH(QString, key);
     QFETCH(QString, text);
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("x.ini"));
-    QFile f(ini);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(toCp1251(QStringLiteral("[Right]\r\n") + key + QLatin1Char('=') + text + QStringLiteral("\r\n")));
-    f.close();
-    ld::PostSettings l, r;
-    QString err;
-    QStringList outOfRange;
-    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err, &outOfRange), qPrintable(err));
-    // Kept as read, and told when outside the link dialog's range.
-    if (key == QLatin1String("Baudrate") || key == QLatin1String("Port")) {
-        QVERIFY(outOfRange.isEmpty());
-    } else {
-        QCOMPARE(outOfRange.size(), 1);
-        QVERIFY2(outOfRange[0].startsWith(QStringLiteral("Файл настроек x.ini, раздел [Right], ключ %1: значение %2 вне "
-                                                         "допустимого диапазона ")
-                                              .arg(key, text)),
-                 qPrintable(outOfRange[0]));
-        QVERIFY(!ld::SettingsRangeError(r).isEmpty());
-    }
-    QVERIFY(ld::SavePostSettings(ini, l, r));
-    ld::PostSettings l2, r2;
-    QVERIFY2(ld::LoadPostSettings(ini, l2, r2, &err), qPrintable(err));
-    const QString expected = text.startsWith(QLatin1String("COM")) ? text.mid(3) : text;
-    const uint32_t value = key == QLatin1String("Baudrate")     ? r2.baud
-                         : key == QLatin1String("Pause_msec")   ? r2.pause
-                         : key == QLatin1String("Port")         ? r2.port
-                         : key == QLatin1String("ReplyTimeout_sec") ? r2.replyTimeout
-                                                                     : r2.byteTimeout;
-    QCOMPARE(QString::number(value), expected);
-    QCOMPARE(r2.baud, r.baud);
-    QCOMPARE(r2.pause, r.pause);
-    QCOMPARE(r2.byteTimeout, r.byteTimeout);
-    QCOMPARE(r2.replyTimeout, r.replyTimeout);
-    QCOMPARE(r2.port, r.port);
-}
-
-void TstLdWindow::settingsRanges_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("range");      // empty: inside
-    const struct {
-        const char* key;
-        int lo, hi;
-    } ranges[] = {{"ReplyTimeout_sec", 1, 120}, {"ByteTimeout_msec", 55, 5000}, {"Retries", 1, 50},
-                  {"Pause_msec", 10, 10000}};
-    for (const auto& r : ranges) {
-        const QString range = QStringLiteral("%1...%2").arg(r.lo).arg(r.hi);
-        for (int v : {r.lo - 1, r.lo, r.hi, r.hi + 1})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.key).arg(v)))
-                << QString::fromLatin1(r.key) << QString::number(v)
-                << (v < r.lo || v > r.hi ? range : QString());
-    }
-    QTest::newRow("Retries 300 (beyond a byte)") << "Retries" << "300" << "1...50";
-}
-
-// The link dialog's ranges apply when the settings file is read: each value
-// outside is named with its key and value as written.
-void TstLdWindow::settingsRanges()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, text);
-    QFETCH(QString, range);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("LoadDesk.ini"));
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[Left]\r\n%1=%2 ; set by hand\r\n").arg(key, text).toLatin1());
+    f.write(QStringLiteral("[Right]\r\n%1=%2 ; set by hand\r\n").arg(key, text).toLatin1());
     f.close();
     ld::PostSettings l, r;
-    QString err;
-    QStringList outOfRange;
-    QVERIFY2(ld::LoadPostSettings(ini, l, r, &err, &outOfRange), qPrintable(err));
-    if (range.isEmpty()) {
-        QVERIFY(outOfRange.isEmpty());
-        QVERIFY(ld::SettingsRangeError(l).isEmpty());
+    QStringList refused;
+    const bool ok = ld::LoadPostSettings(ini, l, r, &refused);
+    QVERIFY(l.refused.isEmpty());
+    if (!why.isEmpty()) {
+        QVERIFY(!ok);
+        QCOMPARE(refused, QStringList{QStringLiteral("Файл настроек LoadDesk.ini, раздел [Right], ключ %1: %2").arg(key, why)});
+        QCOMPARE(r.refused, (QMap<QString, QString>{{key, text}}));
+        QCOMPARE(ld::RefusedTexts(r), QStringList{QStringLiteral("ключ %1: %2").arg(key, why)});
         return;
     }
-    QCOMPARE(outOfRange, QStringList{QStringLiteral("Файл настроек LoadDesk.ini, раздел [Left], ключ %1: значение %2 "
-                                                    "вне допустимого диапазона %3")
-                                         .arg(key, text, range)});
-    QVERIFY(ld::SettingsRangeError(l).endsWith(QStringLiteral("вне допустимого диапазона ") + range));
-    QVERIFY(ld::SettingsRangeError(r).isEmpty());
+    QVERIFY2(ok && refused.isEmpty(), qPrintable(refused.join(QLatin1Char('/'))));
+    auto valueOf = [&](const ld::PostSettings& s) -> qint64 {
+        return key == QLatin1String("Baudrate")           ? s.baud
+               : key == QLatin1String("Pause_msec")       ? s.pause
+               : key == QLatin1String("ByteTimeout_msec") ? s.byteTimeout
+               : key == QLatin1String("ReplyTimeout_sec") ? s.replyTimeout
+               : key == QLatin1String("Retries")          ? s.retries
+               : key == QLatin1String("ModbusAddr")       ? s.slaveAddress
+                                                          : s.port;
+    };
+    const QString number = key == QLatin1String("Port") ? text.mid(3) : text;
+    QCOMPARE(QString::number(valueOf(r)), number);
+    QVERIFY(ld::SavePostSettings(ini, l, r));
+    ld::PostSettings l2, r2;
+    QVERIFY(ld::LoadPostSettings(ini, l2, r2, &refused));
+    QCOMPARE(QString::number(valueOf(r2)), number);
 }
 
 void TstLdWindow::rateFieldAndWrite()
@@ -227,6 +222,7 @@ void TstLdWindow::severityAndStateFlags()
     // Another build of the same serial number is not used.
     put(QStringLiteral("Распределение признаков ! PS-0001 ! PostOdor ! 9.9 ! [01_01_2025_00_00_00].ini"),
         QStringLiteral("[Button1]\r\nAC=3\r\n"));
+    const vaxtest::ExpectBoxes boxes {{"TFormSitPrz"}};
     QList<MsgRequest> asked;
     ScopedResponder responder([&](const MsgRequest& r) {
         asked << r;
@@ -279,12 +275,15 @@ void TstLdWindow::connectionFailures()
     DeskRig rig;
     {
         IniFile ini(rig.iniPath());
-        ini.writeString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QStringLiteral("248"));
         ini.writeString(QStringLiteral("Right"), QStringLiteral("Port"), QStringLiteral("COM%1").arg(rig.ports[1] + 100));
         qputenv(QByteArray("COM") + QByteArray::number(rig.ports[1] + 100), rig.dir.filePath("nowhere").toLocal8Bit());
         ini.save();
     }
     rig.start();
+    // An address no controller can have, set before the first attempt (one
+    // second after the start): the settings file never holds one, it is
+    // refused when read.
+    rig.w->postSettings(1).slaveAddress = 248;
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Адрес вне допустимого диапазона"), 5000);
     QCOMPARE(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Нет связи"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(3),
@@ -404,6 +403,7 @@ void TstLdWindow::corruptIniKeepsFile()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    const vaxtest::ExpectBoxes boxes {{"раздел [Left], ключ Baudrate: 'fast' не является целым числом"}};
     QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
@@ -444,6 +444,10 @@ void TstLdWindow::databaseUnusable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
     }
+    const vaxtest::ExpectBoxes boxes {
+        {"LoadDesk.sqlite недоступна"},
+        {"База данных недоступна, начать сессию нельзя"},
+    };
     QList<MsgRequest>& asked = rig.asked;
     rig.start();
     QCOMPARE(asked.size(), 1);
@@ -508,8 +512,10 @@ void TstLdWindow::serviceMenuKeys()
     {
         QFile f(iniPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM%1\r\n[Report]\r\nTitle1=ГРС Северная\r\n").arg(nextPortNumber() + 200)));
+        // A port the line allows that no device stands behind.
+        f.write(toCp1251(QStringLiteral("[Left]\r\nPort=COM250\r\n[Report]\r\nTitle1=ГРС Северная\r\n")));
     }
+    const vaxtest::ExpectBoxes boxes {{"TFormFirm"}, {"TFormAbout"}, {"TFormConn_Par"}};
     QList<MsgRequest> asked;
     QString shown1;
     ScopedResponder responder([&](const MsgRequest& r) {

@@ -2,6 +2,7 @@
 // Shared pieces of the service-console tests: a simulated controller on its
 // own pseudo-terminal with COM1 pointing at it, a program folder of its own,
 // and a driver that answers the modal dialogs the main window opens.
+#include "boxcheck.h"
 #include "cp1251.h"
 #include "msgservice.h"
 #include "question.h"
@@ -212,6 +213,17 @@ struct ConsoleRig {
         sim.stop();
     }
 };
+
+// The questions of a start that finds none of its controller's
+// flag-description files in the program's folder.
+inline std::vector<vaxtest::Box> missingFlagFiles()
+{
+    return {
+        {"Отсутствует файл локаторов признаков"},
+        {"Отсутствует файл локаторов параметров"},
+        {"Отсутствует файл распределения признаков"},
+    };
+}
 
 // Answers every message: questions "Нет" (retry questions end), boxes OK.
 inline MessageService::Responder answerNo()

@@ -215,6 +215,7 @@ void TstArhCommands::newestNForEveryArchive()
         TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
         rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     }
+    const vaxtest::ExpectBoxes expected {{"Данные сохранены в файле saved.dat."}};
     QAction* a = rig.w->menuAction(kRead[archive]);
     QVERIFY(a->isEnabled());
     a->trigger();
@@ -401,6 +402,7 @@ void TstArhCommands::periodReadForEveryArchive()
     rig.sim.appendGenerated(a, 10);
     // The last view is saved (records rebuilt from the table) and reopened.
     const QString saved = rig.programDir() + Archives[archive].folder + "/period.dat";
+    const vaxtest::ExpectBoxes expected {{"Данные сохранены в файле period.dat."}};
     TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
     rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     rig.w->menuAction(kRead[archive])->trigger();
@@ -536,6 +538,10 @@ void TstArhCommands::escStopsSlowDownload()
 void TstArhCommands::saveThenOpenFromFile()
 {
     ScopedResponder resp(answerNo());
+    const vaxtest::ExpectBoxes expected {
+        {"Данные сохранены в файле saved.dat."},
+        {"Данные сохранены в файле again.dat."},
+    };
     ArchRig rig;
     QVERIFY(rig.start([&] {
         rig.sim.configureRing(sim::Archive::Diagnostics, 25, 24, utc(2024, 7, 3, 9));
@@ -581,6 +587,7 @@ void TstArhCommands::saveThenOpenFromFile()
     // The same file under "Архив вмешательств": foreign.
     rig.onView = nullptr;
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes foreign {{"Файл saved.dat не является файлом, содержащим"}};
     rig.w->menuAction("N19")->trigger();
     QCOMPARE(rig.views, 2);
     QVERIFY(shown("Файл saved.dat не является файлом, содержащим"));
@@ -596,6 +603,7 @@ void TstArhCommands::emptyArchiveAndStateWindow()
         rig.sim.configureRing(sim::Archive::Interventions, 0, 0);
         rig.sim.configureRing(sim::Archive::Tags, 9, 4, utc(2024, 7, 3, 9));
     }));
+    const vaxtest::ExpectBoxes expected {{"В архиве нет данных"}};
     rig.w->menuAction("N17")->trigger();
     QVERIFY(shown("В архиве нет данных"));
     QCOMPARE(rig.choices, 0);
@@ -631,6 +639,7 @@ void TstArhCommands::databaseErrorRestoresWindow()
         QVERIFY(QDir().mkpath(rig.programDir() + "DB/archives.sqlite/x"));
     }));
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
+    const vaxtest::ExpectBoxes expected {{"Не удалось открыть базу данных архивов"}};
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
@@ -666,6 +675,7 @@ void TstArhCommands::appendFailureRollsBack()
                                "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
                            .arg(QuoteIdent(table))));
     }
+    const vaxtest::ExpectBoxes refused {{"Не удалось сохранить записи архива сессий в базе данных"}};
     rig.w->menuAction("N32")->trigger();
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
@@ -702,6 +712,10 @@ void TstArhCommands::linkLostMidDownloadKeepsRows()
     sim::SlaveFaults slow;
     slow.firstByteDelayMs = 20;
     rig.sim.slave().setFaults(slow);
+    const vaxtest::ExpectBoxes expected {
+        {"Не выполнено чтение данных контроллера 1."},
+        {"прочитаны не полностью"},
+    };
     rig.onProgress(34, [&](TFormWait*) {
         sim::SlaveFaults silent;
         silent.silent = true;
@@ -769,6 +783,7 @@ void TstArhCommands::descriptionFilesFollowTheController()
     rig.sim.setSerial("20001");
     writeCp1251File(rig.iniDir() + "Локаторы признаков ! 20001 ! VAXO-K22 ! 5.1 ! [2024_01_02_00_00_00].ini",
                     "[Локаторы признаков]\r\nAA = Обрыв линии расходомера\r\n");
+    const vaxtest::ExpectBoxes expected(missingFlagFiles());   // those the new controllers lack
     rig.w->menuAction("Nconnect")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("20001 ! VAXO-K22"), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
@@ -816,6 +831,8 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
         return savedPath.isEmpty() ? folder + "/" + name : savedPath;
     });
     rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
+    vaxtest::ExpectBoxes expected(missingFlagFiles());   // those controller 20001 lacks
+    expected.add({"Данные сохранены в файле"});
     rig.w->menuAction("N16")->trigger();
     QCOMPARE(rig.views, 1);
     QVERIFY2(proposed.startsWith("Архив диагностики ! 10457 ! ["), qPrintable(proposed));

@@ -1,4 +1,5 @@
 // Archive views, the choice window and export files, without a controller.
+#include "boxcheck.h"
 #include "arhfiles.h"
 #include "arhviews.h"
 #include "cp1251.h"
@@ -305,6 +306,12 @@ void TstArhViews::saveAndReopenByteIdentical()
     });
     auto view = showView(ArchSess, recs, h, 0, ctx);
     const QString firstRow = view->cell(0, 0);
+    const vaxtest::ExpectBoxes expected {
+        {"Данные сохранены в файле saved.dat."},
+        {"Файл again.dat уже есть."},
+        {"Данные сохранены в файле again.dat."},
+        {"Сбой при работе с файлом"},
+    };
     {
         ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
         view->BitBtn2Click();
@@ -461,6 +468,7 @@ void TstArhViews::choiceWindowChecks()
     };
     for (const Case& c : cases) {
         MessageService::clearHistory();
+        const vaxtest::ExpectBoxes expected {{c.message}};
         TFormShortDate d(nullptr);
         d.setup(oldest, newest, ArchAud, 12, 11);
         d.RadioGroup4->setItemIndex(c.group4);
@@ -488,6 +496,10 @@ void TstArhViews::choiceWindowChecks()
 void TstArhViews::choiceWindowByDate()
 {
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
+    const vaxtest::ExpectBoxes expected {
+        {"Дата и время конца опроса должны быть"},
+        {"В архиве нет данных за указанный период"},
+    };
     const PackedTime oldest{5, 2, 1, 0, 0, 0}, newest{5, 3, 20, 14, 0, 0};
     auto make = [&](QDate b, int hb, QDate e, int he) {
         auto d = std::make_unique<TFormShortDate>(nullptr);

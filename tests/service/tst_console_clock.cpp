@@ -120,6 +120,7 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         rig.sim.setClockOffset(300);
+        const vaxtest::ExpectBoxes expected {{"Не выполнена запись в контроллер 1."}};
         rig.driver->setHandler([&rig](QWidget* m) {
             if (m->objectName() == "FormTimeCorr" && !m->property("seen").toBool()) {
                 m->setProperty("seen", true);

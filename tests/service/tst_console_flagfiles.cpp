@@ -37,6 +37,7 @@ private slots:
     void escapeOnTheMissingFileBoxSkipsTheImport()
     {
         MessageService::clearHistory();
+        const vaxtest::ExpectBoxes expected(missingFlagFiles());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         int boxes = 0;
@@ -70,6 +71,8 @@ private slots:
         QStringList asked;
         MessageService::clearHistory();
         ScopedResponder resp(importAnswers(true, &asked));
+        vaxtest::ExpectBoxes expected(missingFlagFiles());
+        expected.add({"Файл успешно скопирован"});
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("12345\rREV");
@@ -157,6 +160,7 @@ private slots:
     {
         QStringList asked;
         ScopedResponder resp(importAnswers(false, &asked));
+        const vaxtest::ExpectBoxes expected(missingFlagFiles());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("77");
@@ -177,6 +181,8 @@ private slots:
     void hostileTextsNameNoFileOutsideTheFolder()
     {
         ScopedResponder resp(importAnswers(true, nullptr));
+        vaxtest::ExpectBoxes expected(missingFlagFiles());
+        expected.add({"Файл успешно скопирован"});
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("../../x");
@@ -257,11 +263,14 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
-        TmyThread* t = rig.w->statusThread();
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
+        const QPointer<TmyThread> t = rig.w->statusThread();
+        QVERIFY(t);
         rig.w->N23Click();
         QCOMPARE(UiBusy.load(), 0);
         rig.sim.slave().clearFaults();
-        QCOMPARE(rig.w->statusThread(), t);
+        QVERIFY(t);   // the same status thread, never replaced
+        QCOMPARE(rig.w->statusThread(), t.data());
         rig.sim.slave().clearRequestLog();
         QTRY_VERIFY_WITH_TIMEOUT(statusPolls(rig.sim) >= 1, 5000);
     }

@@ -181,6 +181,7 @@ private slots:
         QFETCH(QString, line2);
         MessageService::clearHistory();
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{line1}};
         ConnectSettings s;
         modbusbox link;
         ComHandle port = nullptr;
@@ -235,6 +236,7 @@ private slots:
     {
         MessageService::clearHistory();
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Коммуникационный порт СОМ5 недоступен"}};
         qputenv("COM5", "/nonexistent/tty");
         ConnectSettings s;
         s.setPortNumber(5);
@@ -271,6 +273,7 @@ private slots:
         QFETCH(QString, error);
         MessageService::clearHistory();
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{error}};
         ConnectSettings s;
         TFormConn_Par dlg(s);
         QCOMPARE(dlg.windowTitle(), QString("Параметры связи с устройством (непосредственная связь)"));
@@ -318,6 +321,7 @@ private slots:
     {
         MessageService::clearHistory();
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Введены не все параметры"}};
         ConnectSettings s;
         s.setBaud(4800);
         TFormConn_Par dlg(s);

@@ -145,9 +145,13 @@ private slots:
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
         for (int i = 0; i < 3; ++i) {
-            TmyThread* old = w.statusThread();
+            // The old thread is gone and another polls (a new thread may take
+            // the old one's address: its pointer tells nothing).
+            const QPointer<TmyThread> old = w.statusThread();
+            QVERIFY(old);
             w.menuAction("Nconnect")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr && w.statusThread() != old, 20000);
+            VAX_WAIT(!old && w.statusThread() != nullptr,
+                     QStringLiteral("connection %1: the old status thread gone and a new one running").arg(i + 2));
         }
         QCOMPARE(rig.connectShown, 4);
         QCOMPARE(w.findChildren<TmyThread*>().size(), qsizetype(0));   // threads are not children
@@ -195,6 +199,7 @@ private slots:
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         QVERIFY(!w.archiveStateCommand(BlockTagState, 6));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(UiBusy.load(), 0);
@@ -208,6 +213,7 @@ private slots:
     void unpluggedPort()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Коммуникационный порт СОМ1 недоступен"}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();
@@ -250,6 +256,7 @@ private slots:
     void failedConnectionDisablesControllerCommands()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         sim::SlaveFaults f;
@@ -268,8 +275,10 @@ private slots:
         for (const auto& r : MessageService::history())
             asked |= r.lines.contains("Повторить попытку?");
         QVERIFY(asked);
-        // A later "Связь" with the controller answering enables them again.
+        // A later "Связь" with the controller answering enables them again
+        // (and asks for the flag-description files the folder lacks).
         rig.sim.slave().clearFaults();
+        const vaxtest::ExpectBoxes connected(missingFlagFiles());
         w.menuAction("Nconnect")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
         QVERIFY(w.menuAction("N23")->isEnabled());
@@ -282,6 +291,7 @@ private slots:
     void failedStatusReadEndsStartWithoutLink()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.writeFlagFiles();

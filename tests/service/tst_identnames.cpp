@@ -151,6 +151,8 @@ private slots:
             }
             return int(r.buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
         });
+        vaxtest::ExpectBoxes expected(missingFlagFiles());
+        expected.add({"Файл успешно скопирован"});
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial(toCp1251(kCyr64));
@@ -198,6 +200,7 @@ private slots:
     void unusableBuildKeepsControllersApart()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Идентификационные данные контроллера"}};
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("111");
@@ -270,6 +273,7 @@ private slots:
         QFETCH(QString, programB);
         QFETCH(bool, oldDb);
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected(missingFlagFiles());
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         const uint32_t newestA = 1704067200u;   // 01.01.2024 00:00
@@ -333,6 +337,10 @@ private slots:
     void noSuffixNoArchive()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {
+            {"Идентификационные данные контроллера"},
+            {"Архивы контроллера не сохраняются:"},
+        };
         ConsoleRig rig;
         QVERIFY(rig.startSim());
         rig.sim.setSerial("..");

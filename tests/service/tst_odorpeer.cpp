@@ -199,6 +199,7 @@ void TstOdorPeer::mainRoad()
         return r.source == "TZapUstDialog" ? int(QMessageBox::Yes) : answerNo()(r);
     });
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes expected {{"TZapUstDialog"}};
     PeerRig rig;
     QVERIFY(rig.start());
 

@@ -158,6 +158,7 @@ private slots:
     void writes()
     {
         QFETCH(QString, what);
+        const vaxtest::ExpectBoxes expected {{"TZapUstDialog"}};
         int confirmations = 0;
         ScopedResponder resp([&](const MsgRequest& r) {
             if (r.source == "TZapUstDialog") {
@@ -246,6 +247,11 @@ private slots:
     void notWrittenNotInTheImage()
     {
         QFETCH(bool, writeFails);
+        const vaxtest::ExpectBoxes expected {
+            {"TZapUstDialog"},
+            {"Не выполнена запись в контроллер 1."},     // the write refused
+            {"Не выполнено чтение данных контроллера 1."},   // block 0 unreadable
+        };
         ConsoleRig rig;
         int confirmations = 0;
         bool yes = writeFails;   // the first confirmation
@@ -315,6 +321,7 @@ private slots:
     void refusalKeepsWindow()
     {
         ScopedResponder resp(answerNo());
+        const vaxtest::ExpectBoxes expected {{"Контрактный час вне допустимого диапазона"}};
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         int tries = 0;

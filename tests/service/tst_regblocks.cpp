@@ -1,5 +1,6 @@
 // The service console's register blocks and data image against the simulated
 // controller.
+#include "boxcheck.h"
 #include "archrec.h"
 #include "comport.h"
 #include "modbusbox.h"
@@ -176,6 +177,7 @@ void TstRegblocks::failedReadAnsweredNo()
     f.silent = true;
     m_sim->slave().setFaults(f);
     Panels p;
+    const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
     int asked = 0, turnsAtQuestion = 0;
     QString panelAtQuestion;
     ScopedResponder r([&](const MsgRequest&) {
@@ -203,6 +205,7 @@ void TstRegblocks::failedReadRetriedThenRead()
     f.forcedException = 4;
     m_sim->slave().setFaults(f);
     Panels p;
+    const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
     ScopedResponder r([&](const MsgRequest&) {
         m_sim->slave().clearFaults();   // the link comes back while the operator decides
         return int(QMessageBox::Yes);
@@ -322,6 +325,7 @@ void TstRegblocks::settingsWriteAndRetryQuestion()
     f.forcedException = 3;
     m_sim->slave().setFaults(f);
     int asked = 0;
+    const vaxtest::ExpectBoxes expected {{"Не выполнена запись в контроллер 1."}};
     ScopedResponder r([&](const MsgRequest&) { return int(++asked < 3 ? QMessageBox::Yes : QMessageBox::No); });
     QVERIFY(!m_blocks->writeBlock(0, 0, 1, p.sink()));
     QCOMPARE(asked, 3);
@@ -355,6 +359,7 @@ void TstRegblocks::archiveRecordsIntoBuffer()
     sim::SlaveFaults f;
     f.silent = true;
     m_sim->slave().setFaults(f);
+    const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
     QVERIFY(!m_blocks->readArchive(ArchiveRequest{19, RecordAddress(st, 0), 16}, p.sink()));
     const auto h = MessageService::history();

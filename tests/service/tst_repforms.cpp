@@ -2,6 +2,7 @@
 // texts, measured-data rows and totals, intervention rows, the whole
 // document of an empty report, the report tables (emptied, rows read back
 // with their CRC verdict), "firmdata.ini" fields, and the period window.
+#include "boxcheck.h"
 #include "arhtables.h"
 #include "dtfun.h"
 #include "firm.h"
@@ -309,6 +310,7 @@ private slots:
     void periodWindowDaily()
     {
         ScopedResponder resp([](const MsgRequest&) { return int(QMessageBox::Ok); });
+        const vaxtest::ExpectBoxes expected {{"Введены не все данные"}, {"Неверно задан период"}};
         TFormRepDt d(nullptr);
         d.setup(packed(2017, 3, 4, 13), packed(2017, 3, 31, 8), 0);
         QCOMPARE(d.Label1->text(), QString("Допустимый дипазон: с 04.03.17 по 31.03.17"));
@@ -341,6 +343,7 @@ private slots:
     void periodWindowLeapDay()
     {
         ScopedResponder resp([](const MsgRequest&) { return int(QMessageBox::Ok); });
+        const vaxtest::ExpectBoxes expected {{"Введены не все данные"}};
         TFormRepDt d(nullptr);
         d.setup(packed(2020, 1, 1), packed(2025, 12, 31), 0);
         d.UpDown1->setValue(2024);
@@ -365,6 +368,7 @@ private slots:
     void periodWindowMonthly()
     {
         ScopedResponder resp([](const MsgRequest&) { return int(QMessageBox::Ok); });
+        const vaxtest::ExpectBoxes expected {{"Неверно задан период"}};
         TFormRepDt d(nullptr);
         d.setup(packed(2016, 11, 10), packed(2017, 2, 10), 1);
         QCOMPARE(d.Label1->text(), QString("Допустимый дипазон: с 11.16 по 02.17"));

@@ -425,6 +425,10 @@ void TstReports::emptyPeriodAndUnreadableDiagnostics()
     MessageService::clearHistory();
     rig.sim.appendRecord(sim::Archive::Diagnostics, sim::makeAlaRecord(utc(2017, 3, 7, 10), key("AA"), 9));
     rig.sim.setArchiveUnreadable(sim::Archive::Diagnostics, true);
+    const vaxtest::ExpectBoxes expected {
+        {"Не выполнено чтение данных контроллера 1."},
+        {"Последние записи архивов не прочитаны из контроллера"},
+    };
     rig.run(0, QDate(2017, 3, 4));
     QCOMPARE(rig.previews, 4);
     QCOMPARE(newestUnreadBoxes(), 1);
@@ -476,6 +480,10 @@ void TstReports::storedRowsWhenTheControllerCannotBeRead()
     QCOMPARE(before.aud.size(), 1);
 
     MessageService::clearHistory();
+    const vaxtest::ExpectBoxes expected {
+        {"Не выполнено чтение данных контроллера 1."},
+        {"Последние записи архивов не прочитаны из контроллера"},
+    };
     if (fault == "link down") {
         rig.sim.stop();
     } else if (fault == "empty diagnostics") {
@@ -572,6 +580,10 @@ void TstReports::viewSavedReport()
     QFile(other).open(QIODevice::WriteOnly);
     rc->setOpenChooser([&](auto&&...) { return other; });
     opened.clear();
+    const vaxtest::ExpectBoxes expected {
+        {"Файл firmdata.ini не является сохраненным отчетом"},
+        {"Не удалось открыть отчет Отчет.pdf"},
+    };
     rc->LookRep();
     QVERIFY(opened.isEmpty());
     QVERIFY(shown("Файл firmdata.ini не является сохраненным отчетом"));

@@ -2,6 +2,7 @@
 // built and shown (offscreen, in a folder of its own, no controller attached),
 // the message service answers for a person, and each program passes the
 // shared link and boxes its own options.
+#include "boxcheck.h"
 #include "about.h"
 #include "firm.h"
 #include "ldoptions.h"
@@ -42,6 +43,7 @@ private slots:
         ScopedResponder r([](const MsgRequest& req) {
             return req.text == "?" ? int(QMessageBox::No) : int(QMessageBox::Yes);
         });
+        const vaxtest::ExpectBoxes expected {{"?"}, {"!"}};
         QVERIFY(!MessageService::question(nullptr, "t", "?"));
         QVERIFY(MessageService::question(nullptr, "t", "!"));
         QCOMPARE(MessageService::history().size(), size_t(2));

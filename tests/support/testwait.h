@@ -6,6 +6,7 @@
 // through a fixed pause that is meant to be long enough. The watchdog linked
 // into every test program (watchdog.cpp) prints what the main thread waits for
 // when the program runs close to its CTest time-out.
+#include <QObject>
 #include <QString>
 #include <QtTest>
 
@@ -20,6 +21,14 @@ inline constexpr int kHangMs = 60000;
 // Waits, running the event loop, until `done` holds. On reaching the limit
 // it warns "waited N ms in vain for: <what>" and returns false.
 bool waitFor(const std::function<bool()>& done, const QString& what, int limitMs = kHangMs);
+
+// Runs `act` once, from the event loop, as soon as `cond` holds: checked
+// every 10 ms while an event loop runs (also the one of a call that waits on
+// its own, such as an exchange or a modal dialog). For acting at the moment a
+// blocking call has reached a state, never after a fixed time. The check ends
+// with `context`; it gives up with a warning at the hang limit.
+void actWhen(QObject* context, const std::function<bool()>& cond, const std::function<void()>& act,
+             const QString& what);
 
 // Names what the main thread is waiting for while it lives (nested waits
 // stack); the watchdog reports the innermost.

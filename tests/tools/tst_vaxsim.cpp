@@ -280,7 +280,7 @@ void TestVaxSim::faultSwitches_data()
     QTest::newRow("silent") << x << status << "none";
     x = f(); x.firstByteDelayMs = 200;
     QTest::newRow("late first byte") << x << status << "late";
-    x = f(); x.gapAfterBytes = 3; x.gapMs = 200;
+    x = f(); x.gapAfterBytes = 3; x.gapMs = 600;
     QTest::newRow("gap inside") << x << status << "gap";
     x = f(); x.cutLastBytes = 1;
     QTest::newRow("cut reply") << x << status << "cut";
@@ -313,7 +313,10 @@ void TestVaxSim::faultSwitches()
     const QByteArray normal = sim.slave().buildReply(request);
     QVERIFY(normal.size() >= 8);
     sim.slave().setFaults(faults);
-    const QByteArray r = m.exchange(request, -1, effect == "none" ? 400 : 3000, 400);
+    // The gap's reply is read whole (it may come later than any quiet time a
+    // loaded machine allows); the others until the line stays quiet.
+    const QByteArray r = effect == "gap" ? m.exchange(request, int(normal.size()), 5000)
+                                         : m.exchange(request, -1, effect == "none" ? 400 : 3000, 400);
     QVERIFY(sim.slave().waitForRequests(1, 3000));
     const bool clockRead = quint8(request[1]) == 3;   // the status block holds the running clock
 
@@ -333,7 +336,10 @@ void TestVaxSim::faultSwitches()
         QVERIFY2(m.msFromSend(0) >= 190, qPrintable(QString::number(m.msFromSend(0))));
     } else if (effect == "gap") {
         QVERIFY(sameAsNormal(r));
-        QVERIFY2(m.msFromSend(3) - m.msFromSend(2) >= 190, qPrintable(QString::number(m.msFromSend(3))));
+        // The fourth byte not before the gap; the first three long before it
+        // (a reader held up for a while still sees them apart).
+        QVERIFY2(m.msFromSend(3) >= 600 && m.msFromSend(3) - m.msFromSend(2) >= 300,
+                 qPrintable(QStringLiteral("%1 %2").arg(m.msFromSend(2)).arg(m.msFromSend(3))));
     } else if (effect == "cut") {
         QCOMPARE(r.size(), normal.size() - 1);
         QCOMPARE(r.left(15), normal.left(15));

@@ -1,5 +1,6 @@
 // Shared small forms: state-flag window (both forms), requisites (both
 // forms), about box; and the flag-description file rules they rest on.
+#include "boxcheck.h"
 #include "about.h"
 #include "cp1251.h"
 #include "firm.h"
@@ -355,6 +356,7 @@ private slots:
         // A file that cannot be written: the message, and the dialog stays open.
         MessageService::clearHistory();
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
+        const vaxtest::ExpectBoxes expected {{"Сбой при записи"}};
         TFormFirm bad(consoleFirm(d.path() + "/missing-folder"));
         bad.show();
         bad.findChild<QPushButton*>("BitBtn1")->click();

@@ -1,4 +1,5 @@
 // The message dialog: kinds, layout, answers, both program forms.
+#include "boxcheck.h"
 #include "msgservice.h"
 #include "question.h"
 
@@ -81,6 +82,7 @@ void TstQuestion::kinds()
     QFETCH(QString, caption);
     QFETCH(QStringList, labels);
     QFETCH(bool, question);
+    const vaxtest::ExpectBoxes expected {{labels.value(0)}};
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
     AnswerYes = 0;
     MsgKind = kind;
@@ -98,6 +100,7 @@ void TstQuestion::kinds()
 
 void TstQuestion::retryQuestionLayoutAndNo()
 {
+    const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
     AnswerYes = 1;
     int height = 0, top = 0, noX = -1, yesX = -1, width = 0;
     bool singleHidden = false;
@@ -124,6 +127,11 @@ void TstQuestion::retryQuestionLayoutAndNo()
 
 void TstQuestion::yesAndCloseBox()
 {
+    const vaxtest::ExpectBoxes expected {
+        {"Записать?"},
+        {"Вопрос"},
+        {"Готово"},
+    };
     onModal([](TFormQues* f) { f->BitBtn1->click(); });
     QVERIFY(AskMsg(8, QStringLiteral("Записать?"), QString()));
     QCOMPARE(int(AnswerYes), 1);
@@ -151,6 +159,7 @@ void TstQuestion::yesAndCloseBox()
 
 void TstQuestion::escapeAnswersNo()
 {
+    const vaxtest::ExpectBoxes expected {{"Строка"}};
     onModal([](TFormQues* f) { QTest::keyClick(f, Qt::Key_Escape); });
     AnswerYes = 1;
     MsgKind = 7;
@@ -194,6 +203,7 @@ void TstQuestion::widthRule()
 
 void TstQuestion::responderAnswers()
 {
+    const vaxtest::ExpectBoxes expected {{"x"}};
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
         AnswerYes = 1;
@@ -207,6 +217,7 @@ void TstQuestion::responderAnswers()
 
 void TstQuestion::loadDeskForm()
 {
+    const vaxtest::ExpectBoxes expected {{"Введены не все параметры"}};
     // The workstation's form: kind first, AnswerYes untouched.
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
@@ -242,6 +253,7 @@ void TstQuestion::longPathWrapsInABox()
                          + QStringLiteral("НомерКонтроллера").repeated(4) + QStringLiteral("_ВерсияПрошивки").repeated(3)
                          + QStringLiteral("_2026-12-14_23-27-04.txt");
     const QString text = QStringLiteral("Ошибка записи протокола в файл ") + path + QStringLiteral(" !");
+    const vaxtest::ExpectBoxes expected {{text}};   // the real box
     QString shown;
     qreal widest = 0;
     int labelWidth = 0;

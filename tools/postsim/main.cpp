@@ -16,6 +16,7 @@
 //   restart [old] [S]  power cycle: a run under way is lost; "old": an older
 //                    session archive (one run that ended an hour ago); S: the
 //                    clock moves by S seconds (negative: back)
+//   clock [S]        print the controller's clock (controller seconds), or set it to S
 //   flow F           flow of the semi-automatic mode
 //   diag PRIZN TYPE  add a diagnostic record
 //   daily V M        add a daily record now
@@ -30,6 +31,7 @@
 //   status           print readiness, run and totals
 //   tags             print the tag archive, oldest first: time, key, text
 //   sessions         print the session archive, oldest first
+//   diags            print the diagnostic archive, oldest first (flag 0, type 0: power on)
 //   quit
 // Without --auto-finish 0 a run finishes by itself 15 s after it began.
 // --restart-after N power-cycles the controller N seconds into every run (a
@@ -39,7 +41,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +153,13 @@ int main(int argc, char* argv[])
             }
             post.restart(old, step);
         }
+        else if (cmd == "clock") {
+            long long v = 0;
+            if (in >> v)
+                post.setClock(quint32(std::clamp<long long>(v, 0, UINT32_MAX)));
+            else
+                std::printf("clock=%u\n", unsigned(post.clock()));
+        }
         else if (cmd == "flow") { float f = 0; in >> f; post.setFlow(f); }
         else if (cmd == "diag") { unsigned p = 0, t = 0; in >> p >> t; post.addDiag(p, quint16(t)); }
         else if (cmd == "daily") { float v = 0, m = 0; in >> v >> m; post.addDaily(post.clock(), v, m); }
@@ -186,6 +197,9 @@ int main(int argc, char* argv[])
             for (const sim::SessRec& r : post.sessionRecords())
                 std::printf("session time=%u vgas=%.3f modor=%.3f event=%u\n", unsigned(r.time), double(r.vgas),
                             double(r.modor), unsigned(r.ev));
+        } else if (cmd == "diags") {
+            for (const sim::DiagRec& r : post.diagRecords())
+                std::printf("diag time=%u flag=%u type=%u\n", unsigned(r.time), unsigned(r.prizn), unsigned(r.type));
         } else std::printf("unknown command: %s\n", cmd.c_str());
         std::fflush(stdout);
     }
