@@ -214,8 +214,7 @@ int InputNumberBound(const Session& s);
 
 // The session's families and defs, by id. A def registered keeps its
 // address: it must outlive its registration (the group table's defs live to
-// the end of the program; a test's def is a static). Registering an id again
-// replaces it.
+// the end of the program). Registering an id again replaces it.
 void RegisterFamily(Session& s, const Family& family);
 // Registers a def and its roles under its id: the reader when it has a read
 // command, the validator and the writer when it has a write prefix. A
@@ -223,7 +222,7 @@ void RegisterFamily(Session& s, const Family& family);
 void RegisterDefFamily(Session& s, const GroupDef& def);
 const Family* FindFamily(const Session& s, const std::string& id);
 const GroupDef* FindGroupDef(const Session& s, const std::string& id);
-// Forgets every family, every registered def and every pending write (tests).
+// Forgets every family, every registered def and every pending write.
 void ClearFamilies(Session& s);
 
 // ---- helpers shared by the hand-written families ----------------------------

@@ -26,11 +26,10 @@
 //      examples). Parameters are named, not repeated: a def lists the names
 //      of this group's ParamSpecs in the order of its reader.
 //   2. Say where its lines stand in the configuration file (FileAt).
-//   3. Nothing else: the group's controls come alive on the form, the
-//      workflows call its roles under its ids, and its tests go into
-//      tests/configurator. A test that calls one role of the group alone
-//      finds it in the group's header groups/group<letters>.h, as an inline
-//      function over the engine (ReadCOGroup(s, fromDevice, text) is
+//   3. Nothing else: the group's controls come alive on the form and the
+//      workflows call its roles under its ids. A caller that needs one role
+//      of the group alone finds it in the group's header
+//      groups/group<letters>.h, as an inline function over the engine (ReadCOGroup(s, fromDevice, text) is
 //      ReadGroup(s, COGroupSpec().Def("CO"), fromDevice, text)).
 // A new group (one the controller gains) is a new file like the others plus
 // one line in CONF_SETTINGS_GROUPS and one in configurator/CMakeLists.txt.
