@@ -4,10 +4,10 @@
 // configuration-file text, else the session's last reply; bit 3:
 // LastTry), the key, then the reply or text. The parsers work in a session
 // without windows, whose gate answers every box at once.
+#include "confgate.h"
 #include "fuzzutil.h"
 #include "parsers.h"
 #include "session.h"
-#include "usergate.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,17 +15,6 @@
 using namespace conf;
 
 namespace {
-
-class AnsweringGate : public UserGate {
-public:
-    BoxAnswer Ask(const BoxRequest& box) override
-    {
-        check(!box.text.isEmpty());
-        return BoxAnswer::Ok;
-    }
-    void Progress(ExchangeStep, int, bool) override {}
-    QString ChooseFile(FileChoice, const QString&) override { return {}; }
-};
 
 Session& session()
 {

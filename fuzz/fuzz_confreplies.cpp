@@ -12,12 +12,12 @@
 // box at once ("Да" to a question), and no wait of the exchange outlasts the
 // bytes given.
 #include "fakeport.h"
+#include "confgate.h"
 #include "fuzzutil.h"
 #include "ident.h"
 #include "parsers.h"
 #include "session.h"
 #include "transport.h"
-#include "usergate.h"
 #include "workflows.h"
 
 #include <string>
@@ -26,17 +26,6 @@
 using namespace conf;
 
 namespace {
-
-class AnsweringGate : public UserGate {
-public:
-    BoxAnswer Ask(const BoxRequest& box) override
-    {
-        check(!box.text.isEmpty());
-        return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
-    }
-    void Progress(ExchangeStep, int, bool) override {}
-    QString ChooseFile(FileChoice, const QString&) override { return {}; }
-};
 
 // The replies of the input, in the order of the requests.
 std::vector<std::vector<uint8_t>> splitReplies(const uint8_t* data, size_t size)

@@ -34,6 +34,18 @@ struct Window {
     TReadPortForm form;
     explicit Window(Session& s) : form(s) { CreateProgramForms(form); }
 };
+
+// A controller on COM1, which the program's settings file (in a folder of
+// the test's own) chooses, as the program finds them at its start.
+struct ChosenController {
+    QTemporaryDir dir;
+    ConfRig rig;
+    explicit ChosenController(SessionCases& cases) : rig(cases.session(), false)
+    {
+        cases.SetSettingsPath(iniPath(dir));
+        writeSettings(iniPath(dir), {{"COM Number", "1"}});
+    }
+};
 } // namespace
 
 class TstMainWindow : public QObject, public SessionCases {
@@ -296,11 +308,9 @@ void TstMainWindow::startSettings()
 void TstMainWindow::firmwareVersionCommand()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(session(), false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
     rig.sim.setExtraLines(QStringLiteral("0"), {QStringLiteral("<b>не разметка</b>")});
 
@@ -472,11 +482,9 @@ void TstMainWindow::settingsFileAfterExit()
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(session(), false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.holdReplies();
 
     auto* w = new Window(session());
@@ -507,11 +515,9 @@ void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(session(), false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.holdReplies();
     Window w(session());
     w.form.show();
@@ -538,11 +544,9 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
 void TstMainWindow::windowLiveDuringSlowReply()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(session(), false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
     confsim::Faults slow;
     slow.firstByteDelayMs = 1500;
@@ -573,11 +577,9 @@ void TstMainWindow::windowLiveDuringSlowReply()
 void TstMainWindow::questionAnsweredLater()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(session(), false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
     Window w(session());
     w.form.show();
