@@ -196,11 +196,6 @@ int RuleDayOfYear(uint8_t yearOffset, const DstRule& rule)
     return ruleDayOfYearFull(2000 + yearOffset, rule);
 }
 
-uint8_t OutsideSummer(const CompactTime& t, const DstRule& start, const DstRule& end)
-{
-    return outsideSummerFull(2000 + t.year, t.month, t.day, t.hour, start, end);
-}
-
 bool IsSummerTime(int64_t controllerSeconds)
 {
     const int64_t days = floorDiv(controllerSeconds, kSecondsPerDay);
@@ -282,12 +277,6 @@ double EncodeDate(int year, int month, int day)
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second)
 {
     return EncodeDate(year, month, day) + double(hour * 3600 + minute * 60 + second) / double(kSecondsPerDay);
-}
-
-CalDate DateTimeToCalDate(double dateTime)
-{
-    const Fields f = fieldsOf(dateTime);
-    return CalDate{int32_t(f.year), int8_t(f.day), int8_t(f.month)};
 }
 
 QString DateTimeToText(double dateTime)

@@ -74,8 +74,6 @@ int DayOfWeek(const CalDate& d);
 uint8_t DaysInMonth(int year, uint8_t month);
 
 int RuleDayOfYear(uint8_t yearOffset, const DstRule& rule);
-// 128 outside the summer period, 0 inside.
-uint8_t OutsideSummer(const CompactTime& t, const DstRule& start, const DstRule& end);
 bool IsSummerTime(int64_t controllerSeconds);
 
 // Controller seconds -> date-time (calendar fields of the seconds taken as UTC).
@@ -99,7 +97,6 @@ double QDateTimeToDateTime(const QDateTime& dt);
 // Day count of a calendar date at midnight, and back.
 double EncodeDate(int year, int month, int day);
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second);
-CalDate DateTimeToCalDate(double dateTime);
 
 // "dd.mm.yyyy hh:mm:ss" (milliseconds dropped).
 QString DateTimeToText(double dateTime);

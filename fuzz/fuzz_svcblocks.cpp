@@ -19,6 +19,7 @@
 //          memory, repeated over the whole word address space (none: zeros).
 //          A record read of n words at word address a gets the 2n bytes from
 //          offset 2a.
+#include "complexreplies.h"
 #include "fakeport.h"
 #include "fuzzutil.h"
 
@@ -33,7 +34,7 @@
 #include "nametext.h"
 #include "onlineset.h"
 #include "regblocks.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -47,86 +48,6 @@ using namespace svc;
 namespace {
 
 constexpr int kHead = 7;
-struct Span {
-    uint16_t first, count;
-};
-constexpr Span kRegisterSpans[] = {{1000, 86}, {1100, 10}, {1536, 96}, {1664, 6}, {2000, 49}};
-constexpr int kRegisterBytes = 2 * (86 + 10 + 96 + 6 + 49);
-
-// The controller the console talks to.
-struct Controller {
-    const uint8_t* regs = nullptr;   // kRegisterBytes bytes (zero beyond the input)
-    size_t regsSize = 0;
-    const uint8_t* memory = nullptr;
-    size_t memorySize = 0;
-    int failAt = -1;                 // request number that fails
-    int failKind = 0;
-    int requests = 0;
-
-    // The two bytes of register r as they go on the wire.
-    void wireBytes(uint16_t r, uint8_t* out) const
-    {
-        out[0] = out[1] = 0;
-        size_t at = 0;
-        for (const Span& s : kRegisterSpans) {
-            if (r >= s.first && r < s.first + s.count) {
-                at += 2 * size_t(r - s.first);
-                for (int i = 0; i < 2; ++i)
-                    if (at + size_t(i) < regsSize)
-                        out[i] = regs[at + size_t(i)];
-                return;
-            }
-            at += 2 * size_t(s.count);
-        }
-    }
-    uint8_t memoryByte(uint64_t offset) const { return memorySize ? memory[offset % memorySize] : 0; }
-
-    std::vector<uint8_t> answer(const uint8_t* q, size_t n)
-    {
-        const int number = requests++;
-        std::vector<uint8_t> f;
-        if (n < 8)
-            return f;
-        const uint8_t address = q[0], function = q[1];
-        f.push_back(address);
-        f.push_back(function);
-        if (function == 3) {
-            const uint16_t start = uint16_t(q[2] << 8 | q[3]), count = uint16_t(q[4] << 8 | q[5]);
-            f.push_back(uint8_t(2 * count));
-            for (uint16_t i = 0; i < count; ++i) {
-                uint8_t b[2];
-                wireBytes(uint16_t(start + i), b);
-                f.insert(f.end(), b, b + 2);
-            }
-        } else if (function == 20 && n >= 12) {
-            // Byte count, sub-request length, reference type, data.
-            const uint32_t word = uint32_t(q[4]) << 24 | uint32_t(q[5]) << 16 | uint32_t(q[6]) << 8 | q[7];
-            const uint16_t count = uint16_t(q[8] << 8 | q[9]);
-            f.push_back(uint8_t(2 * count + 2));
-            f.push_back(uint8_t(2 * count + 1));
-            f.push_back(6);
-            for (uint32_t i = 0; i < 2u * count; ++i)
-                f.push_back(memoryByte(2 * uint64_t(word) + i));
-        } else {
-            f.push_back(1);   // illegal function
-            f[1] = uint8_t(function | 0x80);
-        }
-        if (number == failAt) {
-            switch (failKind) {
-            case 0: return {};
-            case 1: f.resize(2); f[1] = uint8_t(function | 0x80); f.push_back(2); break;
-            case 2: f.resize(f.size() / 2); return f;
-            default: break;
-            }
-        }
-        const uint16_t crc = modbusbox::Crc16(f.data(), uint16_t(f.size()));
-        f.push_back(uint8_t(crc & 0xFF));
-        f.push_back(uint8_t(crc >> 8));
-        if (number == failAt && failKind == 3)
-            f.back() ^= 0x5A;
-        return f;
-    }
-};
 
 // The controller's blocks of the current input (no retry question, no window).
 ControllerBlocks* g_blocks = nullptr;
@@ -269,7 +190,7 @@ std::array<uint32_t, 9> status(modbusbox& link, bool* ok)
     }
     const QString clock = controllerClockText(words[6]);
     check(clock.size() == 19 && clock.at(2) == '.' && clock.at(5) == '.' && clock.at(10) == ' ');
-    (void)clockNeedsCorrection(pcStandardSeconds(), int64_t(words[6]));
+    (void)clockNeedsCorrection(PcClock().standardSeconds(), int64_t(words[6]));
     return words;
 }
 
@@ -304,7 +225,7 @@ void momentary(bool workLevelShown, bool settingsRead, bool statusRead)
 }
 
 // What a record read of n words at word address a delivers.
-QByteArray memoryAt(const Controller& c, uint32_t address, int bytes)
+QByteArray memoryAt(const ComplexReplies& c, uint32_t address, int bytes)
 {
     QByteArray out;
     for (int i = 0; i < bytes; ++i)
@@ -313,7 +234,7 @@ QByteArray memoryAt(const Controller& c, uint32_t address, int bytes)
 }
 
 // An archive's state, the count of newer records and a download.
-void archive(const Controller& c, int number, uint32_t lastStored, int perDownload)
+void archive(const ComplexReplies& c, int number, uint32_t lastStored, int perDownload)
 {
     const ArchiveInfo* info = ArchiveByNumber(number);
     check(info != nullptr);
@@ -390,17 +311,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < kHead)
         return 0;
-    Controller c;
+    ComplexReplies c;
     c.failAt = data[0] == 0xFF ? -1 : data[0];
     c.failKind = data[1] & 3;
     const bool workLevelShown = !(data[1] & 0x80);
     const uint32_t lastStored = GetU32LE(data + 2);
     const int perDownload = data[6];
     c.regs = data + kHead;
-    c.regsSize = std::min<size_t>(size - kHead, kRegisterBytes);
-    if (size > kHead + kRegisterBytes) {
-        c.memory = data + kHead + kRegisterBytes;
-        c.memorySize = size - kHead - kRegisterBytes;
+    c.regsSize = std::min<size_t>(size - kHead, ComplexReplies::kRegisterBytes);
+    if (size > kHead + ComplexReplies::kRegisterBytes) {
+        c.memory = data + kHead + ComplexReplies::kRegisterBytes;
+        c.memorySize = size - kHead - ComplexReplies::kRegisterBytes;
     }
 
     SetDecimalSeparator('.');

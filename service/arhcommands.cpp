@@ -2,7 +2,7 @@
 
 #include "arhfiles.h"
 #include "arhtables.h"
-#include "locthread.h"
+#include "console.h"
 #include "modbusbox.h"
 #include "question.h"
 #include "readindex.h"
@@ -12,7 +12,6 @@
 #include "wait.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -56,9 +55,16 @@ const char* const kOpenFilters[ArchiveCount] = {
 
 void msg(int kind, const QString& a, const QString& b = QString())
 {
-    MsgKind = kind;
-    ShowMsg(a, b);
+    AskMsg(kind, a, b);
 }
+
+// The newest and oldest records' times, read in one job.
+struct RingEnds {
+    bool read = false;        // both read
+    ArchiveState state;       // the newest record's own time taken in
+    uint32_t newestTime = 0;  // the ring's last time
+    PackedTime oldest{};
+};
 
 QString runOpenDialog(QWidget* parent, const QString& title, const QString& dir, const QString& filter)
 {
@@ -159,14 +165,15 @@ ViewContext ArchiveCommands::fileViewContext(const QString& path)
     m_fileParamLocator.clear();
     ctx.flagLocatorFile = &m_fileFlagLocator;
     ctx.paramLocatorFile = &m_fileParamLocator;
+    // Times adjusted in the file already; no CRC test.
+    ctx.skipRecordCrc = true;
     return ctx;
 }
 
 bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
-                              const QVector<bool>* storedBad, const ViewContext* fileContext)
+                              const ViewContext& context, const QVector<bool>* storedBad, bool fromFile)
 {
-    std::unique_ptr<TArchiveView> view(
-        CreateArchiveView(archive, &m_main, fileContext ? *fileContext : viewContext()));
+    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, context));
     if (!view)
         return false;
     view->setData(&records, &header, timesAdjusted);
@@ -176,167 +183,208 @@ bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& heade
     view->exec();
     // A description file chosen for the controller's records serves the
     // controller from now on.
-    if (!fileContext) {
+    if (!fromFile) {
         if (m_flagLocator != m_main.flagLocatorFile())
             m_main.setFlagLocatorFile(m_flagLocator);
         if (m_paramLocator != m_main.paramLocatorFile())
             m_main.setParamLocatorFile(m_paramLocator);
     }
-    QCoreApplication::processEvents();
     return true;
 }
 
-void ArchiveCommands::NhdmReadClick(int archive, bool momDataCall)
+void ArchiveCommands::NhdmReadClick(int archive)
 {
-    UiBusyGuard busy;
+    m_main.console().run([this, archive] { return readCourse(archive, false); });
+}
+
+Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
+{
+    ConsoleController& console = m_main.console();
+    // The status poll waits for the whole command, its windows included.
+    PollHold hold = console.holdPolling();
     EnableGuard enable(&m_main);
-    m_momDataCall = momDataCall;
-    struct MomReset {
-        bool& f;
-        ~MomReset() { f = false; }
-    } momReset{m_momDataCall};
     if (momDataCall)
         archive = ArchHour;
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (!info || !m_main.link())
-        return;
+        co_return;
     // The tables are named after the controller: without a usable serial
     // number and program name there is no table of its own, and a shared one
     // would mix controllers. Nothing is read.
     if (m_main.tableSuffix().isEmpty()) {
         msg(1, QStringLiteral("Архивы контроллера не сохраняются:"),
             QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
-        return;
+        co_return;
     }
-    const StatusSink sink = m_main.statusSink();
-    ControllerBlocks& blocks = m_main.console().blocks();
     bool ok;
     {
         WaitCursor wc;
-        ok = blocks.readBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, sink);
+        ok = co_await console.readBlock(uint8_t(info->stateBlock), 0, 7);
     }
-    if (!ok)
-        return;
-    const QByteArray state = blocks.image().block(info->stateBlock);
+    if (!ok || console.closed())
+        co_return;
+    const QByteArray state = console.blocks().image().block(info->stateBlock);
     ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
     // An empty or inconsistent archive is refused before any record is read.
     const QString bad = ValidateArchiveState(st, archive);
     if (!bad.isEmpty()) {
         msg(6, bad);
-        return;
+        co_return;
     }
     // The newest record's own time is the ring's last time (the period's end
     // and where a top-up counts from), whatever the state block tells; then
     // the oldest record's time is the period's start. A read that fails is
     // told, and the command goes on with what it knows.
-    uint32_t newestTime = st.lastTime;
-    PackedTime oldest{};
-    LinkRecordReader reader(blocks, info->recordBlock, sink);
+    ControllerBlocks* blocks = &console.blocks();
+    const StatusSink sink = console.statusSink();
+    const int recordBlock = info->recordBlock;
+    RingEnds ends;
     {
         WaitCursor wc;
-        uint32_t t = 0;
-        bool crcOk = false;
-        bool read = ReadRecordTime(reader, st, st.lastIndex, t, crcOk);
-        if (read) {
-            if (crcOk)
-                newestTime = t;
-            TakeNewestTime(blocks.image(), archive, st, t, crcOk);
-            read = ReadRecordTime(reader, st, OldestIndex(st), t, crcOk);
-            if (read)
-                oldest = PackDateTime(ShownDateTime(t));
-        }
-        if (!read)
-            msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+        const std::function<RingEnds()> readEnds = [blocks, recordBlock, sink, st, archive] {
+            RingEnds e;
+            e.state = st;
+            e.newestTime = st.lastTime;
+            LinkRecordReader reader(*blocks, recordBlock, sink);
+            uint32_t t = 0;
+            bool crcOk = false;
+            bool read = ReadRecordTime(reader, e.state, e.state.lastIndex, t, crcOk);
+            if (read) {
+                if (crcOk)
+                    e.newestTime = t;
+                TakeNewestTime(blocks->image(), archive, e.state, t, crcOk);
+                read = ReadRecordTime(reader, e.state, OldestIndex(e.state), t, crcOk);
+                if (read)
+                    e.oldest = PackDateTime(ShownDateTime(t));
+            }
+            e.read = read;
+            return e;
+        };
+        ends = co_await console.onLink<RingEnds>(readEnds);
     }
-    const PackedTime newest = PackDateTime(ShownDateTime(newestTime));
+    if (console.closed())
+        co_return;
+    st = ends.state;
+    if (!ends.read)
+        msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+    const PackedTime newest = PackDateTime(ShownDateTime(ends.newestTime));
 
+    FlowSource source;
+    source.momDataCall = momDataCall;
     PackedTime start{}, end{};
     bool byDate = true;
     if (!momDataCall) {
         TFormShortDate d(&m_main);
-        d.setup(oldest, newest, archive, st.recordCount, st.lastIndex);
+        d.setup(ends.oldest, newest, archive, st.recordCount, st.lastIndex);
         d.exec();
         if (!d.accepted())
-            return;
+            co_return;
         start = d.periodStart();
         end = d.periodEnd();
         byDate = d.choiceByDate();
         if (!byDate)
-            m_sel = d.selection();
+            source.selection = d.selection();
     }
 
     ArchiveDb* db = database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
         databaseError();
-        return;
+        co_return;
     }
-    if (!byDate) {
-        ArchiveToTable = 0;
-    } else {
-        ArchiveToTable = 1;
+    source.toTable = byDate;
+    if (byDate) {
         bool err = false;
         const std::optional<uint32_t> last = db->lastSeconds(table, &err);
         if (err) {
             databaseError();
-            return;
+            co_return;
         }
         if (!last) {
-            m_sel = ReadSelection::wholeRing(st);
-            m_lastStored = 0;
+            source.selection = ReadSelection::wholeRing(st);
+            source.lastStored = 0;
         } else {
-            m_lastStored = *last;
-            WaitCursor wc;
-            const TopUp t = CountNewerRecords(st, archive, *last, reader);
+            source.lastStored = *last;
+            TopUp t;
+            {
+                WaitCursor wc;
+                const uint32_t lastStored = *last;
+                const std::function<TopUp()> count = [blocks, recordBlock, sink, st, archive, lastStored] {
+                    LinkRecordReader reader(*blocks, recordBlock, sink);
+                    return CountNewerRecords(st, archive, lastStored, reader);
+                };
+                t = co_await console.onLink<TopUp>(count);
+            }
+            if (console.closed())
+                co_return;
             if (!t.ok)
                 msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
-            m_sel = ReadSelection::lastN(t.count);
+            source.selection = ReadSelection::lastN(t.count);
         }
     }
-    m_state = st;
-    ReadArchiveFlow(archive, start, end, false);
+    source.state = st;
+    co_await ReadArchiveFlow(archive, start, end, false, source);
 }
 
-bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, const PackedTime& end, bool reportMode)
+Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, PackedTime end, bool reportMode,
+                                            FlowSource source)
 {
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (!info)
-        return false;
+        co_return false;
+    ConsoleController& console = m_main.console();
     EnableGuard enable(&m_main);
     const QString path = workFile(archive);
-    const StatusSink sink = m_main.statusSink();
-    StopRead = false;
-    DownloadRunning = true;
     {
         WaitCursor wc;
         // No owner: a child of the disabled main window would be disabled too.
         TFormWait wait(nullptr, 1, QString::fromUtf8(kWords[archive]));
         wait.setCentreOn(&m_main);
-        wait.ProgressBar1->setRange(0, std::max(1, int(m_sel.count)));
+        wait.ProgressBar1->setRange(0, std::max(1, int(source.selection.count)));
         wait.ProgressBar1->setValue(0);
         m_main.setEnabled(false);
         wait.show();
         wait.raise();
         wait.activateWindow();
-        wait.repaint();
-        QCoreApplication::processEvents();
 
+        // The records go on the status thread, into the table through a
+        // connection of that thread's own (opened and closed by the job), or
+        // raw into the work file. The progress and the cancel cross over.
         DownloadJob job;
         job.archive = archive;
-        job.state = m_state;
-        job.selection = m_sel;
-        job.toTable = ArchiveToTable != 0;
-        job.db = job.toTable ? database() : nullptr;
+        job.state = source.state;
+        job.selection = source.selection;
+        job.toTable = source.toTable;
         job.table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-        job.lastStored = m_lastStored;
+        job.lastStored = source.lastStored;
         job.workFile = path;
-        job.stop = &StopRead;
-        QProgressBar* bar = wait.ProgressBar1;
-        job.progress = [bar](int done, int) { bar->setValue(done); };
-        LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, sink);
-        m_lastDownload = DownloadRecords(job, reader);
+        const std::shared_ptr<const std::atomic<bool>> cancel = wait.cancel();
+        const QPointer<QProgressBar> bar = wait.ProgressBar1;
+        ConsoleController* gui = &console;
+        job.progress = [gui, bar](int done, int) {
+            gui->onGui([bar, done] {
+                if (bar)
+                    bar->setValue(done);
+            });
+        };
+        ControllerBlocks* blocks = &console.blocks();
+        const StatusSink sink = console.statusSink();
+        const int recordBlock = info->recordBlock;
+        const QString dbFolder = m_main.programDir() + QStringLiteral("DB");
+        const std::function<DownloadResult()> download = [job, cancel, blocks, recordBlock, sink, dbFolder]() mutable {
+            std::unique_ptr<ArchiveDb> db;
+            if (job.toTable) {
+                db = std::make_unique<ArchiveDb>(dbFolder);
+                job.db = db.get();
+            }
+            job.stop = cancel.get();
+            LinkRecordReader reader(*blocks, recordBlock, sink);
+            return DownloadRecords(job, reader);
+        };
+        m_lastDownload = co_await console.onLink<DownloadResult>(download);
+        if (console.closed())
+            co_return false;
     }
-    DownloadRunning = false;
     m_main.setStatusPanel(3, QString());
     if (QTimer* t = m_main.timerMessage())
         t->start();
@@ -347,38 +395,39 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
     const DownloadResult& res = m_lastDownload;
     if (res.fileError) {
         msg(6, res.requests == 0 ? QStringLiteral("Ошибка открытия файла") : QStringLiteral("Сбой при работе с файлом"));
-        return false;
+        co_return false;
     }
     // A report tells once, for all its parts, that records could not be read.
     if (res.readFailed && !reportMode)
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
     if (res.dbError) {
+        // Told in the window's words of the download's own connection.
+        if (database())
+            m_db->noteFailure(res.failure, res.error);
         databaseError();
-        return false;
+        co_return false;
     }
-    if (m_momDataCall)
-        return true;
+    if (source.momDataCall)
+        co_return true;
 
-    SkipRecordCrc = 0;
     QByteArray records;
     // Period reads: the rows' stored verdicts mark the records rebuilt from
     // the table (their checksums are not tested again).
     QVector<bool> storedBad;
-    if (ArchiveToTable) {
-        SkipRecordCrc = 1;
+    if (source.toTable) {
         if (!periodRows(archive, start, end, records, storedBad))
-            return false;
+            co_return false;
     }
     if (reportMode)
-        return true;
+        co_return true;
     if (!ReadWorkFile(path, info->recordSize, records)) {
         msg(6, QStringLiteral("Ошибка открытия файла"));
-        return false;
+        co_return false;
     }
     if (records.isEmpty()) {
         msg(6, QStringLiteral("Ошибка чтения из файла"));
-        return false;
+        co_return false;
     }
     const int count = int(records.size() / info->recordSize);
     DatHeader header = DatHeader::forArchive(archive, archive == ArchHour || !m_main.link()
@@ -392,7 +441,10 @@ bool ArchiveCommands::ReadArchiveFlow(int archive, const PackedTime& start, cons
         header.setPeriodSeconds(GetU32LE(p), GetU32LE(p + qsizetype(count - 1) * info->recordSize));
     }
     storedBad.resize(count);
-    return runView(archive, records, header, 0, ArchiveToTable ? &storedBad : nullptr);
+    ViewContext ctx = viewContext();
+    ctx.periodOfDates = source.toTable;
+    ctx.skipRecordCrc = source.toTable;
+    co_return runView(archive, records, header, 0, ctx, source.toTable ? &storedBad : nullptr);
 }
 
 bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
@@ -421,60 +473,67 @@ bool ArchiveCommands::ReportRows(int archive, const PackedTime& start, const Pac
 {
     if (!ArchiveByNumber(archive))
         return false;
-    ArchiveToTable = 1;
-    SkipRecordCrc = 1;
     QByteArray records;
     QVector<bool> storedBad;
     return periodRows(archive, start, end, records, storedBad);
 }
 
-bool ArchiveCommands::ReportFlow(int archive, const ArchiveState& st, const ReadSelection& sel, uint32_t lastStored,
-                                 const PackedTime& start, const PackedTime& end)
+Task<bool> ArchiveCommands::ReportFlow(int archive, ArchiveState st, ReadSelection sel, uint32_t lastStored,
+                                       PackedTime start, PackedTime end)
 {
-    m_state = st;
-    m_sel = sel;
-    m_lastStored = lastStored;
-    m_momDataCall = false;
-    ArchiveToTable = 1;
-    return ReadArchiveFlow(archive, start, end, true);
+    FlowSource source;
+    source.state = st;
+    source.selection = sel;
+    source.lastStored = lastStored;
+    source.toTable = true;
+    co_return co_await ReadArchiveFlow(archive, start, end, true, source);
 }
 
 void ArchiveCommands::FileReadClick(int archive)
 {
+    m_main.console().run([this, archive] { return fileCourse(archive); });
+}
+
+Task<> ArchiveCommands::fileCourse(int archive)
+{
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (!info)
-        return;
+        co_return;
     const QString title = QStringLiteral("Выберите файл с данными");
     const QString dir = m_main.programDir() + QString::fromLatin1(info->folder);
     const QString filter = QString::fromUtf8(kOpenFilters[archive]);
     const QString path = m_openChooser ? m_openChooser(title, dir, filter) : runOpenDialog(&m_main, title, dir, filter);
     if (path.isEmpty())
-        return;
+        co_return;
     ExportFile f;
     switch (ReadExportFile(path, archive, f)) {
     case ExportReadStatus::OpenFailed:
         msg(1, QStringLiteral("Сбой при работе с файлом"));
-        return;
+        co_return;
     case ExportReadStatus::Foreign:
         msg(1, QStringLiteral("Файл %1 не является файлом, содержащим").arg(QFileInfo(path).fileName()),
             QString::fromUtf8(kForeignTexts[archive]));
-        return;
+        co_return;
     case ExportReadStatus::Truncated:
         msg(1, QStringLiteral("Файл %1 поврежден:").arg(QFileInfo(path).fileName()),
             QStringLiteral("записей в нем меньше, чем указано в заголовке"));
-        return;
+        co_return;
     case ExportReadStatus::Ok:
         break;
     }
-    SkipRecordCrc = 1;
-    const ViewContext ctx = fileViewContext(path);
-    runView(archive, f.records, f.header, 1, nullptr, &ctx);
+    runView(archive, f.records, f.header, 1, fileViewContext(path), nullptr, true);
+}
+
+Task<> TopUpHourlyCourse(TFormMain& mainWindow)
+{
+    if (auto* c = mainWindow.findChild<ArchiveCommands*>("ArchiveCommands"))
+        co_await c->readCourse(ArchHour, true);
 }
 
 void TopUpHourlyArchive(TFormMain& mainWindow)
 {
-    if (auto* c = mainWindow.findChild<ArchiveCommands*>("ArchiveCommands"))
-        c->NhdmReadClick(ArchHour, true);
+    TFormMain* w = &mainWindow;
+    mainWindow.console().run([w] { return TopUpHourlyCourse(*w); });
 }
 
 } // namespace svc

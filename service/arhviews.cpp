@@ -8,6 +8,7 @@
 #include "question.h"
 #include "reportpreview.h"
 #include "suplfunc.h"
+#include "svclink.h"
 #include "svcoptions.h"
 #include "wait.h"
 
@@ -25,9 +26,6 @@
 #include <cstring>
 
 namespace svc {
-
-uint8_t SkipRecordCrc = 0;
-uint8_t ArchiveToTable = 0;
 
 QString ViewTimeText(uint32_t seconds)
 {
@@ -49,12 +47,6 @@ const char* const kExportTitles[ArchiveCount] = {"Архив часовых да
                                                  "Архив диагностики",    "Архив вмешательств",
                                                  "Архив сессий",         "Архив тегов"};
 
-TArchiveView::SaveChooser& saveChooser()
-{
-    static TArchiveView::SaveChooser c;
-    return c;
-}
-
 QString leftPadded(const QString& text, int width)
 {
     const int n = width - int(text.size());
@@ -62,11 +54,6 @@ QString leftPadded(const QString& text, int width)
 }
 
 } // namespace
-
-void TArchiveView::setSaveChooser(SaveChooser c)
-{
-    saveChooser() = std::move(c);
-}
 
 TArchiveView::TArchiveView(QWidget* owner, const ViewContext& ctx) : QDialog(owner), m_ctx(ctx)
 {
@@ -172,7 +159,7 @@ void TArchiveView::fillRows(int timeColumn, int badColumn, const QString& badTex
         uint8_t* r = record(i);
         const bool bad = badColumn >= 0
                          && (m_hasStoredVerdicts ? m_storedBad.value(i, false)
-                                                 : !SkipRecordCrc && !RecordCrcOk(r, info->recordSize));
+                                                 : !m_ctx.skipRecordCrc && !RecordCrcOk(r, info->recordSize));
         m_badRows[i] = bad;   // the printout marks the same rows
         // Every record gets the summer hour once, a bad one too (not shown):
         // an export file then holds all its times adjusted, as its reader
@@ -322,8 +309,8 @@ void TArchiveView::BitBtn2Click()
     QString name = defaultFileName();
     QString path;
     for (;;) {
-        if (saveChooser()) {
-            path = saveChooser()(title, folder, name, saveFilter());
+        if (m_saveChooser) {
+            path = m_saveChooser(title, folder, name, saveFilter());
         } else {
             QFileDialog d(this, title, folder);
             d.setObjectName("SaveDialog1");
@@ -340,10 +327,8 @@ void TArchiveView::BitBtn2Click()
             path += QStringLiteral(".dat");
         if (!QFileInfo::exists(path))
             break;
-        MsgKind = 3;
-        ShowMsg(QStringLiteral("Файл %1 уже есть.").arg(QFileInfo(path).fileName()),
-                QStringLiteral("Вы хотите заменить существующий файл?"));
-        if (AnswerYes)
+        if (AskMsg(3, QStringLiteral("Файл %1 уже есть.").arg(QFileInfo(path).fileName()),
+                   QStringLiteral("Вы хотите заменить существующий файл?")))
             break;
         name = QFileInfo(path).fileName();
     }
@@ -355,12 +340,10 @@ void TArchiveView::BitBtn2Click()
         ok = WriteExportFile(path, h, m_records->left(qsizetype(recordCount()) * info->recordSize));
     }
     if (!ok) {
-        MsgKind = 1;
-        ShowMsg(QStringLiteral("Сбой при работе с файлом"), QString());
+        AskMsg(1, QStringLiteral("Сбой при работе с файлом"), QString());
         return;
     }
-    MsgKind = 6;
-    ShowMsg(QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
+    AskMsg(6, QStringLiteral("Данные сохранены в файле %1.").arg(QFileInfo(path).fileName()), QString());
 }
 
 ReportDocument TArchiveView::printout() const
@@ -394,14 +377,10 @@ void TArchiveView::BitBtn3Click()
     // saves the pages as PDF.
     ReportPreview preview(doc, this);
     preview.setSaveTarget(m_ctx.programDir + QStringLiteral("REPORT"), doc.title + QStringLiteral(".pdf"));
-    preview.setErrorReporter([](const QString& a, const QString& b) {
-        MsgKind = 1;
-        ShowMsg(a, b);
-    });
+    preview.setErrorReporter([](const QString& a, const QString& b) { AskMsg(1, a, b); });
     preview.exec();
     if (preview.printFailed()) {
-        MsgKind = 1;
-        ShowMsg(QStringLiteral("Ошибка печати данных"), QString());
+        AskMsg(1, QStringLiteral("Ошибка печати данных"), QString());
     }
 }
 
@@ -419,13 +398,13 @@ void TFormArhivHDM::FormShow()
     const PackedTime s = m_header->periodStartPacked();
     const PackedTime e = m_header->periodEndPacked();
     if (archive() == ArchHour) {
-        setWindowTitle(ArchiveToTable
+        setWindowTitle(m_ctx.periodOfDates
                            ? QString::asprintf(" Часовые измерительные данные за период  с  %02d.%02d.%02d  %02dч  по  "
                                                "%02d.%02d.%02d  %02dч",
                                                s.day, s.month, s.year % 100, s.hour, e.day, e.month, e.year % 100, e.hour)
                            : QStringLiteral(" Часовые измерительные данные"));
     } else {
-        setWindowTitle(ArchiveToTable ? QString::asprintf(" Суточные измерительные данные за период  с  %02d.%02d.%02d  "
+        setWindowTitle(m_ctx.periodOfDates ? QString::asprintf(" Суточные измерительные данные за период  с  %02d.%02d.%02d  "
                                                           "по  %02d.%02d.%02d",
                                                           s.day, s.month, s.year % 100, e.day, e.month, e.year % 100)
                                       : QStringLiteral(" Суточные измерительные данные"));
@@ -595,7 +574,7 @@ void TFormArhivSess::FormShow()
                 QStringLiteral("Масса одоранта\n( г )"), QStringLiteral("Тип события")},
                {130, 130, 130, 230});
     layoutRows(650, -1);
-    if (ArchiveToTable) {
+    if (m_ctx.periodOfDates) {
         // The header holds the first and last record times in controller
         // seconds: shown with the summer hour like the rows.
         const QDateTime s = SecondsToQDateTime(ShownSeconds(m_header->periodStartSeconds()));
@@ -637,7 +616,7 @@ void TFormTags::FormShow()
                {130, 220, 150});
     layoutRows(540, 2);
     setWindowTitle(QStringLiteral(" Архив тегов"));
-    SkipRecordCrc = 1;   // tag records are shown without a CRC test
+    // Tag records are shown without a CRC test.
     fillRows(0, -1, QString(), [this](int row, const uint8_t* r) {
         const TagRecord g = TagRecord::fromBytes(r);
         ShowTagCells(readCp1251Field(g.GosNumb.data(), TagRecord::GosNumbSize), g.Key.data(), row);

@@ -31,11 +31,6 @@ class IniFile;
 
 namespace svc {
 
-// Records rebuilt or read from disk are shown without their CRC test.
-extern uint8_t SkipRecordCrc;
-// The last archive command chose a period of dates (captions name it).
-extern uint8_t ArchiveToTable;
-
 // What the views take from the program. Records of the connected controller
 // come with its serial, identification and description files; records read
 // from a file on disk with the file's name, the serial its export name holds
@@ -55,6 +50,12 @@ struct ViewContext {
     // Records read from a file: its name without the folder (the printout's
     // controller line names it).
     QString sourceFile;
+    // Records rebuilt from table rows or read from a file on disk are shown
+    // without their CRC test (SkipRecordCrc).
+    bool skipRecordCrc = false;
+    // The records are those of a period of dates the operator chose
+    // (ArchiveToTable): the captions name the period.
+    bool periodOfDates = false;
 };
 
 // The serial part of an export file's name as the views propose it
@@ -83,9 +84,10 @@ QString TagKeyText(const uint8_t key[4]);
 class TArchiveView : public QDialog {
     Q_OBJECT
 public:
-    // Save dialog: title, folder, proposed file name, filter -> chosen path ("" = cancelled).
+    // Save dialog: title, folder, proposed file name, filter -> chosen path
+    // ("" = cancelled); none: the standard file dialog.
     using SaveChooser = std::function<QString(const QString&, const QString&, const QString&, const QString&)>;
-    static void setSaveChooser(SaveChooser c);
+    void setSaveChooser(SaveChooser c) { m_saveChooser = std::move(c); }
 
     TArchiveView(QWidget* owner, const ViewContext& ctx);
     // The opener's records (changed in place), header and TimesAdjusted.
@@ -125,7 +127,8 @@ protected:
     void fitColumns();
     void setCell(int row, int col, const QString& text);
     // One row per record, its time given the summer hour once: a record
-    // failing its CRC test (unless SkipRecordCrc; badColumn < 0: never tested)
+    // failing its CRC test (unless the context skips it; badColumn < 0: never
+    // tested)
     // shows only badText in badColumn; the others their time in timeColumn
     // and `cells`.
     void fillRows(int timeColumn, int badColumn, const QString& badText,
@@ -146,6 +149,7 @@ protected:
 private:
     QString defaultFileName() const;
     QString saveFilter() const;
+    SaveChooser m_saveChooser;
     bool m_shown = false;
     int m_layoutWidth = 0;
 };

@@ -19,8 +19,7 @@ namespace svc {
 namespace {
 void showInputError(const QString& a, const QString& b)
 {
-    MsgKind = 2;
-    ShowMsg(a, b);
+    AskMsg(2, a, b);
 }
 
 // Passes digits, Backspace, '%' and '\'' only.
@@ -127,9 +126,8 @@ void TFormConnect::BitBtn1Click()
     }
     m_settings.setSlaveAddress(uint8_t(address));
     if (!OpenLinkPort(m_settings, m_link, m_port)) {
-        MsgKind = 1;
         // "СОМ" in Cyrillic letters, as the program has always shown it.
-        ShowMsg(QString("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.portNumber()), QString());
+        AskMsg(1, QString("Коммуникационный порт СОМ%1 недоступен").arg(m_settings.portNumber()), QString());
         return;
     }
     m_connectOk = true;
@@ -253,9 +251,8 @@ void TFormConn_Par::BitBtn1Click()
     const int next = Edit2->text().toInt(&ok2);
     if (!ok1 || !ok2) {
         // Only '%' or '\'' can make an edit no integer.
-        MsgKind = 1;
-        ShowMsg(QString("'%1' - недопустимое целое значение").arg(!ok1 ? Edit1->text() : Edit2->text()),
-                     QString());
+        AskMsg(1, QString("'%1' - недопустимое целое значение").arg(!ok1 ? Edit1->text() : Edit2->text()),
+               QString());
         return;
     }
     if (reply < 1 || reply > 120) {

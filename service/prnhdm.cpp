@@ -5,7 +5,7 @@
 #include "inifile.h"
 #include "qar.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <cmath>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "dtfun.h"
 #include "inifile.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <cmath>
 

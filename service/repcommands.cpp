@@ -3,8 +3,8 @@
 #include "arhcommands.h"
 #include "arhfiles.h"
 #include "arhtables.h"
+#include "console.h"
 #include "firm.h"
-#include "locthread.h"
 #include "question.h"
 #include "regblocks.h"
 #include "repdt.h"
@@ -27,8 +27,7 @@ namespace {
 
 void msg(int kind, const QString& a, const QString& b = QString())
 {
-    MsgKind = kind;
-    ShowMsg(a, b);
+    AskMsg(kind, a, b);
 }
 
 void notRead()
@@ -63,7 +62,10 @@ ReportCommands::ReportCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_
         }
     for (const char* item : {"N25", "N28"})
         if (QAction* a = m_main.menuAction(QString::fromLatin1(item))) {
-            connect(a, &QAction::triggered, this, &ReportCommands::LookRep);
+            connect(a, &QAction::triggered, this, [this] {
+                // After the command under way, like every command.
+                m_main.console().run([this] { return Now([this] { LookRep(); }); });
+            });
             m_main.setCommandAvailable(a->objectName(), true);
         }
 }
@@ -73,50 +75,65 @@ ArchiveCommands* ReportCommands::archiveCommands() const
     return m_main.findChild<ArchiveCommands*>("ArchiveCommands");
 }
 
-bool ReportCommands::readRecord(int archive, const ArchiveState& st, uint16_t index, uint32_t& seconds, bool& crcOk)
+Task<std::optional<ReportCommands::RecordTime>> ReportCommands::readRecord(int archive, ArchiveState st,
+                                                                           uint16_t index)
 {
     if (m_linkDown)
-        return false;
-    const ArchiveInfo* info = ArchiveByNumber(archive);
-    LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
-    WaitCursor wc;
-    if (!ReadRecordTime(reader, st, index, seconds, crcOk)) {
-        m_linkDown = true;
-        return false;
+        co_return std::nullopt;
+    ConsoleController& console = m_main.console();
+    ControllerBlocks* blocks = &console.blocks();
+    const StatusSink sink = console.statusSink();
+    const int recordBlock = ArchiveByNumber(archive)->recordBlock;
+    std::optional<RecordTime> t;
+    {
+        WaitCursor wc;
+        const std::function<std::optional<RecordTime>()> read = [blocks, recordBlock, sink, st, index] {
+            LinkRecordReader reader(*blocks, recordBlock, sink);
+            RecordTime r;
+            if (!ReadRecordTime(reader, st, index, r.seconds, r.crcOk))
+                return std::optional<RecordTime>();
+            return std::optional<RecordTime>(r);
+        };
+        t = co_await console.onLink<std::optional<RecordTime>>(read);
     }
-    return true;
+    if (!t)
+        m_linkDown = true;
+    co_return t;
 }
 
-bool ReportCommands::readState(int archive, ArchiveState& st)
+Task<std::optional<ArchiveState>> ReportCommands::readState(int archive)
 {
     if (m_linkDown)
-        return false;
+        co_return std::nullopt;
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    ControllerBlocks& blocks = m_main.console().blocks();
+    ConsoleController& console = m_main.console();
     bool ok;
     {
         WaitCursor wc;
-        ok = blocks.readBlock(BlockRequest{uint8_t(info->stateBlock), 0, 7}, m_main.statusSink());
+        ok = co_await console.readBlock(uint8_t(info->stateBlock), 0, 7);
     }
     if (!ok) {
         m_linkDown = true;
-        return false;
+        co_return std::nullopt;
     }
-    const QByteArray state = blocks.image().block(info->stateBlock);
-    st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
-    return true;
+    const QByteArray state = console.blocks().image().block(info->stateBlock);
+    co_return ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
 }
 
-bool ReportCommands::readRange(int archive, ArchiveState& st, PackedTime& oldest, PackedTime& newest)
+Task<std::optional<ReportCommands::Range>> ReportCommands::readRange(int archive, ArchiveState st)
 {
-    uint32_t tNew = 0, tOld = 0;
-    bool okNew = false, okOld = false;
-    if (!readRecord(archive, st, st.lastIndex, tNew, okNew) || !readRecord(archive, st, OldestIndex(st), tOld, okOld))
-        return false;
-    newest = packedOf(tNew);
-    oldest = packedOf(tOld);
-    TakeNewestTime(m_main.console().blocks().image(), archive, st, tNew, okNew);
-    return true;
+    const std::optional<RecordTime> tNew = co_await readRecord(archive, st, uint16_t(st.lastIndex));
+    if (!tNew)
+        co_return std::nullopt;
+    const std::optional<RecordTime> tOld = co_await readRecord(archive, st, uint16_t(OldestIndex(st)));
+    if (!tOld)
+        co_return std::nullopt;
+    Range r;
+    r.newest = packedOf(tNew->seconds);
+    r.oldest = packedOf(tOld->seconds);
+    r.state = st;
+    TakeNewestTime(m_main.console().blocks().image(), archive, r.state, tNew->seconds, tNew->crcOk);
+    co_return r;
 }
 
 bool ReportCommands::fromStored(ArchiveCommands& ac, int archive, const PackedTime& start, const PackedTime& end)
@@ -125,17 +142,15 @@ bool ReportCommands::fromStored(ArchiveCommands& ac, int archive, const PackedTi
     return ac.ReportRows(archive, start, end);
 }
 
-ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, const ArchiveState* known,
-                                             const PackedTime& start, const PackedTime& end)
+Task<ReportCommands::Part> ReportCommands::runPart(ArchiveCommands& ac, int archive, std::optional<ArchiveState> known,
+                                                   PackedTime start, PackedTime end)
 {
     ArchiveDb* db = ac.database();
     const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
-    auto dbError = [&ac] {
+    if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
         ac.databaseError();
-        return Part::Failed;
-    };
-    if (!db || (!db->tableExists(table) && !db->createTable(archive, table)))
-        return dbError();
+        co_return Part::Failed;
+    }
     auto stored = [&] { return fromStored(ac, archive, start, end) ? Part::Skipped : Part::Failed; };
 
     // The ring: the state as the range read it, else read now (the event
@@ -144,49 +159,60 @@ ReportCommands::Part ReportCommands::runPart(ArchiveCommands& ac, int archive, c
     if (known) {
         st = *known;
     } else {
-        if (!readState(archive, st))
-            return stored();
+        const std::optional<ArchiveState> read = co_await readState(archive);
+        if (!read)
+            co_return stored();
+        st = *read;
         if (st.recordCount == 0) {
             // The controller holds no record: nothing to read, nothing missed.
-            return ac.ReportRows(archive, start, end) ? Part::Done : Part::Failed;
+            co_return ac.ReportRows(archive, start, end) ? Part::Done : Part::Failed;
         }
         if (!ValidateArchiveState(st, archive).isEmpty())
-            return stored();
-        PackedTime a, b;
-        if (!readRange(archive, st, a, b))
-            return stored();
+            co_return stored();
+        const std::optional<Range> range = co_await readRange(archive, st);
+        if (!range)
+            co_return stored();
+        st = range->state;
     }
 
     bool err = false;
     const std::optional<uint32_t> last = db->lastSeconds(table, &err);
-    if (err)
-        return dbError();
+    if (err) {
+        ac.databaseError();
+        co_return Part::Failed;
+    }
     ReadSelection sel = ReadSelection::wholeRing(st);
     uint32_t lastStored = 0;
     if (last) {
         lastStored = *last;
-        const ArchiveInfo* info = ArchiveByNumber(archive);
-        LinkRecordReader reader(m_main.console().blocks(), info->recordBlock, m_main.statusSink());
+        ConsoleController& console = m_main.console();
+        ControllerBlocks* blocks = &console.blocks();
+        const StatusSink sink = console.statusSink();
+        const int recordBlock = ArchiveByNumber(archive)->recordBlock;
         TopUp t;
         {
             WaitCursor wc;
-            t = CountNewerRecords(st, archive, lastStored, reader);
+            const std::function<TopUp()> count = [blocks, recordBlock, sink, st, archive, lastStored] {
+                LinkRecordReader reader(*blocks, recordBlock, sink);
+                return CountNewerRecords(st, archive, lastStored, reader);
+            };
+            t = co_await console.onLink<TopUp>(count);
         }
         if (!t.ok) {
             // A read failed for good: nothing more is read for this report.
             m_linkDown = true;
-            return stored();
+            co_return stored();
         }
         sel = ReadSelection::lastN(t.count);
     }
-    if (!ac.ReportFlow(archive, st, sel, lastStored, start, end))
-        return Part::Failed;
+    if (!co_await ac.ReportFlow(archive, st, sel, lastStored, start, end))
+        co_return Part::Failed;
     if (ac.lastDownload().readFailed) {
         m_linkDown = true;
         m_newestUnread = true;
-        return Part::Skipped;
+        co_return Part::Skipped;
     }
-    return Part::Done;
+    co_return Part::Done;
 }
 
 bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& oldest, PackedTime& newest,
@@ -213,20 +239,19 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
     return true;
 }
 
-bool ReportCommands::gather(int kind, PackedTime& start)
+Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
 {
-    UiBusyGuard busy;
-    MsgKind = 0;
+    PollHold hold = m_main.console().holdPolling();
     m_linkDown = false;
     m_newestUnread = false;
     ArchiveCommands* ac = archiveCommands();
     if (!m_main.link() || !ac)
-        return false;
+        co_return std::nullopt;
     // The tables are named after the controller (as in the archive commands).
     if (m_main.tableSuffix().isEmpty()) {
         msg(1, QStringLiteral("Архивы контроллера не сохраняются:"),
             QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
-        return false;
+        co_return std::nullopt;
     }
 
     // 2. The range of the report's archive: the controller's ring; when it
@@ -237,15 +262,25 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     PackedTime oldest{}, newest{};
     bool stateRead = false, ringRead = false;
     QString bad;
-    if (readState(archive, st)) {
+    if (const std::optional<ArchiveState> read = co_await readState(archive)) {
+        st = *read;
         stateRead = true;
         bad = ValidateArchiveState(st, archive);
-        ringRead = bad.isEmpty() && readRange(archive, st, oldest, newest);
+        if (bad.isEmpty()) {
+            if (const std::optional<Range> range = co_await readRange(archive, st)) {
+                st = range->state;
+                oldest = range->oldest;
+                newest = range->newest;
+                ringRead = true;
+            }
+        }
     }
+    if (m_main.console().closed())
+        co_return std::nullopt;
     if (!ringRead) {
         bool any = false;
         if (!storedRange(*ac, archive, oldest, newest, any))
-            return false;
+            co_return std::nullopt;
         if (!any) {
             // Nothing stored either: the ring's failure ends the command (a
             // state read that failed has asked its own question).
@@ -255,7 +290,7 @@ bool ReportCommands::gather(int kind, PackedTime& start)
                 notRead();
                 msg(6, QStringLiteral("В архиве еще нет ни одной записи"));
             }
-            return false;
+            co_return std::nullopt;
         }
     }
 
@@ -266,14 +301,14 @@ bool ReportCommands::gather(int kind, PackedTime& start)
         d.setup(oldest, newest, kind);
         d.exec();
         if (!d.accepted())
-            return false;
+            co_return std::nullopt;
         chosen = d.chosen();
     }
 
     // 4. The period: from the contract hour of the chosen day (month) to the
     // same hour a day (month) later; a daily report cannot begin before the
     // oldest record's hour.
-    start = PackedTime{chosen.year, chosen.month, chosen.day, uint8_t(m_main.contractHour()), 0, 0};
+    PackedTime start{chosen.year, chosen.month, chosen.day, uint8_t(m_main.contractHour()), 0, 0};
     CompactTime e = start.compact();
     IncCompact(e, kind == MonthlyReport ? 2 : 1);
     const PackedTime end{e.year, e.month, e.day, e.hour, 0, 0};
@@ -284,7 +319,7 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     ArchiveDb* db = ac->database();
     if (!db || !ClearReportTables(*db)) {
         ac->databaseError();
-        return false;
+        co_return std::nullopt;
     }
 
     // 5.-7. The report's archive, the diagnostics and the interventions: each
@@ -292,17 +327,17 @@ bool ReportCommands::gather(int kind, PackedTime& start)
     // stored rows taken into the report whether or not it could.
     Part main;
     if (ringRead)
-        main = runPart(*ac, archive, &st, start, end);
+        main = co_await runPart(*ac, archive, st, start, end);
     else if (stateRead && st.recordCount == 0)   // the controller holds no record: nothing missed
         main = ac->ReportRows(archive, start, end) ? Part::Done : Part::Failed;
     else
         main = fromStored(*ac, archive, start, end) ? Part::Skipped : Part::Failed;
     if (main == Part::Failed)
-        return false;
+        co_return std::nullopt;
     for (int events : {int(ArchAla), int(ArchAud)})
-        if (runPart(*ac, events, nullptr, start, end) == Part::Failed)
-            return false;
-    return true;
+        if (co_await runPart(*ac, events, std::nullopt, start, end) == Part::Failed)
+            co_return std::nullopt;
+    co_return start;
 }
 
 bool ReportCommands::loadData(int kind, const PackedTime& start)
@@ -340,15 +375,20 @@ void ReportCommands::NRep_Cr(int kind)
 {
     if (kind != DailyReport && kind != MonthlyReport)
         return;
-    PackedTime start{};
-    if (!gather(kind, start))
-        return;
+    m_main.console().run([this, kind] { return reportCourse(kind); });
+}
+
+Task<> ReportCommands::reportCourse(int kind)
+{
+    const std::optional<PackedTime> start = co_await gather(kind);
+    if (!start)
+        co_return;
     if (m_newestUnread)
         msg(6, QString::fromUtf8(kNewestUnreadText[0]), QString::fromUtf8(kNewestUnreadText[1]));
     {
         WaitCursor wc;
-        if (!loadData(kind, start))
-            return;
+        if (!loadData(kind, *start))
+            co_return;
         m_doc = BuildCompositeReport(m_data);
     }
     ReportPreview preview(m_doc, &m_main);

@@ -13,8 +13,8 @@
 // controller and their period rows go into the report tables (the archive
 // commands' flow in report mode); the report is built from those tables and
 // "firmdata.ini" and shown in the print preview, where it prints and is saved
-// as PDF in the folder "REPORT". The status thread idles until the report is
-// built.
+// as PDF in the folder "REPORT". The command runs as a course of the console;
+// the status poll is held until the report's tables are filled.
 //
 // A report is built from what the computer holds: when a part cannot be read
 // from the controller (no link, a busy line, a state that fails its check),
@@ -32,9 +32,11 @@
 // desktop's PDF viewer.
 #include "archrec.h"
 #include "qreports.h"
+#include "task.h"
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 namespace svc {
 
@@ -46,12 +48,13 @@ class ReportCommands : public QObject {
 public:
     explicit ReportCommands(TFormMain& mainWindow);
 
-    // kind 0: daily report, 1: monthly report.
+    // kind 0: daily report, 1: monthly report; run as a command.
     void NRep_Cr(int kind);
     void LookRep();
 
-    // Test hooks: the open dialog of "Просмотр" (title, folder, filter ->
-    // path, "" = cancelled) and what opens a chosen file (false: failed).
+    // The open dialog of "Просмотр" (title, folder, filter -> path, "" =
+    // cancelled) and what opens a chosen file (false: failed); none: the
+    // standard file dialog and the desktop's viewer.
     using OpenChooser = std::function<QString(const QString&, const QString&, const QString&)>;
     void setOpenChooser(OpenChooser c) { m_openChooser = std::move(c); }
     using PdfOpener = std::function<bool(const QString& path)>;
@@ -67,20 +70,31 @@ public:
 
 private:
     enum class Part { Done, Skipped, Failed };
-    // Steps up to the report tables (UiBusy held); false: no report.
-    bool gather(int kind, PackedTime& start);
+    struct RecordTime {
+        uint32_t seconds = 0;
+        bool crcOk = false;
+    };
+    struct Range {
+        ArchiveState state;   // the newest record's time taken in
+        PackedTime oldest{}, newest{};
+    };
+    Task<> reportCourse(int kind);
+    // Steps up to the report tables (the poll held): the period's start;
+    // none: no report.
+    Task<std::optional<PackedTime>> gather(int kind);
     // One part: topped up from the controller when it can be read (`known`:
-    // the ring's state as the range read it; null: read here), then the
+    // the ring's state as the range read it; none: read here), then the
     // period's stored rows into its report table. Failed: no report.
-    Part runPart(ArchiveCommands& ac, int archive, const ArchiveState* known, const PackedTime& start,
-                 const PackedTime& end);
+    Task<Part> runPart(ArchiveCommands& ac, int archive, std::optional<ArchiveState> known, PackedTime start,
+                       PackedTime end);
     // The part's stored rows alone (its download left out, to be told).
     bool fromStored(ArchiveCommands& ac, int archive, const PackedTime& start, const PackedTime& end);
     // Reads of the controller; each fails at once after one has failed for good.
-    bool readState(int archive, ArchiveState& st);
-    bool readRecord(int archive, const ArchiveState& st, uint16_t index, uint32_t& seconds, bool& crcOk);
-    // The newest and oldest records' times; the newest one's taken into `st`.
-    bool readRange(int archive, ArchiveState& st, PackedTime& oldest, PackedTime& newest);
+    Task<std::optional<ArchiveState>> readState(int archive);
+    Task<std::optional<RecordTime>> readRecord(int archive, ArchiveState st, uint16_t index);
+    // The newest and oldest records' times; the newest one's taken into the
+    // state.
+    Task<std::optional<Range>> readRange(int archive, ArchiveState st);
     // The oldest and newest stored rows of the archive's table; any = false
     // when it holds none. False (told) on a database error.
     bool storedRange(ArchiveCommands& ac, int archive, PackedTime& oldest, PackedTime& newest, bool& any);

@@ -134,9 +134,8 @@ void TFormRepDt::UpDown1Click()
 
 void TFormRepDt::BitBtn1Click()
 {
-    MsgKind = 2;
     if (ComboBox1->currentIndex() < 0 || (m_kind == 0 && ComboBox2->currentIndex() < 0)) {
-        ShowMsg(QStringLiteral("Введены не все данные"), QString());
+        AskMsg(2, QStringLiteral("Введены не все данные"), QString());
         return;
     }
     const uint8_t level = m_kind == 0 ? 1 : 2;
@@ -146,8 +145,7 @@ void TFormRepDt::BitBtn1Click()
         accept();
         return;
     }
-    MsgKind = 6;
-    ShowMsg(QStringLiteral("Неверно задан период"), QStringLiteral("(см. диапазон времени заполнения базы данных)"));
+    AskMsg(6, QStringLiteral("Неверно задан период"), QStringLiteral("(см. диапазон времени заполнения базы данных)"));
 }
 
 void TFormRepDt::BitBtn2Click()

@@ -261,8 +261,7 @@ void TFormShortDate::RadioGroup4Click()
 
 void TFormShortDate::error(const QString& a, const QString& b)
 {
-    MsgKind = 2;
-    ShowMsg(a, b);
+    AskMsg(2, a, b);
 }
 
 void TFormShortDate::BitBtn3Click()

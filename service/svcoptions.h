@@ -1,11 +1,7 @@
 #pragma once
-// What the service console asks of the shared link and boxes: its link
-// options, its format of real values, and the texts and layouts of the about
-// box, the requisites dialog and the state-flag window.
+// What the service program's windows ask of the shared boxes: the texts and
+// layouts of the about box, the requisites dialog and the state-flag window.
 // The box options are declared only: whoever shows a box includes its header.
-#include "modbusbox.h"
-#include "suplfunc.h"
-
 #include <QChar>
 #include <QString>
 
@@ -14,14 +10,6 @@ struct FirmOptions;
 struct SitPrzOptions;
 
 namespace svc {
-
-// Write time-outs at every attempt, the reply searched for among foreign
-// bytes, no pause, the exchange log.
-LinkOptions ConsoleLinkOptions();
-
-// Real values: below 0.0001 (negative ones included) "0"; 0.0001.. 5
-// decimals, 0.001.. 4, 0.01.. 3, 1.. 3, 10.. 3, 100.. 2, 1000.. 1.
-const FloatFormat& ValueFormat();
 
 // "VAXOL22", "Программа обслуживания" / "комплекса одоризации газа", the
 // maker's links, the version and year the main window holds (year 0: none).

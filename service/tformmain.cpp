@@ -71,6 +71,14 @@ TFormMain::TFormMain(QWidget* parent, const QString& programDir) : QMainWindow(p
     m_console = std::make_unique<ConsoleController>(dir, static_cast<ConsoleUi&>(*this));
     connect(m_console.get(), &ConsoleController::controllerIdentified, this, &TFormMain::controllerIdentified);
     connect(m_console.get(), &ConsoleController::statusUpdated, this, &TFormMain::statusUpdated);
+    // The controller's questions, each answered when the operator has: the
+    // controller's course waits for the answer meanwhile, not the window.
+    connect(m_console.get(), &ConsoleController::questionAsked, this, &TFormMain::showQuestion, Qt::QueuedConnection);
+    connect(m_console.get(), &ConsoleController::connectionAsked, this, &TFormMain::runConnectDialog,
+            Qt::QueuedConnection);
+    connect(m_console.get(), &ConsoleController::clockCorrectionAsked, this, &TFormMain::askClockCorrection,
+            Qt::QueuedConnection);
+    connect(m_console.get(), &ConsoleController::importAsked, this, &TFormMain::askImport, Qt::QueuedConnection);
     FormCreate();
     new ArchiveCommands(*this);
     new ReportCommands(*this);
@@ -85,7 +93,6 @@ void TFormMain::buildUi()
 {
     setObjectName("FormMain");
     setWindowTitle(QStringLiteral("Программа обслуживания  комплекса одоризации газа "));
-    TFormQues::setMainWindow(this);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
@@ -341,8 +348,7 @@ void TFormMain::showEvent(QShowEvent* e)
 void TFormMain::closeEvent(QCloseEvent* e)
 {
     // A command that runs its exchanges with the window disabled (an archive
-    // download lets window messages run between its requests) still uses the
-    // link: the window cannot close under it.
+    // download) still uses the link: the window cannot close under it.
     if (!isEnabled() && !m_closed) {
         e->ignore();
         return;
@@ -463,6 +469,11 @@ void TFormMain::ThreadOff1Click()
     m_console->togglePolling();
 }
 
+void TFormMain::runNow(std::function<void()> command)
+{
+    m_console->run([command] { return Now(command); });
+}
+
 void TFormMain::NconnectClick()
 {
     TimerStart->start();
@@ -471,35 +482,48 @@ void TFormMain::NconnectClick()
 void TFormMain::NexitClick()
 {
     // Hold the polling, then close: the close stops the status thread and
-    // waits for the exchange it may be in.
-    PollOff.store(1);
-    close();
+    // cuts short the exchange it may be in.
+    runNow([this] {
+        m_console->setPollOff(true);
+        close();
+    });
 }
 
 void TFormMain::N27Click()
 {
-    TFormFirm f(RequisitesOptions(programDir()), this);
-    f.exec();
+    runNow([this] {
+        TFormFirm f(RequisitesOptions(programDir()), this);
+        f.exec();
+    });
 }
 
 void TFormMain::NaboutClick()
 {
-    TFormAbout a(AboutBoxOptions(QString::fromLatin1(kProgramVersion), m_programYear), this);
-    a.exec();
+    runNow([this] {
+        TFormAbout a(AboutBoxOptions(QString::fromLatin1(kProgramVersion), m_programYear), this);
+        a.exec();
+    });
 }
 
 void TFormMain::N2Click()
 {
+    m_console->run([this] { return N2Course(); });
+}
+
+Task<> TFormMain::N2Course()
+{
     if (!link())
-        return;
+        co_return;
     // 1. A failed read does not stop the command: the window shows what the
     // data image holds.
     {
         WaitCursor wc;
-        UiBusyGuard busy;
-        m_console->blocks().readBlock(BlockRequest{BlockSettings, 0, 3}, statusSink());
-        m_console->blocks().readBlock(BlockRequest{BlockMode, 0, 5}, statusSink());
+        PollHold hold = m_console->holdPolling();
+        co_await m_console->readBlock(BlockSettings, 0, 3);
+        co_await m_console->readBlock(BlockMode, 0, 5);
     }
+    if (m_closed)
+        co_return;
     // 2.-3.
     OnlineChanged changed{};
     OnlineValues values;
@@ -508,7 +532,7 @@ void TFormMain::N2Click()
                          QStringLiteral("100"), normUnitText(), contractHour(), this);
         f.exec();
         if (!f.accepted() || m_closed)
-            return;
+            co_return;
         setContractHour(f.contractHour());
         arhSettings().setContractTime(double(f.contractHour()) / 24.0);
         changed = f.changed();
@@ -522,13 +546,20 @@ void TFormMain::N2Click()
     for (bool c : changed)
         any = any || c;
     if (any && AskWriteSettings(this)) {
-        UiBusyGuard busy;
+        PollHold hold = m_console->holdPolling();
         WaitCursor wc;
-        const OnlineWrite w = WriteOnlineChanges(m_console->blocks(), values, changed, statusSink());
+        ControllerBlocks* blocks = &m_console->blocks();
+        const StatusSink sink = statusSink();
+        const std::function<OnlineWrite()> write = [blocks, values, changed, sink] {
+            return WriteOnlineChanges(*blocks, values, changed, sink);
+        };
+        const OnlineWrite w = co_await m_console->onLink<OnlineWrite>(write);
+        if (m_closed)
+            co_return;
         if (w.readBack && w.mode == 0)
             setModeText(QStringLiteral("Автомат"), "green", "white");
         // The controller gets a second before the next status read.
-        HoldPolling(1000);
+        m_console->holdPollingFor(1000);
     }
     // 5.
     Panel2->show();
@@ -536,19 +567,25 @@ void TFormMain::N2Click()
 
 void TFormMain::N36Click()
 {
+    m_console->run([this] { return N36Course(); });
+}
+
+Task<> TFormMain::N36Course()
+{
     if (!link())
-        return;
-    // UiBusy from the end of the first top-up until the window closes for good.
-    std::unique_ptr<UiBusyGuard> busy;
+        co_return;
+    // The status poll held from the end of the first top-up until the window
+    // closes for good.
+    PollHold hold;
     bool reopen = false;
     do {
         // MomDataCall: the hourly table topped up without asking.
-        TopUpHourlyArchive(*this);
+        co_await TopUpHourlyCourse(*this);
         if (m_closed)
-            return;
-        if (!busy)
-            busy = std::make_unique<UiBusyGuard>();
-        const ContractDay day = ContractPeriod(momentaryNow(), contractHour());
+            co_return;
+        if (!hold.holds())
+            hold = m_console->holdPolling();
+        const ContractDay day = ContractPeriod(m_console->clock().now(), contractHour());
         ContractSums sums;
         auto* commands = findChild<ArchiveCommands*>("ArchiveCommands");
         ArchiveDb* db = commands ? commands->database() : nullptr;
@@ -565,7 +602,7 @@ void TFormMain::N36Click()
         shown.storageLevel = storageLevelShown();
         shown.storagePressure = storagePressureShown();
         Panel4->hide();
-        TFormMomData f(m_console->blocks(), statusSink(), day, sums, shown, this);
+        TFormMomData f(*m_console, day, sums, shown, this);
         f.exec();
         reopen = f.reopen();   // MomReopen
         setStatusPanel(1, QString());   // the counters go with the window
@@ -576,11 +613,16 @@ void TFormMain::N36Click()
 
 void TFormMain::N23Click()
 {
-    IdentTexts texts;
-    uint32_t times[3] = {0, 0, 0};
-    if (!m_console->identify(texts, times))
-        return;
-    TFormIdent f(texts, times, this);
+    m_console->run([this] { return N23Course(); });
+}
+
+Task<> TFormMain::N23Course()
+{
+    const std::optional<ConsoleController::Identification> id = co_await m_console->identify();
+    if (!id || m_closed)
+        co_return;
+    uint32_t times[3] = {id->times[0], id->times[1], id->times[2]};
+    TFormIdent f(id->texts, times, this);
     f.exec();
 }
 
@@ -591,14 +633,18 @@ void TFormMain::setArchiveStateViewer(ArchiveStateViewer v)
         setCommandAvailable(QString::fromLatin1(n), bool(m_archiveStateViewer));
 }
 
-bool TFormMain::archiveStateCommand(int block, int kind)
+void TFormMain::archiveStateCommand(int block, int kind)
 {
-    QByteArray state;
-    if (!m_console->readArchiveState(block, state))
-        return false;   // the retry question has been answered already
+    m_console->run([this, block, kind] { return archiveStateCourse(block, kind); });
+}
+
+Task<> TFormMain::archiveStateCourse(int block, int kind)
+{
+    const std::optional<QByteArray> state = co_await m_console->readArchiveState(block);
+    if (!state || m_closed)
+        co_return;   // the retry question has been answered already
     if (m_archiveStateViewer)
-        m_archiveStateViewer(kind, state);
-    return true;
+        m_archiveStateViewer(kind, *state);
 }
 
 // ---------------------------------------------------------------------------
@@ -616,20 +662,22 @@ void TFormMain::hideMenus()
         a->setVisible(false);
 }
 
-bool TFormMain::runConnectDialog(ConnectSettings& settings, modbusbox* link, ComHandle& port)
+void TFormMain::runConnectDialog(quint64 id)
 {
-    TFormConnect dlg(settings, link, port, [this](const QString& t) { setStatusPanel(0, t); }, this);
+    ConsoleController::ConnectionTargets t = m_console->connectionTargets();
+    TFormConnect dlg(t.settings, t.link, t.port, [this](const QString& text) { setStatusPanel(0, text); }, this);
     dlg.exec();
-    return dlg.ConnectOk();
+    m_console->answerConnection(id, dlg.ConnectOk());
 }
 
-bool TFormMain::confirmClockCorrection(const QString& controllerText, const QString& pcText)
+void TFormMain::askClockCorrection(quint64 id, const QString& controllerText, const QString& pcText)
 {
     TFormTimeCorr dlg(controllerText, pcText, this);
-    return dlg.exec() == QDialog::Accepted;
+    m_console->answerClockCorrection(id, dlg.exec() == QDialog::Accepted);
 }
 
-bool TFormMain::confirmImport(const QString& text)
+void TFormMain::askImport(quint64 id, int, const QString& text, const QString& title, const QString& dir,
+                          const QString& filter)
 {
     MsgRequest req;
     req.source = "QMessageBox";
@@ -649,26 +697,18 @@ bool TFormMain::confirmImport(const QString& text)
         return box.clickedButton() == box.button(QMessageBox::Yes) ? int(QMessageBox::Yes)
                                                                    : int(QMessageBox::Cancel);
     });
-    return answer == QMessageBox::Yes;
+    QString chosen;
+    if (answer == QMessageBox::Yes && m_fileChooser && !m_closed)
+        chosen = m_fileChooser(title, dir, filter);
+    m_console->answerImport(id, chosen);
 }
 
-QString TFormMain::chooseFile(const QString& title, const QString& dir, const QString& filter)
+
+void TFormMain::showQuestion(quint64 id, int kind, const QString& line1, const QString& line2)
 {
-    return m_fileChooser ? m_fileChooser(title, dir, filter) : QString();
+    m_console->answerQuestion(id, AskMsg(kind, line1, line2));
 }
 
-bool TFormMain::message(int kind, const QString& line1, const QString& line2)
-{
-    return AskMsg(kind, line1, line2);
-}
-
-void TFormMain::giveWindowTurn()
-{
-    // The console's exchanges run on this thread: pending repaints and input
-    // (Esc in the progress window of a download) are handled between their
-    // steps.
-    QCoreApplication::processEvents();
-}
 
 void TFormMain::setBusyCursor(bool busy)
 {
@@ -781,17 +821,19 @@ void TFormMain::setClockWarning(bool shown)
 
 void TFormMain::buttonClick(int tag)
 {
-    for (int i = 0; i < m_stateButtonCountShown; ++i)
-        m_buttons[size_t(i)]->setEnabled(false);
-    {
-        const QChar letter = (tag >= 0 && tag < 5) ? QChar(kFlagGroupLetters[tag]) : QChar();
-        TFormSitPrz f(FlagWindowOptions(letter), statusCopy(), flagDistributionFile(), flagLocatorFile(), this);
-        if (tag >= 5)
-            f.setButtonNumber(tag + 1);
-        f.exec();
-    }
-    for (int i = 0; i < m_stateButtonCountShown; ++i)
-        m_buttons[size_t(i)]->setEnabled(true);
+    runNow([this, tag] {
+        for (int i = 0; i < m_stateButtonCountShown; ++i)
+            m_buttons[size_t(i)]->setEnabled(false);
+        {
+            const QChar letter = (tag >= 0 && tag < 5) ? QChar(kFlagGroupLetters[tag]) : QChar();
+            TFormSitPrz f(FlagWindowOptions(letter), statusCopy(), flagDistributionFile(), flagLocatorFile(), this);
+            if (tag >= 5)
+                f.setButtonNumber(tag + 1);
+            f.exec();
+        }
+        for (int i = 0; i < m_stateButtonCountShown; ++i)
+            m_buttons[size_t(i)]->setEnabled(true);
+    });
 }
 
 void TFormMain::Panel3Click()

@@ -5,9 +5,15 @@
 // session itself (link, COM port, status thread, settings records, start
 // sequence, status handling, clock check) is the widget-free
 // ConsoleController, for which the window is the ConsoleUi: it shows the
-// texts and colours the controller gives and answers its questions with its
-// dialogs. The start sequence runs from the one-shot timer TimerStart 100 ms
-// after the window starts and again from "Связь".
+// texts and colours the controller gives, and answers the controller's
+// questions (signals) with its dialogs, one by one as they come. The start
+// sequence runs from the one-shot timer TimerStart 100 ms after the window
+// starts and again from "Связь".
+//
+// Every menu command runs as a course of the console (console().run()): one
+// at a time, a command asked for while another runs beginning after it. Its
+// exchanges run on the console's status thread; the window stays live
+// meanwhile (repaints, the status bar, the progress window's Esc).
 //
 // Hooks for further commands (e.g. the archives):
 //  - every menu item is reachable by its objectName: `menuAction("N12")`;
@@ -15,15 +21,18 @@
 //    connects to its action's triggered() and calls setCommandAvailable();
 //  - `controllerIdentified()` is emitted by the start sequence once the
 //    identification texts and the table suffix are known;
-//  - the status bar takes texts through `statusSink()` (panels 1..3) and
-//    `setStatusPanel()`; commands raise UiBusy with a UiBusyGuard;
-//  - blocks are read and written, and their values taken, through the
-//    controller's `console().blocks()`;
+//  - the status bar takes texts through `statusSink()` (panels 1..3, from any
+//    thread) and `setStatusPanel()`; a command that must not meet a status
+//    read holds the poll with `console().holdPolling()`;
+//  - blocks are read and written through the controller's `readBlock()`,
+//    `writeBlock()` and `onLink()`, and their values taken from
+//    `console().blocks()`;
 //  - `programDir()` is the folder below which the program keeps its folders.
 // The constructor ends by creating the archive commands (ArchiveCommands)
 // and the report commands (ReportCommands).
 #include "comport.h"
 #include "console.h"
+#include "task.h"
 #include "ident.h"
 #include "locthread.h"
 #include "regblocks.h"
@@ -49,8 +58,8 @@ namespace svc {
 class TFormMain : public QMainWindow, private ConsoleUi {
     Q_OBJECT
 public:
-    // programDir: the folder of the program file (empty: the application's
-    // folder); tests give a temporary folder.
+    // programDir: the folder below which the program keeps its folders
+    // (empty: the program file's folder).
     explicit TFormMain(QWidget* parent = nullptr, const QString& programDir = QString());
     ~TFormMain() override;
 
@@ -62,7 +71,10 @@ public:
 
     // ---- the session's state (the controller's) --------------------------
     modbusbox* link() const { return m_console->link(); }      // null after close
-    TmyThread* statusThread() const { return m_console->statusThread(); }
+    TmyThread* statusThread() const { return m_console->statusThread(); }   // null after close
+    bool polling() const { return m_console->polling(); }
+    // A command runs, waits or is queued.
+    bool commandRunning() const { return m_console->busy(); }
     QString programDir() const { return m_console->programDir(); }   // ends in '/'
     QString iniDir() const { return m_console->iniDir(); }
     ArhSettings& arhSettings() { return m_console->arhSettings(); }
@@ -107,10 +119,11 @@ public:
     // viewer is set.
     using ArchiveStateViewer = std::function<void(int kind, const QByteArray& state)>;
     void setArchiveStateViewer(ArchiveStateViewer v);
-    // Runs one archive-state command; false when the read failed.
-    bool archiveStateCommand(int block, int kind);
+    // Runs one archive-state command (as a command).
+    void archiveStateCommand(int block, int kind);
 
-    // File choice of the flag-description import (tests replace it).
+    // File choice of the flag-description import (title, folder, filter ->
+    // path, "" = none); none given: nothing is chosen.
     using FileChooser = std::function<QString(const QString& title, const QString& dir, const QString& filter)>;
     void setFileChooser(FileChooser f) { m_fileChooser = std::move(f); }
 
@@ -143,6 +156,20 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // A command without exchanges, run as a command all the same (after the
+    // one under way).
+    void runNow(std::function<void()> command);
+    Task<> N2Course();
+    Task<> N36Course();
+    Task<> N23Course();
+    Task<> archiveStateCourse(int block, int kind);
+    // The controller's questions.
+    void showQuestion(quint64 id, int kind, const QString& line1, const QString& line2);
+    void runConnectDialog(quint64 id);
+    void askClockCorrection(quint64 id, const QString& controllerText, const QString& pcText);
+    void askImport(quint64 id, int kind, const QString& text, const QString& title, const QString& dir,
+                   const QString& filter);
+
     // ConsoleUi
     void setStatusPanel(int panel, const QString& text, bool repaintNow) override;
     void hideMenus() override;
@@ -155,12 +182,6 @@ private:
     void setStateButtonClass(int button, int cls) override;
     void setStateButtonsShown(bool shown) override;
     void setBusyCursor(bool busy) override;
-    bool runConnectDialog(ConnectSettings& settings, modbusbox* link, ComHandle& port) override;
-    bool confirmClockCorrection(const QString& controllerText, const QString& pcText) override;
-    bool confirmImport(const QString& text) override;
-    QString chooseFile(const QString& title, const QString& dir, const QString& filter) override;
-    bool message(int kind, const QString& line1, const QString& line2) override;
-    void giveWindowTurn() override;
 
     void buildUi();
     void buildMenus();

@@ -1,5 +1,7 @@
 #include "tformmomdata.h"
 
+#include "console.h"
+
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,13 +20,13 @@ const char* const kPeriods[6] = {"с начала часа",     "с начал�
 
 } // namespace
 
-TFormMomData::TFormMomData(ControllerBlocks& blocks, StatusSink statusBar, const ContractDay& day,
-                           const ContractSums& sums, const Shown& shown, QWidget* parent)
-    : QDialog(parent), m_status(std::move(statusBar)), m_day(day), m_sums(sums), m_shown(shown)
+TFormMomData::TFormMomData(ConsoleController& console, const ContractDay& day, const ContractSums& sums,
+                           const Shown& shown, QWidget* parent)
+    : QDialog(parent), m_status(console.statusSink()), m_day(day), m_sums(sums), m_shown(shown)
 {
     setObjectName("FormMomData");
     setWindowTitle(QStringLiteral("Мгновенные и другие данные.  Функция управления одоризацией газа"));
-    m_poller = std::make_unique<MomentaryPoller>(blocks, m_status, m_day.end);
+    m_poller = std::make_unique<MomentaryPoller>(console, m_day.end);
     connect(m_poller.get(), &MomentaryPoller::block9Read, this, &TFormMomData::ShowValues);
     connect(m_poller.get(), &MomentaryPoller::block15Read, this, &TFormMomData::showStorage);
     // The counters go to the main status bar after both reads of a tick (a

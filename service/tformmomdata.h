@@ -4,9 +4,9 @@
 // mass and mean concentration since the start of the contract day.
 //
 // The window polls the console controller's blocks through a MomentaryPoller
-// (momdata.h), shows the values the poller hands it, and closes itself when
-// the contract day is over; reopen() then says that the command opens it
-// again for the new day (MomReopen).
+// (momdata.h), shows the values the poller hands it and the counters in the
+// main status bar, and closes itself when the contract day is over; reopen()
+// then says that the command opens it again for the new day (MomReopen).
 #include "momdata.h"
 
 #include <QDialog>
@@ -26,11 +26,11 @@ public:
         bool storageLevel = true;     // StorageLevelShown
         bool storagePressure = true;  // StoragePressureShown
     };
-    // blocks: the console controller's; statusBar: the main window's status
-    // bar; day: the contract day of the sums; sums: the hourly table's sums
-    // over the day so far.
-    TFormMomData(ControllerBlocks& blocks, StatusSink statusBar, const ContractDay& day, const ContractSums& sums,
-                 const Shown& shown, QWidget* parent = nullptr);
+    // console: the console controller (its blocks and status bar); day: the
+    // contract day of the sums; sums: the hourly table's sums over the day so
+    // far.
+    TFormMomData(ConsoleController& console, const ContractDay& day, const ContractSums& sums, const Shown& shown,
+                 QWidget* parent = nullptr);
     ~TFormMomData() override;
 
     // MomReopen: the window closed for the new contract day.

@@ -12,34 +12,29 @@ namespace svc {
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-std::atomic<bool> DownloadRunning{false};
-std::atomic<bool> StopRead{false};
-
-namespace {
-
-// WaitHook: sees every key press of the application.
-class WaitHook : public QObject {
+// Sees every key press of the application while the window is up.
+class TFormWait::EscapeFilter : public QObject {
 public:
+    explicit EscapeFilter(std::shared_ptr<std::atomic<bool>> cancel) : m_cancel(std::move(cancel))
+    {
+        if (qApp)
+            qApp->installEventFilter(this);
+    }
+    ~EscapeFilter() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
-            && DownloadRunning.load())
-            StopRead = true;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            m_cancel->store(true);
         return false;
     }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancel;
 };
-
-WaitHook* hook()
-{
-    static WaitHook* h = nullptr;
-    if (!h && qApp) {
-        h = new WaitHook;
-        h->setParent(qApp);
-    }
-    return h;
-}
-
-} // namespace
 
 TFormWait::TFormWait(QWidget* owner, uint8_t mode, const QString& text)
     : QWidget(owner, Qt::Dialog), m_mode(mode)
@@ -83,21 +78,10 @@ TFormWait::TFormWait(QWidget* owner, uint8_t mode, const QString& text)
         break;
     }
     resize(322, 127);
-    // The hook stays installed for the rest of the run once a window is up.
-    if (WaitHook* h = hook())
-        qApp->installEventFilter(h);
+    m_filter = std::make_unique<EscapeFilter>(m_cancel);
 }
 
 TFormWait::~TFormWait() = default;
-
-bool TFormWait::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate) {
-        if (WaitHook* h = hook())
-            qApp->installEventFilter(h);
-    }
-    return QWidget::event(e);
-}
 
 void TFormWait::showEvent(QShowEvent* e)
 {
@@ -111,17 +95,13 @@ void TFormWait::showEvent(QShowEvent* e)
 
 void TFormWait::closeEvent(QCloseEvent* e)
 {
-    if (DownloadRunning.load()) {
-        StopRead = true;
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
+    m_cancel->store(true);
+    e->ignore();
 }
 
 void TFormWait::keyPressEvent(QKeyEvent* e)
 {
-    // Esc is the hook's business; the window itself never closes on it.
+    // Esc is the filter's business; the window itself never closes on it.
     e->accept();
 }
 

@@ -1,26 +1,23 @@
 #pragma once
-// Progress window of the service program (TFormWait), the download flags and
-// the wait cursor of a command.
+// Progress window of the service program (TFormWait) and the wait cursor of
+// a command.
 //
-// The window is shown without being modal while the main window is disabled.
-// When it is activated it installs WaitHook, an application-wide event filter:
-// an Esc key press while DownloadRunning is set raises StopRead, which the
-// download tests after each request; the key then goes on to its normal
-// handling.
+// The window is shown without being modal while the main window is disabled
+// and a download runs on the console's status thread. While it is up, an
+// application-wide event filter of its own sees every key press: Esc raises
+// the window's cancel, which the download reads after each request; the key
+// then goes on to its normal handling (in a retry question it answers "Нет").
+// The window's close box raises the cancel too.
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 
 namespace svc {
-
-// Raised by the archive flows while a download runs.
-extern std::atomic<bool> DownloadRunning;
-// Raised by Esc in the progress window; cleared by a flow before its download.
-extern std::atomic<bool> StopRead;
 
 // The wait cursor for the life of a scope (restored on every way out).
 struct WaitCursor {
@@ -38,6 +35,9 @@ public:
     ~TFormWait() override;
 
     uint8_t mode() const { return m_mode; }
+    // Raised by Esc or the close box; read by the download (any thread).
+    std::shared_ptr<const std::atomic<bool>> cancel() const { return m_cancel; }
+    bool cancelled() const { return m_cancel->load(); }
     // The window shows centred on this one (the main window), like the other
     // dialogs, though it is not its child.
     void setCentreOn(QWidget* w) { m_centreOn = w; }
@@ -47,16 +47,17 @@ public:
     QLabel* Label3 = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // The close box during a download acts as Esc; the window stays until
-    // the flow frees it.
+    // The close box acts as Esc; the window stays until the flow frees it.
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    class EscapeFilter;
     uint8_t m_mode = 0;
     QPointer<QWidget> m_centreOn;
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<EscapeFilter> m_filter;
 };
 
 } // namespace svc

@@ -19,14 +19,6 @@ QString TFormAbout::webAddress() { return QString::fromUtf8(kWeb); }
 QString TFormAbout::mailAddress() { return QString::fromUtf8(kMail); }
 QString TFormAbout::city() { return QString::fromUtf8(kCity); }
 
-std::function<bool(const QUrl&)>& TFormAbout::urlOpener()
-{
-    static std::function<bool(const QUrl&)> opener = [](const QUrl& u) {
-        return QDesktopServices::openUrl(u);
-    };
-    return opener;
-}
-
 TFormAbout::TFormAbout(const AboutOptions& options, QWidget* parent) : QDialog(parent), m_options(options)
 {
     setObjectName("FormAbout");
@@ -102,13 +94,15 @@ void TFormAbout::showEvent(QShowEvent* e)
 
 void TFormAbout::Label7Click()
 {
-    urlOpener()(QUrl(Label7->text()));
+    const QUrl url(Label7->text());
+    m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
 }
 
 void TFormAbout::Label8Click()
 {
     // "mailto:" directly followed by the address (no blank in between).
-    urlOpener()(QUrl(QStringLiteral("mailto:") + Label8->text()));
+    const QUrl url(QStringLiteral("mailto:") + Label8->text());
+    m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
 }
 
 void TFormAbout::keyPressEvent(QKeyEvent* e)

@@ -31,8 +31,9 @@ public:
     static QString mailAddress();
     static QString city();
 
-    // How links are opened (tests replace it); default: QDesktopServices::openUrl.
-    static std::function<bool(const QUrl&)>& urlOpener();
+    // How this box opens its links; default: QDesktopServices::openUrl.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
 
 public slots:
     void Label7Click();
@@ -45,6 +46,7 @@ protected:
 
 private:
     AboutOptions m_options;
+    UrlOpener m_opener;
     QLabel* Lab_Vers = nullptr;
     QLabel* Lab_Year = nullptr;
     QLabel* Label7 = nullptr;

@@ -123,8 +123,7 @@ void TFormFirm::BitBtn1Click()
     if (!Edit2->text().isEmpty())
         m_data.setOrganisationName(Edit2->text());
     if (!m_data.save(m_path)) {
-        MsgKind = 6;
-        ShowMsg(QStringLiteral("Сбой при записи"), QStringLiteral("данных в фай"));
+        AskMsg(6, QStringLiteral("Сбой при записи"), QStringLiteral("данных в фай"));
         return;
     }
     accept();

@@ -62,7 +62,7 @@ public:
     static void clearHistory();
 };
 
-// Installs a responder for the lifetime of the object (tests).
+// Installs a responder for the lifetime of the object.
 class ScopedResponder {
 public:
     explicit ScopedResponder(MessageService::Responder r) { MessageService::setResponder(std::move(r)); }

@@ -7,14 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
-
-std::atomic<int> MsgKind{0};
-std::atomic<uint8_t> AnswerYes{0};
 
 namespace {
 
@@ -23,7 +19,21 @@ constexpr int kButtonH = 25;
 const QString kDesigned1 = QStringLiteral("Нет связи с устройством.");
 const QString kDesigned2 = QStringLiteral("Попробуйте установить параметры связи");
 
-QPointer<QWidget> g_mainWindow;
+// The program's main window: the first top-level QMainWindow, a visible one
+// first; none in a program without one.
+QWidget* programMainWindow()
+{
+    QWidget* hidden = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(w))
+            continue;
+        if (w->isVisible())
+            return w;
+        if (!hidden)
+            hidden = w;
+    }
+    return hidden;
+}
 
 bool onGuiThread()
 {
@@ -52,8 +62,7 @@ int present(TFormQues& form, int kind)
         const int rc = form.exec();
         if (!form.isQuestion())
             return int(QMessageBox::Ok);
-        return (rc == QDialog::Accepted && form.property("vaxAnsweredYes").toBool()) ? int(QMessageBox::Yes)
-                                                                                      : int(QMessageBox::No);
+        return (rc == QDialog::Accepted && form.answeredYes()) ? int(QMessageBox::Yes) : int(QMessageBox::No);
     });
 }
 
@@ -105,15 +114,6 @@ TFormQues::TFormQues(QWidget* parent, const QuesOptions& options)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-
-    // FormCreate
-    if (m_options.keepsAnswer)
-        AnswerYes.store(0);
-}
-
-void TFormQues::setMainWindow(QWidget* w)
-{
-    g_mainWindow = w;
 }
 
 bool TFormQues::isQuestion() const
@@ -173,10 +173,9 @@ void TFormQues::setup(int kind, const QString& line1, const QString& line2)
 
 int TFormQues::mainWindowWidth() const
 {
-    if (g_mainWindow)
-        return g_mainWindow->width();
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget* w : tops) {
+    if (parentWidget())
+        return parentWidget()->window()->width();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow*>(w) && w->isVisible())
             return w->width();
     }
@@ -251,17 +250,13 @@ void TFormQues::keyPressEvent(QKeyEvent* e)
 
 void TFormQues::BitBtn1Click()
 {
-    setProperty("vaxAnsweredYes", true);
-    if (m_options.keepsAnswer)
-        AnswerYes.store(1);
+    m_answeredYes = true;
     accept();
 }
 
 void TFormQues::BitBtn2Click()
 {
-    setProperty("vaxAnsweredYes", false);
-    if (m_options.keepsAnswer)
-        AnswerYes.store(0);
+    m_answeredYes = false;
     reject();
 }
 
@@ -270,19 +265,17 @@ void TFormQues::BitBtn3Click()
     accept();
 }
 
-void ShowMsg(const QString& line1, const QString& line2)
+bool AskMsg(int kind, const QString& line1, const QString& line2)
 {
-    Q_ASSERT_X(onGuiThread(), "ShowMsg", "messages are shown on the GUI thread only");
+    Q_ASSERT_X(onGuiThread(), "AskMsg", "messages are shown on the GUI thread only");
     if (!onGuiThread()) {
-        qWarning("ShowMsg called outside the GUI thread: %s", qPrintable(line1));
-        AnswerYes.store(0);
-        return;
+        qWarning("AskMsg called outside the GUI thread: %s", qPrintable(line1));
+        return false;
     }
-    const int kind = MsgKind.load();
-    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, QuesOptions{true, false});
+    TFormQues form(programMainWindow(), QuesOptions{false});
     form.setup(kind, line1, line2);
     const int r = present(form, kind);
-    AnswerYes.store((form.isQuestion() && r == QMessageBox::Yes) ? 1 : 0);
+    return form.isQuestion() && r == QMessageBox::Yes;
 }
 
 void ShowMsg(int kind, const QString& line1, const QString& line2)
@@ -292,15 +285,7 @@ void ShowMsg(int kind, const QString& line1, const QString& line2)
         qWarning("ShowMsg called outside the GUI thread: %s", qPrintable(line1));
         return;
     }
-    TFormQues form(g_mainWindow ? g_mainWindow.data() : nullptr, QuesOptions{false, true});
+    TFormQues form(nullptr, QuesOptions{true});
     form.setup(kind, line1, line2);
     present(form, kind);
 }
-
-bool AskMsg(int kind, const QString& line1, const QString& line2)
-{
-    MsgKind.store(kind);
-    ShowMsg(line1, line2);
-    return AnswerYes.load() != 0;
-}
-

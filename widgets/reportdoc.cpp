@@ -266,17 +266,6 @@ ReportBuilder::ReportBuilder(const ReportPageSetup& setup) : m_setup(setup), m_b
     beginPage();
 }
 
-void ReportBuilder::setPageHeader(const ReportBand& band)
-{
-    m_header = band;
-    m_hasHeader = true;
-    // A page that holds nothing yet takes the header at once.
-    if (pageEmpty() && m_y == 0) {
-        place(m_header, 0);
-        m_y = m_contentTop = m_header.height;
-    }
-}
-
 void ReportBuilder::setPageFooter(const ReportBand& band)
 {
     m_footer = band;
@@ -312,10 +301,6 @@ void ReportBuilder::beginPage()
 {
     m_pages.append(ReportPage{});
     m_y = 0;
-    if (m_hasHeader) {
-        place(m_header, m_y);
-        m_y += m_header.height;
-    }
     if (m_hasContinuation) {
         place(m_continuation, m_y);
         m_y += m_continuation.height;

@@ -175,13 +175,11 @@ public:
     explicit ReportBuilder(const ReportPageSetup& setup = {});
 
     double bodyWidth() const { return m_body.width(); }
-    double bodyHeight() const { return m_body.height(); }
 
-    // Printed at the top of every page, and at the bottom of every page.
-    void setPageHeader(const ReportBand& band);
+    // Printed at the bottom of every page.
     void setPageFooter(const ReportBand& band);
-    // Printed at the top of every page begun while it is set (after the page
-    // header): the column headings of a table running on.
+    // Printed at the top of every page begun while it is set: the column
+    // headings of a table running on.
     void setContinuationHeader(const ReportBand& band);
     void clearContinuationHeader();
 
@@ -191,7 +189,7 @@ public:
     // Room left on the current page above the footer, mm.
     double roomLeft() const;
     int pageCount() const { return int(m_pages.size()); }
-    // True when nothing but headers stands on the current page.
+    // True when nothing but the continuation header stands on the current page.
     bool pageEmpty() const { return m_y <= m_contentTop + 1e-9; }
 
     ReportDocument finish(const QString& title = QString());
@@ -202,8 +200,8 @@ private:
 
     ReportPageSetup m_setup;
     QSizeF m_body;
-    ReportBand m_header, m_footer, m_continuation;
-    bool m_hasHeader = false, m_hasFooter = false, m_hasContinuation = false;
+    ReportBand m_footer, m_continuation;
+    bool m_hasFooter = false, m_hasContinuation = false;
     QVector<ReportPage> m_pages;
     double m_y = 0;            // next free position on the current page
     double m_contentTop = 0;   // below the headers of the current page

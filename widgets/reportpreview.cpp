@@ -16,12 +16,6 @@ namespace {
 // Room for the window manager's title bar and borders around the window.
 constexpr QSize kFrameAllowance(16, 40);
 
-ReportPreview::SaveChooser& saveChooser()
-{
-    static ReportPreview::SaveChooser c;
-    return c;
-}
-
 } // namespace
 
 ReportPrinterHolder::ReportPrinterHolder() : printerOwned(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
@@ -62,11 +56,6 @@ ReportPreview::ReportPreview(const ReportDocument& doc, QWidget* parent)
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::setSaveChooser(SaveChooser c)
-{
-    saveChooser() = std::move(c);
-}
-
 void ReportPreview::setSaveTarget(const QString& folder, const QString& fileName)
 {
     m_folder = folder;
@@ -101,8 +90,8 @@ void ReportPreview::saveClicked()
 {
     const QString title = QStringLiteral("Сохранить отчет в файле PDF");
     QString path;
-    if (saveChooser())
-        path = saveChooser()(this, title, proposedPath());
+    if (m_chooser)
+        path = m_chooser(this, title, proposedPath());
     else
         path = QFileDialog::getSaveFileName(this, title, proposedPath(), QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty())

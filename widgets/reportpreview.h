@@ -40,9 +40,10 @@ public:
     // Painting the pages failed (the printer or its file could not be opened).
     bool printFailed() const { return m_printFailed; }
 
-    // The save dialog (tests answer it): title, proposed path -> chosen path ("" = cancelled).
+    // The save dialog: title, proposed path -> chosen path ("" = cancelled);
+    // none: the standard save dialog.
     using SaveChooser = std::function<QString(QWidget* parent, const QString& title, const QString& proposed)>;
-    static void setSaveChooser(SaveChooser c);
+    void setSaveChooser(SaveChooser c) { m_chooser = std::move(c); }
     // How a failed save is told (default: a message box through the message service).
     using ErrorReporter = std::function<void(const QString& line1, const QString& line2)>;
     void setErrorReporter(ErrorReporter r) { m_report = std::move(r); }
@@ -55,4 +56,5 @@ private:
     QAction* m_save = nullptr;
     bool m_printFailed = false;
     ErrorReporter m_report;
+    SaveChooser m_chooser;
 };

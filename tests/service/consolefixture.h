@@ -8,6 +8,8 @@
 #include "question.h"
 #include "tformmain.h"
 #include "timecorr.h"
+#include "clockcheck.h"
+#include "locthread.h"
 #include "testwait.h"
 #include "vaxsim.h"
 
@@ -96,6 +98,7 @@ struct ConsoleRig {
     int timeCorrShown = 0;
     bool timeCorrYes = true;
     int connectShown = 0;
+    bool simulatorClock = false;
 
     QString programDir() const { return dir.path() + "/"; }
     QString iniDir() const { return dir.path() + "/INI/"; }
@@ -108,14 +111,17 @@ struct ConsoleRig {
         return true;
     }
 
-    // The program's PC clock becomes the simulator's PC time at its last
+    // The console's PC clock becomes the simulator's PC time at its last
     // reply: a clock check then sees exactly the offset the test set, however
-    // long the reply took to be handled.
+    // long the reply took to be handled. Set on the window's console when it
+    // is made (or at once, when it is there).
     void clockFromSimulator()
     {
-        setPcClock([this] {
-            return int64_t(sim.reg32(sim::ComplexSim::RegClock)) - sim.clockOffset();
-        });
+        simulatorClock = true;
+        if (w)
+            w->console().clock().setSource([this] {
+                return PcClock::fromStandardSeconds(int64_t(sim.reg32(sim::ComplexSim::RegClock)) - sim.clockOffset());
+            });
     }
 
     // Default handling: "Связаться" in the connection dialog; the clock
@@ -175,6 +181,8 @@ struct ConsoleRig {
         if (!driver)
             installDriver();
         w = std::make_unique<TFormMain>(nullptr, dir.path());
+        if (simulatorClock)
+            clockFromSimulator();
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);
         w->show();
@@ -184,7 +192,7 @@ struct ConsoleRig {
     bool startConnected()
     {
         createWindow();
-        if (vaxtest::waitFor([this] { return w->statusThread() != nullptr; },
+        if (vaxtest::waitFor([this] { return w->polling() && !w->commandRunning(); },
                              QStringLiteral("the start sequence to connect and start polling")))
             return true;
         qWarning("rig: the status bar reads \"%s\" | \"%s\" | \"%s\"", qPrintable(w->statusPanel(0)),
@@ -203,12 +211,20 @@ struct ConsoleRig {
         return startConnected();
     }
 
+    // Waits until no command runs or waits any more (a command's course goes
+    // on from the event loop).
+    bool settled(const QString& what = QStringLiteral("the command to end"))
+    {
+        return vaxtest::waitFor([this] { return !w->commandRunning(); }, what);
+    }
+    // No command holds the status poll.
+    bool pollFree() const { return !w->statusThread() || w->statusThread()->holds() == 0; }
+
     ~ConsoleRig()
     {
         if (w)
             w->close();
         w.reset();
-        setPcClock({});
         driver.reset();
         sim.stop();
     }

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMenuBar>
 #include <QTableWidget>
 
 using namespace svc;
@@ -34,6 +35,7 @@ struct ArchRig : ConsoleRig {
     QStringList firstRow, lastRow;
     QByteArray viewRecords;
     std::function<void(TArchiveView*)> onView;
+    TArchiveView::SaveChooser saveChooser;   // the views' save dialog
     QStringList stateTexts;
 
     void install()
@@ -62,6 +64,8 @@ struct ArchRig : ConsoleRig {
                     firstRow << v->cell(0, c);
                     lastRow << v->cell(rows - 1, c);
                 }
+                if (saveChooser)
+                    v->setSaveChooser(saveChooser);
                 if (onView)
                     onView(v);
                 QMetaObject::invokeMethod(v, [v] { v->BitBtn1Click(); }, Qt::QueuedConnection);
@@ -139,6 +143,15 @@ QString secondLineOf(const QString& text)
     return QString();
 }
 
+// A progress window still up.
+bool progressWindowLeft()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormWait*>(top))
+            return true;
+    return false;
+}
+
 // By date, "Заданный период", from the first to the last day given.
 void chooseDates(TFormShortDate* d, QDate from, QDate to)
 {
@@ -166,6 +179,7 @@ private slots:
     void laggingStateBlockHidesNothing_data();
     void laggingStateBlockHidesNothing();
     void momentaryDataTopUpAsksNothing();
+    void escStopsSlowDownload_data();
     void escStopsSlowDownload();
     void saveThenOpenFromFile();
     void emptyArchiveAndStateWindow();
@@ -212,17 +226,18 @@ void TstArhCommands::newestNForEveryArchive()
     if (kind == 0) {
         rig.onView = [archive](TArchiveView* v) { vaxtest::savePicture(v->grab(), QString("view-%1.png").arg(archive)); };
     } else {
-        TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
+        rig.saveChooser = ([saved](auto&&...) { return saved; });
         rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     }
     const vaxtest::ExpectBoxes expected {{"Данные сохранены в файле saved.dat."}};
     QAction* a = rig.w->menuAction(kRead[archive]);
     QVERIFY(a->isEnabled());
     a->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 1);
     QCOMPARE(rig.rows, 10);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
     // The first row is ring index 37 (newest 10 across the wrap) or 30.
     const int first = kind == 0 ? 37 : 30;
@@ -237,12 +252,13 @@ void TstArhCommands::newestNForEveryArchive()
     if (archive != ArchTag)
         QCOMPARE(work.read(rec.size()), rec);
     if (kind == 1) {
-        TArchiveView::setSaveChooser({});
+        rig.saveChooser = {};
         QVERIFY(QFile::exists(saved));
         const QStringList first = rig.firstRow, last = rig.lastRow;
         rig.onView = nullptr;
         rig.commands()->setOpenChooser([saved](auto&&...) { return saved; });
         rig.w->menuAction(kFile[archive])->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(rig.views, 2);
         QCOMPARE(rig.rows, 10);
         QCOMPARE(rig.firstRow, first);   // not shifted again, no checksum marks
@@ -262,6 +278,7 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     ArchiveCommands* cmd = rig.commands();
     QAction* a = rig.w->menuAction("N12");
     a->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QCOMPARE(cmd->lastDownload().appended, 30);
     QCOMPARE(rig.rows, 30);
@@ -277,6 +294,7 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     for (uint32_t h : {1u, 2u, 4u, 5u, 6u})
         rig.sim.appendRecord(sim::Archive::Hourly, sim::makeHourRecord(newest + h * 3600, 7, 0.5f));
     a->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QCOMPARE(cmd->lastDownload().read, 5);
     QCOMPARE(cmd->lastDownload().appended, 5);
@@ -286,6 +304,7 @@ void TstArhCommands::periodReadsTopUpWithoutDuplicates()
     // Nothing new: no record requested beyond the newest and the oldest.
     const int before = rig.recordReads();
     a->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 3);
     QCOMPARE(cmd->lastDownload().requests, 0);
     QCOMPARE(rig.recordReads() - before, 2);
@@ -338,6 +357,7 @@ void TstArhCommands::periodReadKeepsBadRecord()
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(ArchHour, rig.w->tableSuffix());
     rig.w->menuAction("N12")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QCOMPARE(cmd->lastDownload().appended, 50);
     QCOMPARE(cmd->database()->rowCount(table), 50);
@@ -362,12 +382,14 @@ void TstArhCommands::periodReadKeepsBadRecord()
     for (int h = 1; h <= 3; ++h)
         rig.sim.appendRecord(sim::Archive::Hourly, sim::makeHourRecord(newest + uint32_t(h) * 3600, 5, 0.1f));
     rig.w->menuAction("N12")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QCOMPARE(cmd->lastDownload().appended, 3);
     QCOMPARE(cmd->database()->rowCount(table), 53);
     QCOMPARE(cmd->database()->badRowCount(table), 1);
     QCOMPARE(rig.lastRow[1], ViewTimeText(newest + 3 * 3600));
     rig.w->menuAction("N12")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(cmd->lastDownload().appended, 0);
     QCOMPARE(cmd->database()->rowCount(table), 53);
 }
@@ -393,20 +415,23 @@ void TstArhCommands::periodReadForEveryArchive()
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
     rig.w->menuAction(kRead[archive])->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QCOMPARE(cmd->database()->rowCount(table), 24);
     QCOMPARE(rig.rows, 24);
     // Ten more: the ring wraps (40 slots); each read appends only what is new.
     rig.sim.appendGenerated(a, 10);
     rig.w->menuAction(kRead[archive])->trigger();
+    QVERIFY(rig.settled());
     rig.sim.appendGenerated(a, 10);
     // The last view is saved (records rebuilt from the table) and reopened.
     const QString saved = rig.programDir() + Archives[archive].folder + "/period.dat";
     const vaxtest::ExpectBoxes expected {{"Данные сохранены в файле period.dat."}};
-    TArchiveView::setSaveChooser([saved](auto&&...) { return saved; });
+    rig.saveChooser = ([saved](auto&&...) { return saved; });
     rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     rig.w->menuAction(kRead[archive])->trigger();
-    TArchiveView::setSaveChooser({});
+    QVERIFY(rig.settled());
+    rig.saveChooser = {};
     QCOMPARE(rig.views, 3);
     QCOMPARE(cmd->lastDownload().read, 10);
     QCOMPARE(cmd->database()->rowCount(table), 44);
@@ -426,6 +451,7 @@ void TstArhCommands::periodReadForEveryArchive()
     rig.onView = nullptr;
     rig.commands()->setOpenChooser([saved](auto&&...) { return saved; });
     rig.w->menuAction(kFile[archive])->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 4);
     QCOMPARE(rig.rows, 40);
     QCOMPARE(rig.firstRow, first);
@@ -458,6 +484,7 @@ void TstArhCommands::laggingStateBlockHidesNothing()
     ArchiveCommands* cmd = rig.commands();
     const QString table = ArchiveDb::tableName(archive, rig.w->tableSuffix());
     rig.w->menuAction(kRead[archive])->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(cmd->database()->rowCount(table), 24);
 
     const uint32_t stored = rig.sim.ringState(a).lastTime;
@@ -466,6 +493,7 @@ void TstArhCommands::laggingStateBlockHidesNothing()
     rig.sim.setStateTimeLag(a, newest - stored);
     QCOMPARE(rig.sim.reg32(sim::ComplexSim::stateRegister(a) + 5), stored);
     rig.w->menuAction(kRead[archive])->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QCOMPARE(cmd->lastDownload().appended, 5);
     QCOMPARE(cmd->database()->rowCount(table), 29);
@@ -479,7 +507,7 @@ void TstArhCommands::laggingStateBlockHidesNothing()
     // The data image's state holds the newest record's time.
     const QByteArray state = rig.w->console().blocks().image().block(ArchiveByNumber(archive)->stateBlock);
     QCOMPARE(ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())).lastTime, newest);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 }
 
 void TstArhCommands::momentaryDataTopUpAsksNothing()
@@ -490,21 +518,35 @@ void TstArhCommands::momentaryDataTopUpAsksNothing()
         rig.sim.configureRing(sim::Archive::Hourly, 30, 29, utc(2024, 1, 3, 9));
     }));
     TopUpHourlyArchive(*rig.w);
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 0);
     QCOMPARE(rig.views, 0);
     ArchiveCommands* cmd = rig.commands();
     QCOMPARE(cmd->database()->rowCount(ArchiveDb::tableName(ArchHour, rig.w->tableSuffix())), 30);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     // The next command of another archive asks as usual.
     rig.sim.configureRing(sim::Archive::Daily, 5, 4, utc(2024, 1, 3, 9));
     rig.choose = [](TFormShortDate* d) { d->RadioGroup4->setItemIndex(0); d->nZapH->setText("5"); };
     rig.w->menuAction("N14")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.rows, 5);
 }
 
+// The ways the operator stops a download: Esc pressed in the progress window
+// or in any other window of the program (the key goes on to its window), or
+// the progress window's close box (the window stays until the download ends).
+void TstArhCommands::escStopsSlowDownload_data()
+{
+    QTest::addColumn<int>("how");   // 0 Esc there, 1 Esc in the main window, 2 close box
+    QTest::newRow("Esc in the progress window") << 0;
+    QTest::newRow("Esc in the main window") << 1;
+    QTest::newRow("close box of the progress window") << 2;
+}
+
 void TstArhCommands::escStopsSlowDownload()
 {
+    QFETCH(int, how);
     ScopedResponder resp(answerNo());
     ArchRig rig;
     QVERIFY(rig.start([&] {
@@ -517,22 +559,52 @@ void TstArhCommands::escStopsSlowDownload()
     sim::SlaveFaults slow;
     slow.firstByteDelayMs = 40;
     rig.sim.slave().setFaults(slow);
+    // While the download runs the window stays live and shows its progress,
+    // but it is disabled: no menu command reaches the operator. One asked for
+    // all the same ("Состояние часового архива") waits for the download's
+    // end: its exchange never runs inside the download.
+    bool liveDuringDownload = false;
+    bool progressLeftUp = false;
     rig.onProgress(34, [&](TFormWait* wait) {
         QCOMPARE(wait->Label2->text(), QString("Выполняется чтение суточных"));
         QVERIFY(!rig.w->isEnabled());
-        QTest::keyClick(wait, Qt::Key_Escape);
+        liveDuringDownload = wait->isVisible();
+        rig.w->menuAction("N6")->trigger();
+        if (how == 0)
+            QTest::keyClick(wait, Qt::Key_Escape);
+        else if (how == 1)
+            QTest::keyClick(rig.w.get(), Qt::Key_Escape);
+        else
+            QVERIFY(!wait->close());
+        progressLeftUp = wait->isVisible();
     });
+    rig.sim.slave().clearRequestLog();
     rig.w->menuAction("N14")->trigger();
+    QVERIFY(rig.settled());
     rig.progressWatch.stop();
     rig.sim.slave().clearFaults();
     QVERIFY(rig.progressHit);
+    QVERIFY(liveDuringDownload);
+    QVERIFY(progressLeftUp);
     QVERIFY(rig.commands()->lastDownload().stopped);
     QCOMPARE(rig.views, 1);
     QVERIFY2(rig.rows >= 34 && rig.rows < 340, qPrintable(QString::number(rig.rows)));
     QCOMPARE(rig.rows % 17, 0);   // whole requests
-    QVERIFY(!StopRead.load() || !DownloadRunning.load());
     QVERIFY(rig.w->isEnabled());
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
+    // The state command ran after the download, in its own turn.
+    QVERIFY(!rig.stateTexts.isEmpty());
+    int lastRecordRead = -1, stateRead = -1;
+    const auto log = rig.sim.slave().requestLog();
+    for (int i = 0; i < log.size(); ++i) {
+        if (log[i].function == 20)
+            lastRecordRead = i;
+        if (log[i].function == 3 && log[i].address == 2000 && log[i].count == 7 && stateRead < 0)
+            stateRead = i;
+    }
+    QVERIFY(lastRecordRead >= 0);
+    QVERIFY2(stateRead > lastRecordRead, qPrintable(QString("%1 %2").arg(stateRead).arg(lastRecordRead)));
+    QVERIFY(!progressWindowLeft());
 }
 
 void TstArhCommands::saveThenOpenFromFile()
@@ -552,12 +624,13 @@ void TstArhCommands::saveThenOpenFromFile()
     };
     const QString saved = rig.programDir() + "ALADATA/saved.dat";
     QString proposed;
-    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString& name, const QString&) {
+    rig.saveChooser = ([&](const QString&, const QString&, const QString& name, const QString&) {
         proposed = name;
         return saved;
     });
     rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     rig.w->menuAction("N16")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QVERIFY(proposed.startsWith("Архив диагностики ! 10457 ! ["));
     QVERIFY(QFile::exists(saved));
@@ -565,7 +638,7 @@ void TstArhCommands::saveThenOpenFromFile()
 
     // "Из файла": the same rows; saved again, the same bytes.
     const QString again = rig.programDir() + "ALADATA/again.dat";
-    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString&, const QString&) { return again; });
+    rig.saveChooser = ([&](const QString&, const QString&, const QString&, const QString&) { return again; });
     QString openTitle, openDir;
     rig.commands()->setOpenChooser([&](const QString& t, const QString& dir, const QString&) {
         // The file names no controller: its view asks for the flag texts.
@@ -576,6 +649,7 @@ void TstArhCommands::saveThenOpenFromFile()
         return saved;
     });
     rig.w->menuAction("N18")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QCOMPARE(openTitle, QString("Выберите файл с данными"));
     QCOMPARE(openDir, rig.programDir() + "ALADATA");
@@ -589,10 +663,11 @@ void TstArhCommands::saveThenOpenFromFile()
     MessageService::clearHistory();
     const vaxtest::ExpectBoxes foreign {{"Файл saved.dat не является файлом, содержащим"}};
     rig.w->menuAction("N19")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QVERIFY(shown("Файл saved.dat не является файлом, содержащим"));
     QVERIFY(shown("сообщения о вмешательствах оператора"));
-    TArchiveView::setSaveChooser({});
+    rig.saveChooser = {};
 }
 
 void TstArhCommands::emptyArchiveAndStateWindow()
@@ -605,14 +680,16 @@ void TstArhCommands::emptyArchiveAndStateWindow()
     }));
     const vaxtest::ExpectBoxes expected {{"В архиве нет данных"}};
     rig.w->menuAction("N17")->trigger();
+    QVERIFY(rig.settled());
     QVERIFY(shown("В архиве нет данных"));
     QCOMPARE(rig.choices, 0);
     QCOMPARE(rig.recordReads(), 0);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 
     QAction* st = rig.w->menuAction("N34");
     QVERIFY(st->isEnabled());
     st->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.stateTexts.size(), 5);
     QCOMPARE(rig.stateTexts[1], QString("32"));
     QCOMPARE(rig.stateTexts[2], QString("9"));
@@ -623,10 +700,11 @@ void TstArhCommands::emptyArchiveAndStateWindow()
     rig.cancelChoice = true;
     const int before = rig.recordReads();
     rig.w->menuAction("N36")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
     QCOMPARE(rig.recordReads() - before, 2);   // the newest and the oldest record only
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 }
 
 void TstArhCommands::databaseErrorRestoresWindow()
@@ -641,13 +719,14 @@ void TstArhCommands::databaseErrorRestoresWindow()
     rig.choose = [](TFormShortDate* d) { chooseDates(d, QDate(2024, 1, 1), QDate(2024, 12, 31)); };
     const vaxtest::ExpectBoxes expected {{"Не удалось открыть базу данных архивов"}};
     rig.w->menuAction("N32")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
     // What could not be done, then the database's own words.
     QVERIFY(!secondLineOf("Не удалось открыть базу данных архивов").isEmpty());
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
-    QVERIFY(!DownloadRunning.load());
+    QVERIFY(!progressWindowLeft());
 }
 
 void TstArhCommands::appendFailureRollsBack()
@@ -677,15 +756,16 @@ void TstArhCommands::appendFailureRollsBack()
     }
     const vaxtest::ExpectBoxes refused {{"Не удалось сохранить записи архива сессий в базе данных"}};
     rig.w->menuAction("N32")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 1);
     QCOMPARE(rig.views, 0);
     QCOMPARE(secondLineOf("Не удалось сохранить записи архива сессий в базе данных"),
              QString("database or disk is full"));
     QVERIFY(rig.commands()->lastDownload().dbError);
     QCOMPARE(db->rowCount(table), 0);   // the rows inserted before were rolled back
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
-    QVERIFY(!DownloadRunning.load());
+    QVERIFY(!progressWindowLeft());
     {
         QSqlDatabase other = QSqlDatabase::database(conn);
         QSqlQuery q(other);
@@ -693,6 +773,7 @@ void TstArhCommands::appendFailureRollsBack()
     }
     QSqlDatabase::removeDatabase(conn);
     rig.w->menuAction("N32")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QCOMPARE(db->rowCount(table), 50);
     QCOMPARE(rig.rows, 50);
@@ -722,6 +803,7 @@ void TstArhCommands::linkLostMidDownloadKeepsRows()
         rig.sim.slave().setFaults(silent);
     });
     rig.w->menuAction("N12")->trigger();
+    QVERIFY(rig.settled());
     rig.progressWatch.stop();
     rig.sim.slave().clearFaults();
     QVERIFY(rig.progressHit);
@@ -735,11 +817,12 @@ void TstArhCommands::linkLostMidDownloadKeepsRows()
     QCOMPARE(db->rowCount(table), first.read);   // committed
     QCOMPARE(rig.views, 1);                      // the period's rows are shown
     QCOMPARE(rig.rows, first.read);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
     // The oldest records were read first: a second read brings the newer rest.
     MessageService::clearHistory();
     rig.w->menuAction("N12")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QVERIFY(!shown("прочитаны не полностью"));
     QCOMPARE(db->rowCount(table), 200);
@@ -775,6 +858,8 @@ void TstArhCommands::descriptionFilesFollowTheController()
     });
     auto flagName = [&] {
         rig.w->menuAction("N16")->trigger();
+        if (!rig.settled())
+            return QString();
         return rig.lastRow.value(2).trimmed();
     };
     QCOMPARE(flagName(), QString("Нет связи с расходомером"));
@@ -786,7 +871,7 @@ void TstArhCommands::descriptionFilesFollowTheController()
     const vaxtest::ExpectBoxes expected(missingFlagFiles());   // those the new controllers lack
     rig.w->menuAction("Nconnect")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("20001 ! VAXO-K22"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
     QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
     QCOMPARE(asked, 0);
 
@@ -794,7 +879,7 @@ void TstArhCommands::descriptionFilesFollowTheController()
     rig.sim.setSerial("30002");
     rig.w->menuAction("Nconnect")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("30002 ! VAXO-K22"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
     QVERIFY(rig.w->flagLocatorFile().isEmpty());
     offered = rig.iniDir() + "Локаторы признаков ! 20001 ! VAXO-K22 ! 5.1 ! [2024_01_02_00_00_00].ini";
     QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
@@ -802,7 +887,7 @@ void TstArhCommands::descriptionFilesFollowTheController()
     QCOMPARE(rig.w->flagLocatorFile(), offered);
     QCOMPARE(flagName(), QString("Обрыв линии расходомера"));
     QCOMPARE(asked, 1);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 }
 
 // A diagnostics file saved from controller 10457, opened from disk while
@@ -826,7 +911,7 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
         d->nZapH->setText("1");
     };
     QString proposed, savedPath;
-    TArchiveView::setSaveChooser([&](const QString&, const QString& folder, const QString& name, const QString&) {
+    rig.saveChooser = ([&](const QString&, const QString& folder, const QString& name, const QString&) {
         proposed = name;
         return savedPath.isEmpty() ? folder + "/" + name : savedPath;
     });
@@ -834,6 +919,7 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
     vaxtest::ExpectBoxes expected(missingFlagFiles());   // those controller 20001 lacks
     expected.add({"Данные сохранены в файле"});
     rig.w->menuAction("N16")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);
     QVERIFY2(proposed.startsWith("Архив диагностики ! 10457 ! ["), qPrintable(proposed));
     const QString file = proposed;
@@ -845,7 +931,7 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
     writeCp1251File(own20001, "[Локаторы признаков]\r\nAA = Обрыв линии расходомера\r\n");
     rig.w->menuAction("Nconnect")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->tableSuffix(), QString("20001 ! VAXO-K22"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+    VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
     QCOMPARE(rig.w->flagLocatorFile(), own20001);
 
     QStringList askedTitles;
@@ -861,6 +947,7 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
         v->BitBtn2Click();
     };
     rig.w->menuAction("N18")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 2);
     QCOMPARE(askedTitles, QStringList({"Выберите файл с данными", "Выберите файл локаторов признаков"}));
     QCOMPARE(rig.lastRow.value(2).trimmed(), QString("AA"));   // cancelled: the key
@@ -878,6 +965,7 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
     askedTitles.clear();
     rig.onView = [&](TArchiveView* v) { printed = v->printout().pageTexts(0); };
     rig.w->menuAction("N18")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 3);
     QCOMPARE(askedTitles.size(), 2);
     QCOMPARE(rig.lastRow.value(2).trimmed(), QString("Нет связи с расходомером"));
@@ -886,9 +974,10 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
 
     // The controller's own records still print as the controller's.
     rig.w->menuAction("N16")->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(rig.views, 4);
     QVERIFY(printed.contains("Зав. № контроллера  20001. Программа  VAXO-K22."));
     QVERIFY(printed.contains("Обрыв линии расходомера"));
-    TArchiveView::setSaveChooser({});
-    QCOMPARE(UiBusy.load(), 0);
+    rig.saveChooser = {};
+    QVERIFY(rig.pollFree());
 }

@@ -9,7 +9,7 @@
 #include "recordring.h"
 #include "shortdt.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 #include "utctime.h"
 #include "viewrig.h"
 #include "wait.h"
@@ -74,7 +74,7 @@ bool shown(const QString& text)
 class TstArhViews : public QObject {
     Q_OBJECT
 private slots:
-    void init() { MessageService::clearHistory(); SkipRecordCrc = 0; ArchiveToTable = 0; }
+    void init() { MessageService::clearHistory(); }
     void hourlyCellsSummerOnceAndBadCrc();
     void exportNameSerial_data();
     void exportNameSerial();
@@ -126,10 +126,11 @@ void TstArhViews::hourlyCellsSummerOnceAndBadCrc()
     // saved file holds every time once adjusted.
     QCOMPARE(GetU32LE(reinterpret_cast<const uint8_t*>(recs.constData()) + 42), summer + 7200 + 3600);
     // From disk (times adjusted, CRC skipped): as stored, no "Ош. КС".
-    SkipRecordCrc = 1;
+    ViewContext fromDisk;
+    fromDisk.skipRecordCrc = true;
     DatHeader h2 = header(ArchDay, 4);
     QByteArray again = recs;
-    auto v2 = showView(ArchDay, again, h2, 1);
+    auto v2 = showView(ArchDay, again, h2, 1, fromDisk);
     QCOMPARE(v2->cell(1, 1), QString("   01.07.2024  11:00:00"));
     QVERIFY(!v2->cell(3, 1).isEmpty());
     QCOMPARE(v2->windowTitle(), QString(" Суточные измерительные данные"));
@@ -264,7 +265,6 @@ void TstArhViews::tagCells()
     QCOMPARE(view->cell(1, 2), Centered("05.07.2024 08:00:00", 28));
     QCOMPARE(view->cell(2, 2), Centered(DateTimeToText(SecondsToDateTime(256)), 28));
     QVERIFY(!view->cell(2, 0).isEmpty());
-    QCOMPARE(SkipRecordCrc, uint8_t(1));
 }
 
 void TstArhViews::layoutRowsAndHeight()
@@ -299,12 +299,12 @@ void TstArhViews::saveAndReopenByteIdentical()
     h.setPeriodSeconds(t, t + 60);
     QString proposed, folder;
     QString target = dir.path() + "/SESSDATA/saved";   // no extension: ".dat" added
-    TArchiveView::setSaveChooser([&](const QString&, const QString& dir_, const QString& name, const QString&) {
+    auto view = showView(ArchSess, recs, h, 0, ctx);
+    view->setSaveChooser([&](const QString&, const QString& dir_, const QString& name, const QString&) {
         folder = dir_;
         proposed = name;
         return target;
     });
-    auto view = showView(ArchSess, recs, h, 0, ctx);
     const QString firstRow = view->cell(0, 0);
     const vaxtest::ExpectBoxes expected {
         {"Данные сохранены в файле saved.dat."},
@@ -324,8 +324,9 @@ void TstArhViews::saveAndReopenByteIdentical()
     QCOMPARE(ReadExportFile(target + ".dat", ArchSess, f), ExportReadStatus::Ok);
     QCOMPARE(f.records, recs);   // shifted times, as shown
     // Reopened: the same rows, not shifted again; saved again: the same bytes.
-    SkipRecordCrc = 1;
-    auto v2 = showView(ArchSess, f.records, f.header, 1, ctx);
+    ViewContext fromDisk = ctx;
+    fromDisk.skipRecordCrc = true;
+    auto v2 = showView(ArchSess, f.records, f.header, 1, fromDisk);
     QCOMPARE(v2->cell(0, 0), firstRow);
     QCOMPARE(v2->cell(1, 3), view->cell(1, 3));
     // Saving over an existing file: "Нет" offers the dialog again, "Да" replaces.
@@ -333,7 +334,7 @@ void TstArhViews::saveAndReopenByteIdentical()
     int dialogs = 0;
     target = second;
     QFile::copy(target.left(0) + dir.path() + "/SESSDATA/saved.dat", second);
-    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString& name, const QString&) {
+    v2->setSaveChooser([&](const QString&, const QString&, const QString& name, const QString&) {
         ++dialogs;
         if (dialogs == 2)
             [&] { QCOMPARE(name, QString("again.dat")); }();
@@ -355,7 +356,7 @@ void TstArhViews::saveAndReopenByteIdentical()
     QCOMPARE(b.readAll(), a.readAll());
     // A file that cannot be written: "Сбой при работе с файлом".
     MessageService::clearHistory();
-    TArchiveView::setSaveChooser([&](const QString&, const QString&, const QString&, const QString&) {
+    v2->setSaveChooser([&](const QString&, const QString&, const QString&, const QString&) {
         return dir.path() + "/no/such/folder/x.dat";
     });
     {
@@ -363,7 +364,6 @@ void TstArhViews::saveAndReopenByteIdentical()
         v2->BitBtn2Click();
     }
     QVERIFY(shown("Сбой при работе с файлом"));
-    TArchiveView::setSaveChooser({});
 }
 
 void TstArhViews::exportFilesRefused_data()
@@ -536,25 +536,31 @@ void TstArhViews::choiceWindowByDate()
 
 void TstArhViews::waitWindowCloseBoxStops()
 {
-    // During a download the close box stops it like Esc and the window stays;
-    // at any other time Esc and the close box change nothing but the window.
+    // The window is up while a download runs: its close box stops it like Esc
+    // and the window stays; Esc stops it wherever in the program it is
+    // pressed. Each window (each download) has a cancel of its own.
     TFormWait w(nullptr, 1, "тегов");
     QCOMPARE(w.Label2->text(), QString("Выполняется чтение тегов"));
     QCOMPARE(w.Label3->text(), QString("ESCAPE - прервать чтение"));
     w.show();
-    StopRead = false;
-    DownloadRunning = true;
+    QVERIFY(!w.cancelled());
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QVERIFY(StopRead.load());
-    StopRead = false;
-    QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(StopRead.load());
-    DownloadRunning = false;
-    StopRead = false;
-    QTest::keyClick(&w, Qt::Key_Escape);
-    QVERIFY(!StopRead.load());
-    QVERIFY(w.close());
+    QVERIFY(w.cancelled());
+    TFormWait second(nullptr, 1, "тегов");
+    second.show();
+    QVERIFY(!second.cancelled());
+    QTest::keyClick(&second, Qt::Key_Escape);
+    QVERIFY(second.cancelled());
+    QVERIFY(second.isVisible());
+    TFormWait third(nullptr, 1, "тегов");
+    third.show();
+    QWidget elsewhere;
+    elsewhere.show();
+    QTest::keyClick(&elsewhere, Qt::Key_Escape);
+    QVERIFY(third.cancelled());
+    const std::shared_ptr<const std::atomic<bool>> cancel = third.cancel();
+    QVERIFY(cancel->load());
 }
 
 void TstArhViews::dialogFiltersShowTheFiles_data()

@@ -24,25 +24,20 @@ int clockWrites(sim::ComplexSim& s)
 class TstConsoleClock : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        UiBusy.store(0);
-        PollOff.store(0);
-    }
-
     void pcTimeIsLocalStandardTime()
     {
         // The program and the simulator read the same clock (the reading in
         // between may only cross a second boundary, not differ).
-        const int64_t before = pcStandardSeconds();
+        PcClock clock;
+        const int64_t before = clock.standardSeconds();
         const int64_t simNow = sim::ComplexSim::pcStandardTime();
-        const int64_t after = pcStandardSeconds();
+        const int64_t after = clock.standardSeconds();
         QVERIFY(before <= simNow && simNow <= after);
-        // An injected clock replaces it, and an empty one restores it.
-        setPcClock([] { return int64_t(1234567890); });
-        QCOMPARE(pcStandardSeconds(), int64_t(1234567890));
-        setPcClock({});
-        QVERIFY(pcStandardSeconds() >= after);
+        // A source of its own replaces it, and an empty one restores it.
+        clock.setSource([] { return PcClock::fromStandardSeconds(1234567890); });
+        QCOMPARE(clock.standardSeconds(), int64_t(1234567890));
+        clock.setSource({});
+        QVERIFY(clock.standardSeconds() >= after);
         QVERIFY(!clockNeedsCorrection(1000, 970));
         QVERIFY(clockNeedsCorrection(1000, 969));
         QVERIFY(!clockNeedsCorrection(1000, 1030));
@@ -73,9 +68,10 @@ private slots:
         QCOMPARE(rig.timeCorrShown, 0);   // the clock was right at the start
         rig.sim.setClockOffset(offset);
         rig.w->Panel3Click();
+        QVERIFY(rig.settled());
         QCOMPARE(rig.timeCorrShown, dialog ? 1 : 0);
         QCOMPARE(clockWrites(rig.sim), 0);
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // A clock 2 minutes behind at the start: the dialog; "Нет" leaves the
@@ -108,7 +104,7 @@ private slots:
         connect(rig.w.get(), &TFormMain::statusUpdated, this, [&](int wp) { messages += wp == 0; });
         VAX_WAIT(messages >= 2, QStringLiteral("two status messages"));
         QVERIFY(!p3->isVisible());
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // "Да" with a controller that stops answering: the write failure with the
@@ -132,6 +128,7 @@ private slots:
             }
         });
         rig.w->Panel3Click();
+        QVERIFY(rig.settled());
         QCOMPARE(rig.timeCorrShown, 1);
         bool asked = false;
         for (const auto& r : MessageService::history())

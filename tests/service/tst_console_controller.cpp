@@ -5,6 +5,7 @@
 #include "locthread.h"
 #include "modbusbox.h"
 #include "clockcheck.h"
+#include "testwait.h"
 #include "vaxsim.h"
 
 #include "cp1251.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace svc;
@@ -35,6 +37,10 @@ struct FakeUi : ConsoleUi {
     QString clockControllerText;
     QStringList messages;              // "kind|line1|line2"
     bool retryYes = false;
+    // Questions of the message dialog kept unanswered (answered later by the
+    // test), and the number of each kept.
+    bool keepQuestions = false;
+    QList<quint64> kept;
 
     void setStatusPanel(int p, const QString& t, bool) override { panels[p] = t; }
     void setStatusColour(StatusColour c) override { colour = c; }
@@ -62,37 +68,45 @@ struct FakeUi : ConsoleUi {
     void setStateButtonsShown(bool s) override { buttonsShown = s; }
     void setBusyCursor(bool b) override { busy += b ? 1 : -1; }
     void appendLog(const QString&) override {}
-    bool runConnectDialog(ConnectSettings& s, modbusbox* link, ComHandle& port) override
+
+    // Answers the controller's questions as a window would, each when it
+    // comes.
+    void attach(ConsoleController& c)
     {
-        calls << "connect";
-        if (!connectOk)
-            return false;
-        if (port) {   // as the dialog does: the old port goes first
-            link->handle = nullptr;
-            CloseComPort(port);
-            port = nullptr;
-        }
-        s.setSlaveAddress(1);
-        return OpenLinkPort(s, link, port);
+        QObject::connect(&c, &ConsoleController::connectionAsked, &c, [this, &c](quint64 id) {
+            calls << "connect";
+            bool ok = false;
+            if (connectOk) {
+                ConsoleController::ConnectionTargets t = c.connectionTargets();
+                if (t.port) {   // as the dialog does: the old port goes first
+                    t.link->handle = nullptr;
+                    CloseComPort(t.port);
+                    t.port = nullptr;
+                }
+                t.settings.setSlaveAddress(1);
+                ok = OpenLinkPort(t.settings, t.link, t.port);
+            }
+            c.answerConnection(id, ok);
+        });
+        QObject::connect(&c, &ConsoleController::clockCorrectionAsked, &c,
+                         [this, &c](quint64 id, const QString& ctl, const QString&) {
+                             ++clockAsked;
+                             clockControllerText = ctl;
+                             c.answerClockCorrection(id, clockYes);
+                         });
+        QObject::connect(&c, &ConsoleController::importAsked, &c, [this, &c](quint64 id, int, const QString& t) {
+            calls << "import " + t.trimmed();
+            c.answerImport(id, QString());
+        });
+        QObject::connect(&c, &ConsoleController::questionAsked, &c,
+                         [this, &c](quint64 id, int kind, const QString& a, const QString& b) {
+                             messages << QString("%1|%2|%3").arg(kind).arg(a, b);
+                             if (keepQuestions)
+                                 kept << id;
+                             else
+                                 c.answerQuestion(id, kind == 7 && retryYes);
+                         });
     }
-    bool confirmClockCorrection(const QString& ctl, const QString&) override
-    {
-        ++clockAsked;
-        clockControllerText = ctl;
-        return clockYes;
-    }
-    bool confirmImport(const QString& t) override
-    {
-        calls << "import " + t.trimmed();
-        return false;
-    }
-    QString chooseFile(const QString&, const QString&, const QString&) override { return QString(); }
-    bool message(int kind, const QString& a, const QString& b) override
-    {
-        messages << QString("%1|%2|%3").arg(kind).arg(a, b);
-        return kind == 7 && retryYes;
-    }
-    void giveWindowTurn() override {}
 };
 
 void writeCp1251(const QString& path, const QString& text)
@@ -113,8 +127,6 @@ struct Rig {
         if (!dir.isValid() || !sim.start())
             return false;
         qputenv("COM1", sim.devicePath().toLocal8Bit());
-        UiBusy.store(0);
-        PollOff.store(0);
         const QString ini = dir.path() + "/INI/";
         QDir().mkpath(ini);
         if (flagFiles) {
@@ -126,12 +138,20 @@ struct Rig {
                         "[Button3]\r\nname=\r\n");
         }
         c = std::make_unique<ConsoleController>(dir.path() + "/", ui);
+        ui.attach(*c);
         return true;
+    }
+    // The controller stops answering; the console waits a second for a reply.
+    void fallSilent()
+    {
+        sim::SlaveFaults f;
+        f.silent = true;
+        sim.slave().setFaults(f);
+        c->connectSettings().setReplyTimeoutS(1);
     }
     ~Rig()
     {
         c.reset();
-        setPcClock({});
         sim.stop();
     }
 };
@@ -141,20 +161,24 @@ struct Rig {
 class TstConsoleController : public QObject {
     Q_OBJECT
 private slots:
-    // The start sequence hides the menus, connects, and returns at once: the
-    // settling pause is no sleep, so no request has been sent yet. From the
-    // event loop it then identifies, builds the buttons, shows the menus and
-    // starts the one status thread, whose messages drive the display.
+    // The start sequence hides the menus at once and asks for the connection;
+    // once connected, the settling pause is no sleep, so no request has been
+    // sent yet. From the event loop it then identifies, builds the buttons,
+    // shows the menus and starts the status poll, whose messages drive the
+    // display.
     void startSequenceWithoutWindow()
     {
         Rig rig;
         QVERIFY(rig.up());
         rig.sim.setFlag('A', 0, true);   // AA: class 3 on button 1
         rig.c->startSequence();
+        QCOMPARE(rig.ui.calls, QStringList({"hideMenus"}));
+        QVERIFY(rig.c->startRunning());
+        VAX_WAIT(rig.ui.calls.contains("connect"), QStringLiteral("the connection to be asked"));
         QCOMPARE(rig.ui.calls.mid(0, 2), QStringList({"hideMenus", "connect"}));
         QVERIFY(rig.c->startRunning());
         QCOMPARE(rig.sim.slave().requestCount(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        VAX_WAIT(rig.c->polling(), QStringLiteral("the start sequence to end polling"));
         QVERIFY(!rig.c->startRunning());
         QCOMPARE(rig.ui.calls.last(), QString("showMenus(1)"));
         QVERIFY(rig.c->identified());
@@ -179,11 +203,14 @@ private slots:
         QCOMPARE(rig.ui.classes.value(1), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.ui.mode, QString("КАПЕЛЬНИЦА"), 5000);
 
-        // A second start replaces the thread; close frees everything once.
+        // A second start stops the poll and starts it again; close frees
+        // everything once.
+        TmyThread* thread = rig.c->statusThread();
         rig.c->startSequence();
-        QVERIFY(rig.c->statusThread() == nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        QVERIFY(!rig.c->polling());
+        VAX_WAIT(rig.c->polling(), QStringLiteral("the second start sequence to end polling"));
         QCOMPARE(rig.ui.calls.count("showMenus(1)"), qsizetype(2));
+        QCOMPARE(rig.c->statusThread(), thread);   // one thread owns the link all along
         rig.c->close();
         QVERIFY(rig.c->statusThread() == nullptr);
         QVERIFY(rig.c->link() == nullptr);
@@ -197,8 +224,10 @@ private slots:
         Rig rig;
         QVERIFY(rig.up());
         rig.c->startSequence();
+        VAX_WAIT(rig.ui.calls.contains("connect"), QStringLiteral("the connection to be asked"));
         QVERIFY(rig.c->startRunning());
         rig.c->close();
+        QVERIFY(!rig.c->startRunning());
         QTest::qWait(2 * ConsoleController::kSettleMs);
         QCOMPARE(rig.sim.slave().requestCount(), 0);
         QVERIFY(rig.c->statusThread() == nullptr);
@@ -211,16 +240,13 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.up());
-        sim::SlaveFaults f;
-        f.silent = true;
-        rig.sim.slave().setFaults(f);
-        rig.c->connectSettings().setReplyTimeoutS(1);
+        rig.fallSilent();
         rig.c->startSequence();
         QTRY_VERIFY_WITH_TIMEOUT(rig.ui.menusShown, 20000);
         QVERIFY(!rig.ui.menusIdentified);
         QCOMPARE(rig.ui.colour, StatusColour::Red);
         QCOMPARE(rig.ui.panels[1], QString(" Связь с контроллером не установлена"));
-        QVERIFY(rig.c->statusThread() == nullptr);
+        QVERIFY(!rig.c->polling());
         QCOMPARE(rig.ui.messages.value(0), QString("7|Не выполнено чтение данных контроллера 1.|"));
         QCOMPARE(rig.ui.busy, 0);
     }
@@ -234,7 +260,7 @@ private slots:
         rig.sim.setClockOffset(-120);
         rig.ui.clockWarning = true;
         rig.c->startSequence();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+        VAX_WAIT(rig.c->polling(), QStringLiteral("the start sequence to end polling"));
         QCOMPARE(rig.ui.clockAsked, 1);
         QVERIFY(!rig.ui.clockWarning);
         QVERIFY(std::abs(rig.sim.clockOffset()) <= 2);
@@ -251,7 +277,7 @@ private slots:
             QVERIFY(rig.up());
             rig.c->connectSettings().setReplyTimeoutS(1);
             rig.c->startSequence();
-            QTRY_VERIFY_WITH_TIMEOUT(rig.c->statusThread() != nullptr, 10000);
+            VAX_WAIT(rig.c->polling(), QStringLiteral("the start sequence to end polling"));
             QTRY_COMPARE_WITH_TIMEOUT(rig.ui.panels[2], QString("Есть связь"), 20000);
             QVERIFY(!rig.ui.clockWarning);
             sim::SlaveFaults f;
@@ -261,6 +287,39 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(rig.ui.panels[2], QString("НЕТ СВЯЗИ"), 30000);
             QCOMPARE(rig.ui.clockWarning, shown);
         }
+    }
+
+    // The retry question of a failed read waits for its answer on the status
+    // thread, not on the controller's thread: unanswered, the controller's
+    // event loop goes on (its timers fire, the status bar gets the read's
+    // texts, no other exchange is made) and the start sequence stays where it
+    // is; answered "Да" later, the read is made again and the start goes on.
+    void questionAnsweredLater()
+    {
+        Rig rig;
+        QVERIFY(rig.up());
+        rig.fallSilent();
+        rig.ui.keepQuestions = true;
+        rig.c->startSequence();
+        VAX_WAIT(rig.ui.kept.size() == 1, QStringLiteral("the retry question of the identification read"));
+        QCOMPARE(rig.ui.messages.value(0), QString("7|Не выполнено чтение данных контроллера 1.|"));
+        QVERIFY(!rig.ui.panels[2].isEmpty());   // the link's error text, before the question
+        const int requests = rig.sim.slave().requestCount();
+        int ticks = 0;
+        QTimer live;
+        QObject::connect(&live, &QTimer::timeout, [&] { ++ticks; });
+        live.start(10);
+        VAX_WAIT(ticks >= 20, QStringLiteral("the controller's event loop to run on while the question waits"));
+        QVERIFY(rig.c->startRunning());
+        QVERIFY(!rig.ui.menusShown);
+        QCOMPARE(rig.sim.slave().requestCount(), requests);
+        rig.sim.slave().clearFaults();
+        rig.ui.keepQuestions = false;
+        rig.c->answerQuestion(rig.ui.kept.takeFirst(), true);
+        VAX_WAIT(rig.c->polling(), QStringLiteral("the start sequence to go on after \"Да\" and end polling"));
+        QVERIFY(rig.c->identified());
+        QCOMPARE(rig.ui.colour, StatusColour::Green);
+        QCOMPARE(rig.ui.messages.size(), qsizetype(1));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "settingsrec.h"
 #include "shortdt.h"
 #include "timecorr.h"
+#include "console.h"
 #include "tformmomdata.h"
 #include "tformonlineset.h"
 #include "wait.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -64,6 +66,23 @@ QStringList cutTexts(QWidget* d)
     return cut;
 }
 
+// Shows nothing.
+struct NullUi : ConsoleUi {
+    void setStatusPanel(int, const QString&, bool) override {}
+    void setStatusColour(StatusColour) override {}
+    void hideMenus() override {}
+    void showMenus(bool) override {}
+    void setModeText(const QString&, const QString&, const QString&) override {}
+    void setModeShown(bool) override {}
+    void setClockWarning(bool) override {}
+    void makeStateButtons(const QStringList&) override {}
+    void clearStateButtons() override {}
+    void setStateButtonClass(int, int) override {}
+    void setStateButtonsShown(bool) override {}
+    void setBusyCursor(bool) override {}
+    void appendLog(const QString&) override {}
+};
+
 } // namespace
 
 class TstConsoleDialogs : public QObject {
@@ -84,7 +103,11 @@ private slots:
         main.show();
         ConnectSettings settings;
         ComHandle port = nullptr;
-        ControllerBlocks blocks;   // no link: nothing is read
+        // A console that has closed: nothing is read.
+        QTemporaryDir dir;
+        NullUi ui;
+        ConsoleController console(dir.path() + "/", ui);
+        console.close();
         std::unique_ptr<QWidget> d;
         if (name == "timecorr") {
             d = std::make_unique<TFormTimeCorr>("05.03.2024 12:00:00", "05.03.2024 12:02:13", &main);
@@ -116,8 +139,8 @@ private slots:
         } else if (name == "zapust") {
             d = std::make_unique<TZapUstDialog>(&main);
         } else if (name == "momdata") {
-            auto* f = new TFormMomData(blocks, StatusSink(), ContractPeriod(QDateTime::currentDateTime(), 9),
-                                       ContractSums(), TFormMomData::Shown(), &main);
+            auto* f = new TFormMomData(console, ContractPeriod(QDateTime::currentDateTime(), 9), ContractSums(),
+                                       TFormMomData::Shown(), &main);
             // The longest texts the values take.
             for (int e = 1; e <= 38; ++e)
                 f->value(QString("p%1").arg(e))->setText("-12345678.901");
@@ -137,7 +160,7 @@ private slots:
         const QStringList cut = cutTexts(d.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
         if (name == "momdata") {
-            // The poller does not overwrite the texts under test: no link.
+            // The poller does not overwrite the texts under test: nothing is read.
             QVERIFY(static_cast<TFormMomData*>(d.get())->value("p36")->text().startsWith("28.12.2024"));
         }
         if (name == "wait" || name == "timecorr") {

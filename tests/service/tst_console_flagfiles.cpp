@@ -58,7 +58,7 @@ private slots:
             ++chosen;
             return QString();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
         QCOMPARE(boxes, 3);
         QCOMPARE(chosen, 0);
         QVERIFY(!rig.w->distributionFound());
@@ -95,7 +95,7 @@ private slots:
                 return src.path() + "/Lokatoryi_parametrov.ini";
             return src.path() + "/Raspredelenie_priznakov.ini";
         });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
         TFormMain& w = *rig.w;
         QCOMPARE(asked, QStringList({"Отсутствует файл локаторов признаков ", "Отсутствует файл локаторов параметров ",
                                      "Отсутствует файл распределения признаков "}));
@@ -131,7 +131,7 @@ private slots:
         // "Связь" again: the imported files are found, nothing is asked.
         asked.clear();
         w.menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && w.statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.connectShown == 2 && w.polling() && !w.commandRunning(), QStringLiteral("the second start sequence to poll"));
         QVERIFY(asked.isEmpty());
         QVERIFY(QFileInfo(w.flagDistributionFile()).fileName().startsWith("Распределение признаков ! 12345 !"));
         QVERIFY(QFileInfo(w.paramLocatorFile()).path() == QFileInfo(rig.iniDir() + "x").path());
@@ -196,7 +196,7 @@ private slots:
         rig.w->setFileChooser([&](const QString& title, const QString&, const QString&) {
             return title.contains("распределения") ? src.path() + "/dist.ini" : src.path() + "/loc.ini";
         });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
         QCOMPARE(rig.w->identTexts().serialText, QString("../../x"));   // shown as read
         // The tables' names are one per text; the flag files keep the plain form.
         QCOMPARE(rig.w->tableSuffix(), QString("..%2F..%2Fx ! P%2FQ%5CR"));
@@ -206,7 +206,7 @@ private slots:
             QVERIFY2(f.contains(" ! .._.._x ! P_Q_R ! 1_2 ! ["), qPrintable(f));
         QVERIFY(!QFileInfo::exists(rig.dir.path() + "/x"));
         rig.w->menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the second start sequence to poll"));
         QCOMPARE(iniFiles(rig.iniDir()).size(), 3);   // found again, nothing imported twice
         QVERIFY(rig.w->flagDistributionFile().contains(" ! .._.._x ! "));
     }
@@ -255,10 +255,11 @@ private slots:
             }
         });
         rig.w->N23Click();
+        QVERIFY(rig.settled());
         QCOMPARE(serial, QString("10457"));
         QCOMPARE(version, QString("01.01.2004 00:00:00"));
         QCOMPARE(hw, QString("02.01.1970 00:00:00"));
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
 
         sim::SlaveFaults f;
         f.silent = true;
@@ -267,7 +268,8 @@ private slots:
         const QPointer<TmyThread> t = rig.w->statusThread();
         QVERIFY(t);
         rig.w->N23Click();
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.settled());
+        QVERIFY(rig.pollFree());
         rig.sim.slave().clearFaults();
         QVERIFY(t);   // the same status thread, never replaced
         QCOMPARE(rig.w->statusThread(), t.data());

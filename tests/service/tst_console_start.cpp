@@ -144,16 +144,16 @@ private slots:
         ConsoleRig rig;
         QVERIFY(rig.startWithFlagFiles());
         TFormMain& w = *rig.w;
+        TmyThread* const thread = w.statusThread();
         for (int i = 0; i < 3; ++i) {
-            // The old thread is gone and another polls (a new thread may take
-            // the old one's address: its pointer tells nothing).
-            const QPointer<TmyThread> old = w.statusThread();
-            QVERIFY(old);
+            const quint64 generation = thread->pollGeneration();
             w.menuAction("Nconnect")->trigger();
-            VAX_WAIT(!old && w.statusThread() != nullptr,
-                     QStringLiteral("connection %1: the old status thread gone and a new one running").arg(i + 2));
+            // Stopped, then started again.
+            VAX_WAIT(thread->pollGeneration() >= generation + 2 && w.polling() && !w.commandRunning(),
+                     QStringLiteral("the start sequence to poll again"));
         }
         QCOMPARE(rig.connectShown, 4);
+        QCOMPARE(w.statusThread(), thread);                           // one owner of the link all along
         QCOMPARE(w.findChildren<TmyThread*>().size(), qsizetype(0));   // threads are not children
         // Exactly one poller: the status reads keep the one-per-second pace
         // (two pollers would read about twice a second). The simulator stamps
@@ -172,7 +172,7 @@ private slots:
 
     // An archive-state command reads the 7 registers of the archive's state
     // into the data image and hands them on; a failed read opens nothing and
-    // leaves UiBusy lowered.
+    // holds the status poll no longer.
     void archiveStateCommands()
     {
         ScopedResponder resp(answerNo());
@@ -183,7 +183,8 @@ private slots:
         w.setArchiveStateViewer([&](int kind, const QByteArray& st) { shown << qMakePair(kind, st); });
         QVERIFY(w.menuAction("N6")->isEnabled());
         QVERIFY(w.menuAction("N34")->isEnabled());
-        QVERIFY(w.archiveStateCommand(BlockDayState, 2));
+        w.archiveStateCommand(BlockDayState, 2);
+        QVERIFY(rig.settled());
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].first, 2);
         const sim::RingState daily = rig.sim.ringState(sim::Archive::Daily);
@@ -194,15 +195,16 @@ private slots:
         QCOMPARE(u16(2), daily.recordSize);
         QCOMPARE(u16(3), daily.number);
         QCOMPARE(u16(4), daily.last);
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
 
         sim::SlaveFaults f;
         f.silent = true;
         rig.sim.slave().setFaults(f);
         const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
-        QVERIFY(!w.archiveStateCommand(BlockTagState, 6));
+        w.archiveStateCommand(BlockTagState, 6);
+        QVERIFY(rig.settled());
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
         rig.sim.slave().clearFaults();
     }
 
@@ -233,7 +235,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 10000);
         QCOMPARE(shown, 1);
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
-        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.polling());
         QVERIFY(!w.menuAction("N23")->isEnabled());
         bool told = false;
         for (const auto& r : MessageService::history())
@@ -244,7 +246,7 @@ private slots:
         qputenv("COM1", rig.sim.devicePath().toLocal8Bit());
         rig.installDriver();
         w.menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        VAX_WAIT(w.polling() && !w.commandRunning(), QStringLiteral("the start sequence to poll"));
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(2), QString("Есть связь"), 5000);
         // The cable is pulled.
         rig.sim.stop();
@@ -267,7 +269,7 @@ private slots:
         TFormMain& w = *rig.w;
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 20000);
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
-        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.polling());
         QVERIFY(!w.menuAction("N23")->isEnabled());
         QVERIFY(w.menuAction("N27")->isEnabled());
         // The retry question was asked and declined.
@@ -280,7 +282,7 @@ private slots:
         rig.sim.slave().clearFaults();
         const vaxtest::ExpectBoxes connected(missingFlagFiles());
         w.menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        VAX_WAIT(w.polling() && !w.commandRunning(), QStringLiteral("the start sequence to poll"));
         QVERIFY(w.menuAction("N23")->isEnabled());
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
     }
@@ -301,7 +303,7 @@ private slots:
         TFormMain& w = *rig.w;
         QTRY_COMPARE_WITH_TIMEOUT(w.statusPanel(1), QString(" Связь с контроллером не установлена"), 20000);
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Red);
-        QVERIFY(w.statusThread() == nullptr);
+        QVERIFY(!w.polling());
         QVERIFY(!w.menuAction("N23")->isEnabled());
         QVERIFY(!w.menuAction("N12")->isEnabled());
         QVERIFY(w.menuAction("Nconnect")->isVisible());
@@ -315,7 +317,7 @@ private slots:
         // The status reads again: "Связь" connects and polls.
         rig.sim.setUnreadableRange(0, 0);
         w.menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(w.statusThread() != nullptr, 20000);
+        VAX_WAIT(w.polling() && !w.commandRunning(), QStringLiteral("the start sequence to poll"));
         QCOMPARE(w.statusPanel(1), QString(" Связь с контроллером установлена"));
         QCOMPARE(w.statusColour(), TFormMain::StatusColour::Green);
         QVERIFY(w.menuAction("N23")->isEnabled());

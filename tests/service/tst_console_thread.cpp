@@ -1,5 +1,6 @@
-// The status poll thread: pace, idling while a command or "ThreadOff" holds
-// it, exchanges that never interleave with the GUI's, and a prompt stop.
+// The status thread, owner of the link: the poll's pace, idling while a
+// command or "ThreadOff" holds it, commands' exchanges that never run inside
+// a status read, and a prompt stop.
 #include "consolefixture.h"
 #include "testwait.h"
 
@@ -35,6 +36,15 @@ struct Rig : ConsoleRig {
         w->activateWindow();
         return QTest::qWaitForWindowActive(w.get());
     }
+    // A job through the link has run: whatever the status thread was doing
+    // when it was queued (a status read) has ended.
+    bool linkPassed()
+    {
+        bool done = false;
+        if (!w->console().post<bool>([] { return true; }, w.get(), [&done](bool) { done = true; }))
+            return false;
+        return vaxtest::waitFor([&done] { return done; }, QStringLiteral("a job through the status thread"));
+    }
 };
 
 // Requests in the simulator's log that are no status polls.
@@ -51,25 +61,26 @@ QVector<sim::SlaveRequest> otherRequests(sim::ComplexSim& s)
 class TstConsoleThread : public QObject {
     Q_OBJECT
 private slots:
-    void init()
+    // A command's hold inside another's keeps the poll held until the outer
+    // one ends; a hold outliving the thread releases nothing.
+    void nestedHoldsKeepThePollHeld()
     {
-        UiBusy.store(0);
-        PollOff.store(0);
-    }
-
-    // A command inside another command's guard leaves UiBusy raised until
-    // the outer one ends.
-    void nestedGuardsKeepTheFlag()
-    {
+        TmyThread thread(nullptr);
         {
-            UiBusyGuard outer;
+            PollHold outer(&thread);
             {
-                UiBusyGuard inner;
-                QCOMPARE(UiBusy.load(), 1);
+                PollHold inner(&thread);
+                QCOMPARE(thread.holds(), 2);
+                QVERIFY(thread.held());
             }
-            QCOMPARE(UiBusy.load(), 1);
+            QCOMPARE(thread.holds(), 1);
         }
-        QCOMPARE(UiBusy.load(), 0);
+        QCOMPARE(thread.holds(), 0);
+        QVERIFY(!thread.held());
+        auto other = std::make_unique<TmyThread>(nullptr);
+        PollHold late(other.get());
+        other.reset();
+        QVERIFY(!late.holds());
     }
 
     // One poll, then a second's pause: polls follow each other no sooner
@@ -98,45 +109,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusCopy()[0] == rig.sim.statusWord(0), 3000);
     }
 
-    // A command's UiBusy and the poll switch each hold the polling; clearing
+    // A command's hold and the poll switch each hold the polling; clearing
     // them lets it go on within about a second.
     void noPollsWhileHeld_data()
     {
-        QTest::addColumn<bool>("useUiBusy");
-        QTest::newRow("UiBusy") << true;
+        QTest::addColumn<bool>("commandHold");
+        QTest::newRow("a command's hold") << true;
         QTest::newRow("ThreadOff") << false;
     }
     void noPollsWhileHeld()
     {
-        QFETCH(bool, useUiBusy);
+        QFETCH(bool, commandHold);
         ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
-        if (useUiBusy)
-            UiBusy.store(1);
+        PollHold hold;
+        if (commandHold)
+            hold = rig.w->console().holdPolling();
         else
             QTest::keyClick(rig.w.get(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(UiBusy.load() || PollOff.load());
-        // The thread tests the hold and polls under one gate: once the gate
-        // is passed, a poll already under way has finished.
-        { UiBusyGuard gate; }
+        QVERIFY(rig.w->statusThread()->held());
+        // A status read under way when the hold came has ended once a job
+        // has passed the thread.
+        QVERIFY(rig.linkPassed());
         rig.sim.slave().clearRequestLog();
         // Fifteen looks at the hold (one and a half poll periods of idling),
         // no poll.
         const int checks = rig.w->statusThread()->heldChecks();
         VAX_WAIT(rig.w->statusThread()->heldChecks() >= checks + 15, QStringLiteral("the thread to idle"));
         QCOMPARE(statusPolls(rig.sim), 0);
-        if (useUiBusy)
-            UiBusy.store(0);
+        if (commandHold)
+            hold.reset();
         else
             QTest::keyClick(rig.w.get(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(PollOff.load(), 0);
+        QVERIFY(!rig.w->statusThread()->pollOff());
         VAX_WAIT(statusPolls(rig.sim) >= 1, QStringLiteral("a poll once the hold is cleared"));
     }
 
-    // The simulator holds its status replies: a command that starts while a
-    // status read is running sends its request only after that reply.
-    void guiExchangesWaitForTheRunningPoll()
+    // The simulator holds its status replies: a command's exchange asked for
+    // while a status read is running goes on the wire only after that reply.
+    void commandExchangesWaitForTheRunningPoll()
     {
         ScopedResponder resp(answerNo());
         Rig rig;
@@ -149,11 +161,15 @@ private slots:
             QVERIFY(rig.sim.slave().waitForRequests(1, vaxtest::kHangMs));   // a status read is being held
             const auto polled = rig.sim.slave().requestLog().first();
             {
-                UiBusyGuard busy;
-                BlockRequest req;
-                req.block = BlockMode;
-                req.count = 5;
-                QVERIFY(rig.w->console().blocks().readBlock(req, rig.w->statusSink()));
+                PollHold busy = rig.w->console().holdPolling();
+                ControllerBlocks* blocks = &rig.w->console().blocks();
+                const StatusSink sink = rig.w->statusSink();
+                int read = -1;
+                QVERIFY(rig.w->console().post<bool>(
+                    [blocks, sink] { return blocks->readBlock(BlockRequest{BlockMode, 0, 5}, sink); }, rig.w.get(),
+                    [&read](bool ok) { read = ok; }));
+                VAX_WAIT(read >= 0, QStringLiteral("the command's read"));
+                QCOMPARE(read, 1);
             }
             const auto mine = otherRequests(rig.sim);
             QCOMPARE(mine.size(), qsizetype(1));
@@ -204,7 +220,6 @@ private slots:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             QCOMPARE(rig.sim.slave().requestCount(), n);
-            PollOff.store(0);
         } else {
             qint64 shownAt = -1;
             rig.driver->setHandler([&](QWidget* m) {
@@ -215,7 +230,7 @@ private slots:
                 rig.handleModal(m);
             });
             rig.w->menuAction("Nconnect")->trigger();
-            VAX_WAIT(rig.connectShown == 2 && rig.w->statusThread() != nullptr,
+            VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(),
                      QStringLiteral("the second start sequence to connect and poll"));
             // At once: far from the reply time-out.
             QVERIFY2(shownAt >= 0 && shownAt < 5000, qPrintable(QString::number(shownAt)));
@@ -249,7 +264,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(open && !QApplication::activeModalWidget(), 15000);
         QVERIFY(during >= 2);
         QVERIFY(rig.w->stateButton(1)->isEnabled());
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // A command that keeps the window disabled while it exchanges (an archive
@@ -270,15 +285,15 @@ private slots:
         QVERIFY(rig.w->statusThread() == nullptr);
     }
 
-    // Closing while a command holds UiBusy ends the thread at once, without
+    // Closing while a command holds the poll ends the thread at once, without
     // another poll.
-    void closeWhileUiBusyStopsAtOnce()
+    void closeWhileHeldStopsAtOnce()
     {
         ScopedResponder resp(answerNo());
         Rig rig;
         QVERIFY(rig.up());
-        UiBusy.store(1);
-        { UiBusyGuard gate; }   // a poll under way has finished
+        PollHold hold = rig.w->console().holdPolling();
+        QVERIFY(rig.linkPassed());   // a poll under way has finished
         const int checks = rig.w->statusThread()->heldChecks();
         VAX_WAIT(rig.w->statusThread()->heldChecks() > checks, QStringLiteral("the thread to idle"));
         rig.sim.slave().clearRequestLog();
@@ -288,7 +303,6 @@ private slots:
         // No poll and no second's pause waited out.
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(rig.sim.slave().requestCount(), 0);
-        UiBusy.store(0);
     }
 
     // The exchange log reaches the pane on the GUI thread, also for the

@@ -169,7 +169,7 @@ private slots:
                 return src.path() + "/loc.ini";
             return src.path() + (title.contains("параметров") ? "/par.ini" : "/dist.ini");
         });
-        QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the start sequence to poll"));
         QCOMPARE(asked.size(), 3);
         QCOMPARE(shown("Не удалось скопировать Файл"), 0);
         QCOMPARE(shown("Файл успешно скопирован"), 3);
@@ -187,7 +187,7 @@ private slots:
         // "Связь" again: the files are found by the same cut texts.
         asked.clear();
         rig.w->menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the second start sequence to poll"));
         QVERIFY(asked.isEmpty());
         QCOMPARE(iniFiles(rig.iniDir()), files);
         QVERIFY(rig.w->distributionFound());
@@ -212,6 +212,7 @@ private slots:
         QCOMPARE(shown("Идентификационные данные контроллера"), 1);   // no flag files
         QCOMPARE(rig.w->tableSuffix(), QString("111 ! VAXO-K22"));
         TopUpHourlyArchive(*rig.w);
+        QVERIFY(rig.settled());
         ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
         QVERIFY(db);
         const QString tableA = ArchiveDb::tableName(ArchHour, "111 ! VAXO-K22");
@@ -222,9 +223,10 @@ private slots:
         rig.sim.setSerial("222");
         rig.sim.configureRing(sim::Archive::Hourly, 10, 9, newestA - 100 * 3600);
         rig.w->menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the second start sequence to poll"));
         QCOMPARE(rig.w->tableSuffix(), QString("222 ! VAXO-K22"));
         TopUpHourlyArchive(*rig.w);
+        QVERIFY(rig.settled());
         const QString tableB = ArchiveDb::tableName(ArchHour, "222 ! VAXO-K22");
         QCOMPARE(db->rowCount(tableB), 10);
         QCOMPARE(db->lastSeconds(tableB), std::optional<uint32_t>(newestA - 100 * 3600));
@@ -293,6 +295,7 @@ private slots:
         const QString suffixA = rig.w->tableSuffix();
         QVERIFY(!suffixA.isEmpty());
         TopUpHourlyArchive(*rig.w);
+        QVERIFY(rig.settled());
         ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
         QVERIFY(db);
         const QString tableA = ArchiveDb::tableName(ArchHour, suffixA);
@@ -304,11 +307,12 @@ private slots:
         rig.sim.setProgramName(toCp1251(programB));
         fill(50, newestA + 24 * 3600, 5000.0f);
         rig.w->menuAction("Nconnect")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connectShown == 2 && rig.w->statusThread() != nullptr, 20000);
+        VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the second start sequence to poll"));
         const QString suffixB = rig.w->tableSuffix();
         QVERIFY(!suffixB.isEmpty());
         QVERIFY2(suffixA != suffixB, qPrintable(suffixA));
         TopUpHourlyArchive(*rig.w);
+        QVERIFY(rig.settled());
         const QString tableB = ArchiveDb::tableName(ArchHour, suffixB);
         QCOMPARE(rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->lastDownload().read, 50);
         QCOMPARE(db->rowCount(tableB), 50);
@@ -350,7 +354,9 @@ private slots:
         QVERIFY(rig.w->tableSuffix().isEmpty());
         const int reads = recordReads(rig.sim);
         TopUpHourlyArchive(*rig.w);                     // the momentary-data top-up
+        QVERIFY(rig.settled());
         rig.w->menuAction("N12")->trigger();            // "Часовой архив" / "Из контроллера"
+        QVERIFY(rig.settled());
         QCOMPARE(shown("Архивы контроллера не сохраняются:"), 2);
         QCOMPARE(recordReads(rig.sim), reads);
         ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();

@@ -34,14 +34,15 @@ void putU32(QByteArray& b, int element, uint32_t v)
     std::memcpy(b.data() + 4 * element, &v, 4);
 }
 
-// The test's clock for the momentary data, moved by hand.
+// The test's clock for the momentary data, moved by hand: the PC clock of the
+// window's console once attached.
 struct Clock {
     QDateTime now;
-    Clock(const QDateTime& t) : now(t)
+    explicit Clock(const QDateTime& t) : now(t) {}
+    void attach(ConsoleController& console)
     {
-        setMomentaryClock([this] { return now; });
+        console.clock().setSource([this] { return now; });
     }
-    ~Clock() { setMomentaryClock({}); }
 };
 
 struct MomRig : ConsoleRig {
@@ -93,8 +94,6 @@ private slots:
     void init()
     {
         MessageService::clearHistory();
-        UiBusy.store(0);
-        PollOff.store(0);
     }
 
     void contractPeriod_data()
@@ -164,6 +163,55 @@ private slots:
         QVERIFY(!m.p[31].isEmpty());
     }
 
+    // The momentary poller reads both blocks at each tick, on the console's
+    // status thread: each read is a request, each one that succeeds an
+    // answer, and the values read go to the window as they lie in the
+    // controller's data image. A console that has closed reads nothing.
+    void momentaryReadsCounted()
+    {
+        ScopedResponder resp([](const MsgRequest&) { return int(QMessageBox::Yes); });
+        MomRig rig;
+        QVERIFY(rig.up());
+        MessageService::clearHistory();
+        PollHold hold = rig.w->console().holdPolling();   // no status read in between
+        MomentaryPoller poller(rig.w->console(), QDateTime());
+        QByteArray shown9, shown15;
+        int ticks = 0, requests = 0, answers = 0;
+        connect(&poller, &MomentaryPoller::block9Read, this, [&](const QByteArray& b) { shown9 = b; });
+        connect(&poller, &MomentaryPoller::block15Read, this, [&](const QByteArray& b) { shown15 = b; });
+        connect(&poller, &MomentaryPoller::ticked, this, [&](bool) {
+            ++ticks;
+            requests = poller.requests();
+            answers = poller.answers();
+        });
+        sim::SlaveFaults f;
+        f.silent = true;
+        rig.sim.slave().setFaults(f);
+        poller.start();
+        VAX_WAIT(ticks == 1, QStringLiteral("the first tick"));
+        QCOMPARE(requests, 2);
+        QCOMPARE(answers, 0);
+        QVERIFY(shown9.isEmpty() && shown15.isEmpty());
+        QVERIFY(MessageService::history().empty());
+        rig.sim.slave().clearFaults();
+        VAX_WAIT(ticks == 2, QStringLiteral("the second tick"));
+        QCOMPARE(requests, 4);
+        QCOMPARE(answers, 2);
+        QCOMPARE(shown9, rig.w->console().blocks().image().block(BlockMomentary));
+        QCOMPARE(shown15, rig.w->console().blocks().image().block(BlockExtra));
+        QCOMPARE(GetF32LE(reinterpret_cast<const uint8_t*>(shown9.constData()) + 4 * 3), rig.sim.momentary(3));
+        poller.togglePolling();   // "Остановить опрос"
+        VAX_WAIT(!poller.inTick(), QStringLiteral("the tick under way to end"));
+        const int asked = poller.requests();
+        rig.w->console().close();
+        rig.sim.slave().clearRequestLog();
+        poller.togglePolling();
+        poller.tick();
+        QVERIFY(!poller.inTick());
+        QCOMPARE(poller.requests(), asked);
+        QCOMPARE(rig.sim.slave().requestCount(), 0);
+    }
+
     // The window polls once a second: the counters of the controller rise on
     // screen, requests and answers are counted, the status display stands
     // still meanwhile and goes on afterwards.
@@ -175,14 +223,14 @@ private slots:
         rig.sim.setCountersRunning(true);
         QStringList seen;
         int requests = 0;
-        bool uiBusy = false;
+        bool pollHeld = false;
         QString counters;
         rig.closeWhen = [&](TFormMomData* f) {
             const QString v = rig.text(f, "p3");
             if (v != " " && (seen.isEmpty() || seen.last() != v))
                 seen << v;
             requests = f->poller()->requests();
-            uiBusy = uiBusy || UiBusy.load() != 0;
+            pollHeld = pollHeld || !rig.pollFree();
             if (rig.w->statusPanel(1).startsWith("  Запросов =  "))
                 counters = rig.w->statusPanel(1);
             if (seen.size() == 2)
@@ -192,11 +240,12 @@ private slots:
         QAction* a = rig.w->menuAction("N5");
         QVERIFY(a->isEnabled());
         a->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(rig.windows, 1);
         QCOMPARE(seen.size(), qsizetype(3));
         QVERIFY(seen[0].toDouble() < seen[1].toDouble() && seen[1].toDouble() < seen[2].toDouble());
         QVERIFY(requests >= 3);
-        QVERIFY(uiBusy);
+        QVERIFY(pollHeld);
         QVERIFY(!counters.isEmpty());               // shown while the window polls
         // Every read of a tick is one request and, the link being good, one
         // answer.
@@ -205,7 +254,7 @@ private slots:
         QVERIFY2(cm.hasMatch(), qPrintable(counters));
         QCOMPARE(cm.captured(1), cm.captured(2));
         QCOMPARE(rig.w->statusPanel(1), QString());  // and gone with it
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
         int polls = statusPolls(rig.sim);
         QTRY_VERIFY_WITH_TIMEOUT(statusPolls(rig.sim) > polls, 3000);
     }
@@ -230,6 +279,7 @@ private slots:
             rig.sim.setMomentary(2, 40.0f);
             rig.sim.setMomentary(8, 0.5f);
         }));
+        clock.attach(rig.w->console());
         rig.w->setContractHour(9);
         QString v, m, c, leftOut;
         rig.closeWhen = [&](TFormMomData* f) {
@@ -240,6 +290,7 @@ private slots:
             return v != " ";
         };
         rig.w->menuAction("N5")->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(rig.windows, 1);
         // Rows 05.03 09:00 .. 14:00 (i = 57 .. 62) but 11:00 (i = 59).
         double gas = 40, odor = 0.5;
@@ -299,10 +350,11 @@ private slots:
             return recovered && p->answers() >= mark + 2;
         };
         rig.w->menuAction("N5")->trigger();
+        QVERIFY(rig.settled());
         QVERIFY(sawNoLink);
         QVERIFY(recovered);
         QVERIFY(pollingKept);
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // The window closes when the time passes the contract day's end and opens
@@ -324,6 +376,7 @@ private slots:
         Clock clock(local(2024, 3, 5, hour - 1, 59, 57));
         MomRig rig;
         QVERIFY(rig.up());
+        clock.attach(rig.w->console());
         rig.w->setContractHour(hour);
         QList<ContractDay> days;
         QList<bool> pollingAtEnd;
@@ -356,6 +409,7 @@ private slots:
             return n;
         }();
         rig.w->menuAction("N5")->trigger();
+        QVERIFY(rig.settled());
         const int windows = hour == 23 ? 3 : 2;
         QCOMPARE(rig.windows, windows);
         QCOMPARE(days.size(), qsizetype(windows));
@@ -371,7 +425,7 @@ private slots:
         for (const auto& r : rig.sim.slave().requestLog())
             topUps += r.function == 3 && r.address == 2000 && r.count == 7;
         QCOMPARE(topUps - topUpsBefore, windows);    // a fresh top-up for every day
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 };
 

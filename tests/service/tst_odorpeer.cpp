@@ -57,9 +57,6 @@ struct PeerRig {
         writeCp1251File(iniDir() + "Распределение признаков" + tail,
                         "[Button1]\r\nname = Связь\r\nAA = 3\r\n[Button2]\r\nname = Уровни\r\nBB = 2\r\n"
                         "[MODBUS]\r\nmb1052 = 1, 2, 3, мг/м3\r\n");
-        // The PC clock stands 100 s behind the controller's.
-        setPcClock([] { return int64_t(nowSeconds()) - 100; });
-        setMomentaryClock([] { return QDateTime(kNow.date(), kNow.time(), Qt::LocalTime); });
         driver = std::make_unique<ModalDriver>([this](QWidget* m) {
             if (m->property("driverSeen").toBool())
                 return;
@@ -75,10 +72,12 @@ struct PeerRig {
             }
         });
         w = std::make_unique<TFormMain>(nullptr, dir.path());
+        // The PC clock stands 100 s behind the controller's.
+        w->console().clock().setSource([] { return PcClock::fromStandardSeconds(int64_t(nowSeconds()) - 100); });
         w->setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
         w->resize(1280, 480);
         w->show();
-        if (!vaxtest::waitFor([this] { return w->statusThread() != nullptr; },
+        if (!vaxtest::waitFor([this] { return w->polling() && !w->commandRunning(); },
                                QStringLiteral("the start sequence to connect and start polling")))
             return false;
         w->setContractHour(9);
@@ -90,11 +89,12 @@ struct PeerRig {
         if (w)
             w->close();
         w.reset();
-        setPcClock({});
-        setMomentaryClock({});
         driver.reset();
         peer.stop();
     }
+
+    bool settled() { return vaxtest::waitFor([this] { return !w->commandRunning(); }, QStringLiteral("the command to end")); }
+    bool pollFree() const { return !w->statusThread() || w->statusThread()->holds() == 0; }
 
     // A daily report of the given day through the period window; false when
     // no preview came up.
@@ -117,8 +117,9 @@ struct PeerRig {
             }
         };
         w->menuAction("N24")->trigger();
+        const bool ended = settled();
         onModal = {};
-        return previews == 1;
+        return ended && previews == 1;
     }
     const ReportData& reportData() const
     {
@@ -156,6 +157,8 @@ struct PeerRig {
             }
         };
         w->menuAction(action)->trigger();
+        if (!settled())
+            s.views = -1;
         onModal = {};
         return s;
     }
@@ -301,6 +304,7 @@ void TstOdorPeer::mainRoad()
             QMetaObject::invokeMethod(f, [f] { f->BitBtn2Click(); }, Qt::QueuedConnection);
         };
         rig.w->menuAction("N5")->trigger();
+        QVERIFY(rig.settled());
         rig.onModal = {};
         QCOMPARE(p1, QString("512.50"));
         // 09:00 and 10:00 of the 17th: 100 + 10 x ((t / 3600) % 7) nm3 each.
@@ -327,6 +331,7 @@ void TstOdorPeer::mainRoad()
             QMetaObject::invokeMethod(f, [f] { f->BitBtn1Click(); }, Qt::QueuedConnection);
         };
         rig.w->menuAction("N2")->trigger();
+        QVERIFY(rig.settled());
         rig.onModal = {};
         QCOMPARE(shown, QStringList({"16.00", "815.0", "1.250", "500.0", "-3.50", "8.00"}));
         QCOMPARE(rig.peer.writeCount(), 1);
@@ -361,7 +366,7 @@ void TstOdorPeer::mainRoad()
     QCOMPARE(rig.peer.refused(), 0);
     for (const MsgRequest& r : MessageService::history())
         QVERIFY2(r.source == "TZapUstDialog", qPrintable(r.text + " / " + r.lines.join(" / ")));
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 }
 
 QTEST_MAIN(TstOdorPeer)

@@ -50,8 +50,6 @@ private slots:
     void init()
     {
         MessageService::clearHistory();
-        UiBusy.store(0);
-        PollOff.store(0);
     }
 
     void edges_data()
@@ -198,6 +196,7 @@ private slots:
         QAction* a = rig.w->menuAction("N2");
         QVERIFY(a->isEnabled());
         a->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(shown.value(1), QString("815.0"));
         QCOMPARE(shown.value(4), QString("-5.00"));
         QCOMPARE(shown.value(6), QString("1"));   // "ВЫКЛЮЧЕНО"
@@ -216,6 +215,7 @@ private slots:
             shown.clear();
             what = "nothing";
             a->trigger();
+            QVERIFY(rig.settled());
             QCOMPARE(shown.value(6), QString("0"));
         } else {
             QCOMPARE(confirmations, 0);
@@ -230,7 +230,7 @@ private slots:
             QVERIFY(saved.load(rig.iniDir() + "rd_arh.ini"));
             QCOMPARE(saved.contractHour(), 10);
         }
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // A changed density not written ("НЕТ", or a write that fails) leaves the
@@ -288,6 +288,7 @@ private slots:
         auto imageDensity = [&] { return OnlineValuesFromImage(rig.w->console().blocks().image()).number[1]; };
 
         n2->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(density, QString("815.0"));
         QCOMPARE(confirmations, 1);
         QCOMPARE(rig.sim.setting(1), 815.0f);
@@ -301,6 +302,7 @@ private slots:
         rig.sim.slave().clearRequestLog();
         yes = true;
         n2->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(density, QString("815.0"));
         QCOMPARE(confirmations, 2);
         QCOMPARE(writesTo(rig.sim, 1054), 1);
@@ -311,10 +313,11 @@ private slots:
         rig.sim.setUnreadableRange(0, 0);
         typed.clear();
         n2->trigger();
+        QVERIFY(rig.settled());
         QCOMPARE(density, QString("820.5"));
         QCOMPARE(imageDensity(), 820.5);
         QCOMPARE(confirmations, 2);
-        QCOMPARE(UiBusy.load(), 0);
+        QVERIFY(rig.pollFree());
     }
 
     // A refused value keeps the window open and changes nothing.
@@ -341,6 +344,7 @@ private slots:
         });
         rig.sim.slave().clearRequestLog();
         rig.w->menuAction("N2")->trigger();
+        QVERIFY(rig.settled());
         QVERIFY(tries >= 1);
         bool told = false;
         for (const auto& r : MessageService::history())

@@ -74,8 +74,6 @@ private slots:
     void init()
     {
         MessageService::clearHistory();
-        SkipRecordCrc = 0;
-        ArchiveToTable = 0;
     }
 
     void pagesOfFiftyThenFiftySeven_data()
@@ -251,10 +249,6 @@ private slots:
         QDir().mkpath(m_dir.filePath("REPORT"));
         ScopedResponder answer([](const MsgRequest&) { return int(QMessageBox::Ok); });
         QString saved;
-        ReportPreview::setSaveChooser([&](QWidget*, const QString&, const QString& proposed) {
-            saved = proposed;
-            return proposed;
-        });
         int previews = 0;
         ReportDocument shown;
         QTimer poll;
@@ -266,13 +260,16 @@ private slots:
             p->setProperty("seen", true);
             ++previews;
             shown = p->document();
+            p->setSaveChooser([&](QWidget*, const QString&, const QString& proposed) {
+                saved = proposed;
+                return proposed;
+            });
             p->saveAction()->trigger();
             QMetaObject::invokeMethod(p, "reject", Qt::QueuedConnection);
         });
         poll.start();
         view->BitBtn3->click();
         poll.stop();
-        ReportPreview::setSaveChooser({});
         QCOMPARE(previews, 1);
         QCOMPARE(shown.title, title);
         QCOMPARE(shown.pageCount(), 2);   // 50 + 10

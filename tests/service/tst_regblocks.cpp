@@ -4,7 +4,6 @@
 #include "archrec.h"
 #include "comport.h"
 #include "modbusbox.h"
-#include "momdata.h"
 #include "msgservice.h"
 #include "question.h"
 #include "regblocks.h"
@@ -47,7 +46,6 @@ private slots:
     void failedReadRetriedThenRead();
     void momentaryBlocksNeverAsk_data();
     void momentaryBlocksNeverAsk();
-    void momentaryReadsCounted();
     void clockWriteOnce();
     void settingsWriteAndRetryQuestion();
     void archiveRecordsIntoBuffer();
@@ -57,7 +55,6 @@ private:
     std::unique_ptr<sim::ComplexSim> m_sim;
     std::unique_ptr<modbusbox> m_link;
     std::unique_ptr<ControllerBlocks> m_blocks;
-    int m_turns = 0;   // window turns given
 };
 
 void TstRegblocks::init()
@@ -75,9 +72,8 @@ void TstRegblocks::init()
     m_link->replyTimeout = 1000;
     m_link->byteTimeout = 200;
     m_link->retries = 1;
-    m_turns = 0;
-    m_blocks = std::make_unique<ControllerBlocks>(
-        m_link.get(), [](const QString& a, const QString& b) { return AskMsg(7, a, b); }, [this] { ++m_turns; });
+    m_blocks = std::make_unique<ControllerBlocks>(m_link.get(),
+                                                  [](const QString& a, const QString& b) { return AskMsg(7, a, b); });
     MessageService::clearHistory();
 }
 
@@ -178,18 +174,16 @@ void TstRegblocks::failedReadAnsweredNo()
     m_sim->slave().setFaults(f);
     Panels p;
     const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
-    int asked = 0, turnsAtQuestion = 0;
+    int asked = 0;
     QString panelAtQuestion;
     ScopedResponder r([&](const MsgRequest&) {
         ++asked;
         panelAtQuestion = p.current[2];
-        turnsAtQuestion = m_turns;
         return int(QMessageBox::No);
     });
     QVERIFY(!m_blocks->readBlock(BlockRequest{13, 0, 9}, p.sink()));
     QCOMPARE(asked, 1);
     QCOMPARE(panelAtQuestion, modbusbox::ErrorText(21, 3));
-    QVERIFY(turnsAtQuestion > 0);   // the window had its turn while the read waited
     const auto h = MessageService::history();
     QCOMPARE(h.front().source, QStringLiteral("TFormQues"));
     QCOMPARE(h.front().text, QStringLiteral("Не выполнено чтение данных контроллера 1."));
@@ -241,41 +235,6 @@ void TstRegblocks::momentaryBlocksNeverAsk()
     QVERIFY(m_blocks->readBlock(BlockRequest{uint8_t(block), 0, uint8_t(count)}, p.sink()));
     if (block == 9)
         QCOMPARE(GetF32LE(m_blocks->image().data() + 1024 + 4 * 3), m_sim->momentary(3));
-}
-
-// The momentary poller reads both blocks at each tick: each read is a
-// request, each one that succeeds an answer, and the values read go to the
-// window as they lie in the controller's data image.
-void TstRegblocks::momentaryReadsCounted()
-{
-    Panels p;
-    MomentaryPoller poller(*m_blocks, p.sink(), QDateTime());
-    QByteArray shown9, shown15;
-    connect(&poller, &MomentaryPoller::block9Read, this, [&](const QByteArray& b) { shown9 = b; });
-    connect(&poller, &MomentaryPoller::block15Read, this, [&](const QByteArray& b) { shown15 = b; });
-    sim::SlaveFaults f;
-    f.silent = true;
-    m_sim->slave().setFaults(f);
-    ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
-    poller.start();   // its timer never fires here: no event loop runs
-    poller.tick();
-    QCOMPARE(poller.requests(), 2);
-    QCOMPARE(poller.answers(), 0);
-    QVERIFY(shown9.isEmpty() && shown15.isEmpty());
-    QVERIFY(MessageService::history().empty());
-    m_sim->slave().clearFaults();
-    poller.tick();
-    QCOMPARE(poller.requests(), 4);
-    QCOMPARE(poller.answers(), 2);
-    QCOMPARE(shown9, m_blocks->image().block(BlockMomentary));
-    QCOMPARE(shown15, m_blocks->image().block(BlockExtra));
-    QCOMPARE(GetF32LE(reinterpret_cast<const uint8_t*>(shown9.constData()) + 4 * 3), m_sim->momentary(3));
-    // Without a link nothing is asked, and nothing counted.
-    m_blocks->setLink(nullptr);
-    m_sim->slave().clearRequestLog();
-    poller.tick();
-    QCOMPARE(poller.requests(), 4);
-    QCOMPARE(m_sim->slave().requestCount(), 0);
 }
 
 void TstRegblocks::clockWriteOnce()
@@ -345,9 +304,7 @@ void TstRegblocks::archiveRecordsIntoBuffer()
     QVERIFY(ValidateArchiveState(st, ArchTag).isEmpty());
     const int n = Archives[ArchTag].recordsPerRequest;
     std::memset(m_blocks->image().data() + 1716, 0x77, 224);
-    m_turns = 0;
     QVERIFY(m_blocks->readArchive(ArchiveRequest{19, RecordAddress(st, 3), uint16_t(n * 16)}, p.sink()));
-    QVERIFY(m_turns >= 2);   // before the read and before its attempt
     QVERIFY(p.saw(2, QStringLiteral("Чтение архива контроллера 1 ")));
     for (int i = 0; i < n; ++i) {
         const QByteArray rec(reinterpret_cast<const char*>(m_blocks->image().data() + 1716 + 32 * i), 32);

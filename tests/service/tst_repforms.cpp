@@ -12,7 +12,7 @@
 #include "repdt.h"
 #include "reptables.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "repdt.h"
 #include "reportpreview.h"
 #include "suplfunc.h"
-#include "svcoptions.h"
+#include "svclink.h"
 #include "utctime.h"
 #include "wait.h"
 
@@ -74,9 +74,8 @@ struct RepRig : ConsoleRig {
                 ++previews;
                 shown = p->document();
                 if (!savedPdf.isEmpty()) {
-                    ReportPreview::setSaveChooser([this](QWidget*, const QString&, const QString&) { return savedPdf; });
+                    p->setSaveChooser([this](QWidget*, const QString&, const QString&) { return savedPdf; });
                     p->saveAction()->trigger();
-                    ReportPreview::setSaveChooser({});
                 }
                 QMetaObject::invokeMethod(p, "reject", Qt::QueuedConnection);
             }
@@ -103,6 +102,7 @@ struct RepRig : ConsoleRig {
         kind = k;
         day = d;
         w->menuAction(k == 0 ? "N24" : "N26")->trigger();
+        QVERIFY(settled("the report command to end"));
     }
     // Fills a ring with the given records (oldest first), room for more.
     void ring(sim::Archive a, const QVector<QByteArray>& records)
@@ -227,7 +227,7 @@ void TstReports::dailyReportOfThreeDaysOfHours()
     QCOMPARE(rig.windows, 1);
     QCOMPARE(rig.windowLabel, QString("Допустимый дипазон: с 04.03.17 по 07.03.17"));
     QCOMPARE(rig.previews, 1);
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
 
     const ReportData& d = rig.reports()->lastData();
@@ -440,7 +440,7 @@ void TstReports::emptyPeriodAndUnreadableDiagnostics()
     QVERIFY(diag > 0);
     QCOMPARE(all.mid(diag).count("ДАННЫХ НЕТ"), 0);
     QVERIFY(all.mid(diag).contains("Нет связи с расходомером"));
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
 }
 
 // A daily report for a stored day when the controller cannot give its
@@ -515,7 +515,7 @@ void TstReports::storedRowsWhenTheControllerCannotBeRead()
     QCOMPARE(rowOf(rig.shown, "05.03.2017 11:30:00", 3),
              QStringList({"05.03.2017 11:30:00", "Нет связи с расходомером", "Снят"}));
     QCOMPARE(rowOf(rig.shown, "05.03.2017 12:20:00", 2), QStringList({"05.03.2017 12:20:00", "Норма одоранта"}));
-    QCOMPARE(UiBusy.load(), 0);
+    QVERIFY(rig.pollFree());
     QVERIFY(rig.w->isEnabled());
 }
 
@@ -573,6 +573,7 @@ void TstReports::viewSavedReport()
     QAction* look = rig.w->menuAction("N28");
     QVERIFY(look->isEnabled());
     look->trigger();
+    QVERIFY(rig.settled());
     QCOMPARE(askedDir, rig.programDir() + "REPORT");
     QCOMPARE(opened, rig.savedPdf);
     // Not a report: refused with a message; no viewer, told so.

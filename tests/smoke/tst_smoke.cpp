@@ -11,6 +11,7 @@
 #include "smalldialogs.h"
 #include "session.h"
 #include "sitprz.h"
+#include "svclink.h"
 #include "svcoptions.h"
 #include "tformmain.h"
 #include "tformmainld.h"

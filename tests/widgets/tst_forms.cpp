@@ -382,12 +382,11 @@ private slots:
     void aboutBox()
     {
         QList<QUrl> opened;
-        auto saved = TFormAbout::urlOpener();
-        TFormAbout::urlOpener() = [&](const QUrl& u) {
+        TFormAbout a(consoleAbout("2.9.2.1", 2026));
+        a.setUrlOpener([&](const QUrl& u) {
             opened << u;
             return true;
-        };
-        TFormAbout a(consoleAbout("2.9.2.1", 2026));
+        });
         a.show();
         QCOMPARE(a.windowTitle(), QString());
         QCOMPARE(a.findChild<QLabel*>("Lab_Vers")->text(), QString("2.9.2.1"));
@@ -402,7 +401,6 @@ private slots:
         TFormAbout none(consoleAbout("2.9.2.1", 0));
         none.show();
         QCOMPARE(none.findChild<QLabel*>("Lab_Year")->text(), QString());
-        TFormAbout::urlOpener() = saved;
 
         TFormAbout ld(workstationAbout());
         ld.show();

@@ -37,11 +37,7 @@ void onModal(std::function<void(TFormQues*)> act)
 class TstQuestion : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        MessageService::clearHistory();
-        TFormQues::setMainWindow(nullptr);
-    }
+    void init() { MessageService::clearHistory(); }
     void kinds_data();
     void kinds();
     void retryQuestionLayoutAndNo();
@@ -84,9 +80,7 @@ void TstQuestion::kinds()
     QFETCH(bool, question);
     const vaxtest::ExpectBoxes expected {{labels.value(0)}};
     ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Yes); });
-    AnswerYes = 0;
-    MsgKind = kind;
-    ShowMsg(QStringLiteral("первая"), QStringLiteral("вторая"));
+    const bool yes = AskMsg(kind, QStringLiteral("первая"), QStringLiteral("вторая"));
     const auto h = MessageService::history();
     QCOMPARE(int(h.size()), 1);
     const MsgRequest& req = h.front();
@@ -95,13 +89,12 @@ void TstQuestion::kinds()
     QCOMPARE(QStringList({req.text}) + req.lines, labels);
     QCOMPARE(req.buttons, question ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::StandardButtons(QMessageBox::Ok));
     // A "Да" counts only for questions.
-    QCOMPARE(int(AnswerYes), question ? 1 : 0);
+    QCOMPARE(yes, question);
 }
 
 void TstQuestion::retryQuestionLayoutAndNo()
 {
     const vaxtest::ExpectBoxes expected {{"Не выполнено чтение данных контроллера 1."}};
-    AnswerYes = 1;
     int height = 0, top = 0, noX = -1, yesX = -1, width = 0;
     bool singleHidden = false;
     onModal([&](TFormQues* f) {
@@ -114,15 +107,14 @@ void TstQuestion::retryQuestionLayoutAndNo()
         QCOMPARE(f->BitBtn1->objectName(), QStringLiteral("BitBtn1"));
         f->BitBtn2->click();
     });
-    MsgKind = 7;
-    ShowMsg(QStringLiteral("Не выполнено чтение данных контроллера 1."), QString());
+    const bool yes = AskMsg(7, QStringLiteral("Не выполнено чтение данных контроллера 1."), QString());
     QCOMPARE(height, 170);
     QCOMPARE(top, 100);
     QVERIFY(singleHidden);
     const int m = (width - 68 - 68) / 3 - 3;
     QCOMPARE(noX, m);
     QCOMPARE(yesX, m + 68 + m);
-    QCOMPARE(int(AnswerYes), 0);
+    QVERIFY(!yes);
 }
 
 void TstQuestion::yesAndCloseBox()
@@ -134,12 +126,9 @@ void TstQuestion::yesAndCloseBox()
     };
     onModal([](TFormQues* f) { f->BitBtn1->click(); });
     QVERIFY(AskMsg(8, QStringLiteral("Записать?"), QString()));
-    QCOMPARE(int(AnswerYes), 1);
 
     onModal([](TFormQues* f) { f->close(); });
-    MsgKind = 3;
-    ShowMsg(QStringLiteral("Вопрос"), QString());
-    QCOMPARE(int(AnswerYes), 0);
+    QVERIFY(!AskMsg(3, QStringLiteral("Вопрос"), QString()));
 
     // A message with one line and the single button.
     int height = 0, top = 0;
@@ -150,8 +139,7 @@ void TstQuestion::yesAndCloseBox()
         centred = f->BitBtn3->x() == (f->width() - f->BitBtn3->width()) / 2;
         f->BitBtn3->click();
     });
-    MsgKind = 6;
-    ShowMsg(QStringLiteral("Готово"), QString());
+    QVERIFY(!AskMsg(6, QStringLiteral("Готово"), QString()));
     QCOMPARE(height, 118);
     QCOMPARE(top, 43);
     QVERIFY(centred);
@@ -161,19 +149,16 @@ void TstQuestion::escapeAnswersNo()
 {
     const vaxtest::ExpectBoxes expected {{"Строка"}};
     onModal([](TFormQues* f) { QTest::keyClick(f, Qt::Key_Escape); });
-    AnswerYes = 1;
-    MsgKind = 7;
-    ShowMsg(QStringLiteral("Строка"), QStringLiteral("вторая"));
-    QCOMPARE(int(AnswerYes), 0);
+    QVERIFY(!AskMsg(7, QStringLiteral("Строка"), QStringLiteral("вторая")));
 }
 
 void TstQuestion::widthRule()
 {
+    // The main window limits the width: the form's parent's window.
     QMainWindow main;
     main.resize(800, 600);
-    TFormQues::setMainWindow(&main);
     {
-        TFormQues f;
+        TFormQues f(&main);
         f.setup(1, QString(200, u'Ж'), QString());
         f.layoutForShow();
         QCOMPARE(f.width(), 780);
@@ -181,14 +166,14 @@ void TstQuestion::widthRule()
         QCOMPARE(f.Label1->width(), 780 - 14);
     }
     {
-        TFormQues f;
+        TFormQues f(&main);
         f.setup(1, QStringLiteral("Ошибка чтения"), QStringLiteral("ab"));   // caption and label: 13 chars
         f.layoutForShow();
         QCOMPARE(f.width(), 196);   // 13 * 8 + 20 = 124, at least 68 + 68 + 60
         QCOMPARE(f.height(), 140);
     }
     {
-        TFormQues f;
+        TFormQues f(&main);
         f.setup(5, QString(30, u'x'), QString());   // caption has 30 characters too
         f.layoutForShow();
         QCOMPARE(f.width(), 30 * 8 + 20);
@@ -206,7 +191,6 @@ void TstQuestion::responderAnswers()
     const vaxtest::ExpectBoxes expected {{"x"}};
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::No); });
-        AnswerYes = 1;
         QVERIFY(!AskMsg(7, QStringLiteral("x"), QString()));
     }
     {
@@ -218,18 +202,14 @@ void TstQuestion::responderAnswers()
 void TstQuestion::loadDeskForm()
 {
     const vaxtest::ExpectBoxes expected {{"Введены не все параметры"}};
-    // The workstation's form: kind first, AnswerYes untouched.
+    // The workstation's form: the kind as given.
     {
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
-        AnswerYes = 1;
-        MsgKind = 7;
         ShowMsg(2, QStringLiteral("Введены не все параметры"), QStringLiteral("Параметр вне допустимого диапазона"));
         const auto h = MessageService::history();
         QCOMPARE(int(h.size()), 1);
         QCOMPARE(h.front().title, QStringLiteral("Ошибка ввода параметров"));
         QCOMPARE(h.front().text, QStringLiteral("Введены не все параметры"));
-        QCOMPARE(int(AnswerYes), 1);
-        QCOMPARE(int(MsgKind), 7);
     }
     // Esc closes it even with the single button.
     bool closed = false;
@@ -239,7 +219,6 @@ void TstQuestion::loadDeskForm()
     });
     ShowMsg(2, QStringLiteral("Введены не все параметры"), QString());
     QVERIFY(closed);
-    QCOMPARE(int(AnswerYes), 1);
 }
 
 // A standard box with a long file path in its text: the path wraps within

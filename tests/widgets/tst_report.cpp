@@ -196,7 +196,7 @@ private slots:
         preview.setSaveTarget(m_dir.path(), QStringLiteral("Отчет.pdf"));
         QCOMPARE(preview.proposedPath(), m_dir.filePath("Отчет.pdf"));
         QString askedTitle;
-        ReportPreview::setSaveChooser([&](QWidget*, const QString& title, const QString& proposed) {
+        preview.setSaveChooser([&](QWidget*, const QString& title, const QString& proposed) {
             askedTitle = title;
             return proposed.left(proposed.size() - 4);   // without ".pdf": it is added
         });
@@ -212,7 +212,6 @@ private slots:
             preview.reject();
         });
         preview.exec();
-        ReportPreview::setSaveChooser({});
         QVERIFY(!askedTitle.isEmpty());
         QVERIFY(QFile::exists(m_dir.filePath("Отчет.pdf")));
         QVERIFY(!preview.printFailed());

@@ -135,12 +135,6 @@ void RegisterImage::setRecordArea(quint32 baseWords, const QByteArray& bytes)
     m_areas[baseWords] = bytes;
 }
 
-void RegisterImage::removeRecordArea(quint32 baseWords)
-{
-    std::lock_guard lock(m_mutex);
-    m_areas.erase(baseWords);
-}
-
 quint8 RegisterImage::readHolding(quint16 start, quint16 count, QVector<quint16>& out)
 {
     std::lock_guard lock(m_mutex);
@@ -226,12 +220,6 @@ void ModbusSlave::setStatusRegister(int reg)
 {
     std::lock_guard lock(m_mutex);
     m_statusReg = reg;
-}
-
-void ModbusSlave::setInterFrameGapMs(int ms)
-{
-    std::lock_guard lock(m_mutex);
-    m_gapMs = ms < 1 ? 1 : ms;
 }
 
 bool ModbusSlave::start(int fd)
@@ -375,17 +363,15 @@ void ModbusSlave::run()
     Clock::time_point lastByte = Clock::now();
     char chunk[512];
     for (;;) {
-        int gapMs;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
                 return;
-            gapMs = m_gapMs;
         }
         int timeout = -1;
         if (!buf.isEmpty()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                lastByte + std::chrono::milliseconds(gapMs) - Clock::now()).count();
+                lastByte + std::chrono::milliseconds(kInterFrameGapMs) - Clock::now()).count();
             timeout = left < 0 ? 0 : int(left) + 1;
         }
         pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};

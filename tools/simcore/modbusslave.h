@@ -94,7 +94,6 @@ public:
     // Record memory: an area of bytes starting at word address baseWords.
     // A function-20 read must lie wholly inside one area (else exception 2).
     void setRecordArea(quint32 baseWords, const QByteArray& bytes);
-    void removeRecordArea(quint32 baseWords);
 
     quint8 readHolding(quint16 start, quint16 count, QVector<quint16>& out) override;
     quint8 writeHolding(quint16 start, const QVector<quint16>& values) override;
@@ -158,8 +157,8 @@ public:
     void setDiscoveryRegister(int reg);
     // Register whose function-3 reads are delayed by SlaveFaults::statusDelayMs.
     void setStatusRegister(int reg);       // default -1 (none)
-    // Quiet time that ends an incomplete frame (default 20 ms).
-    void setInterFrameGapMs(int ms);
+    // Quiet time that ends an incomplete frame.
+    static constexpr int kInterFrameGapMs = 20;
 
     // Starts serving fd (not owned, must stay open until stop()). False when
     // already running or fd < 0.
@@ -208,7 +207,6 @@ private:
     quint8 m_address = 1;
     int m_discoveryReg = -1;
     int m_statusReg = -1;
-    int m_gapMs = 20;
     SlaveFaults m_faults;
     int m_attemptCounter = 0;
     QVector<SlaveRequest> m_log;

@@ -4,11 +4,11 @@
 // poller that reads blocks 9 and 15 of the console's controller once a second.
 //
 // The contract day runs from ContractHour:00:00 of one day to the same hour of
-// the next, in the PC's local time. The momentary-data window polls while its
-// polling flag is on; every failed read shows "НЕТ СВЯЗИ" in the main status
-// bar (the block operations do that) and the polling goes on. The window
-// closes for the new contract day as soon as the time passes the day's end,
-// whether it polls or not.
+// the next, in the PC's local time (the console's clock). The momentary-data
+// window polls while its polling flag is on; every failed read shows "НЕТ
+// СВЯЗИ" in the main status bar (the block operations do that) and the
+// polling goes on. The window closes for the new contract day as soon as the
+// time passes the day's end, whether it polls or not.
 #include "regblocks.h"
 
 #include <QDateTime>
@@ -21,11 +21,7 @@
 
 namespace svc {
 
-// The PC's local time as the momentary data reads it (an empty function
-// restores the system clock; tests fix it).
-using LocalClock = std::function<QDateTime()>;
-void setMomentaryClock(LocalClock clock);
-QDateTime momentaryNow();
+class ConsoleController;
 
 // PeriodStart and PeriodEnd: today at contractHour:00:00, a day earlier when
 // the time is earlier than that hour; the end one day later.
@@ -64,19 +60,19 @@ QString CounterText(int requests, int answers);
 // The flag letters of a status word: bit b gives "A" + b, or "_" (26 characters).
 QString FlagLetters(uint32_t word);
 
-// Reads blocks 9 and 15 through the controller's blocks once a second while
-// polling is on and hands their values on; counts the requests and answers of
-// the momentary reads (each read is a request, each one that succeeds an
-// answer); tells when the contract day is over. Lives on the GUI thread as
-// long as the window.
+// Reads blocks 9 and 15 through the console once a second while polling is
+// on and hands their values on; counts the requests and answers of the
+// momentary reads (each read is a request, each one that succeeds an answer);
+// tells when the contract day is over. Lives on the GUI thread as long as the
+// window; its reads run on the console's status thread, and the next tick
+// comes a second after the reads of the last one have ended.
 class MomentaryPoller : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPeriodMs = 1000;
 
-    // blocks: the console controller's; sink: the main status bar; dayEnd:
-    // PeriodEnd of the shown day.
-    MomentaryPoller(ControllerBlocks& blocks, StatusSink sink, QDateTime dayEnd, QObject* parent = nullptr);
+    // dayEnd: PeriodEnd of the shown day.
+    MomentaryPoller(ConsoleController& console, QDateTime dayEnd, QObject* parent = nullptr);
 
     // Starts the timers (polling on, counters 0).
     void start();
@@ -86,8 +82,10 @@ public:
     void resetCounters();
     int requests() const { return m_requests; }
     int answers() const { return m_answers; }
-    // One tick of Timer1 (the timer calls it; tests may too).
+    // One tick of Timer1: both reads are asked for; the tick ends when they
+    // have been made.
     void tick();
+    bool inTick() const { return m_inTick; }
     // True once the time has passed the day's end.
     bool dayOver() const;
 
@@ -103,12 +101,11 @@ signals:
     void contractDayOver();
 
 private:
+    struct Reads;
     void checkDay();
-    // One momentary read, counted.
-    bool readCounted(uint8_t block, uint8_t count);
+    void tickDone(const Reads& r);
 
-    ControllerBlocks& m_blocks;
-    StatusSink m_sink;
+    ConsoleController& m_console;
     QDateTime m_dayEnd;
     QTimer m_timer;      // Timer1: one shot, restarted after each tick
     QTimer m_dayTimer;   // the end of the contract day, polling or not

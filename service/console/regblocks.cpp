@@ -105,20 +105,13 @@ bool BlockRequestFits(const BlockRequest& req)
 
 // ---- operations ---------------------------------------------------------------------
 
-ControllerBlocks::ControllerBlocks(modbusbox* link, RetryQuestion retry, WindowTurn windowTurn)
-    : m_link(link), m_retry(std::move(retry)), m_windowTurn(std::move(windowTurn))
+ControllerBlocks::ControllerBlocks(modbusbox* link, RetryQuestion retry) : m_link(link), m_retry(std::move(retry))
 {
 }
 
 bool ControllerBlocks::askRetry(const QString& line1, const QString& line2) const
 {
     return m_retry && m_retry(line1, line2);
-}
-
-void ControllerBlocks::windowTurn() const
-{
-    if (m_windowTurn)
-        m_windowTurn();
 }
 
 bool ControllerBlocks::readBlockRegs(const BlockRequest& req, const StatusSink& sb, ModbusResult* out)
@@ -147,11 +140,9 @@ bool ControllerBlocks::readBlockRegs(const BlockRequest& req, const StatusSink& 
                 *out = std::move(r);
             return true;
         }
-        windowTurn();
         if (momentary) {
             show(sb, 2, QStringLiteral("НЕТ СВЯЗИ"));
             show(sb, 1, QString());
-            windowTurn();
             if (out)
                 *out = std::move(r);
             return false;
@@ -195,15 +186,12 @@ bool ControllerBlocks::readArchive(const ArchiveRequest& req, const StatusSink& 
     const int nBytes = 2 * int(req.registers);
     if (nBytes > b.capacity || req.registers > modbusbox::MaxRegisters)
         return false;
-    windowTurn();
-    // The window has its turn before every attempt.
-    const std::function<void()> hook = [this] { windowTurn(); };
     for (;;) {
         const int address = link->slaveAddress;
         show(sb, 2, QStringLiteral("Чтение архива контроллера %1 ").arg(address));
         show(sb, 3, QStringLiteral("Обмен..."));
         ModbusResult r;
-        const bool ok = link->ReadRecord(req.address, req.registers, r, hook);
+        const bool ok = link->ReadRecord(req.address, req.registers, r);
         show(sb, 3, QString());
         if (ok && r.data.size() >= nBytes) {
             show(sb, 2, QString());

@@ -161,6 +161,7 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
         }
     } else if (!job.db || !job.db->beginAppend(job.archive, job.table)) {
         res.dbError = true;
+        res.failure = job.db ? job.db->failure() : QString();
         res.error = job.db ? job.db->lastError() : QString();
         return res;
     }
@@ -169,6 +170,7 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
     if (job.toTable && !job.db->badRecords(job.archive, job.table, storedBad)) {
         job.db->rollback();
         res.dbError = true;
+        res.failure = job.db->failure();
         res.error = job.db->lastError();
         return res;
     }
@@ -213,6 +215,7 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
                 if (store) {
                     if (!job.db->append(r, crcOk)) {
                         res.dbError = true;
+                        res.failure = job.db->failure();
                         res.error = job.db->lastError();
                         broken = true;
                         break;
@@ -242,6 +245,7 @@ DownloadResult DownloadRecords(const DownloadJob& job, RecordReader& reader)
         res.appended = 0;
     } else if (!job.db->commit()) {
         res.dbError = true;
+        res.failure = job.db->failure();
         res.error = job.db->lastError();
         res.appended = 0;
     }

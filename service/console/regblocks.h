@@ -13,18 +13,17 @@
 //
 // A ControllerBlocks object is one session's view of the controller: its link,
 // its data image and the block operations over them. The console controller
-// owns one and hands it to the commands that read or write blocks. The
-// operations run on the thread that shows the session (the status thread has
-// reads of its own). They report on the caller's status bar (panels 1, 2, 3),
-// and a failed exchange asks "Повторить попытку?" through the retry question
-// the owner gives, until it is answered "Нет" — except the momentary values
-// (blocks 9 and 15: "НЕТ СВЯЗИ", no question) and the clock write (block 14:
-// made once). Without a retry question a failed exchange is not repeated. A
-// failed read leaves the image as it was. Nothing is ever copied beyond a
-// block's room in the image: requests that would are refused before any
-// exchange. The operations never run the event loop themselves: where the
-// window should stay alive during an exchange (before the question, between
-// the attempts of a record read), they call the window turn the owner gives.
+// owns one; the operations run on the thread that owns the link (the
+// console's status thread, in its jobs), one at a time. They report on the
+// caller's status bar (panels 1, 2, 3), and a failed exchange asks
+// "Повторить попытку?" through the retry question the owner gives, until it
+// is answered "Нет" — except the momentary values (blocks 9 and 15: "НЕТ
+// СВЯЗИ", no question) and the clock write (block 14: made once). The question
+// may take its time: the operation waits for the answer (the window that
+// shows the question stays live meanwhile). Without a retry question a failed
+// exchange is not repeated. A failed read leaves the image as it was. Nothing
+// is ever copied beyond a block's room in the image: requests that would are
+// refused before any exchange.
 #include "modbusbox.h"
 
 #include <QByteArray>
@@ -95,8 +94,9 @@ enum : int {
 };
 
 // The console's copy of the controller data. A mutex guards the copies made by
-// read()/write()/block operations, so another thread may take a consistent
-// snapshot with read(); data() is for code on the thread of the operations.
+// read()/write()/block operations, so the thread that shows the data takes a
+// consistent snapshot with read() while the operations run on another;
+// data() and blockData() are for code that holds mutex().
 class DataImage {
 public:
     DataImage() { clear(); }
@@ -154,13 +154,10 @@ bool BlockRequestFits(const BlockRequest& req);
 class ControllerBlocks {
 public:
     // Asks "Повторить попытку?" under two lines (the program's message dialog,
-    // kind 7); true on "Да".
+    // kind 7) and waits for the answer; true on "Да".
     using RetryQuestion = std::function<bool(const QString& line1, const QString& line2)>;
-    // Lets the window handle what is pending for it (repaints, Esc in a
-    // progress window) while an exchange waits.
-    using WindowTurn = std::function<void()>;
 
-    explicit ControllerBlocks(modbusbox* link = nullptr, RetryQuestion retry = {}, WindowTurn windowTurn = {});
+    explicit ControllerBlocks(modbusbox* link = nullptr, RetryQuestion retry = {});
     ControllerBlocks(const ControllerBlocks&) = delete;
     ControllerBlocks& operator=(const ControllerBlocks&) = delete;
 
@@ -168,7 +165,6 @@ public:
     modbusbox* link() const { return m_link; }
     void setLink(modbusbox* link) { m_link = link; }
     void setRetryQuestion(RetryQuestion retry) { m_retry = std::move(retry); }
-    void setWindowTurn(WindowTurn turn) { m_windowTurn = std::move(turn); }
 
     DataImage& image() { return m_image; }
     const DataImage& image() const { return m_image; }
@@ -190,11 +186,9 @@ public:
 
 private:
     bool askRetry(const QString& line1, const QString& line2) const;
-    void windowTurn() const;
 
     modbusbox* m_link = nullptr;
     RetryQuestion m_retry;
-    WindowTurn m_windowTurn;
     DataImage m_image;
 };
 

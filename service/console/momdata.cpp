@@ -1,19 +1,16 @@
 #include "momdata.h"
 
 #include "archrec.h"
+#include "console.h"
 #include "dtfun.h"
-#include "svcoptions.h"
+#include "svclink.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace svc {
 
 namespace {
-
-std::mutex g_clockMutex;
-LocalClock g_clock;
 
 uint32_t u32At(const uint8_t* p, int element) { return GetU32LE(p + 4 * element); }
 
@@ -31,22 +28,6 @@ QString truncated(float f)
 }
 
 } // namespace
-
-void setMomentaryClock(LocalClock clock)
-{
-    std::lock_guard<std::mutex> lock(g_clockMutex);
-    g_clock = std::move(clock);
-}
-
-QDateTime momentaryNow()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_clockMutex);
-        if (g_clock)
-            return g_clock();
-    }
-    return QDateTime::currentDateTime();
-}
 
 ContractDay ContractPeriod(const QDateTime& now, int contractHour)
 {
@@ -144,8 +125,16 @@ QString StorageText(const uint8_t* block15, int element, bool shown)
 
 // ---------------------------------------------------------------------------
 
-MomentaryPoller::MomentaryPoller(ControllerBlocks& blocks, StatusSink sink, QDateTime dayEnd, QObject* parent)
-    : QObject(parent), m_blocks(blocks), m_sink(std::move(sink)), m_dayEnd(std::move(dayEnd))
+// What the reads of one tick brought.
+struct MomentaryPoller::Reads {
+    int requests = 0;
+    int answers = 0;
+    bool read9 = false, read15 = false;
+    QByteArray block9, block15;
+};
+
+MomentaryPoller::MomentaryPoller(ConsoleController& console, QDateTime dayEnd, QObject* parent)
+    : QObject(parent), m_console(console), m_dayEnd(std::move(dayEnd))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kPeriodMs);
@@ -180,7 +169,7 @@ void MomentaryPoller::resetCounters()
 
 bool MomentaryPoller::dayOver() const
 {
-    return m_dayEnd.isValid() && momentaryNow() >= m_dayEnd;
+    return m_dayEnd.isValid() && m_console.clock().now() >= m_dayEnd;
 }
 
 void MomentaryPoller::checkDay()
@@ -193,19 +182,6 @@ void MomentaryPoller::checkDay()
     emit contractDayOver();
 }
 
-bool MomentaryPoller::readCounted(uint8_t block, uint8_t count)
-{
-    // Both momentary reads count as requests, as both count as answers; with
-    // no link nothing is asked, and nothing counted.
-    if (!m_blocks.link())
-        return false;
-    ++m_requests;
-    const bool ok = m_blocks.readBlock(BlockRequest{block, 0, count}, m_sink);
-    if (ok)
-        ++m_answers;
-    return ok;
-}
-
 void MomentaryPoller::tick()
 {
     if (m_inTick)
@@ -214,15 +190,44 @@ void MomentaryPoller::tick()
     checkDay();
     if (m_dayOverSent || !m_polling)
         return;
-    m_inTick = true;
-    // Every failure shows "НЕТ СВЯЗИ" (the block reads do) and the polling
-    // goes on: the next tick asks again.
-    const bool read9 = readCounted(BlockMomentary, 38);
-    if (read9)
-        emit block9Read(m_blocks.image().block(BlockMomentary));
-    if (readCounted(BlockExtra, 2))
-        emit block15Read(m_blocks.image().block(BlockExtra));
-    emit ticked(read9);
+    // Both momentary reads count as requests, as both count as answers when
+    // they succeed; with no link nothing is asked, and nothing counted. Every
+    // failure shows "НЕТ СВЯЗИ" (the block reads do) and the polling goes on:
+    // the next tick asks again.
+    ControllerBlocks* blocks = &m_console.blocks();
+    const StatusSink sink = m_console.statusSink();
+    std::function<Reads()> reads = [blocks, sink] {
+        Reads r;
+        const std::pair<uint8_t, uint8_t> asked[2] = {{BlockMomentary, 38}, {BlockExtra, 2}};
+        for (const auto& [block, count] : asked) {
+            if (!blocks->link())
+                break;
+            ++r.requests;
+            if (!blocks->readBlock(BlockRequest{block, 0, count}, sink))
+                continue;
+            ++r.answers;
+            if (block == BlockMomentary) {
+                r.read9 = true;
+                r.block9 = blocks->image().block(BlockMomentary);
+            } else {
+                r.read15 = true;
+                r.block15 = blocks->image().block(BlockExtra);
+            }
+        }
+        return r;
+    };
+    m_inTick = m_console.post<Reads>(std::move(reads), this, [this](Reads r) { tickDone(r); });
+}
+
+void MomentaryPoller::tickDone(const Reads& r)
+{
+    m_requests += r.requests;
+    m_answers += r.answers;
+    if (r.read9)
+        emit block9Read(r.block9);
+    if (r.read15)
+        emit block15Read(r.block15);
+    emit ticked(r.read9);
     m_inTick = false;
     if (m_polling && !m_dayOverSent)
         m_timer.start();

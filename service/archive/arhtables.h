@@ -114,7 +114,6 @@ public:
     bool append(const uint8_t* record, bool crcOk = true);
     bool commit();
     void rollback();
-    bool appending() const { return m_insert != nullptr; }
 
     // Rows whose date-time lies in [start, end] (both "yyyy-MM-dd hh:mm:ss"),
     // ordered by date-time then controller seconds, rebuilt as records of the

@@ -5,9 +5,11 @@
 // exactly how many records at the ring's newest end are newer than a table's
 // last row, and reads a planned run of records either into the archive table
 // (only records newer than the table, inside one transaction) or unchanged into
-// the archive's work file. Record reads go through a RecordReader, so the
+// the archive's work file. Record reads go through a RecordReader: the
 // controller's blocks (a record read with its retry question and status
-// texts) or a test double can serve them.
+// texts) serve them, or any other reader. Its functions run on the thread that
+// owns the link (the console's status thread), with a database connection of
+// that thread's own.
 #include "archrec.h"
 
 #include <QByteArray>
@@ -108,13 +110,13 @@ struct DownloadJob {
     int archive = 0;                 // 0..5
     ArchiveState state;
     ReadSelection selection;
-    bool toTable = false;            // ArchiveToTable
+    bool toTable = false;            // a period of dates (ArchiveToTable)
     ArchiveDb* db = nullptr;         // table mode
     QString table;                   // table mode
     uint32_t lastStored = 0;         // table mode: only newer records are appended
     QString workFile;                // raw mode: records written here (created anew)
-    const std::atomic<bool>* stop = nullptr;          // StopRead, tested after each request
-    std::function<void(int done, int total)> progress;  // once per record
+    const std::atomic<bool>* stop = nullptr;          // Esc in the progress window, tested after each request
+    std::function<void(int done, int total)> progress;  // once per record (on the download's thread)
 };
 
 struct DownloadResult {
@@ -123,9 +125,10 @@ struct DownloadResult {
     int appendedBad = 0;     // of them: records whose checksum failed
     int requests = 0;
     bool readFailed = false; // a record read failed (what was read before stays)
-    bool stopped = false;    // StopRead ended it
+    bool stopped = false;    // the stop ended it
     bool fileError = false;  // the work file could not be created or written
     bool dbError = false;    // the table append failed: rolled back
+    QString failure;         // what the database could not do (see ArchiveDb::failure)
     QString error;           // database error text
 };
 

@@ -1,7 +1,4 @@
-// The service console's link options and value format (declared in
-// svcoptions.h); apart from the box options, so that the widget-free console
-// library has them.
-#include "svcoptions.h"
+#include "svclink.h"
 
 namespace svc {
 

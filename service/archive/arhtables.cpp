@@ -1,6 +1,5 @@
 #include "arhtables.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QStringList>
 #include <QSqlError>
@@ -14,8 +13,6 @@
 namespace svc {
 
 namespace {
-
-QAtomicInt g_connCounter;
 
 struct Column {
     const char* name;
@@ -210,7 +207,9 @@ ArchiveDb::ArchiveDb(const QString& dbFolder)
 {
     QDir().mkpath(dbFolder);
     m_path = QDir(dbFolder).filePath(QStringLiteral("archives.sqlite"));
-    m_conn = QStringLiteral("vaxarchives_%1").arg(g_connCounter.fetchAndAddRelaxed(1));
+    // A name of this object's own among those alive (the destructor removes
+    // the connection, so a later object at the same place takes it anew).
+    m_conn = QStringLiteral("vaxarchives_%1").arg(quintptr(this), 0, 16);
 }
 
 ArchiveDb::~ArchiveDb()
