@@ -1,7 +1,12 @@
 // LoadDesk's settings INI: both posts' link settings and the report titles,
-// read from any bytes, written back and read again.
+// read from any bytes, written back and read again; and each post's settings
+// as they go into the post, at its start and while it runs: a post held by
+// refused values opens no port, one on values that pass opens its port with
+// them and polls over it.
 #include "fuzzutil.h"
+#include "ldfakeline.h"
 #include "ldsettings.h"
+#include "ldtables.h"
 
 using namespace ld;
 
@@ -14,6 +19,62 @@ bool same(const PostSettings& a, const PostSettings& b)
     return a.slaveAddress == b.slaveAddress && a.port == b.port && a.baud == b.baud && a.retries == b.retries
         && a.pause == b.pause && a.byteTimeout == b.byteTimeout && a.replyTimeout == b.replyTimeout
         && a.title.size() <= 63 && b.title.size() <= 63;
+}
+
+// The post given `first` before its start and `then` while it runs.
+void intoPost(const PostSettings& first, const PostSettings& then)
+{
+    ldfuzz::ensureApplication();
+    VirtualLinkClock linkClock;
+    FakePortRespond(&linkClock, [](const uint8_t*, size_t) { return std::vector<uint8_t>(); });
+    auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
+    ldfuzz::SteppedLine& line = *owned;
+    const QString dbFile = databaseFile(tempPath(QString()));
+    {
+        PostController post(1, std::move(owned), PostClock::system());
+        QString shownLink;
+        QObject::connect(&post, &PostController::linkShown, [&shownLink](const QString& t) { shownLink = t; });
+        post.setSettings(first);
+        PostController::Environment env;
+        env.dbFile = dbFile;
+        env.iniDir = tempPath(QStringLiteral("INI"));
+        post.start(env);
+        post.handle(postevent::ConnectTick{});
+        const bool refused = !first.refused.isEmpty();
+        const bool addressOk = first.slaveAddress >= 1 && first.slaveAddress <= 247;
+        check(post.stage().linkIs<Refused>() == refused);
+        if (refused) {
+            // The link panel names the values as the file writes them.
+            check(line.opens == 0 && post.worker() == nullptr);
+            check(shownLink == linkText(first.refused.value(QStringLiteral("Port"), QStringLiteral("COM%1").arg(first.port)),
+                                        first.refused.value(QStringLiteral("Baudrate"), QString::number(first.baud))));
+        } else if (!addressOk) {
+            check(line.opens == 0 && post.stage().linkIs<Connecting>());
+        } else {
+            check(line.opens == 1 && line.openedPort == first.port && line.openedBaud == first.baud);
+            const LinkParams& p = line.openedParams;
+            check(p.slaveAddress == first.slaveAddress && p.baud == first.baud && p.byteTimeout == first.byteTimeout
+                  && p.retries == first.retries && p.replyTimeout > 0);
+            check(post.stage().linkIs<Lost>() && post.worker() != nullptr);
+            // A silent controller: the identification fails, the post stays on.
+            check(line.step());
+            check(post.stage().linkIs<Lost>());
+        }
+        // The other values while it runs (or waits).
+        post.setSettings(then);
+        check(post.settings().port == then.port && post.settings().refused == then.refused);
+        if (post.worker())
+            line.step();
+        post.handle(postevent::ConnectTick{});
+        if (!then.refused.isEmpty())
+            check(post.stage().linkIs<Refused>() && post.worker() == nullptr);
+        post.shutdown();
+        ldfuzz::runQueued();
+    }
+    ldfuzz::runQueued();
+    FakePortFeed(nullptr, 0, nullptr);
+    closeThreadDb(dbFile);
+    QFile::remove(dbFile);
 }
 
 } // namespace
@@ -52,5 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadReportTitles(path, back1, back2);
     (void)back1;
     (void)back2;
+
+    intoPost(left, right);
+    intoPost(right, left);
     return 0;
 }

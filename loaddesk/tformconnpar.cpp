@@ -20,7 +20,7 @@
 
 namespace ld {
 
-TFormConn_Par::TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* parent)
+TFormConn_Par::TFormConn_Par(const PostSettings& post1, const PostSettings& post2, QWidget* parent)
     : QDialog(parent), m_p1(post1), m_p2(post2)
 {
     setObjectName(QStringLiteral("FormConn_Par"));
@@ -117,7 +117,7 @@ void TFormConn_Par::FormShow()
         e->setMaxLength(std::max(e->property("typedLength").toInt(), int(text.size())));
         e->setText(text);
     };
-    auto fill = [&](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
+    auto fill = [&](const PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
                     QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
         port->setCurrentIndex(int(s.getPort()) - 1);        // -1 (none) outside 1..32
         addr->setCurrentIndex(int(s.getSlaveAddress()) - 1);

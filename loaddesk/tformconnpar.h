@@ -1,7 +1,8 @@
 #pragma once
 // "Параметры связи с контроллерами": the link parameters of both loading
-// posts side by side. Works on the two posts' settings through their getters
-// and setters; "Принять" stores them when every check passes.
+// posts side by side. Works on copies of the two posts' settings through
+// their getters and setters; "Принять" stores them in the copies when every
+// check passes, and the caller hands the copies to the posts.
 #include "ldsettings.h"
 
 #include <QDialog>
@@ -16,7 +17,10 @@ namespace ld {
 class TFormConn_Par : public QDialog {
     Q_OBJECT
 public:
-    TFormConn_Par(PostSettings& post1, PostSettings& post2, QWidget* parent = nullptr);
+    TFormConn_Par(const PostSettings& post1, const PostSettings& post2, QWidget* parent = nullptr);
+
+    // The settings of post 1 or 2: as given, or as "Принять" stored them.
+    const PostSettings& settings(int post) const { return post == 1 ? m_p1 : m_p2; }
 
     QComboBox *cbPort1 = nullptr, *cbPort2 = nullptr;
     QComboBox *cbAddr1 = nullptr, *cbAddr2 = nullptr;
@@ -42,8 +46,8 @@ private:
     // The lists without a selection and the empty edits, named ("" when none).
     QString missingFields() const;
 
-    PostSettings& m_p1;
-    PostSettings& m_p2;
+    PostSettings m_p1;
+    PostSettings m_p2;
 };
 
 } // namespace ld

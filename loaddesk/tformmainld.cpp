@@ -117,8 +117,7 @@ TFormMain::TFormMain(const Options& options, QWidget* parent)
 TFormMain::~TFormMain()
 {
     for (PostController* c : m_ctl)
-        if (c->worker())
-            c->worker()->requestStop();        // both stop at once
+        c->requestStop();                       // both stop at once
     for (PostController*& c : m_ctl) {
         delete c;                               // joins its worker, closes its port
         c = nullptr;
@@ -397,7 +396,11 @@ void TFormMain::FormActivate()
     m_iniFile = QDir(m_iniDir).filePath(prog + QStringLiteral(".ini"));
 
     QStringList refused;
-    if (!LoadPostSettings(m_iniFile, postSettings(1), postSettings(2), &refused)) {
+    PostSettings left = postSettings(1), right = postSettings(2);
+    const bool loaded = LoadPostSettings(m_iniFile, left, right, &refused);
+    controller(1).setSettings(left);
+    controller(2).setSettings(right);
+    if (!loaded) {
         // Every value the link cannot run with, in one box. The post it
         // belongs to is not connected (its message panel says why) until the
         // link dialog stores values that pass; the other post connects. The
@@ -451,8 +454,7 @@ void TFormMain::closeEvent(QCloseEvent* e)
         m_closing = true;
         SaveIni();
         for (int p = 1; p <= 2; ++p)
-            if (controller(p).worker())
-                controller(p).worker()->requestStop();     // both stop at once
+            controller(p).requestStop();                     // both stop at once
         for (int p = 1; p <= 2; ++p)
             controller(p).shutdown();
     }
@@ -577,7 +579,7 @@ void TFormMain::askImport(int p, ImportKind kind, const QString& text)
 
 void TFormMain::nConfigClick()
 {
-    const PostSettings before1 = postSettings(1), before2 = postSettings(2);
+    PostSettings stored[2];
     {
         TFormConn_Par dlg(postSettings(1), postSettings(2), this);
         MsgRequest req;
@@ -590,13 +592,17 @@ void TFormMain::nConfigClick()
         if (MessageService::run(req, [&] { return dlg.exec(); }) == QDialog::Accepted)
             m_iniUnreadable = false;
         m_connDialog = nullptr;
+        stored[0] = dlg.settings(1);
+        stored[1] = dlg.settings(2);
     }
-    // Whatever way the dialog closed, the settings file is rewritten.
+    // The posts take the settings as the dialog left them (as they were when
+    // it was cancelled); whatever way it closed, the settings file is
+    // rewritten.
+    for (int p = 1; p <= 2; ++p)
+        controller(p).setSettings(stored[p - 1]);
     SaveIni();
     for (int p = 1; p <= 2; ++p)
         setPanel(p == 1 ? 0 : 2, linkText(postSettings(p).port, postSettings(p).baud));
-    controller(1).settingsChanged(before1);
-    controller(2).settingsChanged(before2);
 }
 
 void TFormMain::btReportClick(int p)
@@ -638,7 +644,9 @@ void TFormMain::sessionReport(int p, const PostRow& row)
     {
         IniFile ini(m_iniFile);
         const QString sec = p == 1 ? QStringLiteral("Left") : QStringLiteral("Right");
-        postSettings(p).setTitle(CutAtSemicolon(ini.readString(sec, QStringLiteral("Title"), postSettings(p).title)));
+        PostSettings s = postSettings(p);
+        s.setTitle(CutAtSemicolon(ini.readString(sec, QStringLiteral("Title"), s.title)));
+        controller(p).setSettings(s);
         data.postTitle = postSettings(p).title;
     }
     data.session = row;

@@ -35,8 +35,8 @@ public:
     struct Options {
         QString baseDir;            // program folder (empty: the program file's folder)
         QString programName;        // base name of the INI file (empty: the program file's)
-        int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out (tests)
-        int postReplyTimeoutMs[2] = {0, 0};   // > 0: overrides it for post 1 or 2 alone (tests)
+        int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out, ms
+        int postReplyTimeoutMs[2] = {0, 0};   // > 0: overrides it for post 1 or 2 alone
         // Chooses a file to import (title, start folder, filter entry shown); empty: none.
         std::function<QString(const QString&, const QString&, const QString&)> fileChooser;
     };
@@ -69,7 +69,7 @@ public:
     // What post p shows of its state (a copy).
     PostState post(int p) const { return m_ctl[size_t(p - 1)]->state(); }
     PostUi& ui(int p) { return m_ui[size_t(p - 1)]; }
-    ld::PostSettings& postSettings(int p) { return controller(p).settings(); }
+    const ld::PostSettings& postSettings(int p) const { return m_ctl[size_t(p - 1)]->settings(); }
 
     QString programDir() const { return m_baseDir; }
     QString databaseFile() const { return m_dbFile; }
@@ -97,7 +97,7 @@ public:
     void sessionReport(int p, const ld::PostRow& row);
     // The report shown last.
     const ReportDocument& lastReport() const { return m_lastReport; }
-    // The dialogs while they are open (tests drive them).
+    // The dialogs while they are open (null otherwise).
     class TFormConn_Par* connDialog() const { return m_connDialog; }
     class TFormSession* sessionDialog() const { return m_sessionDialog; }
 

@@ -21,7 +21,6 @@
 namespace ld {
 
 namespace {
-int g_selected = -1;
 constexpr int kMassLength = 20;         // what the mass field takes when typed
 const QDateTime kEpoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
 }
@@ -172,7 +171,7 @@ void TFormSession::DBGridDblClick()
     const int row = DBGrid->currentRow();
     if (row < 0 || row >= int(m_rows.size()))
         return;
-    g_selected = m_rows[size_t(row)].index;
+    m_selected = m_rows[size_t(row)].index;
     showRow(row);
     btChange->setEnabled(true);
     btRep->setFocus();
@@ -183,7 +182,7 @@ void TFormSession::btChangeClick()
     if (m_current < 0)
         return;
     QString error;
-    if (!m_post.correctSession(g_selected, eGosNumber->text(), eMassa->text(), &error)) {
+    if (!m_post.correctSession(m_selected, eGosNumber->text(), eMassa->text(), &error)) {
         MsgRequest req;
         req.source = QStringLiteral("QMessageBox");
         req.title = QStringLiteral("Отчет");

@@ -59,6 +59,8 @@ private:
     std::function<void(const PostRow&)> m_reportFn;
     std::vector<PostRow> m_rows;
     int m_current = -1;
+    // The Index of the session picked in the grid, which "Изменить" corrects.
+    int m_selected = -1;
 };
 
 } // namespace ld

@@ -172,13 +172,12 @@ struct DeskRig {
     void tellPost(int p) const
     {
         const ld::PostController& c = w->controller(p);
-        const ld::TmyThread* wk = c.worker();
-        qWarning("post %d: link stage %d, session stage %d, run stage %d, worker %s (command %d %s), %d reports;"
-                 " panels \"%s\" / \"%s\"; log: %s",
-                 p, int(c.stage().link), int(c.stage().session), int(c.stage().run), wk ? "running" : "none",
-                 wk ? int(wk->requestedCommand()) : -1, wk && wk->pending() ? "pending" : "not pending",
-                 c.state().reportsHandled, qPrintable(w->statusPanelText(p == 1 ? 0 : 2)),
-                 qPrintable(w->statusPanelText(p == 1 ? 1 : 3)), qPrintable(w->logLines(p).join(QLatin1String(" | "))));
+        const ld::PostWorker* wk = c.worker();
+        qWarning("post %d: %s, worker %s (command %d %s), %d reports; panels \"%s\" / \"%s\"; log: %s", p,
+                 qPrintable(ld::describe(c.stage())), wk ? "running" : "none", wk ? int(wk->requestedCommand()) : -1,
+                 wk && wk->pending() ? "pending" : "not pending", c.state().reportsHandled,
+                 qPrintable(w->statusPanelText(p == 1 ? 0 : 2)), qPrintable(w->statusPanelText(p == 1 ? 1 : 3)),
+                 qPrintable(w->logLines(p).join(QLatin1String(" | "))));
     }
     // Waits until post p has handled two more reports of its controller: the
     // worker reads the next only once the window has handled the last, so

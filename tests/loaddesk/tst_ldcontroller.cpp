@@ -27,10 +27,12 @@ struct ControllerRig {
         port = ++n;
         sim.start();
         qputenv(QByteArray("COM") + QByteArray::number(port), sim.devicePath().toLocal8Bit());
-        ctl.settings().port = uint32_t(port);
-        ctl.settings().retries = 1;
-        ctl.settings().pause = 10;             // the shortest link values a post connects on
-        ctl.settings().byteTimeout = 55;
+        ld::PostSettings s = ctl.settings();
+        s.port = uint32_t(port);
+        s.retries = 1;
+        s.pause = 10;                          // the shortest link values a post connects on
+        s.byteTimeout = 55;
+        ctl.setSettings(s);
         QObject::connect(&ctl, &ld::PostController::logged, [this](const QString& t) { log << t; });
         // What the window would show in a box passes the check every box of
         // a test passes (boxcheck.h).

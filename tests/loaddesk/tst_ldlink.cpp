@@ -100,11 +100,11 @@ void TstLdLink::checks()
     if (line1.isEmpty()) {
         QVERIFY(accepted);
         QVERIFY(asked.isEmpty());
-        QCOMPARE(s1.replyTimeout, p1[0].toUInt());
-        QCOMPARE(s1.byteTimeout, p1[1].toUInt());
-        QCOMPARE(int(s1.retries), p1[2].toInt());
-        QCOMPARE(s1.pause, p1[3].toUInt());
-        QCOMPARE(int(s2.slaveAddress), 5);
+        QCOMPARE(dlg.settings(1).replyTimeout, p1[0].toUInt());
+        QCOMPARE(dlg.settings(1).byteTimeout, p1[1].toUInt());
+        QCOMPARE(int(dlg.settings(1).retries), p1[2].toInt());
+        QCOMPARE(dlg.settings(1).pause, p1[3].toUInt());
+        QCOMPARE(int(dlg.settings(2).slaveAddress), 5);
         return;
     }
     QVERIFY(!accepted);
@@ -112,8 +112,8 @@ void TstLdLink::checks()
     QCOMPARE(asked[0].source, QStringLiteral("TFormQues"));
     QCOMPARE(asked[0].text, line1);
     QCOMPARE(asked[0].lines.value(0), line2);
-    QCOMPARE(s1.replyTimeout, 2u);                 // nothing stored
-    QCOMPARE(int(s2.slaveAddress), 1);
+    QCOMPARE(dlg.settings(1).replyTimeout, 2u);   // nothing stored
+    QCOMPARE(int(dlg.settings(2).slaveAddress), 1);
 }
 
 void TstLdLink::baudNotInTable()
@@ -133,7 +133,7 @@ void TstLdLink::baudNotInTable()
     QCOMPARE(asked.value(0).lines.value(0), QStringLiteral("Скорость обмена поста 2 (4800 нет в списке)"));
     dlg.cbBoud2->setCurrentIndex(9);
     QVERIFY(dlg.BitBtn1Click());
-    QCOMPARE(s2.baud, 115200u);
+    QCOMPARE(dlg.settings(2).baud, 115200u);
 }
 
 // The controller of post 1 moves to address 7: the post loses its link; the
@@ -146,7 +146,8 @@ void TstLdLink::newAddressGoesLive()
     const vaxtest::ExpectBoxes boxes {{"TFormConn_Par"}};
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
-    const QPointer<ld::TmyThread> worker = rig.w->post(1).worker;
+    // The post's worker on a serial port is its thread.
+    const QPointer<const ld::TmyThread> worker = dynamic_cast<const ld::TmyThread*>(rig.w->post(1).worker);
     QVERIFY(worker);
     rig.sim(1).slave().setSlaveAddress(7);
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).linkLost, 5000);
@@ -164,7 +165,7 @@ void TstLdLink::newAddressGoesLive()
     rig.w->nConfigClick();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).linkLost, 5000);
     QVERIFY(worker);                                   // no reconnection: the same worker
-    QCOMPARE(rig.w->post(1).worker, worker.data());
+    QCOMPARE(rig.w->post(1).worker, static_cast<const ld::PostWorker*>(worker.data()));
     QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM11,   19200 Бод"));
     IniFile ini(rig.iniPath());
     QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ModbusAddr"), QString()), QStringLiteral("7"));
@@ -273,11 +274,11 @@ void TstLdLink::storedValueShownWhole()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, line1);
     QCOMPARE(asked[0].lines.value(0), QStringLiteral("Параметр вне допустимого диапазона"));
-    QCOMPARE(int(s1.slaveAddress), 1);                 // nothing stored
+    QCOMPARE(int(dlg.settings(1).slaveAddress), 1);   // nothing stored
     // The operator puts it right.
     e->setText(field == QLatin1String("next") ? QStringLiteral("200") : QStringLiteral("10"));
     QVERIFY(dlg.BitBtn1Click());
-    QCOMPARE(int(s1.slaveAddress), 5);
+    QCOMPARE(int(dlg.settings(1).slaveAddress), 5);
 }
 
 // Link values of the settings file outside the link dialog's ranges that the

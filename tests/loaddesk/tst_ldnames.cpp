@@ -25,10 +25,12 @@ struct Post {
 
     Post(sim::PostSim& s, int port, const QString& dir) : sim(s)
     {
-        ctl->settings().port = uint32_t(port);
-        ctl->settings().retries = 1;
-        ctl->settings().pause = 10;             // the shortest link values a post connects on
-        ctl->settings().byteTimeout = 55;
+        ld::PostSettings link = ctl->settings();
+        link.port = uint32_t(port);
+        link.retries = 1;
+        link.pause = 10;                       // the shortest link values a post connects on
+        link.byteTimeout = 55;
+        ctl->setSettings(link);
         QObject::connect(ctl.get(), &ld::PostController::logged, [this](const QString& t) { log << t; });
         QObject::connect(ctl.get(), &ld::PostController::importAsked,
                          [this](ld::ImportKind k, const QString&) { questions << k; });

@@ -158,8 +158,8 @@ void TstLdPosts::closeDuringSilentExchange()
     for (int p = 1; p <= 2; ++p)
         QVERIFY2(rig.sim(p).slave().requestCount() <= before[p - 1] + 1, qPrintable(QString::number(p)));
     QVERIFY2(ms < 10 * 1000, qPrintable(QString::number(ms)));
-    QVERIFY(!rig.w->post(1).worker->isRunning());
-    QVERIFY(!rig.w->post(2).worker->isRunning());
+    QVERIFY(!rig.w->post(1).worker->running());
+    QVERIFY(!rig.w->post(2).worker->running());
     QVERIFY(QFile::exists(rig.iniPath()));
     QFile file(rig.iniPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -237,7 +237,7 @@ void TstLdPosts::closeInsideHandler()
     QVERIFY(hadWorker);
     QVERIFY2(closeMs >= 0 && closeMs < 10 * 1000, qPrintable(QString::number(closeMs)));
     for (int p = 1; p <= 2; ++p)
-        QVERIFY(!rig.w->post(p).worker || !rig.w->post(p).worker->isRunning());
+        QVERIFY(!rig.w->post(p).worker || !rig.w->post(p).worker->running());
     QVERIFY(!rig.w->isVisible());
     // Queued reports of the stopped workers are delivered now, and dropped.
     QCoreApplication::sendPostedEvents();

@@ -283,7 +283,9 @@ void TstLdWindow::connectionFailures()
     // An address no controller can have, set before the first attempt (one
     // second after the start): the settings file never holds one, it is
     // refused when read.
-    rig.w->postSettings(1).slaveAddress = 248;
+    ld::PostSettings s = rig.w->postSettings(1);
+    s.slaveAddress = 248;
+    rig.w->controller(1).setSettings(s);
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Адрес вне допустимого диапазона"), 5000);
     QCOMPARE(rig.find<QLabel>("pSost1")->text(), QStringLiteral("Нет связи"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(3),
@@ -291,7 +293,8 @@ void TstLdWindow::connectionFailures()
     QVERIFY(rig.w->post(2).worker == nullptr);
     QVERIFY(rig.w->post(1).worker == nullptr);
     // The next attempt takes the settings as they are then.
-    rig.w->postSettings(1).slaveAddress = 1;
+    s.slaveAddress = 1;
+    rig.w->controller(1).setSettings(s);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 10000);
     QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM%1,   19200 Бод").arg(rig.ports[0]));
     QVERIFY(rig.w->post(2).worker == nullptr);

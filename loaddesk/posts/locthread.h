@@ -1,17 +1,17 @@
 #pragma once
 // The worker thread of one loading post: all Modbus traffic of the post.
 //
-// A step either runs the command the window has queued (0..9) or, when none
-// is queued, reads the status words (reported as 99). Each step ends with one
-// report: the worker fills its report fields, signals the window (queued) and
-// waits until the window's handler has read them (reportHandled()), so the
-// handler may read the report and the post's data image safely.
+// A step either runs the command the controller has queued (0..9) or, when
+// none is queued, reads the status words (reported as 99). Each step ends with
+// one report: the worker hands it to its controller (queued) and waits until
+// the controller's handler has read it (reportHandled()), so the handler may
+// read the report and the post's data image safely.
 //
-// Hand-over of commands goes through a small mailbox under a lock: a command
-// and its data are queued together; a request not yet taken is replaced by a
-// later one; a handler that is done with a command clears it only when no
-// newer request arrived meanwhile (clearPending(seq)). A follow-up that a
-// handler queues while a newer request waits runs after that request.
+// Commands go in through a small mailbox under a lock (CommandMailbox). The
+// exchanges themselves (PostExchange) know no thread; the thread (TmyThread)
+// steps them, pauses after a failure and reopens a port that failed. The
+// controller sees a worker through PostWorker, so that another worker may
+// stand in for the thread.
 //
 // Stopping is cooperative: requestStop() raises the link's abort flag (a
 // running exchange ends at its next check with code 28), releases a worker
@@ -117,20 +117,20 @@ struct WorkerReport {
     float firstFloat() const { return DataImage::f32(firstValue.data()); }
 };
 
-class TmyThread : public QThread {
-    Q_OBJECT
+// The hand-over of commands between the post controller and its worker,
+// under a lock: a command and its data are queued together; a request not yet
+// taken is replaced by a later one; a handler that is done with a command
+// clears it only when no newer request arrived meanwhile (clearPending(seq)).
+// A follow-up that a handler queues while a newer request waits runs after
+// that request.
+class CommandMailbox {
 public:
-    // post: 1 or 2.
-    explicit TmyThread(int post, QObject* parent = nullptr);
-    ~TmyThread() override;
-
-    // Set before start().
-    void setLink(modbusbox* link) { m_link = link; }
-    void setImage(DataImage* image) { m_image = image; }
-    void setDatabaseFile(const QString& file) { m_dbFile = file; }
-    int post() const { return m_post; }
-
-    // ---- mailbox (any thread) -------------------------------------------
+    struct Request {
+        bool pending = false;
+        uint8_t command = 0;
+        CommandData data;
+        quint64 seq = 0;
+    };
     // Queues a command with its data; replaces a request not yet taken.
     // Returns the request number.
     quint64 queueCommand(uint8_t command, const CommandData& data = {});
@@ -138,48 +138,80 @@ public:
     // request has been queued since (then that one, or a deferred follow-up, stays).
     void clearPending(quint64 seq);
     // The handler of request `seq` queues the next command of its chain. When a
-    // newer request already waits, the follow-up runs after it.
+    // newer request already waits, the follow-up runs after it (returns 0).
     quint64 queueFollowUp(quint64 seq, uint8_t command, const CommandData& data = {});
     bool pending() const;
     uint8_t requestedCommand() const;
-
-    // ---- report hand-shake ---------------------------------------------
-    const WorkerReport& report() const { return m_report; }
-    // The window has read the report: the worker goes on.
-    void reportHandled();
-
-    // ---- stop -----------------------------------------------------------
-    void requestStop();
-    bool stopRequested() const { return m_stop.load(); }
-    // requestStop(), then joins; false when the thread did not end in time.
-    bool stopAndJoin(unsigned long ms);
-
-    // Link parameters taken over before the next step (any thread).
-    void setLinkParams(const LinkParams& p);
-
-    // Worker's own fields (reset at construction).
-    QDateTime tagTime() const;
-
-signals:
-    void reported(int result);
-
-protected:
-    void run() override;
+    // The request as it stands (pending false: none); the worker's step runs it.
+    Request current() const;
 
 private:
-    struct Request {
-        bool pending = false;
-        uint8_t command = 0;
-        CommandData data;
-        quint64 seq = 0;
-    };
-    void Step();
-    int runCommand(uint8_t command, const CommandData& data);
-    void sendReport(uint8_t command, int result, quint64 seq);
-    bool interruptibleSleep(int ms);
-    // After a failed step: a pause, or, when the port itself failed, its reopening.
-    void afterFailure();
+    mutable std::mutex m_mutex;
+    Request m_request;
+    std::optional<Request> m_deferred;
+    quint64 m_nextSeq = 0;
+};
 
+// A post's worker as its controller sees it: commands go in through its
+// mailbox (any thread), one report comes out per step, and the worker waits
+// until the controller has read it (reportHandled()).
+class PostWorker {
+public:
+    virtual ~PostWorker() = default;
+
+    virtual quint64 queueCommand(uint8_t command, const CommandData& data = {})
+    {
+        return m_mailbox.queueCommand(command, data);
+    }
+    virtual void clearPending(quint64 seq) { m_mailbox.clearPending(seq); }
+    virtual quint64 queueFollowUp(quint64 seq, uint8_t command, const CommandData& data = {})
+    {
+        return m_mailbox.queueFollowUp(seq, command, data);
+    }
+    bool pending() const { return m_mailbox.pending(); }
+    uint8_t requestedCommand() const { return m_mailbox.requestedCommand(); }
+
+    // The report of the step just ended; valid until reportHandled().
+    virtual const WorkerReport& report() const = 0;
+    // The controller has read the report: the worker goes on.
+    virtual void reportHandled() = 0;
+    // Stops the worker cooperatively (a running exchange ends at its next
+    // check); only the first request counts.
+    virtual void requestStop() = 0;
+    virtual bool stopRequested() const = 0;
+    // Link parameters taken over before the next step (any thread).
+    virtual void setLinkParams(const LinkParams& p) = 0;
+    // The worker still steps.
+    virtual bool running() const = 0;
+
+protected:
+    CommandMailbox m_mailbox;
+};
+
+// One post's exchanges with its controller, apart from the thread that runs
+// them: the commands and the status poll over the link into the data image,
+// their results in a report. Used by one thread at a time (the worker's).
+class PostExchange {
+public:
+    // post: 1 or 2.
+    explicit PostExchange(int post) : m_post(post) {}
+
+    void setLink(modbusbox* link) { m_link = link; }
+    void setImage(DataImage* image) { m_image = image; }
+    void setDatabaseFile(const QString& file) { m_dbFile = file; }
+    modbusbox* link() const { return m_link; }
+    const QString& databaseFile() const { return m_dbFile; }
+
+    // One step: the request's command (0..9) when one is pending, else the
+    // status poll (reported as 99). The report carries the results.
+    WorkerReport step(const CommandMailbox::Request& r);
+    // The port itself failed and was opened again (true) or not.
+    void portReopened(bool ok);
+    // Time of the tag record read last (any thread).
+    QDateTime tagTime() const;
+
+private:
+    int runCommand(uint8_t command, const CommandData& data);
     bool ReadBlock(int block, int first, int count);
     bool WriteBlock(int block, int first, int count);
     bool WriteRegs(uint16_t reg, int count, const uint8_t* data);
@@ -198,24 +230,67 @@ private:
     DataImage* m_image = nullptr;
     QString m_dbFile;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    Request m_request;
-    std::optional<Request> m_deferred;
-    quint64 m_nextSeq = 0;
-    bool m_reportWaiting = false;
-    std::atomic<bool> m_stop{false};
-    std::optional<LinkParams> m_newParams;   // under m_mutex
-
-    // Worker-thread state. m_out holds the results of the step under way;
-    // the report is a copy of it.
-    WorkerReport m_report;
+    // m_out holds the results of the step under way; the report is a copy of it.
     WorkerReport m_out;
     QByteArray m_plate;            // plate text of the session being started
     QByteArray m_writeBuffer = QByteArray(128, '\0');
     QDateTime m_tagTime;           // time of the tag record read last
-    TagPurpose m_purpose = TagPurpose::SessionStart;   // of the command under way
     mutable std::mutex m_tagMutex;
+};
+
+// The worker thread: steps of its exchange one after the other, each report
+// handed to its controller through the signal reported() (queued to the
+// controller's thread) and waited for.
+class TmyThread : public QThread, public PostWorker {
+    Q_OBJECT
+public:
+    // post: 1 or 2.
+    explicit TmyThread(int post, QObject* parent = nullptr);
+    ~TmyThread() override;
+
+    // Set before start().
+    void setLink(modbusbox* link) { m_exchange.setLink(link); }
+    void setImage(DataImage* image) { m_exchange.setImage(image); }
+    void setDatabaseFile(const QString& file) { m_exchange.setDatabaseFile(file); }
+    int post() const { return m_post; }
+
+    const WorkerReport& report() const override { return m_report; }
+    void reportHandled() override;
+    void requestStop() override;
+    bool stopRequested() const override { return m_stop.load(); }
+    // requestStop(), then joins; false when the thread did not end in time.
+    bool stopAndJoin(unsigned long ms);
+    void setLinkParams(const LinkParams& p) override;
+    bool running() const override { return isRunning(); }
+
+    // Time of the tag record read last.
+    QDateTime tagTime() const { return m_exchange.tagTime(); }
+
+signals:
+    void reported(int result);
+
+protected:
+    void run() override;
+
+private:
+    void Step();
+    void sendReport(const WorkerReport& report);
+    bool interruptibleSleep(int ms);
+    // After a failed step: a pause, or, when the port itself failed, its reopening.
+    void afterFailure(const WorkerReport& report);
+
+    const int m_post;
+    PostExchange m_exchange;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_reportWaiting = false;
+    std::atomic<bool> m_stop{false};
+    std::optional<LinkParams> m_newParams;   // under m_mutex
+
+    // The report handed to the controller (written by the worker before its
+    // signal, read by the controller while the worker waits).
+    WorkerReport m_report;
 };
 
 } // namespace ld

@@ -19,19 +19,9 @@ qint64 steadyMs()
         .count();
 }
 
-TmyThread::TmyThread(int post, QObject* parent)
-    : QThread(parent), m_post(post)
-{
-}
-
-TmyThread::~TmyThread()
-{
-    stopAndJoin(ULONG_MAX);
-}
-
 // ---- mailbox ---------------------------------------------------------------
 
-quint64 TmyThread::queueCommand(uint8_t command, const CommandData& data)
+quint64 CommandMailbox::queueCommand(uint8_t command, const CommandData& data)
 {
     std::lock_guard<std::mutex> l(m_mutex);
     m_request.pending = true;
@@ -41,7 +31,7 @@ quint64 TmyThread::queueCommand(uint8_t command, const CommandData& data)
     return m_request.seq;
 }
 
-void TmyThread::clearPending(quint64 seq)
+void CommandMailbox::clearPending(quint64 seq)
 {
     std::lock_guard<std::mutex> l(m_mutex);
     if (!m_request.pending || m_request.seq != seq)
@@ -56,7 +46,7 @@ void TmyThread::clearPending(quint64 seq)
     }
 }
 
-quint64 TmyThread::queueFollowUp(quint64 seq, uint8_t command, const CommandData& data)
+quint64 CommandMailbox::queueFollowUp(quint64 seq, uint8_t command, const CommandData& data)
 {
     std::lock_guard<std::mutex> l(m_mutex);
     if (m_request.pending && m_request.seq != seq) {
@@ -74,25 +64,35 @@ quint64 TmyThread::queueFollowUp(quint64 seq, uint8_t command, const CommandData
     return m_request.seq;
 }
 
-bool TmyThread::pending() const
+bool CommandMailbox::pending() const
 {
     std::lock_guard<std::mutex> l(m_mutex);
     return m_request.pending;
 }
 
-uint8_t TmyThread::requestedCommand() const
+uint8_t CommandMailbox::requestedCommand() const
 {
     std::lock_guard<std::mutex> l(m_mutex);
     return m_request.command;
 }
 
-QDateTime TmyThread::tagTime() const
+CommandMailbox::Request CommandMailbox::current() const
 {
-    std::lock_guard<std::mutex> l(m_tagMutex);
-    return m_tagTime;
+    std::lock_guard<std::mutex> l(m_mutex);
+    return m_request;
 }
 
-// ---- report and stop -------------------------------------------------------
+// ---- the thread -----------------------------------------------------------------
+
+TmyThread::TmyThread(int post, QObject* parent)
+    : QThread(parent), m_post(post), m_exchange(post)
+{
+}
+
+TmyThread::~TmyThread()
+{
+    stopAndJoin(ULONG_MAX);
+}
 
 void TmyThread::reportHandled()
 {
@@ -110,8 +110,8 @@ void TmyThread::requestStop()
     // request (the destructor's) must not disturb.
     if (m_stop.exchange(true))
         return;
-    if (m_link && isRunning())
-        m_link->abortFlag = true;
+    if (m_exchange.link() && isRunning())
+        m_exchange.link()->abortFlag = true;
     {
         std::lock_guard<std::mutex> l(m_mutex);
         m_reportWaiting = false;
@@ -135,24 +135,16 @@ bool TmyThread::interruptibleSleep(int ms)
     return !m_cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
-void TmyThread::sendReport(uint8_t command, int result, quint64 seq)
+void TmyThread::sendReport(const WorkerReport& report)
 {
     if (m_stop)
         return;
-    m_report = m_out;
-    m_report.command = command;
-    m_report.result = result;
-    m_report.seq = seq;
-    m_report.tagPurpose = m_purpose;
-    {
-        std::lock_guard<std::mutex> l(m_tagMutex);
-        m_report.tagTime = m_tagTime;
-    }
+    m_report = report;
     {
         std::lock_guard<std::mutex> l(m_mutex);
         m_reportWaiting = true;
     }
-    emit reported(result);
+    emit reported(report.result);
     std::unique_lock<std::mutex> l(m_mutex);
     m_cv.wait(l, [this] { return !m_reportWaiting || m_stop.load(); });
 }
@@ -161,8 +153,8 @@ void TmyThread::run()
 {
     while (!m_stop)
         Step();
-    if (!m_dbFile.isEmpty())
-        closeThreadDb(m_dbFile);
+    if (!m_exchange.databaseFile().isEmpty())
+        closeThreadDb(m_exchange.databaseFile());
 }
 
 void LinkParams::applyTo(modbusbox& link) const
@@ -183,53 +175,36 @@ void TmyThread::setLinkParams(const LinkParams& p)
 
 void TmyThread::Step()
 {
-    Request r;
+    const CommandMailbox::Request r = m_mailbox.current();
     std::optional<LinkParams> params;
     {
         std::lock_guard<std::mutex> l(m_mutex);
-        if (m_request.pending)
-            r = m_request;
         params.swap(m_newParams);
     }
-    if (params && m_link)
-        params->applyTo(*m_link);   // between two steps no exchange runs: the next one uses them
-    if (r.pending) {
-        if (r.command > 9) {                // nothing to do, nothing to report
-            interruptibleSleep(20);
-            return;
-        }
-        if (r.data.delayMs > 0 && !interruptibleSleep(r.data.delayMs))
-            return;                         // stopped while waiting
-        m_purpose = r.data.tagPurpose;
-        const int result = runCommand(r.command, r.data);
-        if (m_stop)
-            return;
-        if (result == ResDone)
-            m_out.portLost = false;
-        sendReport(r.command, result, r.seq);
-        if (result != ResDone)
-            afterFailure();
+    if (params && m_exchange.link())
+        params->applyTo(*m_exchange.link());   // between two steps no exchange runs: the next one uses them
+    if (r.pending && r.command > 9) {       // nothing to do, nothing to report
+        interruptibleSleep(20);
         return;
     }
-    const bool ok = ReadBlock(BlkStatus, 0, 9);
+    if (r.pending && r.data.delayMs > 0 && !interruptibleSleep(r.data.delayMs))
+        return;                             // stopped while waiting
+    const WorkerReport report = m_exchange.step(r);
     if (m_stop)
         return;
-    if (ok) {
-        m_out.portLost = false;
-        m_out.clockReadAtMs = steadyMs();
-    }
-    sendReport(CmdStatus, ok ? ResDone : ResFailed, 0);
-    if (!ok)
-        afterFailure();
+    sendReport(report);
+    if (report.result != ResDone)
+        afterFailure(report);
 }
 
-void TmyThread::afterFailure()
+void TmyThread::afterFailure(const WorkerReport& report)
 {
-    if (!m_link)
+    modbusbox* link = m_exchange.link();
+    if (!link)
         return;
-    const int code = m_out.linkCode;
+    const int code = report.linkCode;
     if (code != 20 && code != 23 && code != 24) {
-        interruptibleSleep(std::max(50, int(m_link->pause)));
+        interruptibleSleep(std::max(50, int(link->pause)));
         return;
     }
     // The port itself failed (a USB adapter pulled out, a line gone): it is
@@ -237,12 +212,53 @@ void TmyThread::afterFailure()
     // under way stays pending and runs again on the reopened port.
     if (!interruptibleSleep(1000))
         return;
-    m_out.portLost = !m_link->OpenPort();
+    m_exchange.portReopened(link->OpenPort());
+}
+
+// ---- the exchange -----------------------------------------------------------------
+
+WorkerReport PostExchange::step(const CommandMailbox::Request& r)
+{
+    uint8_t command = CmdStatus;
+    int result = ResFailed;
+    quint64 seq = 0;
+    if (r.pending) {
+        command = r.command;
+        seq = r.seq;
+        m_out.tagPurpose = r.data.tagPurpose;
+        result = runCommand(r.command, r.data);
+        if (result == ResDone)
+            m_out.portLost = false;
+    } else {
+        const bool ok = ReadBlock(BlkStatus, 0, 9);
+        if (ok) {
+            m_out.portLost = false;
+            m_out.clockReadAtMs = steadyMs();
+        }
+        result = ok ? ResDone : ResFailed;
+    }
+    WorkerReport report = m_out;
+    report.command = command;
+    report.result = result;
+    report.seq = seq;
+    report.tagTime = tagTime();
+    return report;
+}
+
+void PostExchange::portReopened(bool ok)
+{
+    m_out.portLost = !ok;
     if (m_out.portLost)
         m_out.linkCode = 20;
 }
 
-int TmyThread::runCommand(uint8_t command, const CommandData& data)
+QDateTime PostExchange::tagTime() const
+{
+    std::lock_guard<std::mutex> l(m_tagMutex);
+    return m_tagTime;
+}
+
+int PostExchange::runCommand(uint8_t command, const CommandData& data)
 {
     switch (command) {
     case CmdIdent:
@@ -275,7 +291,7 @@ int TmyThread::runCommand(uint8_t command, const CommandData& data)
 
 // ---- block operations ------------------------------------------------------
 
-bool TmyThread::ReadBlock(int block, int first, int count)
+bool PostExchange::ReadBlock(int block, int first, int count)
 {
     if (!m_link || !m_image || block < 0 || block >= kBlockCount)
         return false;
@@ -308,7 +324,7 @@ bool TmyThread::ReadBlock(int block, int first, int count)
     return true;
 }
 
-bool TmyThread::WriteBlock(int block, int first, int count)
+bool PostExchange::WriteBlock(int block, int first, int count)
 {
     if (!m_image || block < 0 || block >= kBlockCount)
         return false;
@@ -320,7 +336,7 @@ bool TmyThread::WriteBlock(int block, int first, int count)
     return WriteRegs(uint16_t(b.firstRegister + b.size * first / 2), n / 2, m_image->block(block) + at);
 }
 
-bool TmyThread::WriteRegs(uint16_t reg, int count, const uint8_t* data)
+bool PostExchange::WriteRegs(uint16_t reg, int count, const uint8_t* data)
 {
     if (!m_link)
         return false;
@@ -334,7 +350,7 @@ bool TmyThread::WriteRegs(uint16_t reg, int count, const uint8_t* data)
     return ok;
 }
 
-bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& out)
+bool PostExchange::ReadArchive(uint32_t address, uint16_t registers, QByteArray& out)
 {
     if (!m_link)
         return false;
@@ -348,7 +364,7 @@ bool TmyThread::ReadArchive(uint32_t address, uint16_t registers, QByteArray& ou
     return true;
 }
 
-bool TmyThread::ReadRecords(int block, uint32_t address, uint16_t registers, QByteArray& out)
+bool PostExchange::ReadRecords(int block, uint32_t address, uint16_t registers, QByteArray& out)
 {
     if (!ReadArchive(address, registers, out))
         return false;
@@ -356,14 +372,14 @@ bool TmyThread::ReadRecords(int block, uint32_t address, uint16_t registers, QBy
     return true;
 }
 
-int TmyThread::failCode() const
+int PostExchange::failCode() const
 {
     return m_out.linkCode == 2 ? ResUnavailable : ResFailed;
 }
 
 // ---- command 4: the run just ended ------------------------------------------
 
-int TmyThread::cmdReadRun(const CommandData& data)
+int PostExchange::cmdReadRun(const CommandData& data)
 {
     // Start values are reset on every run read.
     m_out.runStart = QDateTime();
@@ -411,7 +427,7 @@ int TmyThread::cmdReadRun(const CommandData& data)
 
 // ---- command 7: diagnostics copy --------------------------------------------
 
-int TmyThread::ReadDiagArchive()
+int PostExchange::ReadDiagArchive()
 {
     m_out.diagAppended = 0;
     m_out.dbError.clear();
@@ -516,7 +532,7 @@ int TmyThread::ReadDiagArchive()
 
 // ---- commands 8 and 9: tag archive ------------------------------------------
 
-int TmyThread::cmdWriteTag(const CommandData& data)
+int PostExchange::cmdWriteTag(const CommandData& data)
 {
     if (data.plate)
         m_plate = *data.plate;
@@ -531,7 +547,7 @@ int TmyThread::cmdWriteTag(const CommandData& data)
                : ResFailed;
 }
 
-int TmyThread::cmdReadTag()
+int PostExchange::cmdReadTag()
 {
     m_out.stateError.clear();
     if (!ReadBlock(BlkTagState, 0, 7))

@@ -5,7 +5,6 @@
 #include "inifile.h"
 #include "ldlinkoptions.h"
 #include "ldtables.h"
-#include "modbusbox.h"
 #include "nametext.h"
 #include "suplfunc.h"
 
@@ -13,9 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSqlDatabase>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,10 +31,9 @@ QString groupKey(char group, int bit)
     return QString(QLatin1Char(group)) + QLatin1Char(char('A' + bit));
 }
 
-// Local wall time, stored as it is shown.
-QDateTime localNow()
+// Wall time, stored as it is shown (whole seconds).
+QDateTime shownWallTime(const QDateTime& n)
 {
-    const QDateTime n = QDateTime::currentDateTime();
     return QDateTime(n.date(), QTime(n.time().hour(), n.time().minute(), n.time().second()), Qt::UTC);
 }
 
@@ -56,6 +52,63 @@ QString safeFilePart(const QString& s)
     return out;
 }
 
+// The read chain of a run stage that has one (Stopping, Reading, AwaitingEnd).
+RunChain* chainOf(RunStage& run)
+{
+    if (auto* s = std::get_if<Stopping>(&run))
+        return &s->chain;
+    if (auto* s = std::get_if<Reading>(&run))
+        return &s->chain;
+    if (auto* s = std::get_if<AwaitingEnd>(&run))
+        return &s->chain;
+    return nullptr;
+}
+
+// The bounds of a run stage that has them (StartAsked, Odorizing and the read
+// chain).
+RunBounds* boundsOf(RunStage& run)
+{
+    if (auto* s = std::get_if<StartAsked>(&run))
+        return &s->bounds;
+    if (auto* s = std::get_if<Odorizing>(&run))
+        return &s->bounds;
+    RunChain* chain = chainOf(run);
+    return chain ? &chain->bounds : nullptr;
+}
+
+SessionData* sessionDataOf(SessionStage& session)
+{
+    if (auto* s = std::get_if<SessionOpen>(&session))
+        return &s->session;
+    if (auto* s = std::get_if<SessionEnding>(&session))
+        return &s->session;
+    if (auto* s = std::get_if<SessionClosing>(&session))
+        return &s->session;
+    return nullptr;
+}
+
+const char* stageName(const LinkStage& s)
+{
+    static constexpr const char* names[] = {"Off", "Connecting", "Refused", "Lost", "Working"};
+    return names[s.index()];
+}
+const char* stageName(const SessionStage& s)
+{
+    static constexpr const char* names[] = {"Free", "Starting", "Open", "Ending", "Closing"};
+    return names[s.index()];
+}
+const char* stageName(const RunStage& s)
+{
+    static constexpr const char* names[] = {"Idle",      "Stopped",  "StartAsked", "Odorizing",
+                                            "Unstarted", "Stopping", "Reading",    "AwaitingEnd"};
+    return names[s.index()];
+}
+const char* stageName(const ReportStage& s)
+{
+    static constexpr const char* names[] = {"None", "Diagnostics", "Flow"};
+    return names[s.index()];
+}
+
 } // namespace
 
 QString linkText(uint32_t port, uint32_t baud)
@@ -68,28 +121,74 @@ QString linkText(const QString& port, const QString& baud)
     return QStringLiteral(" %1,   %2 Бод").arg(port, baud);
 }
 
+// ---- the state ---------------------------------------------------------------------
+
+bool PostStage::modeKnown() const
+{
+    if (const auto* s = std::get_if<Lost>(&link))
+        return s->modeKnown;
+    if (const auto* s = std::get_if<Working>(&link))
+        return s->modeKnown;
+    return false;
+}
+
+const SessionData* PostStage::sessionData() const
+{
+    return sessionDataOf(const_cast<SessionStage&>(session));
+}
+
+uint8_t PostStage::sessionMode() const
+{
+    const SessionData* d = sessionData();
+    return d ? d->mode : controllerMode;
+}
+
+const RunBounds* PostStage::runBounds() const
+{
+    return boundsOf(const_cast<RunStage&>(run));
+}
+
+const RunChain* PostStage::chain() const
+{
+    return chainOf(const_cast<RunStage&>(run));
+}
+
 int PostStage::runPhase() const
 {
-    switch (run) {
-    case RunStage::Odorizing:
-    case RunStage::Unstarted:
+    if (runIs<Odorizing>() || runIs<Unstarted>())
         return 1;
-    case RunStage::Stopped:
+    if (runIs<RunStopped>())
         return 2;
-    case RunStage::Stopping:
-    case RunStage::Reading:
-    case RunStage::AwaitingEnd:
-        return unstartedSeen ? 1 : flowDue ? 2 : 0;
-    case RunStage::Idle:
-    case RunStage::StartAsked:
-        break;
-    }
+    if (const RunChain* c = chain())
+        return c->unstartedSeen ? 1 : c->flowDue ? 2 : 0;
     return 0;
 }
 
+QString describe(const PostStage& s)
+{
+    QString text = QStringLiteral("link %1, session %2, run %3")
+                       .arg(QLatin1String(stageName(s.link)), QLatin1String(stageName(s.session)),
+                            QLatin1String(stageName(s.run)));
+    if (!std::holds_alternative<NoReport>(s.report))
+        text += QStringLiteral(", report %1").arg(QLatin1String(stageName(s.report)));
+    if (s.correction == CorrectionStage::Writing)
+        text += QStringLiteral(", correction Writing");
+    return text;
+}
+
+PostClock PostClock::system()
+{
+    return PostClock{&ld::steadyMs, [] { return QDateTime::currentDateTime(); }};
+}
+
 PostController::PostController(int post, QObject* parent)
-    : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)),
-      m_link(std::make_unique<modbusbox>(PostLinkOptions()))
+    : PostController(post, serialPostLine(), PostClock::system(), parent)
+{
+}
+
+PostController::PostController(int post, std::unique_ptr<PostLine> line, PostClock clock, QObject* parent)
+    : QObject(parent), m_post(post), m_settings(PostSettings::defaults(post)), m_line(std::move(line)),
+      m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("PostController%1").arg(post));
     m_tmrStart = new QTimer(this);
@@ -101,7 +200,8 @@ PostController::PostController(int post, QObject* parent)
 PostController::~PostController()
 {
     shutdown();
-    delete m_worker;
+    if (m_worker)
+        m_line->discard(m_worker);
     m_worker = nullptr;
 }
 
@@ -109,14 +209,14 @@ PostState PostController::state() const
 {
     PostState v;
     v.worker = m_worker;
-    v.linkLost = m_s.link != LinkStage::Working;
+    v.linkLost = !m_s.linkIs<Working>();
     v.sessionOpen = m_s.sessionOpen();
-    v.sessionRequested = m_s.session == SessionStage::Starting || m_s.session == SessionStage::Open;
+    v.sessionRequested = m_s.sessionIs<SessionStarting>() || m_s.sessionIs<SessionOpen>();
     v.odorStarted = m_s.runStarted();
     v.correctionMark = m_s.correction == CorrectionStage::Writing;
     v.runPhase = m_s.runPhase();
     v.controllerMode = m_s.controllerMode;
-    v.sessionMode = m_s.sessionMode;
+    v.sessionMode = m_s.sessionMode();
     v.rate = m_s.rate;
     v.status = m_s.status;
     v.locatorFile = m_s.locatorFile;
@@ -124,8 +224,6 @@ PostState PostController::state() const
     v.reportsHandled = m_reportsHandled;
     return v;
 }
-
-// ---- the transition function -------------------------------------------------
 
 PostOutcome PostController::handle(const PostEvent& event)
 {
@@ -145,23 +243,28 @@ bool PostController::correctSession(int index, const QString& plate, const QStri
 PostOutcome PostController::on(const postevent::Start& e)
 {
     m_env = e;
-    m_s.link = LinkStage::Connecting;
-    if (!heldByRefusedSettings())
-        m_tmrStart->start();
+    const QString why = refusedText();
+    if (!why.isEmpty()) {
+        m_s.link = Refused{};
+        showRefused(why);
+        return {};
+    }
+    m_s.told.settingsRefused = false;
+    m_s.link = Connecting{};
+    m_tmrStart->start();
     return {};
 }
 
-bool PostController::heldByRefusedSettings()
+QString PostController::refusedText() const
 {
-    // A link value of the settings file the link cannot run with: the post
-    // is not connected. The start timer stays off until the link dialog
-    // stores values that pass.
-    const QString bad = RefusedTexts(m_settings).join(QStringLiteral("; "));
-    if (bad.isEmpty()) {
-        m_s.told.settingsRefused = false;
-        return false;
-    }
-    m_s.link = LinkStage::Refused;
+    return RefusedTexts(m_settings).join(QStringLiteral("; "));
+}
+
+// A link value of the settings file the link cannot run with: the post is not
+// connected. The start timer stays off until the link dialog stores values
+// that pass.
+void PostController::showRefused(const QString& why)
+{
     showNoLink();
     // The link panel names the port and rate the post is set to (as the
     // settings file writes them, when refused), as after the link dialog;
@@ -170,16 +273,15 @@ bool PostController::heldByRefusedSettings()
     const QString port = m_settings.refused.value(QStringLiteral("Port"), QStringLiteral("COM%1").arg(m_settings.port));
     const QString baud = m_settings.refused.value(QStringLiteral("Baudrate"), QString::number(m_settings.baud));
     emit linkShown(linkText(port, baud));
-    emit messageShown(bad);
+    emit messageShown(why);
     if (!m_s.told.settingsRefused)
-        log(QStringLiteral("Пост не подключен. %1").arg(bad));
+        log(QStringLiteral("Пост не подключен. %1").arg(why));
     m_s.told.settingsRefused = true;
-    return true;
 }
 
 PostOutcome PostController::on(const postevent::Shutdown&)
 {
-    m_s.link = LinkStage::Off;
+    m_s.link = LinkOff{};
     m_tmrStart->stop();
     stopPost();
     return {};
@@ -187,17 +289,7 @@ PostOutcome PostController::on(const postevent::Shutdown&)
 
 void PostController::stopPost()
 {
-    if (m_worker) {
-        m_worker->requestStop();
-        // An exchange ends at its next check of the abort flag: about one reply
-        // time-out plus the pause.
-        m_worker->stopAndJoin(ULONG_MAX);
-    }
-    if (m_link) {
-        m_link->ClosePort();
-        m_link->abortFlag = false;
-    }
-    m_portOpen = false;
+    m_line->stop(m_worker);
 }
 
 void PostController::dropWorker()
@@ -205,72 +297,51 @@ void PostController::dropWorker()
     if (!m_worker)
         return;
     stopPost();                               // the old worker lets go of the link first
-    // Its last report may still wait in the event queue: it is freed after that.
-    m_worker->deleteLater();
+    m_line->release(m_worker);
     m_worker = nullptr;
 }
 
 PostOutcome PostController::on(const postevent::ConnectTick&)
 {
     m_tmrStart->stop();
-    if (m_s.link == LinkStage::Off)
+    if (m_s.linkIs<LinkOff>())
         return {};
     dropWorker();
-    if (heldByRefusedSettings())
+    const QString why = refusedText();
+    if (!why.isEmpty()) {
+        m_s.link = Refused{};
+        showRefused(why);
         return {};
-    m_s.link = LinkStage::Connecting;
+    }
+    m_s.told.settingsRefused = false;
     if (!connectPort(m_settings.slaveAddress)) {
+        m_s.link = Connecting{};
         m_tmrStart->start();
         return {};
     }
-    m_s.modeKnown = false;                    // until this connection's first poll
-    auto* w = new TmyThread(m_post);
-    m_worker = w;
-    m_s.link = LinkStage::Lost;               // until its first exchange goes through
-    w->setLink(m_link.get());
-    w->setImage(&m_image);
-    w->setDatabaseFile(m_env.dbFile);
-    connect(w, &TmyThread::reported, this, [this, wp = QPointer<TmyThread>(w)](int result) {
-        if (wp)
-            handle(postevent::Report{wp, result});
-    }, Qt::QueuedConnection);
-    w->queueCommand(CmdIdent);
+    m_worker = m_line->startWorker(m_post, &m_image, m_env.dbFile, this, [this](PostWorker* w, int result) {
+        handle(postevent::Report{w, result});
+    });
+    m_s.link = Lost{false};                   // until its first exchange goes through, and its first poll
     log(QStringLiteral("Идентификация контроллера"));
-    w->start(QThread::LowPriority);
     return {};
 }
 
 bool PostController::connectPort(int address)
 {
     const PostSettings& ps = m_settings;
-    if (m_portOpen) {                         // a port left from an earlier connection
-        m_link->ClosePort();
-        m_portOpen = false;
-    }
     if (address <= 0 || address > 247) {
         show(PostShown::NoLink);
         emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
         return false;
     }
-    ComHandle h = OpenComPort(int(ps.port), int(ps.baud), 8, 0, 0, 64000, 64000, 1, 0);
-    if (!h) {
+    LinkParams p = linkParams();
+    p.slaveAddress = uint8_t(address);
+    if (!m_line->open(ps.port, ps.baud, p)) {
         emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(ps.port));
         show(PostShown::NoLink);
         return false;
     }
-    modbusbox& l = *m_link;
-    l.portNumber = int(ps.port);
-    l.reopen = false;
-    l.openTimeout = 1000;
-    l.dataBits = 8;
-    l.parity = 0;
-    l.stopBits = 0;
-    l.handle = h;
-    LinkParams p = linkParams();
-    p.slaveAddress = uint8_t(address);
-    p.applyTo(l);
-    l.abortFlag = false;
-    m_portOpen = true;
     emit linkShown(linkText(ps.port, ps.baud));
     return true;
 }
@@ -291,25 +362,27 @@ LinkParams PostController::linkParams() const
     return p;
 }
 
-PostOutcome PostController::on(const postevent::SettingsEdited& e)
+PostOutcome PostController::on(const postevent::NewSettings& e)
 {
-    if (m_s.link == LinkStage::Refused) {
+    const uint32_t oldPort = m_settings.port;
+    m_settings = e.settings;
+    if (m_s.linkIs<Refused>()) {
         // The post waited for link values it may connect on.
         if (m_settings.refused.isEmpty() && !m_tmrStart->isActive()) {
-            m_s.link = LinkStage::Connecting;
+            m_s.link = Connecting{};
             m_tmrStart->start();
         }
         return {};
     }
-    if (m_settings.port != e.before.port) {
+    if (m_settings.port != oldPort) {
         // Stop and join the worker, close the port, and connect anew on the
         // new port (the old one is free again for a later switch back).
         if (m_worker) {
             dropWorker();
-            m_s.link = LinkStage::Connecting;
+            m_s.link = Connecting{};
             showNoLink();
         }
-        if (m_s.link != LinkStage::Off && !m_tmrStart->isActive())
+        if (!m_s.linkIs<LinkOff>() && !m_tmrStart->isActive())
             m_tmrStart->start();
         return {};
     }
@@ -408,8 +481,6 @@ void PostController::clearPending()
 // status poll (polls run only then) that queued nothing itself.
 void PostController::startBacklog()
 {
-    if (m_backlog.empty() || !m_worker || m_worker->pending())
-        return;
     CommandData d = m_backlog.front();
     m_backlog.pop_front();
     m_s.correction = CorrectionStage::Writing;
@@ -420,30 +491,49 @@ void PostController::startBacklog()
 
 PostOutcome PostController::on(const postevent::Report& e)
 {
-    TmyThread* w = e.worker;
+    PostWorker* w = e.worker;
     const int result = e.result;
-    if (w != m_worker || w->stopRequested() || m_s.link == LinkStage::Off) {
+    if (w != m_worker || w->stopRequested() || m_s.linkIs<LinkOff>()) {
         w->reportHandled();
         return {};
     }
     const WorkerReport r = w->report();
     struct Release {
-        TmyThread* w;
+        PostWorker* w;
         std::optional<quint64>& seq;
         ~Release() { seq.reset(); w->reportHandled(); }
     } release{w, m_handlingSeq};
     m_handlingSeq = r.seq;
     ++m_reportsHandled;
 
+    // The link: every exchange that went through makes it Working, one that
+    // failed Lost (its command stays pending and is repeated). A run read
+    // that finds no end yet and a tag read-back whose ring state is refused
+    // went through. Result 2 of the tag read-back means its archive is not
+    // available: the time read would be an old one, so the read is repeated
+    // like a failure; the run and diagnostics reads tell result 2 themselves.
+    const bool notEnded = r.command == CmdReadRun && result == ResFailed && r.runNotEnded;
+    const bool tagStateRefused = r.command == CmdReadTag && !r.stateError.isEmpty();
+    const bool failed = r.command == CmdStatus ? result != ResDone
+                        : notEnded || tagStateRefused
+                            ? false
+                            : result == ResFailed || (r.command == CmdReadTag && result == ResUnavailable)
+                                  || (r.command != CmdReadRun && r.command != CmdReadDiag && r.command != CmdReadTag
+                                      && result != ResDone);
+    const bool modeKnown = m_s.modeKnown() || (r.command == CmdStatus && !failed);
+    if (failed)
+        m_s.link = Lost{modeKnown};
+    else
+        m_s.link = Working{modeKnown};
+
     if (result == ResDone && m_s.told.linkText) {
         m_s.told.linkText = false;            // the link works again
         emit messageShown(QString());
     }
     if (r.command == CmdStatus) {
-        if (result != ResDone) {
+        if (failed) {
             showNoLink();
             showLinkError(r);
-            m_s.link = LinkStage::Lost;
             if (!m_s.told.pollFailure) {
                 m_s.told.pollFailure = true;
                 log(failureText(CmdStatus));
@@ -452,22 +542,28 @@ PostOutcome PostController::on(const postevent::Report& e)
         }
         statusPolled(r);
         if (m_worker && !m_worker->pending()) {
-            if (!m_backlog.empty())
+            const auto* awaiting = std::get_if<AwaitingEnd>(&m_s.run);
+            if (!m_backlog.empty()) {
                 startBacklog();
-            else if (m_s.run == RunStage::AwaitingEnd && QDateTime::currentMSecsSinceEpoch() - m_s.lastTry >= 1000)
-                retryRunRead();
+            } else if (awaiting && m_clock.steadyMs() - awaiting->askedAtMs >= 1000) {
+                // The run's end may be booked by now. When the session is
+                // already ending, a few tries are waited for and then the run
+                // is closed with what the archive holds.
+                int tries = awaiting->tries;
+                const bool close = m_s.sessionIs<SessionEnding>() && ++tries >= 5;
+                m_s.run = readRun(awaiting->chain, close ? 0 : tries, 0, close);
+            }
         }
         return {};
     }
-    if (r.command == CmdReadRun && result == ResFailed && r.runNotEnded) {
+    if (notEnded) {
         runNotEnded();
         return {};
     }
-    if (r.command == CmdReadTag && !r.stateError.isEmpty()) {
+    if (tagStateRefused) {
         // The link works, but the tag ring's state cannot be read from: told
         // once, in the log and the message panel; the read-back is repeated
         // (the controller may put its state right).
-        m_s.link = LinkStage::Working;
         if (!m_s.told.failure[CmdReadTag]) {
             m_s.told.failure[CmdReadTag] = true;
             log(QStringLiteral("Архив тегов недоступен"));
@@ -477,16 +573,10 @@ PostOutcome PostController::on(const postevent::Report& e)
         emit messageShown(r.stateError);
         return {};
     }
-    // Result 2 of the tag read-back means its archive is not available: the
-    // time read would be an old one, so the read is repeated like a failure.
-    const bool failed = result == ResFailed || (r.command == CmdReadTag && result == ResUnavailable)
-                        || (r.command != CmdReadRun && r.command != CmdReadDiag && r.command != CmdReadTag
-                            && result != ResDone);
     if (failed) {
         reportFailed(r);
         return {};
     }
-    m_s.link = LinkStage::Working;
     if (r.command != CmdReadDiag)
         m_s.told.failure[r.command] = false;
     switch (r.command) {
@@ -532,7 +622,6 @@ void PostController::reportFailed(const WorkerReport& r)
     showNoLink();
     showLinkError(r);
     // The command stays pending: it is repeated.
-    m_s.link = LinkStage::Lost;
     if (r.command < 10 && !m_s.told.failure[r.command]) {
         m_s.told.failure[r.command] = true;
         log(failureText(r.command));
@@ -563,15 +652,19 @@ void PostController::identified()
                 setField(PostField::Plate, last->gosNumb);
             m_s.plate = last->gosNumb;
             m_s.tagTime = last->dTimeB;
-            m_s.sessionRow = last->rowid;
-            m_s.sessionMode = uint8_t(last->regim.toInt());
-            m_s.rate = float(last->num(last->norma));
             enable(PostControl::Plate, false);
             enable(PostControl::Rec, false);
             enable(PostControl::WriteRate, false);
             enable(PostControl::Stop, true);
-            const bool ending = m_s.session == SessionStage::Ending || m_s.session == SessionStage::Closing;
-            m_s.session = ending ? SessionStage::Ending : SessionStage::Open;
+            const SessionData session{uint8_t(last->regim.toInt()), last->rowid};
+            if (const auto* open = std::get_if<SessionOpen>(&m_s.session))
+                m_s.session = SessionOpen{session, open->modeFromPoll};
+            else if (const auto* ending = std::get_if<SessionEnding>(&m_s.session))
+                m_s.session = SessionEnding{session, ending->modeFromPoll};
+            else if (m_s.sessionIs<SessionClosing>())
+                m_s.session = SessionEnding{session, false};
+            else
+                m_s.session = SessionOpen{session, false};
         } else {
             enable(PostControl::Rec, true);
             enable(PostControl::Plate, true);
@@ -585,15 +678,14 @@ void PostController::identified()
     if (lastRun && lastRun->dTimeB.isValid() && !lastRun->dTimeE.isValid()) {
         // A run was under way when the program (or the connection) stopped:
         // its end is taken up as that of a run seen odorizing (it may have
-        // ended meanwhile).
-        m_s.run = RunStage::Odorizing;
-        m_s.flowDue = m_s.unstartedSeen = false;
-        m_s.waitTries.reset();
-        m_s.runClockShift = 0;
-    } else if (m_s.run == RunStage::StartAsked) {
-        m_s.run = RunStage::Idle;             // the start never reached the controller
-    } else if (m_s.run == RunStage::Stopping || m_s.run == RunStage::Reading || m_s.run == RunStage::AwaitingEnd) {
-        runSettled();
+        // ended meanwhile), on the bounds it had.
+        RunBounds bounds = m_s.runBounds() ? *m_s.runBounds() : RunBounds{};
+        bounds.clockShift = 0;
+        m_s.run = Odorizing{bounds};
+    } else if (m_s.runIs<StartAsked>()) {
+        m_s.run = RunIdle{};                  // the start never reached the controller
+    } else if (const RunChain* c = m_s.chain()) {
+        m_s.run = settled(*c);
     }
     log(QStringLiteral("Чтение степени одоризации"));
     queue(CmdReadRate);
@@ -625,7 +717,7 @@ void PostController::identifyFiles()
         serial.truncate(cr);
     const QString program = readCp1251Field(id + 64, 64);
     const QString build = readCp1251Field(id + 128, 64);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_clock.now();
     // A controller text stands in a file name made safe and cut to its byte
     // bound, alike where a name is made and where one is looked for: the name
     // fits the file system, and the file is found again.
@@ -668,7 +760,7 @@ void PostController::identifyFiles()
 
 PostOutcome PostController::on(const postevent::NextImport&)
 {
-    if (m_imports.empty() || m_s.link == LinkStage::Off) {
+    if (m_imports.empty() || m_s.linkIs<LinkOff>()) {
         m_importAsked = false;
         m_imports.clear();
         return {};
@@ -788,26 +880,28 @@ int PostController::severity()
 
 void PostController::readControllerClock(quint32 seconds, qint64 readAtMs)
 {
-    const std::optional<ControllerClock::Step> step = m_s.clock.read(seconds, readAtMs > 0 ? readAtMs : steadyMs());
+    const std::optional<ControllerClock::Step> step =
+        m_s.clock.read(seconds, readAtMs > 0 ? readAtMs : m_clock.steadyMs());
     if (!step)
         return;
     // The controller's clock stepped (a restart, a clock set by hand): what
     // it books from now on carries the new clock.
-    if (m_s.runUnderWay()) {
+    if (RunBounds* b = boundsOf(m_s.run)) {
         // A clock set back books the run's end before the run's bound
         // (taken on the old clock): the bound comes back to the step. An
         // end booked before the step belongs to an earlier run. A run the
         // controller lost is closed on the clock it began on.
         if (step->after < step->before)
-            m_s.notBefore = m_s.notBefore == 0 ? step->after : std::min(m_s.notBefore, step->after);
-        m_s.endNotBefore = step->after;       // the run's end comes after the step
-        m_s.runClockShift += qint64(seconds) - qint64(step->before);
+            b->notBefore = b->notBefore == 0 ? step->after : std::min(b->notBefore, step->after);
+        b->endNotBefore = step->after;        // the run's end comes after the step
+        b->clockShift += qint64(seconds) - qint64(step->before);
     }
-    if (m_s.sessionRow >= 0) {
+    const SessionData* session = m_s.sessionData();
+    if (session && session->row >= 0) {
         // The session's report takes what was booked on either side of it.
         QSqlDatabase d = db();
         QString err;
-        if (!addClockStep(d, m_post, m_s.sessionRow, ClockStep{shownDateTime(step->before), shownDateTime(step->after)},
+        if (!addClockStep(d, m_post, session->row, ClockStep{shownDateTime(step->before), shownDateTime(step->after)},
                           &err))
             logDbError(err);
     }
@@ -816,16 +910,16 @@ void PostController::readControllerClock(quint32 seconds, qint64 readAtMs)
 QDateTime PostController::controllerNow() const
 {
     if (!m_s.clock.known)
-        return localNow();                   // the controller's clock never read yet
-    return shownDateTime(m_s.clock.at(steadyMs()));
+        return shownWallTime(m_clock.now());   // the controller's clock never read yet
+    return shownDateTime(m_s.clock.at(m_clock.steadyMs()));
 }
 
-QDateTime PostController::runEndNow(const PostRow& run) const
+QDateTime PostController::runEndNow(const PostRow& run, qint64 clockShift) const
 {
     QDateTime now = controllerNow();
-    if (m_s.clock.known && m_s.runClockShift != 0) {
+    if (m_s.clock.known && clockShift != 0) {
         // On the clock the run began on.
-        const qint64 s = qint64(m_s.clock.at(steadyMs())) - m_s.runClockShift;
+        const qint64 s = qint64(m_s.clock.at(m_clock.steadyMs())) - clockShift;
         now = shownDateTime(quint32(std::clamp<qint64>(s, 0, qint64(UINT32_MAX))));
     }
     return run.dTimeB.isValid() ? std::max(now, run.dTimeB) : now;
@@ -858,7 +952,6 @@ void PostController::statusPolled(const WorkerReport& r)
         m_s.told.pollFailure = false;
         log(QStringLiteral("Состояние контроллера прочитано"));
     }
-    m_s.link = LinkStage::Working;
     for (int i = 0; i < 9; ++i)
         m_s.status[size_t(i)] = r.statusWord(i);
     readControllerClock(m_s.status[6], r.clockReadAtMs);
@@ -869,28 +962,27 @@ void PostController::statusPolled(const WorkerReport& r)
     const bool semi = w8 & (1u << 5);
     lamp(PostLamp::Mode, semi ? LampColour::BrightGreen : LampColour::Silver);
     m_s.controllerMode = semi ? 1 : 0;
-    m_s.modeKnown = true;
-    if (!m_s.sessionOpen())
-        m_s.sessionMode = m_s.controllerMode;
-    if (m_s.modeFromPoll) {
-        // The session began before any poll had told the controller's mode:
-        // it takes the mode now, in its row as well.
-        m_s.modeFromPoll = false;
-        if (m_s.sessionOpen()) {
-            m_s.sessionMode = m_s.controllerMode;
-            QSqlDatabase d = db();
-            QString err;
-            const auto last = lastRow(d, sessionTableKind(m_post), &err);
-            if (last && !last->dTimeE.isValid()
-                && !updateRow(d, sessionTableKind(m_post), last->rowid,
-                              {{QStringLiteral("Regim"), int(m_s.sessionMode)}}, &err))
-                logDbError(err);
-        }
-    }
-    if (m_s.sessionMode != m_s.controllerMode) {
+    // A session that began before any poll had told the controller's mode
+    // takes the mode now, in its row as well.
+    auto takeMode = [this](SessionData session) {
+        session.mode = m_s.controllerMode;
+        QSqlDatabase d = db();
+        QString err;
+        const auto last = lastRow(d, sessionTableKind(m_post), &err);
+        if (last && !last->dTimeE.isValid()
+            && !updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("Regim"), int(session.mode)}},
+                          &err))
+            logDbError(err);
+        return session;
+    };
+    if (const auto* open = std::get_if<SessionOpen>(&m_s.session); open && open->modeFromPoll)
+        m_s.session = SessionOpen{takeMode(open->session), false};
+    else if (const auto* ending = std::get_if<SessionEnding>(&m_s.session); ending && ending->modeFromPoll)
+        m_s.session = SessionEnding{takeMode(ending->session), false};
+    if (m_s.sessionOpen() && m_s.sessionMode() != m_s.controllerMode) {
         // The controller's mode changed under the open session: it ends as
         // by "Завершить сессию".
-        if (m_s.session == SessionStage::Open)
+        if (m_s.sessionIs<SessionOpen>())
             handle(postevent::EndSession{});
         return;
     }
@@ -903,14 +995,22 @@ void PostController::followRun(bool ready, bool idle)
 {
     if (idle)
         m_s.lastIdleClock = m_s.status[6];
-    if (idle && m_s.withoutReadiness) {
+    if (idle && m_s.told.unauthorisedShown) {
         // A run the controller made without readiness has ended: the post is
         // idle again (the log keeps the message).
-        m_s.withoutReadiness = false;
+        m_s.told.unauthorisedShown = false;
         m_s.told.perRun.unauthorised = false;
         emit messageShown(QString());
         showIdleWhenFree();
     }
+    // A run the program did not start has ended: followed no more.
+    auto unstartedRunEnded = [this] {
+        if (m_s.runIs<Unstarted>())
+            m_s.run = RunIdle{};
+        else if (RunChain* c = chainOf(m_s.run))
+            c->unstartedSeen = false;
+        showIdleWhenFree();
+    };
     if (ready) {
         lamp(PostLamp::Ready, LampColour::BrightGreen);
         if (!m_s.told.perRun.ready) {
@@ -921,15 +1021,14 @@ void PostController::followRun(bool ready, bool idle)
             if (!m_s.runStarted()) {
                 // No new run while the session ends or the end of the last
                 // one is still awaited.
-                if (m_s.session == SessionStage::Open && m_s.run != RunStage::AwaitingEnd)
-                    askRunStart();
-            } else if (idle && m_s.run == RunStage::Odorizing) {
+                if (m_s.sessionIs<SessionOpen>() && !m_s.runIs<AwaitingEnd>())
+                    m_s.run = askRunStart();
+            } else if (const auto* run = std::get_if<Odorizing>(&m_s.run); idle && run) {
                 log(QStringLiteral("Одорирование завершено"));
                 log(QStringLiteral("Чтение архива сессий контроллера"));
-                m_s.flowDue = m_s.unstartedSeen = false;
-                readRun(0);
+                m_s.run = readRun(RunChain{run->bounds, false, false}, 0, 0);
             }
-        } else if (!m_s.told.perRun.platePrompt && m_s.session != SessionStage::Starting) {
+        } else if (!m_s.told.perRun.platePrompt && !m_s.sessionIs<SessionStarting>()) {
             m_s.told.perRun.platePrompt = true;
             if (m_plateText.size() < 5) {
                 // Shown once this handler has returned: the post goes on polling.
@@ -941,15 +1040,15 @@ void PostController::followRun(bool ready, bool idle)
             }
         }
         if (idle) {
-            if (m_s.run == RunStage::Odorizing) {
+            if (const auto* run = std::get_if<Odorizing>(&m_s.run)) {
                 log(QStringLiteral("Одорирование завершено"));
-                stopRun(false);
+                m_s.run = stopRun(RunChain{run->bounds, false, false});
             } else if (m_s.runPhase() == 1) {
-                unstartedRunEnded();         // a run the program did not start has ended
+                unstartedRunEnded();
             }
             lamp(PostLamp::Odor, LampColour::Yellow);
             emit messageShown(QStringLiteral("Готов"));
-            if (m_s.session == SessionStage::Free || m_s.session == SessionStage::Closing)
+            if (m_s.sessionIs<SessionFree>() || m_s.sessionIs<SessionClosing>())
                 enable(PostControl::Stop, false);
             return;
         }
@@ -958,7 +1057,15 @@ void PostController::followRun(bool ready, bool idle)
         enable(PostControl::Rec, false);
         enable(PostControl::Stop, true);
         enable(PostControl::Report, false);   // until the run's data are stored
-        seenOdorizing();
+        // The controller is seen odorizing: the run asked for is under way; a
+        // run the program did not start is followed; one seen while a read
+        // chain goes on is followed when the chain is over.
+        if (m_s.runIs<RunIdle>() || m_s.runIs<RunStopped>())
+            m_s.run = Unstarted{};
+        else if (const auto* asked = std::get_if<StartAsked>(&m_s.run))
+            m_s.run = Odorizing{asked->bounds};
+        else if (RunChain* c = chainOf(m_s.run))
+            *c = RunChain{c->bounds, false, true};
         if (!m_s.told.perRun.odorBegun) {
             m_s.told.perRun.odorBegun = true;
             log(QStringLiteral("Одорирование начато"));
@@ -974,18 +1081,20 @@ void PostController::followRun(bool ready, bool idle)
             log(QStringLiteral("Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"));
             emit messageShown(QStringLiteral("Свободен"));
         }
-        if (m_s.run == RunStage::Odorizing) {
+        if (const auto* run = std::get_if<Odorizing>(&m_s.run)) {
+            // Readiness dropped before the run ended: its flow goes into the
+            // session row at the end of the report chain.
             log(QStringLiteral("Одорирование завершено"));
-            stopRun(true);
+            m_s.run = stopRun(RunChain{run->bounds, true, false});
             clearPerRun();
         } else if (m_s.runPhase() == 1) {
-            unstartedRunEnded();             // a run the program did not start has ended
+            unstartedRunEnded();
         }
         return;
     }
     lamp(PostLamp::Odor, LampColour::Red);
     lamp(PostLamp::Ready, LampColour::Silver);
-    m_s.withoutReadiness = true;
+    m_s.told.unauthorisedShown = true;
     emit messageShown(QStringLiteral("Несанкционированное одорирование"));
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
@@ -997,133 +1106,104 @@ void PostController::followRun(bool ready, bool idle)
 
 // With readiness and an open session the controller is asked to odorize; a
 // run of its own under way becomes the program's.
-void PostController::askRunStart()
+RunStage PostController::askRunStart()
 {
-    m_s.notBefore = m_s.lastIdleClock;
-    m_s.endNotBefore = 0;
+    const RunBounds bounds{m_s.lastIdleClock, 0, 0};
     queue(CmdStart);
-    m_s.run = m_s.run == RunStage::Unstarted ? RunStage::Odorizing : RunStage::StartAsked;
     log(QStringLiteral("Запуск одоризации"));
+    if (m_s.runIs<Unstarted>())
+        return Odorizing{bounds};
+    return StartAsked{bounds};
 }
 
-void PostController::seenOdorizing()
+Stopping PostController::stopRun(const RunChain& chain)
 {
-    switch (m_s.run) {
-    case RunStage::Idle:
-    case RunStage::Stopped:
-        m_s.run = RunStage::Unstarted;
-        break;
-    case RunStage::StartAsked:
-        m_s.run = RunStage::Odorizing;
-        break;
-    case RunStage::Stopping:
-    case RunStage::Reading:
-    case RunStage::AwaitingEnd:
-        m_s.unstartedSeen = true;            // followed on when the read chain is over
-        m_s.flowDue = false;
-        break;
-    case RunStage::Odorizing:
-    case RunStage::Unstarted:
-        break;
-    }
-}
-
-void PostController::unstartedRunEnded()
-{
-    if (m_s.run == RunStage::Unstarted)
-        m_s.run = RunStage::Idle;
-    else
-        m_s.unstartedSeen = false;
-    showIdleWhenFree();
-}
-
-// flowDue: the run's flow goes into the session row at the end of the report
-// chain (readiness dropped before the run ended).
-void PostController::stopRun(bool flowDue)
-{
-    m_s.run = RunStage::Stopping;
-    m_s.flowDue = flowDue;
-    m_s.unstartedSeen = false;
     queue(CmdStop);
+    return Stopping{chain};
 }
 
-void PostController::runStopped()
+Reading PostController::readRun(const RunChain& chain, int tries, int delayMs, bool closeOpenRun)
 {
-    m_s.flowDue = true;
-    m_s.unstartedSeen = false;
-    log(QStringLiteral("Одоризация остановлена"));
-    emit messageShown(QStringLiteral("Чтение архива сессий контроллера %1 ").arg(m_settings.slaveAddress));
-    log(QStringLiteral("Чтение архива сессий контроллера"));
-    // The controller books the run's end a moment after the stop: the
-    // worker waits 300 ms before it reads the session archive.
-    readRun(300);
-}
-
-void PostController::readRun(int delayMs, bool closeOpenRun)
-{
-    m_s.run = RunStage::Reading;
     CommandData d;
     d.sessionStart = m_s.tagTime;
-    d.runNotBefore = m_s.notBefore;
-    d.endNotBefore = m_s.endNotBefore;
+    d.runNotBefore = chain.bounds.notBefore;
+    d.endNotBefore = chain.bounds.endNotBefore;
     d.delayMs = delayMs;
     d.closeOpenRun = closeOpenRun;
-    m_s.lastTry = QDateTime::currentMSecsSinceEpoch();
     queue(CmdReadRun, d);
+    return Reading{chain, tries, m_clock.steadyMs()};
 }
 
-// The run's end may be booked by now. When the session is already ending, a
-// few tries are waited for and then the run is closed with what the archive
-// holds.
-void PostController::retryRunRead()
+RunStage PostController::settled(const RunChain& chain)
 {
-    int tries = m_s.waitTries.value_or(0);
-    const bool close = m_s.session == SessionStage::Ending && ++tries >= 5;
-    m_s.waitTries = tries;
-    if (close)
-        m_s.waitTries.reset();
-    readRun(0, close);
+    if (chain.unstartedSeen)
+        return Unstarted{};
+    if (chain.flowDue)
+        return RunStopped{};
+    return RunIdle{};
 }
 
-void PostController::runSettled()
+RunChain PostController::chainNow() const
 {
-    m_s.run = m_s.unstartedSeen ? RunStage::Unstarted : m_s.flowDue ? RunStage::Stopped : RunStage::Idle;
-    m_s.flowDue = m_s.unstartedSeen = false;
-    m_s.waitTries.reset();
+    if (const RunChain* c = m_s.chain())
+        return *c;
+    const RunBounds* b = m_s.runBounds();
+    return RunChain{b ? *b : RunBounds{}, false, false};
 }
 
 void PostController::runStartConfirmed()
 {
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
-    if (m_s.run == RunStage::Idle || m_s.run == RunStage::Stopped)
-        m_s.run = RunStage::StartAsked;
-    else if (m_s.run == RunStage::Unstarted)
-        m_s.run = RunStage::Odorizing;
     // Booked in the controller's clock, as the session's start and the
     // run's own records are; its start record, when found, takes its place.
+    // The run's clock steps count from its row on.
+    RunStage run = m_s.run;
+    if (std::holds_alternative<RunIdle>(run) || std::holds_alternative<RunStopped>(run))
+        run = StartAsked{};
+    else if (std::holds_alternative<Unstarted>(run))
+        run = Odorizing{};
+    if (RunBounds* b = boundsOf(run))
+        b->clockShift = 0;
+    m_s.run = run;
     PostRow row;
     row.dTimeB = controllerNow();
-    m_s.runClockShift = 0;
     row.gosNumb = m_s.plate;
-    row.regim = int(m_s.sessionMode);
+    row.regim = int(m_s.sessionMode());
     appendNumberedRow(runTableKind(m_post), row);
     clearPending();
+}
+
+// The run is stopped (6): its read follows. The controller books the run's
+// end a moment after the stop: the worker waits 300 ms before it reads the
+// session archive.
+void PostController::runStopped()
+{
+    RunChain chain = chainNow();
+    chain.flowDue = true;
+    chain.unstartedSeen = false;
+    const int tries = std::holds_alternative<Reading>(m_s.run)       ? std::get<Reading>(m_s.run).tries
+                      : std::holds_alternative<AwaitingEnd>(m_s.run) ? std::get<AwaitingEnd>(m_s.run).tries
+                                                                     : 0;
+    log(QStringLiteral("Одоризация остановлена"));
+    emit messageShown(QStringLiteral("Чтение архива сессий контроллера %1 ").arg(m_settings.slaveAddress));
+    log(QStringLiteral("Чтение архива сессий контроллера"));
+    m_s.run = readRun(chain, tries, 300);
 }
 
 // The link works; the controller has not booked the run's end (yet). The
 // post polls on and tries again between the polls.
 void PostController::runNotEnded()
 {
-    m_s.link = LinkStage::Working;
     m_s.told.failure[CmdReadRun] = false;
     if (!m_s.told.runEndMissing) {
         m_s.told.runEndMissing = true;
         log(QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено"));
     }
-    if (!m_s.waitTries)
-        m_s.waitTries = 0;
-    m_s.run = RunStage::AwaitingEnd;
+    if (const auto* reading = std::get_if<Reading>(&m_s.run))
+        m_s.run = AwaitingEnd{reading->chain, reading->tries, reading->askedAtMs};
+    else if (!m_s.runIs<AwaitingEnd>())
+        m_s.run = AwaitingEnd{chainNow(), 0, 0};
     clearPending();
 }
 
@@ -1142,7 +1222,8 @@ void PostController::sessionAmountsUnknown()
 
 void PostController::runArchiveUnavailable(const WorkerReport& r)
 {
-    runSettled();
+    const RunChain chain = chainNow();
+    m_s.run = settled(chain);
     enable(PostControl::Report, true);
     log(QStringLiteral("Архив сессий недоступен"));
     if (!r.stateError.isEmpty())
@@ -1155,20 +1236,23 @@ void PostController::runArchiveUnavailable(const WorkerReport& r)
         const auto last = lastRow(d, runTableKind(m_post));
         QString err;
         if (last && !last->dTimeE.isValid()) {
-            if (!updateRow(d, runTableKind(m_post), last->rowid, {{QStringLiteral("DTimeE"), runEndNow(*last)}}, &err))
+            if (!updateRow(d, runTableKind(m_post), last->rowid,
+                           {{QStringLiteral("DTimeE"), runEndNow(*last, chain.bounds.clockShift)}}, &err))
                 logDbError(err);
             sessionAmountsUnknown();       // the session holds a run of unknown amounts
         }
     }
-    if (m_s.session == SessionStage::Ending)
-        closeSessionAfterRun();            // the session still ends, without this run's amounts
+    // The session still ends, without this run's amounts.
+    if (const auto* ending = std::get_if<SessionEnding>(&m_s.session))
+        m_s.session = closeSessionAfterRun(ending->session);
     else
         clearPending();
 }
 
 void PostController::runRead(const WorkerReport& r)
 {
-    runSettled();
+    const RunChain chain = chainNow();
+    m_s.run = settled(chain);
     m_s.told.runEndMissing = false;
     QSqlDatabase d = db();
     QString err;
@@ -1181,9 +1265,9 @@ void PostController::runRead(const WorkerReport& r)
     // A run closed at the session's end without an end record: its end is
     // the newest record of the run, else the time it was closed (in the
     // controller's clock, not before its start).
-    const QDateTime runEnd = r.runEnd.isValid()                          ? r.runEnd
-                             : last && !last->dTimeE.isValid()           ? runEndNow(*last)
-                                                                         : controllerNow();
+    const QDateTime runEnd = r.runEnd.isValid()                 ? r.runEnd
+                             : last && !last->dTimeE.isValid() ? runEndNow(*last, chain.bounds.clockShift)
+                                                               : controllerNow();
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
     // Amounts never read (no start or no end totals) stay empty: unknown, not zero.
     const QVariant runMass = r.amountsKnown ? QVariant(double(r.runMass)) : QVariant();
@@ -1238,8 +1322,8 @@ void PostController::runRead(const WorkerReport& r)
         }
     }
     log(QStringLiteral("Данные из контроллера прочитаны"));
-    if (m_s.session == SessionStage::Ending)
-        closeSessionAfterRun();
+    if (const auto* ending = std::get_if<SessionEnding>(&m_s.session))
+        m_s.session = closeSessionAfterRun(ending->session);
     else
         clearPending();
     enable(PostControl::Report, true);
@@ -1285,30 +1369,32 @@ void PostController::correctionReadBack()
     clearPending();
 }
 
+// The start entry read back opens the session (also one given up while its
+// entry was under way: the entry is in the controller's archive).
 void PostController::sessionStartReadBack(const WorkerReport& r)
 {
     if (r.plateFound && !m_s.told.perRun.plateRead) {
         m_s.told.perRun.plateRead = true;
         log(QStringLiteral("Госномер прочитан из архива"));
     }
-    if (m_s.session != SessionStage::Free && m_s.session != SessionStage::Starting) {
+    if (!m_s.sessionIs<SessionFree>() && !m_s.sessionIs<SessionStarting>()) {
         clearPending();                      // the session's start is handled already
         return;
     }
-    m_s.session = SessionStage::Open;
     log(QStringLiteral("Запуск сессии"));
-    m_s.sessionMode = m_s.controllerMode;
-    m_s.modeFromPoll = !m_s.modeKnown;
     enable(PostControl::Rec, false);
     enable(PostControl::Stop, true);
     setField(PostField::Mass, QString());
     setField(PostField::OdorantConc, QString());
     setField(PostField::OdorantMass, QString());
-    openSessionRow();
+    // Without a poll of this connection yet, the session takes the
+    // controller's mode from the next poll.
+    const SessionData session{m_s.controllerMode, openSessionRow()};
+    m_s.session = SessionOpen{session, !m_s.modeKnown()};
     clearPending();
 }
 
-void PostController::openSessionRow()
+qint64 PostController::openSessionRow()
 {
     PostRow row;
     row.dTimeB = m_s.tagTime;
@@ -1316,44 +1402,51 @@ void PostController::openSessionRow()
     row.norma = double(m_s.rate);
     row.mOdor = 0.0;
     row.vgas = 0.0;
-    row.regim = int(m_s.sessionMode);
-    m_s.sessionRow = appendNumberedRow(sessionTableKind(m_post), row);
+    row.regim = int(m_s.controllerMode);
+    const qint64 rowid = appendNumberedRow(sessionTableKind(m_post), row);
     // Its runs and diagnostics are those booked from now on.
     QSqlDatabase d = db();
     QString err;
-    if (m_s.sessionRow >= 0 && !openSessionLink(d, m_post, m_s.sessionRow, &err))
+    if (rowid >= 0 && !openSessionLink(d, m_post, rowid, &err))
         logDbError(err);
+    return rowid;
 }
 
 // ---- the session ends ------------------------------------------------------------------
 
 PostOutcome PostController::on(const postevent::EndSession&)
 {
-    if (m_s.session == SessionStage::Closing)
+    if (m_s.sessionIs<SessionClosing>())
         return {};                            // its end entry is under way
     // A session not yet open (its start entry still under way) is only given up.
-    m_s.session = m_s.sessionOpen() ? SessionStage::Ending : SessionStage::Free;
+    SessionData session{m_s.sessionMode(), -1};
+    if (const SessionData* open = m_s.sessionData())
+        session = *open;
+    bool modeFromPoll = false;
+    if (const auto* open = std::get_if<SessionOpen>(&m_s.session))
+        modeFromPoll = open->modeFromPoll;
+    else if (const auto* ending = std::get_if<SessionEnding>(&m_s.session))
+        modeFromPoll = ending->modeFromPoll;
+    const bool wasOpen = m_s.sessionOpen();
     if (m_s.runStarted()) {
-        stopRun(false);                       // the stop is followed by the run's read, which closes the session
+        // The stop is followed by the run's read, which closes the session.
+        m_s.session = wasOpen ? SessionStage(SessionEnding{session, modeFromPoll}) : SessionStage(SessionFree{});
+        m_s.run = stopRun(RunChain{*m_s.runBounds(), false, false});
         return {};
     }
-    if (m_s.runChain())
-        return {};             // the run under way is read first; that read closes the session
-    if (m_s.run == RunStage::AwaitingEnd) {
+    if (m_s.runChain()) {
+        // The run under way is read first; that read closes the session.
+        m_s.session = wasOpen ? SessionStage(SessionEnding{session, modeFromPoll}) : SessionStage(SessionFree{});
+        return {};
+    }
+    if (const auto* awaiting = std::get_if<AwaitingEnd>(&m_s.run)) {
         // The run's end never came (the controller was restarted during it):
         // the run is closed with what the archive holds, then the session.
-        m_s.waitTries.reset();
-        readRun(0, true);
+        m_s.session = wasOpen ? SessionStage(SessionEnding{session, modeFromPoll}) : SessionStage(SessionFree{});
+        m_s.run = readRun(awaiting->chain, 0, 0, true);
         return {};
     }
-    endSessionNow();
-    return {};
-}
-
-// The idle way: no run is under way, the session is closed at once.
-void PostController::endSessionNow()
-{
-    m_s.session = SessionStage::Closing;
+    // The idle way: no run is under way, the session is closed at once.
     showSessionClosed(QStringLiteral("Сеcсия завершена"));   // this way's own text: its third letter is a Latin c
     QSqlDatabase d = db();
     bool open = false;
@@ -1361,27 +1454,27 @@ void PostController::endSessionNow()
         const auto last = lastRow(d, sessionTableKind(m_post));
         open = last && !last->dTimeE.isValid();
     }
-    if (open) {
-        writeEndEntry(false);
-    } else {
-        m_s.session = SessionStage::Free;    // no open session row to close
-        m_s.sessionRow = -1;
-    }
+    // No open session row to close: nothing follows.
+    m_s.session = open && writeEndEntry(false) ? SessionStage(SessionClosing{session}) : SessionStage(SessionFree{});
     showStartWhenFree();
+    return {};
 }
 
 // The run way: the run's read has booked it; the session is closed.
-void PostController::closeSessionAfterRun()
+SessionStage PostController::closeSessionAfterRun(const SessionData& session)
 {
     QSqlDatabase d = db();
     if (!tableExists(d, sessionTableKind(m_post))) {
         clearPending();
-        return;
+        return SessionEnding{session, false};
     }
-    m_s.session = SessionStage::Closing;
     showSessionClosed(QStringLiteral("Сессия завершена"));
     emit focusWanted(PostField::Plate);
-    writeEndEntry(true);
+    if (!writeEndEntry(true)) {
+        enable(PostControl::Rec, true);      // no session row to close: the post is free
+        return SessionFree{};
+    }
+    return SessionClosing{session};
 }
 
 void PostController::showSessionClosed(const QString& logText)
@@ -1390,14 +1483,14 @@ void PostController::showSessionClosed(const QString& logText)
     enable(PostControl::Stop, false);
     enable(PostControl::Plate, true);
     // "Начать сессию" follows once the session's end entry is in the
-    // controller's tag archive: a start given before would take the place of
-    // that entry's write or read-back, which is repeated until the link works.
-    showStartWhenFree();
+    // controller's tag archive (the session is free then): a start given
+    // before would take the place of that entry's write or read-back, which
+    // is repeated until the link works.
 }
 
 // ---- the report chain -------------------------------------------------------------------
 
-void PostController::writeEndEntry(bool runWay)
+bool PostController::writeEndEntry(bool runWay)
 {
     QSqlDatabase d = db();
     QString err;
@@ -1405,11 +1498,8 @@ void PostController::writeEndEntry(bool runWay)
     if (!last) {
         if (!err.isEmpty())
             logDbError(err);
-        m_s.session = SessionStage::Free;    // no session row to close: nothing follows
-        m_s.sessionRow = -1;
         clearPending();
-        showStartWhenFree();
-        return;
+        return false;
     }
     // The session's odorant mass; unknown when a run of it was never read.
     const bool odorKnown = !last->mOdor.isNull();
@@ -1463,39 +1553,45 @@ void PostController::writeEndEntry(bool runWay)
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
     setField(PostField::Plate, QString());
+    return true;
 }
 
+// The end entry read back: its time, as the controller booked it, is the
+// session's end; the report chain begins with the diagnostics (7).
 void PostController::endEntryReadBack()
 {
     QSqlDatabase d = db();
     QString err;
     std::optional<PostRow> last;
     if (tableExists(d, sessionTableKind(m_post))) {
-        // The session's end is its end entry, as the controller booked it.
         last = lastRow(d, sessionTableKind(m_post));
         if (last)
             closeSessionRow(d, *last, m_s.tagTime);
     }
-    if (m_s.session != SessionStage::Closing) {
+    const auto* closing = std::get_if<SessionClosing>(&m_s.session);
+    if (!closing) {
         clearPending();
         return;
     }
-    m_s.sessionRow = -1;
-    m_s.reportRow = last ? last->rowid : -1;   // its diagnostics are copied now
+    // The ended session's diagnostics are copied now.
+    const ReportDiagnostics report{last ? last->rowid : -1, closing->session.mode};
     log(QStringLiteral("Формирование отчета"));
     emit messageShown(QStringLiteral("Чтение диагностики"));
     ensureTable(d, diagTableKind(m_post), &err);
-    m_s.report = ReportStep::Diagnostics;
     queue(CmdReadDiag);
     enable(PostControl::WriteRate, false);
     enable(PostControl::Rate, false);
     log(QStringLiteral("Чтение диагностики"));
-    m_s.session = SessionStage::Free;
+    m_s.report = report;
+    m_s.session = SessionFree{};
     showStartWhenFree();
 }
 
 void PostController::diagnosticsRead(const WorkerReport& r)
 {
+    const ReportDiagnostics report =
+        std::holds_alternative<ReportDiagnostics>(m_s.report) ? std::get<ReportDiagnostics>(m_s.report)
+                                                              : ReportDiagnostics{-1, m_s.sessionMode()};
     if (r.result == ResUnavailable) {
         clearPending();
         if (!r.dbError.isEmpty()) {
@@ -1510,17 +1606,17 @@ void PostController::diagnosticsRead(const WorkerReport& r)
         // The ended session's records are in the table now.
         QSqlDatabase d = db();
         QString err;
-        if (m_s.reportRow >= 0 && !closeDiagnosticsOf(d, m_post, m_s.reportRow, &err))
+        if (report.sessionRow >= 0 && !closeDiagnosticsOf(d, m_post, report.sessionRow, &err))
             logDbError(err);
     }
-    m_s.reportRow = -1;
-    if (m_s.sessionMode == 1) {
+    if (report.mode == 1) {
         log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода"));
-        m_s.report = ReportStep::Flow;
+        m_s.report = ReportFlow{};
         queue(CmdReadFlow);
     } else {
         m_s.told.failure[CmdReadDiag] = false;
         log(QStringLiteral("Формирование отчета завершено"));
+        m_s.report = NoReport{};
         reportComplete();
     }
 }
@@ -1536,21 +1632,21 @@ void PostController::flowRead(const WorkerReport& r)
         if (last && m_s.runPhase() == 2) {
             // The run stopped by command 6: its flow goes with the session.
             updateRow(d, sessionTableKind(m_post), last->rowid, {{QStringLiteral("HRasx"), double(m_s.flow)}});
-            if (m_s.run == RunStage::Stopped)
-                m_s.run = RunStage::Idle;
-            else
-                m_s.flowDue = false;
+            if (m_s.runIs<RunStopped>())
+                m_s.run = RunIdle{};
+            else if (RunChain* c = chainOf(m_s.run))
+                c->flowDue = false;
             enable(PostControl::Report, true);
         }
     }
     // The report chain ends here in the semi-automatic mode: the post is
     // free again, as at the end of the diagnostics read.
+    m_s.report = NoReport{};
     reportComplete();
 }
 
 void PostController::reportComplete()
 {
-    m_s.report = ReportStep::None;
     emit messageShown(QString());
     clearPending();
     enable(PostControl::Rate, true);
@@ -1588,7 +1684,7 @@ void PostController::showCorrectedMass(const QString& massText)
 
 PostOutcome PostController::on(const postevent::StartSession&)
 {
-    if (m_s.session != SessionStage::Free && m_s.session != SessionStage::Starting)
+    if (!m_s.sessionIs<SessionFree>() && !m_s.sessionIs<SessionStarting>())
         return {false, QString()};           // a session is under way: the button is off meanwhile
     QString dbError;
     if (!databaseWritable(m_env.dbFile, &dbError)) {
@@ -1606,7 +1702,7 @@ PostOutcome PostController::on(const postevent::StartSession&)
     enable(PostControl::Stop, true);
     const QString plate = m_plateText;
     if (plate.size() >= 5) {
-        m_s.session = SessionStage::Starting;
+        m_s.session = SessionStarting{};
         m_s.plate = plate.left(63);
         CommandData d;
         d.plate = toCp1251(m_s.plate);
@@ -1620,7 +1716,7 @@ PostOutcome PostController::on(const postevent::StartSession&)
     }
     emit plateWarning(QStringLiteral("Введите госномер (не менее 5 символов)"));
     // Back to the idle controls: nothing was started.
-    m_s.session = SessionStage::Free;
+    m_s.session = SessionFree{};
     enable(PostControl::Stop, false);
     enable(PostControl::Rec, true);
     enable(PostControl::Plate, true);

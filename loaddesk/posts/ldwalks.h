@@ -5,7 +5,7 @@
 // state before any record is read.
 //
 // Records come through a reader, so the walks run the same against a
-// controller and against bytes in memory (the fuzz target). Qt Core only.
+// controller and against bytes in memory. Qt Core only.
 #include "ldregmap.h"
 
 #include <QByteArray>

@@ -1,22 +1,24 @@
 #pragma once
 // The controller of one loading post, without widgets: it connects the post,
-// owns its worker thread, link and data image, runs the post's state machine
+// owns its worker and data image, runs the post's state machine
 // (poststate.h) on the worker's reports, the operator's commands, the start
 // timer and the settings, books runs and sessions in the post's tables and
 // finds the controller's flag-description files.
 //
-// Every event goes through one transition function, handle(); the public
-// commands below are its events by name. What it does goes out as commands
-// queued to the worker, rows written to the tables and the signals below,
-// which the window shows. Questions go out as requests that the window
-// answers later (answerImport()); nothing here blocks or waits on the GUI
-// thread, so a question or a warning on the screen never holds the post's
-// worker.
+// Every event goes through handle(), to the handler of its kind, which moves
+// the stages; the public commands below are its events by name. What it does
+// goes out as commands queued to the worker, rows written to the tables and
+// the signals below, which the window shows. Questions go out as requests
+// that the window answers later (answerImport()); nothing here blocks or
+// waits on the GUI thread, so a question or a warning on the screen never
+// holds the post's worker. The port and the worker come from the post's line
+// (postline.h), the time from its clocks, so that both may be stood in for.
 #include "ldnumbers.h"
 #include "ldregmap.h"
 #include "ldsettings.h"
 #include "ldtables.h"
 #include "locthread.h"
+#include "postline.h"
 #include "poststate.h"
 
 #include <QDateTime>
@@ -29,7 +31,6 @@
 #include <memory>
 #include <optional>
 
-class modbusbox;
 class QTimer;
 
 namespace ld {
@@ -49,26 +50,41 @@ enum class PostControl { Rec, Stop, WriteRate, Report, Rate, Plate };
 // The post's fields the controller fills.
 enum class PostField { Rate, Plate, Mass, OdorantMass, OdorantConc };
 
+// The clocks a post reads: the workstation's steady clock (ms, never set
+// back) and its wall clock (local time).
+struct PostClock {
+    std::function<qint64()> steadyMs;
+    std::function<QDateTime()> now;
+    static PostClock system();
+};
+
 class PostController : public QObject {
     Q_OBJECT
 public:
     using Environment = postevent::Start;
 
-    PostController(int post, QObject* parent = nullptr);
+    // The post on a serial port of this machine, on the system's clocks.
+    explicit PostController(int post, QObject* parent = nullptr);
+    PostController(int post, std::unique_ptr<PostLine> line, PostClock clock, QObject* parent = nullptr);
     ~PostController() override;
 
     int post() const { return m_post; }
     // The post's state, and what it shows of it (a copy).
     const PostStage& stage() const { return m_s; }
     PostState state() const;
-    // The post's link settings and title; the next connection takes them as
-    // they are then.
-    PostSettings& settings() { return m_settings; }
+    // The post's link settings and title as the post holds them; new ones
+    // come as an event (setSettings()).
     const PostSettings& settings() const { return m_settings; }
-    TmyThread* worker() const { return m_worker; }
-    DataImage& image() { return m_image; }
+    const PostWorker* worker() const { return m_worker; }
+    // Asks the worker to stop without waiting for it (both posts of a
+    // window stop at once; shutdown() joins).
+    void requestStop()
+    {
+        if (m_worker)
+            m_worker->requestStop();
+    }
 
-    // The transition function: every event that moves the post.
+    // Every event that moves the post, to its handler.
     PostOutcome handle(const PostEvent& event);
 
     // ---- the events by name -------------------------------------------------
@@ -90,10 +106,10 @@ public:
         handle(postevent::ImportAnswer{kind, yes, chosenFile});
     }
 
-    // The link settings were edited (before: as they were): a new port
-    // reconnects the post; the other link values go to the running worker,
-    // which uses them from its next exchange on.
-    void settingsChanged(const PostSettings& before) { handle(postevent::SettingsEdited{before}); }
+    // New link settings and title: a new port reconnects the post; the other
+    // link values go to the running worker, which uses them from its next
+    // exchange on. Before the start they are only taken.
+    void setSettings(const PostSettings& settings) { handle(postevent::NewSettings{settings}); }
 
     // A correction of a finished session (the row whose Index is given): a
     // new plate and a new LPG mass (text). A mass text as the browser shows
@@ -134,11 +150,11 @@ signals:
     void refused(const QString& text, const QString& detail);
 
 private:
-    // ---- events ---------------------------------------------------------------
+    // ---- events: each moves the stages it concerns -------------------------------
     PostOutcome on(const postevent::Start& e);
     PostOutcome on(const postevent::Shutdown& e);
     PostOutcome on(const postevent::ConnectTick& e);
-    PostOutcome on(const postevent::SettingsEdited& e);
+    PostOutcome on(const postevent::NewSettings& e);
     PostOutcome on(const postevent::Report& e);
     PostOutcome on(const postevent::StartSession& e);
     PostOutcome on(const postevent::EndSession& e);
@@ -147,17 +163,7 @@ private:
     PostOutcome on(const postevent::ImportAnswer& e);
     PostOutcome on(const postevent::NextImport& e);
 
-    // ---- connecting -----------------------------------------------------------
-    // The settings hold a value the link cannot run with: the post is held
-    // Refused (and shows why) instead of connecting.
-    bool heldByRefusedSettings();
-    bool connectPort(int address);
-    // Stops the worker cooperatively, joins it and closes the port.
-    void stopPost();
-    // The worker stops; it is freed after its last report.
-    void dropWorker();
-
-    // ---- the worker's reports, by command --------------------------------------
+    // ---- the worker's reports, by command (parts of the report's handler) --------
     void reportFailed(const WorkerReport& r);
     void showLinkError(const WorkerReport& r);
     void statusPolled(const WorkerReport& r);
@@ -173,19 +179,40 @@ private:
     void tagEntryReadBack(const WorkerReport& r);
     void sessionStartReadBack(const WorkerReport& r);
     void correctionReadBack();
+    // The report chain, after a session's end entry was written (8, then 9):
+    // read back, its time closes the session row and the diagnostics are
+    // read (7); in the semi-automatic mode the flow follows (2); then the
+    // report is complete: the post is free again (message cleared, rate
+    // control enabled, the once-per-run messages cleared).
+    void endEntryReadBack();
+    void diagnosticsRead(const WorkerReport& r);
+    void flowRead(const WorkerReport& r);
+    void reportComplete();
+
+    // ---- connecting -----------------------------------------------------------
+    // Why the settings cannot connect the post (the refused values; empty:
+    // they can), shown while it is held Refused.
+    QString refusedText() const;
+    void showRefused(const QString& why);
+    bool connectPort(int address);
+    // Stops the worker cooperatively, joins it and closes the port.
+    void stopPost();
+    // The worker stops; it is freed after its last report.
+    void dropWorker();
 
     // ---- the run ------------------------------------------------------------------
     // The status poll's part: readiness, odorizing, the run's end.
     void followRun(bool ready, bool idle);
-    // The controller is seen odorizing.
-    void seenOdorizing();
-    void askRunStart();
-    void stopRun(bool flowDue);
-    void readRun(int delayMs, bool closeOpenRun = false);
-    void retryRunRead();
-    // The run's read chain is over: the run as it stands without it.
-    void runSettled();
-    void unstartedRunEnded();
+    // Queue the run's commands and give the stage they lead to: the start
+    // (3), the stop (6) and the read (4) of the run.
+    RunStage askRunStart();
+    Stopping stopRun(const RunChain& chain);
+    Reading readRun(const RunChain& chain, int tries, int delayMs, bool closeOpenRun = false);
+    // The run once its read chain is over.
+    static RunStage settled(const RunChain& chain);
+    // The read chain under way, or the one a read or stop starts from the run
+    // as it stands.
+    RunChain chainNow() const;
     // The open session holds a run whose amounts were never read: its sums
     // become unknown (empty).
     void sessionAmountsUnknown();
@@ -193,39 +220,30 @@ private:
     // ---- the controller's clock -----------------------------------------------------
     // A reading of the controller's clock (controller seconds, read at the
     // steady clock's readAtMs): the post follows it; a step of it is noted
-    // for the run under way and in the open session's link.
+    // in the bounds of the run under way and in the session's link.
     void readControllerClock(quint32 seconds, qint64 readAtMs);
     // The controller's clock now, as shown (the workstation's own clock
     // until the controller's is read).
     QDateTime controllerNow() const;
     // The end of a run closed now without an end record: the controller's
-    // clock (the one the run began on), not before the run's start.
-    QDateTime runEndNow(const PostRow& run) const;
+    // clock (the one the run began on: clockShift, the steps since), not
+    // before the run's start.
+    QDateTime runEndNow(const PostRow& run, qint64 clockShift) const;
     // The session ends at `end`, its end entry's time as the controller
     // booked it; only its own runs are put in order with it.
     void closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end);
 
     // ---- the session ---------------------------------------------------------------
-    void openSessionRow();
-    void endSessionNow();
-    void closeSessionAfterRun();
+    // Appends the session's row; its rowid (-1: not appended).
+    qint64 openSessionRow();
+    // The run way's close (the run's read has booked it): the session's
+    // stage after it.
+    SessionStage closeSessionAfterRun(const SessionData& session);
     void showSessionClosed(const QString& logText);
-
-    // ---- the report chain: the steps after a session has ended ---------------------
-    // 1. The session row is closed with the mass entered, and its end entry
-    //    goes to the controller's tag archive (8), run way or idle way.
-    void writeEndEntry(bool runWay);
-    // 2. The entry was written: it is read back (9) (tagEntryWritten()).
-    // 3. Read back: its time closes the session row; the diagnostics are read (7).
-    void endEntryReadBack();
-    // 4. Diagnostics read: in the semi-automatic mode the flow is read (2),
-    //    else the report is complete.
-    void diagnosticsRead(const WorkerReport& r);
-    // 5. Semi-automatic mode: the flow goes into the session row.
-    void flowRead(const WorkerReport& r);
-    // 6. The report is complete: the post is free again (message cleared,
-    //    rate control enabled, the once-per-run messages cleared).
-    void reportComplete();
+    // The session row is closed with the mass entered, and its end entry goes
+    // to the controller's tag archive (8), run way or idle way; false when
+    // there is no session row to close (nothing follows).
+    bool writeEndEntry(bool runWay);
 
     // ---- identification files ------------------------------------------------------
     void identifyFiles();
@@ -246,6 +264,7 @@ private:
     void queue(uint8_t command, const CommandData& data = {});
     // The report's command is done (unless a newer request waits).
     void clearPending();
+    // A correction waiting goes out (when no command is under way).
     void startBacklog();
     LinkParams linkParams() const;
 
@@ -266,10 +285,10 @@ private:
     PostSettings m_settings;
     Environment m_env;
     PostStage m_s;
-    TmyThread* m_worker = nullptr;
+    std::unique_ptr<PostLine> m_line;
+    PostClock m_clock;
+    PostWorker* m_worker = nullptr;
     DataImage m_image;
-    std::unique_ptr<modbusbox> m_link;
-    bool m_portOpen = false;
     QTimer* m_tmrStart = nullptr;
     QString m_plateText, m_massText;
     int m_reportsHandled = 0;

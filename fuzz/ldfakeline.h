@@ -1,0 +1,150 @@
+#pragma once
+// A loading post's line for the fuzz targets: the port opens when told, and
+// its worker is the post's own exchange (PostExchange) over the fake port on
+// a virtual clock, stepped by the target on the target's thread: each step
+// runs what the post has queued (or the status poll) and hands its report to
+// the post at once, as the worker thread would, and the post must take it.
+// The line may also be given a maker of reports, which then stands for the
+// exchanges: the report of each step comes from it.
+#include "fakeport.h"
+#include "fuzzutil.h"
+
+#include "ldlinkoptions.h"
+#include "locthread.h"
+#include "modbusbox.h"
+#include "postcontroller.h"
+#include "postline.h"
+
+#include <QCoreApplication>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ldfuzz {
+
+class SteppedWorker : public ld::PostWorker {
+public:
+    SteppedWorker(int post, ld::DataImage* image, const QString& dbFile, const ld::LinkParams& params,
+                  VirtualLinkClock* clock)
+        : m_exchange(post)
+    {
+        m_link.handle = FakePortHandle();
+        m_link.reopen = false;
+        m_link.linkClock = clock;
+        params.applyTo(m_link);
+        m_exchange.setLink(&m_link);
+        m_exchange.setImage(image);
+        m_exchange.setDatabaseFile(dbFile);
+    }
+
+    const ld::WorkerReport& report() const override { return m_report; }
+    void reportHandled() override { m_waiting = false; }
+    void requestStop() override { m_stopped = true; }
+    bool stopRequested() const override { return m_stopped; }
+    void setLinkParams(const ld::LinkParams& p) override { p.applyTo(m_link); }
+    bool running() const override { return !m_stopped; }
+
+    // One step of the worker: false when it had nothing to do (stopped, or
+    // a command it does not know waits).
+    bool step(const std::function<void(ld::PostWorker*, int)>& onReport)
+    {
+        if (m_stopped)
+            return false;
+        const ld::CommandMailbox::Request r = m_mailbox.current();
+        if (r.pending && r.command > 9)
+            return false;
+        if (makeReport) {
+            m_report = makeReport(r);
+            m_report.command = r.pending ? r.command : uint8_t(ld::CmdStatus);
+            m_report.seq = r.pending ? r.seq : 0;
+            m_report.tagPurpose = r.data.tagPurpose;
+        } else {
+            m_report = m_exchange.step(r);
+        }
+        m_waiting = true;
+        onReport(this, m_report.result);
+        // The post reads every report before the worker goes on.
+        check(!m_waiting);
+        return true;
+    }
+
+    // Set: the reports come from it, not from the exchanges.
+    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
+
+private:
+    modbusbox m_link{ld::PostLinkOptions()};
+    ld::PostExchange m_exchange;
+    ld::WorkerReport m_report;
+    bool m_waiting = false;
+    bool m_stopped = false;
+};
+
+class SteppedLine : public ld::PostLine {
+public:
+    explicit SteppedLine(VirtualLinkClock* clock) : m_clock(clock) {}
+
+    bool open(uint32_t port, uint32_t baud, const ld::LinkParams& params) override
+    {
+        ++opens;
+        openedPort = port;
+        openedBaud = baud;
+        openedParams = params;
+        return portOpens;
+    }
+    ld::PostWorker* startWorker(int post, ld::DataImage* image, const QString& dbFile, QObject*,
+                                std::function<void(ld::PostWorker*, int)> onReport) override
+    {
+        // Only the post's current worker steps; a stopped one stays until the line goes.
+        m_workers.push_back(std::make_unique<SteppedWorker>(post, image, dbFile, openedParams, m_clock));
+        current = m_workers.back().get();
+        current->makeReport = makeReport;
+        m_onReport = std::move(onReport);
+        current->queueCommand(ld::CmdIdent);
+        return current;
+    }
+    void stop(ld::PostWorker* worker) override
+    {
+        if (worker)
+            worker->requestStop();
+    }
+    void release(ld::PostWorker* worker) override
+    {
+        if (worker == current)
+            current = nullptr;
+    }
+    void discard(ld::PostWorker* worker) override { release(worker); }
+
+    // The current worker's step; false when there is none or it had nothing to do.
+    bool step() { return current && current->step(m_onReport); }
+
+    bool portOpens = true;
+    // Given to every worker started (see SteppedWorker::makeReport).
+    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
+    int opens = 0;
+    uint32_t openedPort = 0, openedBaud = 0;
+    ld::LinkParams openedParams;
+    SteppedWorker* current = nullptr;
+
+private:
+    VirtualLinkClock* m_clock;
+    std::vector<std::unique_ptr<SteppedWorker>> m_workers;
+    std::function<void(ld::PostWorker*, int)> m_onReport;
+};
+
+// The application object the post's timers and queued calls need (made once).
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// What the post left to do after the current event (its queued calls).
+inline void runQueued()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace ldfuzz

@@ -1,0 +1,345 @@
+#pragma once
+// The state of one loading post: one value, moved only by the post
+// controller's handlers of the post's events (PostController::handle), with
+// the events that move it.
+//
+// The state has five parts that move together. Each part is one of its
+// stages, and a stage holds the data that belong to it alone (a value of a
+// std::variant): what a stage does not hold cannot be left over from an
+// earlier one.
+//
+//   link        Off -> Connecting -> (Refused) -> Lost <-> Working
+//               The start timer connects the post every second until its port
+//               opens; a link value the line cannot take holds the post Refused
+//               until the link dialog stores one that passes. With a worker
+//               running, every exchange makes the link Working or Lost.
+//
+//   session     Free -> Starting -> Open -> Ending -> Closing -> Free
+//               "Начать сессию" writes the session's start entry into the
+//               controller's tag archive (8) and reads it back (9): the session
+//               is Open, with its row in the session table. "Завершить сессию"
+//               (or a change of the controller's mode) ends it: a run under way
+//               is stopped (6) and read (4) first (Ending); then the session row
+//               is closed and its end entry written and read back (Closing).
+//               A post idle at the end goes from Open to Closing at once.
+//
+//   run         Idle / Stopped -> StartAsked -> Odorizing -> Reading -> Idle
+//               With readiness and an open session a status poll asks the
+//               controller to odorize (3); the polls follow the run; when it
+//               has finished, the session archive is read for its amounts (4),
+//               after a stop (6) when readiness dropped first (Stopping). An
+//               archive that does not hold the run's end yet is read again
+//               between status polls (AwaitingEnd). A run the program did not
+//               start is followed as Unstarted.
+//
+//   report      None -> Diagnostics -> (Flow) -> None
+//               The report chain of an ended session, after its end entry: the
+//               diagnostics archive is copied (7) and, in the semi-automatic
+//               mode, the flow read (2) into the session row; then the report
+//               is complete and the post free again.
+//
+//   correction  None -> Writing -> None
+//               A correction from the session browser goes to the tag archive
+//               (8, 9) when no command is under way.
+//
+// Besides the stages the state keeps the post's data, what the controller
+// told whatever the stage (rate, flow, mode, status words, the controller's
+// clock, the plate of the session started last and the time of the tag entry
+// read back last, the flag files), and what was told once (failure texts per
+// series, messages once per run).
+#include "ldsettings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace ld {
+
+class PostWorker;
+
+// ---- link ----------------------------------------------------------------------
+struct LinkOff {};            // not started, or shut down: nothing connects
+struct Connecting {};         // no worker: the start timer tries every second
+struct Refused {};            // a link value the line cannot take: waits for the link dialog
+// The worker runs. modeKnown: a status poll of this connection has told the
+// controller's mode.
+struct Lost {                 // no exchange of the worker went through yet, or the last failed
+    bool modeKnown = false;
+};
+struct Working {              // the worker's last exchange went through
+    bool modeKnown = false;
+};
+using LinkStage = std::variant<LinkOff, Connecting, Refused, Lost, Working>;
+
+// ---- session -------------------------------------------------------------------
+// A session that is open or ends: its mode, and its row in the session table
+// (rowid; -1 when it could not be appended), where the steps of the
+// controller's clock are noted. (Its plate and start are the post's plate and
+// tag time while it is open.)
+struct SessionData {
+    uint8_t mode = 0;
+    qint64 row = -1;
+};
+struct SessionFree {};        // no session: "Начать сессию" may start one
+struct SessionStarting {};    // the start entry goes to the tag archive (8) and is read back (9)
+// Open and Ending: modeFromPoll, the session began before any poll of the
+// connection had told the controller's mode, and takes it (row included) at
+// the next poll.
+struct SessionOpen {          // open in the session table; its runs are odorized and booked
+    SessionData session;
+    bool modeFromPoll = false;
+};
+struct SessionEnding {        // it ends: its run under way is stopped (6) and read (4) first
+    SessionData session;
+    bool modeFromPoll = false;
+};
+struct SessionClosing {       // its row is closed; its end entry is written (8) and read back (9)
+    SessionData session;
+};
+using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, SessionEnding, SessionClosing>;
+
+// ---- run -----------------------------------------------------------------------
+// The program's run on the controller's clock: an end older than notBefore
+// belongs to an earlier run (the clock of the last poll that found the
+// controller idle before the start, brought back to a step back of the clock
+// during the run); after a step of the clock during the run its end comes
+// after endNotBefore; clockShift, the steps of the clock since the run's row
+// was opened (s), so that a run the controller lost is closed on the clock it
+// began on.
+struct RunBounds {
+    quint32 notBefore = 0, endNotBefore = 0;
+    qint64 clockShift = 0;
+};
+// A run's read chain (stop, read, awaiting its end): flowDue, the run was
+// stopped by command 6 and its flow goes into the session row at the end of
+// the report chain; unstartedSeen, a run the program did not start is seen
+// odorizing meanwhile, followed on when the chain is over.
+struct RunChain {
+    RunBounds bounds;
+    bool flowDue = false;
+    bool unstartedSeen = false;
+};
+struct RunIdle {};            // no run
+struct RunStopped {};         // no run; the last one was stopped (6): its flow still goes into the session row
+struct StartAsked {           // odorization asked for (3); the controller not yet seen odorizing
+    RunBounds bounds;
+};
+struct Odorizing {            // the program's run: the controller is seen odorizing
+    RunBounds bounds;
+};
+struct Unstarted {};          // a run the program did not start: the controller is seen odorizing
+struct Stopping {             // the run is stopped (6); its read follows
+    RunChain chain;
+};
+// Reading and AwaitingEnd: tries, the reads since the session began to end
+// while the run's end was awaited; askedAtMs, when the last read was asked
+// for (the steady clock).
+struct Reading {              // the run just ended is read from the session archive (4)
+    RunChain chain;
+    int tries = 0;
+    qint64 askedAtMs = 0;
+};
+struct AwaitingEnd {          // the archive holds no end of the run yet: it is read again between status polls
+    RunChain chain;
+    int tries = 0;
+    qint64 askedAtMs = 0;
+};
+using RunStage = std::variant<RunIdle, RunStopped, StartAsked, Odorizing, Unstarted, Stopping, Reading, AwaitingEnd>;
+
+// ---- report chain ----------------------------------------------------------------
+struct NoReport {};           // no report chain under way
+struct ReportDiagnostics {    // the diagnostics archive is copied into the diagnostics table (7)
+    qint64 sessionRow = -1;   // the ended session, whose diagnostics these are
+    uint8_t mode = 0;         // its mode: the semi-automatic one reads the flow next
+};
+struct ReportFlow {};         // semi-automatic mode: the flow is read into the session row (2)
+using ReportStage = std::variant<NoReport, ReportDiagnostics, ReportFlow>;
+
+// ---- correction ------------------------------------------------------------------
+enum class CorrectionStage : uint8_t {
+    None,
+    Writing,                  // a corrected entry goes to the tag archive (8) and is read back (9)
+};
+
+// The controller's clock as the post last read it (a status poll, a
+// tag-archive entry read back), carried on by the workstation's steady clock:
+// the time the controller books now, for what the controller's records do
+// not give (a run it lost in a restart). The post follows the controller's
+// clock wherever it goes (a restart may set it back or ahead: what the
+// controller books afterwards carries its new clock); a reading that departs
+// from the running clock by more than a few seconds is a step of the clock.
+struct ControllerClock {
+    // Readings this far off the running clock are still the same clock (the
+    // two clocks round their seconds each their own way, and a reading is
+    // taken a moment before it is handled).
+    static constexpr qint64 kStepSeconds = 5;
+
+    // A step: the clock just before it (carried on to the reading that told
+    // it) and the earliest time on the new clock at which the controller can
+    // have booked anything after it (the step came at the earliest right
+    // after the reading before, less the seconds' rounding).
+    struct Step {
+        quint32 before = 0, after = 0;
+    };
+
+    bool known = false;
+    quint32 seconds = 0;        // controller seconds read
+    qint64 readAtMs = 0;        // the workstation's steady clock then, ms
+
+    // The controller's clock at the steady clock's nowMs.
+    quint32 at(qint64 nowMs) const
+    {
+        const qint64 elapsed = std::max<qint64>(0, nowMs - readAtMs) / 1000;
+        return quint32(std::min<qint64>(qint64(seconds) + elapsed, qint64(UINT32_MAX)));
+    }
+    // A reading taken at nowMs; the step it tells, if any.
+    std::optional<Step> read(quint32 controllerSeconds, qint64 nowMs)
+    {
+        std::optional<Step> step;
+        if (known) {
+            const qint64 running = at(nowMs);
+            if (std::abs(qint64(controllerSeconds) - running) > kStepSeconds) {
+                const qint64 sinceLast = (std::max<qint64>(0, nowMs - readAtMs) + 999) / 1000;
+                const qint64 earliest = qint64(controllerSeconds) - sinceLast - kStepSeconds;
+                step = Step{quint32(running), quint32(std::clamp<qint64>(earliest, 0, controllerSeconds))};
+            }
+        }
+        known = true;
+        seconds = controllerSeconds;
+        readAtMs = nowMs;
+        return step;
+    }
+};
+
+// What is told once: a failure text once per series of failures of its
+// command, a message once per run.
+struct PostTold {
+    std::array<bool, 10> failure{};       // commands 0 to 9
+    bool pollFailure = false;             // the status poll
+    bool linkText = false;                // a link failure is told in the message panel
+    bool runEndMissing = false;           // "Конец налива в архиве сессий не найден: чтение будет повторено"
+    bool settingsRefused = false;         // "Пост не подключен. ..."
+    // "Несанкционированное одорирование" stands in the message panel: the
+    // controller odorizes without readiness (cleared when it is idle again).
+    bool unauthorisedShown = false;
+    struct PerRun {
+        bool ready = false, odorBegun = false, unauthorised = false, readyRemoved = false,
+             platePrompt = false, plateRead = false;
+    } perRun;
+};
+
+// The post's one state.
+struct PostStage {
+    LinkStage link = LinkOff{};
+    SessionStage session = SessionFree{};
+    RunStage run = RunIdle{};
+    ReportStage report = NoReport{};
+    CorrectionStage correction = CorrectionStage::None;
+
+    // What the controller told, and what the post keeps whatever its stage:
+    // the plate of the session started last (or found open), the time of the
+    // tag entry read back last (a session's start, or its end), the clock of
+    // the last poll that found the controller idle.
+    ControllerClock clock;
+    uint8_t controllerMode = 0;
+    float rate = 0, flow = 0, lpgMass = 0;
+    std::array<uint32_t, 9> status{};
+    QString plate;
+    QDateTime tagTime;
+    quint32 lastIdleClock = 0;
+    QString locatorFile, distributionFile;
+
+    PostTold told;
+
+    template <class S> bool linkIs() const { return std::holds_alternative<S>(link); }
+    template <class S> bool sessionIs() const { return std::holds_alternative<S>(session); }
+    template <class S> bool runIs() const { return std::holds_alternative<S>(run); }
+
+    // The worker runs: a poll of this connection told the controller's mode.
+    bool modeKnown() const;
+    bool sessionFree() const { return sessionIs<SessionFree>(); }
+    // Open or ending (its run still booked).
+    bool sessionOpen() const { return sessionIs<SessionOpen>() || sessionIs<SessionEnding>(); }
+    // The session open, ending or closing, and its data.
+    const SessionData* sessionData() const;
+    // The mode the post books runs and sessions with: the session's, else the
+    // controller's.
+    uint8_t sessionMode() const;
+    // The program's run: asked for, or seen odorizing.
+    bool runStarted() const { return runIs<StartAsked>() || runIs<Odorizing>(); }
+    // A stop (6) or a run read (4) is queued or under way.
+    bool runChain() const { return runIs<Stopping>() || runIs<Reading>(); }
+    // The program's run is under way, up to its read (its row may be open).
+    bool runUnderWay() const { return runStarted() || runChain() || runIs<AwaitingEnd>(); }
+    // The run's bounds while it is under way.
+    const RunBounds* runBounds() const;
+    // The read chain under way (Stopping, Reading, AwaitingEnd).
+    const RunChain* chain() const;
+    // 0 no run seen, 1 the controller seen odorizing, 2 stopped by command 6
+    // and its flow still to be stored.
+    int runPhase() const;
+};
+
+// The stages by name, as "link Working, session Open, run Odorizing" (the
+// report chain and a correction only while under way): for the log of a
+// post that did not get on, and for comparing stages.
+QString describe(const PostStage& s);
+
+// What the post shows of its state (a copy, taken when asked for): the
+// window reads it.
+struct PostState {
+    const PostWorker* worker = nullptr;
+    bool linkLost = true;
+    bool sessionOpen = false, sessionRequested = false, odorStarted = false, correctionMark = false;
+    int runPhase = 0;
+    uint8_t controllerMode = 0, sessionMode = 0;
+    float rate = 0;
+    std::array<uint32_t, 9> status{};
+    QString locatorFile, distributionFile;
+    int reportsHandled = 0;
+};
+
+// The two flag-description files a post may import.
+enum class ImportKind { Locators, Distribution };
+
+// What moves a post.
+namespace postevent {
+// The window has started: connect the post.
+struct Start {
+    QString dbFile;             // the posts' database
+    QString iniDir;             // folder of the flag-description files
+    int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out
+};
+struct Shutdown {};                     // the window closes: stop the worker, connect no more
+struct ConnectTick {};                  // the start timer
+// New link settings and title (read from the settings file, stored by the
+// link dialog): a new port reconnects the post, the other link values go to
+// the running worker.
+struct NewSettings { PostSettings settings; };
+struct Report { PostWorker* worker; int result; };   // the worker ended a step
+struct StartSession {};                 // "Начать сессию"
+struct EndSession {};                   // "Завершить сессию"
+struct WriteRate { QString text; };     // "Записать"
+struct Correct { int index; QString plate, massText; };   // the session browser's "Изменить"
+struct ImportAnswer { ImportKind kind; bool yes; QString chosenFile; };
+struct NextImport {};                   // the next flag-file question is due
+} // namespace postevent
+
+using PostEvent = std::variant<postevent::Start, postevent::Shutdown, postevent::ConnectTick,
+                               postevent::NewSettings, postevent::Report, postevent::StartSession,
+                               postevent::EndSession, postevent::WriteRate, postevent::Correct,
+                               postevent::ImportAnswer, postevent::NextImport>;
+
+// What an event led to: false with a text when it was refused.
+struct PostOutcome {
+    bool ok = true;
+    QString error;
+};
+
+} // namespace ld
