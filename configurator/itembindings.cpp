@@ -6,6 +6,7 @@
 #include "radiogroup.h"
 #include "session.h"
 #include "settingsview.h"
+#include "windowcalls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,38 +68,57 @@ void disable(QWidget* control)
 
 // ---- shared ------------------------------------------------------------------
 
-FormBinding::FormBinding(QWidget* form, const std::string& name)
-    : m_form(form)
+FormBinding::FormBinding(QWidget* form, const std::string& name, WindowCalls* calls)
+    : m_form(form), m_calls(calls)
 {
-    m_enableBox = findOnForm<QCheckBox>(m_form, name + "EnableCheckBox");
+    onWindow([&] { m_enableBox = findOnForm<QCheckBox>(m_form, name + "EnableCheckBox"); });
+}
+
+void FormBinding::onWindow(const std::function<void()>& work) const
+{
+    if (m_calls)
+        m_calls->run(work);
+    else
+        work();
 }
 
 QCheckBox* FormBinding::EnableBox() const { return m_enableBox.data(); }
+
 bool FormBinding::boxPresent() const { return m_enableBox != nullptr; }
-bool FormBinding::boxTicked() const { return m_enableBox && m_enableBox->isChecked(); }
+
+bool FormBinding::boxTicked() const
+{
+    bool ticked = false;
+    onWindow([&] { ticked = m_enableBox && m_enableBox->isChecked(); });
+    return ticked;
+}
 
 void FormBinding::tickBox(bool on)
 {
-    if (m_enableBox)
-        m_enableBox->setChecked(on);
+    onWindow([&] {
+        if (m_enableBox)
+            m_enableBox->setChecked(on);
+    });
 }
 
 void FormBinding::hideAll(QWidget* control, const std::string& name)
 {
-    if (m_enableBox)
-        m_enableBox->setVisible(false);
-    if (control)
-        control->setVisible(false);
-    if (auto* l = findOnForm<QLabel>(m_form, name + "Label"))
-        l->setVisible(false);
+    onWindow([&] {
+        if (m_enableBox)
+            m_enableBox->setVisible(false);
+        if (control)
+            control->setVisible(false);
+        if (auto* l = findOnForm<QLabel>(m_form, name + "Label"))
+            l->setVisible(false);
+    });
 }
 
 // ---- ItemIntEdit -----------------------------------------------------------
 
-ItemIntEdit::ItemIntEdit(Session& s, const std::string& name, bool onlyIfChanged, QWidget* form)
-    : ItemInt(s, name, onlyIfChanged, 0, KindIntEdit), FormBinding(formOr(s, form), name)
+ItemIntEdit::ItemIntEdit(Session& s, const std::string& name, bool onlyIfChanged, QWidget* form, WindowCalls* calls)
+    : ItemInt(s, name, onlyIfChanged, 0, KindIntEdit), FormBinding(formOr(s, form), name, calls)
 {
-    m_edit = FindEditByName(name, m_form);
+    onWindow([&] { m_edit = FindEditByName(name, m_form); });
     if (!m_edit)
         missing("TEdit", name + "Edit");
 }
@@ -107,67 +127,95 @@ QLineEdit* ItemIntEdit::Edit() const { return m_edit.data(); }
 
 void ItemIntEdit::ClearControl()
 {
-    if (m_edit)
-        m_edit->clear();
+    onWindow([&] {
+        if (m_edit)
+            m_edit->clear();
+    });
 }
 
-void ItemIntEdit::DisableBinding() { disable(m_edit); }
+void ItemIntEdit::DisableBinding()
+{
+    onWindow([&] { disable(m_edit); });
+}
+
 void ItemIntEdit::HideBinding() { hideAll(m_edit, m_name); }
 
 void ItemIntEdit::ShowValue()
 {
-    if (!m_edit)
-        return;
-    if (value == ItemNoValue || m_heldNotSet)
-        m_edit->clear();
-    else
-        m_edit->setText(QString::number(value));
+    onWindow([&] {
+        if (!m_edit)
+            return;
+        if (value == ItemNoValue || m_heldNotSet)
+            m_edit->clear();
+        else
+            m_edit->setText(QString::number(value));
+    });
 }
 
-bool ItemIntEdit::ReadControl(int& v) { return m_edit && TextToInt(m_edit->text(), v); }
+bool ItemIntEdit::ReadControl(int& v)
+{
+    bool ok = false;
+    onWindow([&] { ok = m_edit && TextToInt(m_edit->text(), v); });
+    return ok;
+}
 
 // ---- ItemIntCombobox -------------------------------------------------------
 
 ItemIntCombobox::ItemIntCombobox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
-                                 QWidget* form)
-    : ItemInt(s, name, onlyIfChanged, off, KindIntCombobox), FormBinding(formOr(s, form), name)
+                                 QWidget* form, WindowCalls* calls)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntCombobox), FormBinding(formOr(s, form), name, calls)
 {
-    m_combo = findOnForm<QComboBox>(m_form, name + "ComboBox");
+    onWindow([&] { m_combo = findOnForm<QComboBox>(m_form, name + "ComboBox"); });
 }
 
 QComboBox* ItemIntCombobox::ComboBox() const { return m_combo.data(); }
 
 void ItemIntCombobox::ClearControl()
 {
-    if (m_combo)
-        m_combo->setCurrentIndex(-1);
+    onWindow([&] {
+        if (m_combo)
+            m_combo->setCurrentIndex(-1);
+    });
 }
 
-void ItemIntCombobox::DisableBinding() { disable(m_combo); }
+void ItemIntCombobox::DisableBinding()
+{
+    onWindow([&] { disable(m_combo); });
+}
+
 void ItemIntCombobox::HideBinding() { hideAll(m_combo, m_name); }
 
 void ItemIntCombobox::ShowValue()
 {
-    if (!m_combo)
-        return;
-    if (m_heldNotSet) {
-        m_combo->setCurrentIndex(-1);
-        return;
-    }
-    m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
-    if (value != ItemNoValue)
+    bool tick = false;
+    onWindow([&] {
+        if (!m_combo)
+            return;
+        if (m_heldNotSet) {
+            m_combo->setCurrentIndex(-1);
+            return;
+        }
+        m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
+        tick = value != ItemNoValue;
+    });
+    if (tick)
         TickEnableBox(true);
 }
 
-bool ItemIntCombobox::ReadControl(int& v) { return m_combo && valueForIndex(m_combo->currentIndex(), offset, v); }
+bool ItemIntCombobox::ReadControl(int& v)
+{
+    bool ok = false;
+    onWindow([&] { ok = m_combo && valueForIndex(m_combo->currentIndex(), offset, v); });
+    return ok;
+}
 
 // ---- ItemIntRadiogroup -----------------------------------------------------
 
 ItemIntRadiogroup::ItemIntRadiogroup(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
-                                     QWidget* form)
-    : ItemInt(s, name, onlyIfChanged, off, KindIntRadiogroup), FormBinding(formOr(s, form), name)
+                                     QWidget* form, WindowCalls* calls)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntRadiogroup), FormBinding(formOr(s, form), name, calls)
 {
-    m_group = findOnForm<TRadioGroup>(m_form, name + "RadioGroup");
+    onWindow([&] { m_group = findOnForm<TRadioGroup>(m_form, name + "RadioGroup"); });
     if (!m_group)
         missing("TRadioGroup", name + "RadioGroup");
 }
@@ -176,34 +224,45 @@ TRadioGroup* ItemIntRadiogroup::RadioGroup() const { return m_group.data(); }
 
 void ItemIntRadiogroup::ClearControl()
 {
-    if (m_group)
-        m_group->setItemIndex(-1);
+    onWindow([&] {
+        if (m_group)
+            m_group->setItemIndex(-1);
+    });
 }
 
 void ItemIntRadiogroup::DisableBinding()
 {
-    disable(m_group);
-    if (m_group)
-        m_group->setGreyed(true);
+    onWindow([&] {
+        disable(m_group);
+        if (m_group)
+            m_group->setGreyed(true);
+    });
 }
 
 void ItemIntRadiogroup::HideBinding() { hideAll(m_group, m_name); }
 
 void ItemIntRadiogroup::ShowValue()
 {
-    if (m_group)
-        m_group->setItemIndex(m_heldNotSet ? -1 : indexForValue(value, offset, m_group->count()));
+    onWindow([&] {
+        if (m_group)
+            m_group->setItemIndex(m_heldNotSet ? -1 : indexForValue(value, offset, m_group->count()));
+    });
 }
 
-bool ItemIntRadiogroup::ReadControl(int& v) { return m_group && valueForIndex(m_group->itemIndex(), offset, v); }
+bool ItemIntRadiogroup::ReadControl(int& v)
+{
+    bool ok = false;
+    onWindow([&] { ok = m_group && valueForIndex(m_group->itemIndex(), offset, v); });
+    return ok;
+}
 
 // ---- ItemIntCheckbox -------------------------------------------------------
 
 ItemIntCheckbox::ItemIntCheckbox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off,
-                                 QWidget* form)
-    : ItemInt(s, name, onlyIfChanged, off, KindIntCheckbox), FormBinding(formOr(s, form), name)
+                                 QWidget* form, WindowCalls* calls)
+    : ItemInt(s, name, onlyIfChanged, off, KindIntCheckbox), FormBinding(formOr(s, form), name, calls)
 {
-    m_box = findOnForm<QCheckBox>(m_form, name + "CheckBox");
+    onWindow([&] { m_box = findOnForm<QCheckBox>(m_form, name + "CheckBox"); });
     if (!m_box)
         missing("TCheckBox", name + "CheckBox");
 }
@@ -212,63 +271,86 @@ QCheckBox* ItemIntCheckbox::CheckBox() const { return m_box.data(); }
 
 void ItemIntCheckbox::ClearControl()
 {
-    if (m_box)
-        m_box->setChecked(false);
+    onWindow([&] {
+        if (m_box)
+            m_box->setChecked(false);
+    });
 }
 
-void ItemIntCheckbox::DisableBinding() { disable(m_box); }
+void ItemIntCheckbox::DisableBinding()
+{
+    onWindow([&] { disable(m_box); });
+}
+
 void ItemIntCheckbox::HideBinding() { hideAll(m_box, m_name); }
 
 void ItemIntCheckbox::ShowValue()
 {
-    if (m_box)
-        m_box->setChecked(value != 0 && value != ItemNoValue && !m_heldNotSet);
+    onWindow([&] {
+        if (m_box)
+            m_box->setChecked(value != 0 && value != ItemNoValue && !m_heldNotSet);
+    });
 }
 
 bool ItemIntCheckbox::ReadControl(int& v)
 {
-    if (!m_box)
-        return false;
-    v = m_box->isChecked() ? 1 : 0;
-    return true;
+    bool ok = false;
+    onWindow([&] {
+        if (!m_box)
+            return;
+        v = m_box->isChecked() ? 1 : 0;
+        ok = true;
+    });
+    return ok;
 }
 
 // ---- ItemFloatEdit -----------------------------------------------------------
 
-ItemFloatEdit::ItemFloatEdit(Session& s, const std::string& name, bool onlyIfChanged, int dec, QWidget* form)
-    : ItemFloat(s, name, onlyIfChanged, dec), FormBinding(formOr(s, form), name)
+ItemFloatEdit::ItemFloatEdit(Session& s, const std::string& name, bool onlyIfChanged, int dec, QWidget* form,
+                             WindowCalls* calls)
+    : ItemFloat(s, name, onlyIfChanged, dec), FormBinding(formOr(s, form), name, calls)
 {
-    m_edit = FindEditByName(name, m_form);
+    onWindow([&] { m_edit = FindEditByName(name, m_form); });
     if (!m_edit)
         missing("TEdit", name + "Edit");
 }
 
 QLineEdit* ItemFloatEdit::Edit() const { return m_edit.data(); }
 
-void ItemFloatEdit::DisableBinding() { disable(m_edit); }
+void ItemFloatEdit::DisableBinding()
+{
+    onWindow([&] { disable(m_edit); });
+}
+
 void ItemFloatEdit::HideBinding() { hideAll(m_edit, m_name); }
 
 void ItemFloatEdit::ShowValue()
 {
-    if (!m_edit)
-        return;
-    m_shown = !noValue;
-    m_shownValue = value;
-    m_shownText = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
-    m_edit->setText(m_shownText);
+    onWindow([&] {
+        if (!m_edit)
+            return;
+        m_shown = !noValue;
+        m_shownValue = value;
+        m_shownText = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
+        m_edit->setText(m_shownText);
+    });
 }
 
 bool ItemFloatEdit::ReadControl(double& v)
 {
-    if (!m_edit || !TextToFloat(m_edit->text(), v))
-        return false;
-    // The edit shows a value rounded to the item's decimals: while it holds
-    // exactly the text it was given, it stands for that value, not for the
-    // rounded text. Anything else is the number typed, checked and sent as
-    // typed, even where it rounds to the same text.
-    if (m_shown && m_edit->text() == m_shownText)
-        v = m_shownValue;
-    return true;
+    bool ok = false;
+    onWindow([&] {
+        if (!m_edit || !TextToFloat(m_edit->text(), v))
+            return;
+        // The edit shows a value rounded to the item's decimals: while it holds
+        // exactly the text it was given, it stands for that value, not for the
+        // rounded text. Anything else is the number typed, checked and sent as
+        // typed, even where it rounds to the same text.
+        if (m_shown && m_edit->text() == m_shownText)
+            v = m_shownValue;
+        ok = true;
+    });
+    return ok;
 }
 
 // ---- factory -----------------------------------------------------------------
@@ -279,16 +361,16 @@ QLineEdit* FindEditByName(const std::string& name, QWidget* form)
 }
 
 std::pair<std::string, BaseElementItem*> MakeParamItem(Session& s, const std::string& name, int kind, int a, int b,
-                                                       QWidget* form)
+                                                       QWidget* form, WindowCalls* calls)
 {
     try {
         BaseElementItem* item = nullptr;
         switch (kind) {
-        case KindIntEdit: item = new ItemIntEdit(s, name, a != 0, form); break;
-        case KindIntCombobox: item = new ItemIntCombobox(s, name, a != 0, b, form); break;
-        case KindIntCheckbox: item = new ItemIntCheckbox(s, name, a != 0, b, form); break;
-        case KindIntRadiogroup: item = new ItemIntRadiogroup(s, name, a != 0, b, form); break;
-        case KindFloat: item = new ItemFloatEdit(s, name, a != 0, b, form); break;
+        case KindIntEdit: item = new ItemIntEdit(s, name, a != 0, form, calls); break;
+        case KindIntCombobox: item = new ItemIntCombobox(s, name, a != 0, b, form, calls); break;
+        case KindIntCheckbox: item = new ItemIntCheckbox(s, name, a != 0, b, form, calls); break;
+        case KindIntRadiogroup: item = new ItemIntRadiogroup(s, name, a != 0, b, form, calls); break;
+        case KindFloat: item = new ItemFloatEdit(s, name, a != 0, b, form, calls); break;
         default: throw std::runtime_error("Неизвестный тип для создания компонента!");
         }
         return {name, item};
@@ -298,15 +380,19 @@ std::pair<std::string, BaseElementItem*> MakeParamItem(Session& s, const std::st
         req.title = QStringLiteral("Ошибка создания компонента");
         req.text = QString::fromUtf8(e.what());
         req.icon = MsgIcon::Error;
-        MessageService::ask(nullptr, req);
+        auto show = [&] { MessageService::ask(nullptr, req); };
+        if (calls)
+            calls->run(show);
+        else
+            show();
         return {name, nullptr};
     }
 }
 
-ItemMaker BoundItemMaker(QWidget* form)
+ItemMaker BoundItemMaker(QWidget* form, WindowCalls* calls)
 {
-    return [form](Session& s, const ParamDef& d) {
-        return MakeParamItem(s, d.name, d.kind, d.onlyIfChanged ? 1 : 0, d.b, form).second;
+    return [form, calls](Session& s, const ParamDef& d) {
+        return MakeParamItem(s, d.name, d.kind, d.onlyIfChanged ? 1 : 0, d.b, form, calls).second;
     };
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The items' bindings to the settings form (window side): each item of
 // items.h bound by its parameter's name to its control on a form
-// (TRegsInfoForm, or a test's own) and to an optional enable check box
-// (name + "EnableCheckBox"). The value part stays in the item (items.h); the
-// binding shows it, reads the control, clears, disables or hides it.
+// (TRegsInfoForm, or any other that names its controls so) and to an
+// optional enable check box (name + "EnableCheckBox"). The value part stays
+// in the item (items.h); the binding shows it, reads the control, clears,
+// disables or hides it, always on the window's thread (windowcalls.h): an
+// item used on the session's command thread waits for its control there.
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -20,12 +23,14 @@ class TRadioGroup;
 namespace conf {
 
 class Session;
+class WindowCalls;
 struct ParamDef;
 
-// The part every binding shares: the form, the enable box and the label.
+// The part every binding shares: the form, the enable box and the label, and
+// the way to the window's thread (null: the callers are on it).
 class FormBinding {
 public:
-    FormBinding(QWidget* form, const std::string& name);
+    FormBinding(QWidget* form, const std::string& name, WindowCalls* calls);
     QCheckBox* EnableBox() const;
 
 protected:
@@ -34,9 +39,12 @@ protected:
     void tickBox(bool on);
     // Hides the enable box, the control and the label name + "Label".
     void hideAll(QWidget* control, const std::string& name);
+    // Runs `work` on the window's thread.
+    void onWindow(const std::function<void()>& work) const;
 
     QWidget* m_form;
     QPointer<QCheckBox> m_enableBox;
+    WindowCalls* m_calls;
 };
 
 // The binding parts of BaseElementItem for a control of type C.
@@ -50,7 +58,8 @@ class ItemIntEdit : public ItemInt, public FormBinding {
     CONF_BOUND_ITEM_COMMON
 public:
     // form null: the settings form of the session.
-    ItemIntEdit(Session& s, const std::string& name, bool onlyIfChanged, QWidget* form = nullptr);
+    ItemIntEdit(Session& s, const std::string& name, bool onlyIfChanged, QWidget* form = nullptr,
+                WindowCalls* calls = nullptr);
     void ShowValue() override;
     bool ReadControl(int& v) override;
     QLineEdit* Edit() const;
@@ -67,7 +76,7 @@ class ItemIntCombobox : public ItemInt, public FormBinding {
 public:
     // A missing combo box is allowed: the item then has no control.
     ItemIntCombobox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t offset,
-                    QWidget* form = nullptr);
+                    QWidget* form = nullptr, WindowCalls* calls = nullptr);
     void ShowValue() override;
     bool ReadControl(int& v) override;
     QComboBox* ComboBox() const;
@@ -83,7 +92,7 @@ class ItemIntRadiogroup : public ItemInt, public FormBinding {
     CONF_BOUND_ITEM_COMMON
 public:
     ItemIntRadiogroup(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t offset,
-                      QWidget* form = nullptr);
+                      QWidget* form = nullptr, WindowCalls* calls = nullptr);
     void ShowValue() override;
     bool ReadControl(int& v) override;
     TRadioGroup* RadioGroup() const;
@@ -99,7 +108,7 @@ class ItemIntCheckbox : public ItemInt, public FormBinding {
     CONF_BOUND_ITEM_COMMON
 public:
     ItemIntCheckbox(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t offset,
-                    QWidget* form = nullptr);
+                    QWidget* form = nullptr, WindowCalls* calls = nullptr);
     void ShowValue() override;
     bool ReadControl(int& v) override;
     QCheckBox* CheckBox() const;
@@ -116,7 +125,8 @@ private:
 class ItemFloatEdit : public ItemFloat, public FormBinding {
     CONF_BOUND_ITEM_COMMON
 public:
-    ItemFloatEdit(Session& s, const std::string& name, bool onlyIfChanged, int decimals, QWidget* form = nullptr);
+    ItemFloatEdit(Session& s, const std::string& name, bool onlyIfChanged, int decimals, QWidget* form = nullptr,
+                  WindowCalls* calls = nullptr);
     void ShowValue() override;
     bool ReadControl(double& v) override;
     QLineEdit* Edit() const;
@@ -137,11 +147,12 @@ private:
 // group, 4 real with `b` decimals; `a` = only-if-changed, `b` = offset or
 // decimals) on `form` (null: the session's settings form). A failure
 // (control missing, unknown kind) is shown in an error box "Ошибка создания
-// компонента" and gives a null item.
+// компонента" and gives a null item. `calls`: see FormBinding.
 std::pair<std::string, BaseElementItem*> MakeParamItem(Session& s, const std::string& name, int kind, int a, int b,
-                                                       QWidget* form = nullptr);
-// The item maker of a session whose registry binds to `form` (session.h).
-ItemMaker BoundItemMaker(QWidget* form);
+                                                       QWidget* form = nullptr, WindowCalls* calls = nullptr);
+// The item maker of a session whose registry binds to `form` (null: the
+// session's settings form); the items are made on the window's thread.
+ItemMaker BoundItemMaker(QWidget* form, WindowCalls* calls = nullptr);
 
 // The control of a bound item and its enable box (null for an item without
 // a binding or without one).

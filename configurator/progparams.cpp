@@ -15,8 +15,6 @@
 
 namespace conf {
 
-TProgParamsForm* ProgParamsForm = nullptr;
-
 TProgParamsForm::TProgParamsForm(Session& s, QWidget* parent)
     : QDialog(parent), m_session(s)
 {
@@ -69,9 +67,9 @@ void TProgParamsForm::OkBitBtnClick()
         ErMesRadioGroup->setFocus();
         return;
     }
-    m_session.DelayReq = value;
-    m_session.TypeMes = typeMes;
-    m_session.DoCheck = DoCheckRadioGroup->itemIndex();
+    m_session.program.DelayReq = value;
+    m_session.program.TypeMes = typeMes;
+    m_session.program.DoCheck = DoCheckRadioGroup->itemIndex();
     accept();
 }
 

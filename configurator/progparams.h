@@ -31,6 +31,5 @@ public:
 private:
     Session& m_session;
 };
-extern TProgParamsForm* ProgParamsForm;
 
 } // namespace conf

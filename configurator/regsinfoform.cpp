@@ -32,8 +32,6 @@
 
 namespace conf {
 
-TRegsInfoForm* RegsInfoForm = nullptr;
-
 namespace {
 
 // Tab sheets: where each sits, its objectName and caption. A sheet that
@@ -233,8 +231,8 @@ struct TRegsInfoForm::Impl {
     int autoBoxes = 0;
 };
 
-TRegsInfoForm::TRegsInfoForm(Session& session, QWidget* parent)
-    : QDialog(parent), d(new Impl), m_session(session), m_controls(this)
+TRegsInfoForm::TRegsInfoForm(QWidget* parent, WindowCalls* calls)
+    : QDialog(parent), d(new Impl), m_calls(calls), m_controls(this, calls)
 {
     setObjectName(QStringLiteral("RegsInfoForm"));
     setWindowTitle(QStringLiteral("Конфигурация устройства"));
@@ -280,6 +278,15 @@ TRegsInfoForm::TRegsInfoForm(Session& session, QWidget* parent)
     connect(SendToDeviceAllBitBtn, &QPushButton::clicked, this, [this] { SendToDeviceAllBitBtnClick(); });
     connect(SaveToFileBitBtn, &QPushButton::clicked, this, [this] { SaveToFileBitBtnClick(); });
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_closingForWrite || !m_shownForCommand)
+            return;
+        m_shownForCommand = false;
+        if (m_waiting)
+            offer(FormAction::Closed);
+        else
+            m_closedMeanwhile = true;
+    });
     // Now that every control has the form's font: lists as wide as their
     // longest entry.
     for (QComboBox* cb : findChildren<QComboBox*>())
@@ -296,17 +303,22 @@ TRegsInfoForm::TRegsInfoForm(Session& session, QWidget* parent)
 
     CfgPageControl->setCurrentIndex(0);
     resize(1004, 677);
-    RegsInfoForm = this;
-    m_session.form = this;
 }
 
 TRegsInfoForm::~TRegsInfoForm()
 {
-    if (RegsInfoForm == this)
-        RegsInfoForm = nullptr;
-    if (m_session.form == this)
-        m_session.form = nullptr;
+    // A command that still waits hears that the form is gone.
+    if (m_waiting)
+        offer(FormAction::Closed);
     delete d;
+}
+
+void TRegsInfoForm::onWindow(const std::function<void()>& work)
+{
+    if (m_calls)
+        m_calls->run(work);
+    else
+        work();
 }
 
 bool TRegsInfoForm::Has(const std::string& name) { return m_controls.Has(name); }
@@ -315,21 +327,111 @@ void TRegsInfoForm::SetChoice(const std::string& name, int index) { m_controls.S
 void TRegsInfoForm::AnnounceChoice(const std::string& name) { m_controls.AnnounceChoice(name); }
 QString TRegsInfoForm::Text(const std::string& name) { return m_controls.Text(name); }
 void TRegsInfoForm::SetText(const std::string& name, const QString& text) { m_controls.SetText(name, text); }
+void TRegsInfoForm::SetVisible(const std::string& name, bool visible) { m_controls.SetVisible(name, visible); }
 bool TRegsInfoForm::Ticked(const std::string& name) { return m_controls.Ticked(name); }
 void TRegsInfoForm::Focus(const std::string& name) { m_controls.Focus(name); }
 
 void TRegsInfoForm::FocusParam(const std::string& name)
 {
-    FocusFormControl(ControlOf(m_session.Params().Find(name)));
+    onWindow([&] {
+        for (const char* suffix : {"Edit", "ComboBox", "RadioGroup", "CheckBox"}) {
+            if (auto* control = findChild<QWidget*>(QString::fromStdString(name) + QLatin1String(suffix))) {
+                FocusFormControl(control);
+                return;
+            }
+        }
+    });
 }
 
 void TRegsInfoForm::ShowValidationError(const QString& text)
 {
-    ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
-    ErrorLabel->setVisible(true);
+    onWindow([&] {
+        ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
+        ErrorLabel->setVisible(true);
+    });
 }
 
-void TRegsInfoForm::HideValidationError() { ErrorLabel->setVisible(false); }
+void TRegsInfoForm::HideValidationError()
+{
+    onWindow([&] { ErrorLabel->setVisible(false); });
+}
+
+QString TRegsInfoForm::ValidationErrorText()
+{
+    QString text;
+    onWindow([&] { text = ErrorLabel->text(); });
+    return text;
+}
+
+QString TRegsInfoForm::ProtocolFolder()
+{
+    QString dir;
+    onWindow([&] { dir = ProtocolDir; });
+    return dir;
+}
+
+void TRegsInfoForm::SetWriteChangesEnabled(bool enabled)
+{
+    onWindow([&] { SaveOnlyChangesBitBtn->setEnabled(enabled); });
+}
+
+// ---- the operator's actions -------------------------------------------------------
+
+void TRegsInfoForm::prepareForEditing()
+{
+    if (auto* check = findChild<QCheckBox*>(QStringLiteral("DateTimeCheckBox")))
+        check->setChecked(false);
+    DateTimeCheckBoxClick();
+    ErrorLabel->setVisible(false);
+}
+
+FormAction TRegsInfoForm::NextAction()
+{
+    if (!m_calls)
+        return FormAction::Closed;
+    return m_calls->ask<FormAction>(
+        [this](WindowCalls::Answer<FormAction> answer) {
+            if (isVisible()) {
+                m_waiting = answer;
+                return;
+            }
+            if (m_closedMeanwhile) {
+                m_closedMeanwhile = false;
+                answer(FormAction::Closed);
+                return;
+            }
+            prepareForEditing();
+            m_waiting = answer;
+            m_shownForCommand = true;
+            setWindowModality(Qt::ApplicationModal);
+            show();
+        },
+        FormAction::Closed);
+}
+
+void TRegsInfoForm::CloseForWrite()
+{
+    onWindow([&] {
+        m_closedMeanwhile = false;
+        m_shownForCommand = false;
+        m_closingForWrite = true;
+        accept();
+        m_closingForWrite = false;
+    });
+}
+
+void TRegsInfoForm::offer(FormAction action)
+{
+    if (!m_waiting)
+        return;   // the last action is still being carried out
+    const WindowCalls::Answer<FormAction> answer = m_waiting;
+    m_waiting = {};
+    answer(action);
+}
+
+void TRegsInfoForm::SendToDeviceAllBitBtnClick() { offer(FormAction::WriteAll); }
+void TRegsInfoForm::SaveOnlyChangesBitBtnClick() { offer(FormAction::WriteChanges); }
+void TRegsInfoForm::SaveToFileBitBtnClick() { offer(FormAction::SaveToFile); }
 
 const QStringList& TRegsInfoForm::SkippedRows() const { return d->skipped; }
 

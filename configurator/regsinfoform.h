@@ -24,11 +24,14 @@
 //                         SendToDeviceAllBitBtn, SaveToFileBitBtn, CancelBitBtn
 // Radio groups are TRadioGroup (radiogroup.h). The form is created once at
 // start-up, before the session's items are first made (session.h): they are
-// bound to its controls.
+// bound to its controls. It knows no session: the session sees it as its
+// SettingsView, and the commands that show it wait for the operator's
+// actions on it (its three buttons hand theirs to a waiting command).
 #include <QDialog>
 #include <QString>
 
 #include "settingsview.h"
+#include "windowcalls.h"
 #include "windowgate.h"
 
 class QCheckBox;
@@ -42,13 +45,12 @@ class TRadioGroup;
 
 namespace conf {
 
-class Session;
-
 class TRegsInfoForm : public QDialog, public SettingsView {
     Q_OBJECT
 public:
-    // The settings form of the session: it is the session's form while it exists.
-    explicit TRegsInfoForm(Session& session, QWidget* parent = nullptr);
+    // `calls` (null: its callers are on the window's thread) takes the work
+    // of its SettingsView to the window's thread.
+    explicit TRegsInfoForm(QWidget* parent = nullptr, WindowCalls* calls = nullptr);
     ~TRegsInfoForm() override;
 
     // Folders and fitting: sets ProtocolDir and SaveDialog1's folder below
@@ -56,20 +58,21 @@ public:
     // when missing (failures ignored) and fits the form into the screen's
     // work area (centred when it fits, else shrunk and put at the top).
     void FormCreate(const QString& programDir);
-    // Fitting alone, against a given work area (tests).
+    // Fitting alone, against a given work area.
     void FitToWorkArea(const QRect& workArea);
 
-    // 0 after "Записать всё", 1 after "Записать изменения".
-    unsigned char WriteKind = 0;
     // The "Protocol" folder below the program folder, ending in "/".
     QString ProtocolDir;
     QFileDialog* SaveDialog1 = nullptr;
 
-    // The three write buttons (defined with the workflows' commands,
-    // commands.cpp).
+    // The three buttons that a command carries out: each hands its action to
+    // the command that waits for one (NextAction); while none waits (the
+    // last action is still being carried out) a press does nothing.
     void SendToDeviceAllBitBtnClick();
     void SaveOnlyChangesBitBtnClick();
     void SaveToFileBitBtnClick();
+    // Whether a command waits for the operator's next action.
+    bool WaitsForAction() const { return bool(m_waiting); }
 
     // Time-tab handlers (also called directly by the summer-time reader and
     // the settings dialog runner).
@@ -89,11 +92,19 @@ public:
     void AnnounceChoice(const std::string& name) override;
     QString Text(const std::string& name) override;
     void SetText(const std::string& name, const QString& text) override;
+    void SetVisible(const std::string& name, bool visible) override;
     bool Ticked(const std::string& name) override;
     void Focus(const std::string& name) override;
+    // The control named after the parameter (name + "Edit", "ComboBox",
+    // "RadioGroup" or "CheckBox").
     void FocusParam(const std::string& name) override;
     void ShowValidationError(const QString& text) override;
     void HideValidationError() override;
+    FormAction NextAction() override;
+    void CloseForWrite() override;
+    void SetWriteChangesEnabled(bool enabled) override;
+    QString ValidationErrorText() override;
+    QString ProtocolFolder() override;
     // Shows or hides a tab sheet (by objectName) in its page control: a
     // hidden sheet is out of the page control, a shown one back at its place.
     bool SetSheetVisible(const QString& sheetName, bool visible) override;
@@ -117,14 +128,21 @@ protected:
 private:
     struct Impl;
     Impl* d;
-    Session& m_session;
+    WindowCalls* m_calls;
     WidgetControls m_controls;
+    // The command waiting for the operator's next action, if one waits.
+    WindowCalls::Answer<FormAction> m_waiting;
+    // Shown by NextAction() and not closed since.
+    bool m_shownForCommand = false;
+    // The operator closed it while no command waited (the last action was
+    // being carried out).
+    bool m_closedMeanwhile = false;
+    bool m_closingForWrite = false;
+    void onWindow(const std::function<void()>& work);
+    void offer(FormAction action);
+    void prepareForEditing();
     void buildTabs();
     void buildTimeTab(QWidget* sheet);
 };
-
-// The single settings form (set by its constructor, cleared by its
-// destructor).
-extern TRegsInfoForm* RegsInfoForm;
 
 } // namespace conf

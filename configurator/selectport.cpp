@@ -10,8 +10,6 @@
 
 namespace conf {
 
-TSelectComForm* SelectComForm = nullptr;
-
 TSelectComForm::TSelectComForm(Session& s, QWidget* parent)
     : QDialog(parent), m_session(s)
 {
@@ -29,8 +27,8 @@ void TSelectComForm::FillPorts(int index)
 {
     QStringList items;
     items << QStringLiteral("None");
-    for (size_t i = 1; i < m_session.ComPorts.size(); ++i)
-        items << QStringLiteral("COM") + QString::number(m_session.ComPorts[i]);
+    for (size_t i = 1; i < m_session.link.ComPorts.size(); ++i)
+        items << QStringLiteral("COM") + QString::number(m_session.link.ComPorts[i]);
     COMMRadioGroup->setItems(items);
     COMMRadioGroup->setItemIndex(index);
 }

@@ -23,6 +23,5 @@ public:
 private:
     Session& m_session;
 };
-extern TSelectComForm* SelectComForm;
 
 } // namespace conf

@@ -15,10 +15,6 @@
 
 namespace conf {
 
-TCorrectTimeForm* CorrectTimeForm = nullptr;
-TFormAbout* FormAbout = nullptr;
-TProfileForm* ProfileForm = nullptr;
-
 namespace {
 QPushButton* okButton(QWidget* parent, const QString& name)
 {

@@ -51,7 +51,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
-extern TCorrectTimeForm* CorrectTimeForm;
 
 // About box "О программе".
 class TFormAbout : public QDialog {
@@ -65,7 +64,6 @@ public:
     QLabel* AddressLabel = nullptr;
     QPushButton* BitBtn1 = nullptr;
 };
-extern TFormAbout* FormAbout;
 
 // Profile dialog "Профиль".
 class TProfileForm : public QDialog {
@@ -78,6 +76,5 @@ public:
     QPushButton* BitBtn1 = nullptr;       // OK
     QPushButton* BitBtn2 = nullptr;       // Cancel
 };
-extern TProfileForm* ProfileForm;
 
 } // namespace conf

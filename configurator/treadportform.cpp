@@ -1,5 +1,7 @@
 #include "treadportform.h"
 
+#include "commands.h"
+#include "commandthread.h"
 #include "itembindings.h"
 #include "msgservice.h"
 #include "progparams.h"
@@ -9,6 +11,7 @@
 #include "session.h"
 #include "smalldialogs.h"
 #include "transport.h"
+#include "windowcalls.h"
 #include "windowgate.h"
 
 #include <QApplication>
@@ -26,10 +29,9 @@
 
 namespace conf {
 
-TReadPortForm* ReadPortForm = nullptr;
-
 namespace {
-// Runs a modal dialog through the message service, so tests can answer it.
+// Runs a modal dialog of the window's own through the message service (whose
+// responder may answer it instead).
 int runDialog(QDialog* dlg, const QString& source)
 {
     MsgRequest req;
@@ -40,9 +42,17 @@ int runDialog(QDialog* dlg, const QString& source)
 } // namespace
 
 TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_gate(std::make_unique<WindowGate>(session, this))
+    : QMainWindow(parent),
+      m_session(session),
+      m_calls(std::make_unique<WindowCalls>()),
+      m_commands(std::make_unique<CommandThread>()),
+      m_gate(std::make_unique<WindowGate>(session, this, m_calls.get()))
 {
-    ReadPortForm = this;
+    // The window is busy from a command's start until it hears of its end.
+    connect(m_commands.get(), &CommandThread::finished, this, [this] {
+        m_commandRunning = false;
+        onBusyChanged();
+    });
     m_previousGate = m_session.gate;
     m_previousView = m_session.view;
     m_session.gate = m_gate.get();
@@ -108,6 +118,7 @@ TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
     OpenDialog1->setNameFilter(QStringLiteral("Vaxo configuration file (*.vcfg)"));
     OpenDialog1->setDefaultSuffix(QStringLiteral("vcfg"));
     OpenDialog1->selectFile(QStringLiteral("*.vcfg"));
+    m_gate->setFileDialogs(OpenDialog1, nullptr);
 
     FormCreate();
     RefreshMenu();
@@ -115,25 +126,29 @@ TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
 
 TReadPortForm::~TReadPortForm()
 {
+    // A command still under way ends at once: its exchanges fail as
+    // cancelled, and what it waits for from the windows is answered as if
+    // closed. Then its thread is gone before the forms go.
+    m_session.exchange.closing = true;
+    m_session.exchange.EscPressed = true;
+    m_calls->close();
+    m_commands.reset();
+    m_session.exchange.closing = false;
     if (!m_closed)
         ClosePort(m_session);
     if (m_session.gate == m_gate.get())
         m_session.gate = m_previousGate;
     if (m_session.view == this)
         m_session.view = m_previousView;
+    if (m_session.form == RegsInfoForm && RegsInfoForm)
+        m_session.form = nullptr;
     if (m_session.clockDialog == m_clockControls.get())
         m_session.clockDialog = nullptr;
     if (m_session.profileDialog == m_profileControls.get())
         m_session.profileDialog = nullptr;
-    NowOprosForm = nullptr;
-    SelectComForm = nullptr;
-    CorrectTimeForm = nullptr;
-    FormAbout = nullptr;
-    ProgParamsForm = nullptr;
-    ProfileForm = nullptr;
-    if (ReadPortForm == this)
-        ReadPortForm = nullptr;
 }
+
+void TReadPortForm::SetFileChooser(FileChooser chooser) { m_gate->setFileChooser(std::move(chooser)); }
 
 void TReadPortForm::FormCreate()
 {
@@ -141,8 +156,8 @@ void TReadPortForm::FormCreate()
     InstallEscHook(s, this);
     ListComPorts(s);
     LoadProgramSettings(s);
-    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
-        s.ComPortIndex = 0;
+    if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
+        s.link.ComPortIndex = 0;
     UpdateCaption(this);
     ProgramDir = QCoreApplication::applicationDirPath();
     if (!ProgramDir.endsWith(u'/'))
@@ -150,7 +165,7 @@ void TReadPortForm::FormCreate()
     const QString configDir = ProgramDir + QStringLiteral("Config/");
     QDir().mkpath(configDir);   // a failure only leaves the dialog elsewhere
     OpenDialog1->setDirectory(configDir);
-    s.DeviceIdentified = 0;
+    s.link.DeviceIdentified = false;
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -165,22 +180,24 @@ void TReadPortForm::FormClose()
 void CreateProgramForms(TReadPortForm& main)
 {
     Session& s = main.session();
-    NowOprosForm = new TNowOprosForm(&main);
-    if (!RegsInfoForm) {
-        auto* regs = new TRegsInfoForm(s, &main);
-        regs->FormCreate(main.ProgramDir);
-    }
-    SelectComForm = new TSelectComForm(s, &main);
-    CorrectTimeForm = new TCorrectTimeForm(&main);
-    FormAbout = new TFormAbout(&main);
-    ProgParamsForm = new TProgParamsForm(s, &main);
-    ProfileForm = new TProfileForm(&main);
-    main.m_clockControls = std::make_unique<WidgetControls>(CorrectTimeForm);
-    main.m_profileControls = std::make_unique<WidgetControls>(ProfileForm);
+    WindowCalls* calls = main.m_calls.get();
+    main.NowOprosForm = new TNowOprosForm(&main);
+    main.RegsInfoForm = new TRegsInfoForm(&main, calls);
+    main.RegsInfoForm->FormCreate(main.ProgramDir);
+    main.SelectComForm = new TSelectComForm(s, &main);
+    main.CorrectTimeForm = new TCorrectTimeForm(&main);
+    main.FormAbout = new TFormAbout(&main);
+    main.ProgParamsForm = new TProgParamsForm(s, &main);
+    main.ProfileForm = new TProfileForm(&main);
+    main.m_gate->setProgressWindow(main.NowOprosForm);
+    main.m_gate->setFileDialogs(main.OpenDialog1, main.RegsInfoForm->SaveDialog1);
+    main.m_clockControls = std::make_unique<DialogControls>(main.CorrectTimeForm, calls);
+    main.m_profileControls = std::make_unique<DialogControls>(main.ProfileForm, calls);
+    s.form = main.RegsInfoForm;
     s.clockDialog = main.m_clockControls.get();
     s.profileDialog = main.m_profileControls.get();
     // The items are bound to the settings form's controls.
-    s.itemMaker = BoundItemMaker(nullptr);
+    s.itemMaker = BoundItemMaker(main.RegsInfoForm, calls);
 }
 
 // ---- caption ----------------------------------------------------------------------
@@ -189,14 +206,14 @@ QString CaptionText(const Session& s)
 {
     QString text;
     const int port = ChosenPortNumber(s);
-    if (s.ComPortIndex == 0 || port == 0)
+    if (s.link.ComPortIndex == 0 || port == 0)
         text = QStringLiteral("Конфигурирование одоризации. COM-порт НЕ ВЫБРАН.");
     else
         text = QStringLiteral("Конфигурирование одоризации. Порт COM") + QString::number(port) + u'.';
-    if (!s.ControllerNumber.isEmpty())
-        text += QStringLiteral(" Устр-во: ") + s.ControllerNumber + u'.';
-    if (!s.FirmwareVersion.isEmpty())
-        text += QStringLiteral(" Вер.: ") + s.FirmwareVersion + u'.';
+    if (!s.link.ControllerNumber.isEmpty())
+        text += QStringLiteral(" Устр-во: ") + s.link.ControllerNumber + u'.';
+    if (!s.link.FirmwareVersion.isEmpty())
+        text += QStringLiteral(" Вер.: ") + s.link.FirmwareVersion + u'.';
     return text;
 }
 
@@ -208,27 +225,14 @@ void UpdateCaption(TReadPortForm* form)
 
 // ---- busy state -------------------------------------------------------------------
 
-TReadPortForm::BusyScope::BusyScope(TReadPortForm* form)
-    : m_form(form)
-{
-    ++m_form->m_workflowDepth;
-    if (m_form)
-        m_form->busyChanged();
-}
+bool TReadPortForm::isBusy() const { return m_portDialogOpen || m_commandRunning; }
 
-TReadPortForm::BusyScope::~BusyScope()
-{
-    --m_form->m_workflowDepth;
-    if (m_form)
-        m_form->busyChanged();
-}
-
-bool TReadPortForm::isBusy() const { return m_workflowDepth > 0; }
-
-void TReadPortForm::busyChanged()
+void TReadPortForm::onBusyChanged()
 {
     RefreshMenu();
-    if (!isBusy() && m_closePending) {
+    const bool busy = isBusy();
+    emit busyChanged(busy);
+    if (!busy && m_closePending) {
         m_closePending = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -246,7 +250,7 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
     if (isBusy()) {
         // Cancel the running exchange first; the window closes when the
         // command has wound down.
-        m_session.EscPressed = 1;
+        m_session.exchange.EscPressed = true;
         m_closePending = true;
         e->ignore();
         return;
@@ -262,14 +266,16 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
 
 void TReadPortForm::AppendLog(const QString& line)
 {
-    // Every call is one line (or several, when the text holds line breaks),
-    // also an empty one at the very start.
-    QTextCursor c(Edit1->document());
-    c.movePosition(QTextCursor::End);
-    if (m_logLines > 0)
-        c.insertBlock();
-    c.insertText(line);
-    m_logLines += 1 + int(line.count(u'\n'));
+    m_calls->run([&] {
+        // Every call is one line (or several, when the text holds line
+        // breaks), also an empty one at the very start.
+        QTextCursor c(Edit1->document());
+        c.movePosition(QTextCursor::End);
+        if (m_logLines > 0)
+            c.insertBlock();
+        c.insertText(line);
+        m_logLines += 1 + int(line.count(u'\n'));
+    });
 }
 
 void TReadPortForm::ClearLog()
@@ -282,17 +288,24 @@ void TReadPortForm::ShowLog() { Edit1->setVisible(true); }
 
 void TReadPortForm::ScrollLogToEnd()
 {
-    Edit1->moveCursor(QTextCursor::End);
-    Edit1->ensureCursorVisible();
+    m_calls->run([&] {
+        Edit1->moveCursor(QTextCursor::End);
+        Edit1->ensureCursorVisible();
+    });
 }
 
 void TReadPortForm::StartLog()
 {
-    ShowLog();
-    ClearLog();
+    m_calls->run([&] {
+        ShowLog();
+        ClearLog();
+    });
 }
 
-void TReadPortForm::RefreshCaption() { UpdateCaption(this); }
+void TReadPortForm::RefreshCaption()
+{
+    m_calls->run([&] { UpdateCaption(this); });
+}
 
 // ---- menu handlers -----------------------------------------------------------------
 
@@ -300,33 +313,33 @@ void TReadPortForm::SelectComPortClick()
 {
     if (isBusy())
         return;
-    BusyScope busy(this);
+    m_portDialogOpen = true;
+    onBusyChanged();
     Session& s = m_session;
     ListComPorts(s);
-    if (s.ComPortIndex < 0 || size_t(s.ComPortIndex) >= s.ComPorts.size())
-        s.ComPortIndex = 0;
+    if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
+        s.link.ComPortIndex = 0;
     if (SelectComForm) {
-        SelectComForm->FillPorts(s.ComPortIndex);
+        SelectComForm->FillPorts(s.link.ComPortIndex);
         if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted) {
             const int sel = SelectComForm->COMMRadioGroup->itemIndex();
-            s.ComPortIndex = (sel >= 0 && size_t(sel) < s.ComPorts.size()) ? sel : 0;
-            s.DeviceProbed = 0;
-            s.DeviceIdentified = 0;
-            s.ControllerNumber.clear();
-            s.FirmwareVersion.clear();
+            s.link.ComPortIndex = (sel >= 0 && size_t(sel) < s.link.ComPorts.size()) ? sel : 0;
+            s.link.ForgetController();
         }
     }
     ClosePort(s);
     UpdateCaption(this);
+    m_portDialogOpen = false;
+    onBusyChanged();
 }
 
 void TReadPortForm::N4ParametersClick()
 {
     if (!ProgParamsForm)
         return;
-    ProgParamsForm->DelayReqEdit->setText(QString::number(m_session.DelayReq));
-    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(m_session.TypeMes, -1, 1));
-    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(m_session.DoCheck, -1, 1));
+    ProgParamsForm->DelayReqEdit->setText(QString::number(m_session.program.DelayReq));
+    ProgParamsForm->ErMesRadioGroup->setItemIndex(std::clamp(m_session.program.TypeMes.load(), -1, 1));
+    ProgParamsForm->DoCheckRadioGroup->setItemIndex(std::clamp(m_session.program.DoCheck.load(), -1, 1));
     runDialog(ProgParamsForm, QStringLiteral("TProgParamsForm"));
 }
 
@@ -338,12 +351,21 @@ void TReadPortForm::N4_AboutProgClick()
         runDialog(FormAbout, QStringLiteral("TFormAbout"));
 }
 
-void TReadPortForm::runCommand(const std::function<void()>& command)
+void TReadPortForm::runCommand(const std::function<void(Session&)>& command)
 {
     if (isBusy())
         return;
-    BusyScope busy(this);
-    command();
+    Session& s = m_session;
+    if (m_commands->start([&s, command] { command(s); })) {
+        m_commandRunning = true;
+        onBusyChanged();
+    }
 }
+
+void TReadPortForm::ReadSettingsMenuItemClick() { runCommand(ReadSettingsFromDeviceCommand); }
+void TReadPortForm::ReadSettingsFromFileItemClick() { runCommand(ReadSettingsFromFileCommand); }
+void TReadPortForm::N2Click() { runCommand(FirmwareVersionCommand); }
+void TReadPortForm::N3CorrectTimeClick() { runCommand(CorrectTimeCommand); }
+void TReadPortForm::N4_ProfileItemClick() { runCommand(ProfileCommand); }
 
 } // namespace conf

@@ -1,17 +1,21 @@
 #pragma once
 // The configurator's main window: menus, the exchange log pane and the
-// caption that names the port and the identified controller.
+// caption that names the port and the identified controller. It owns the
+// program's other forms and the session's command thread.
 //
-// Commands that talk to the controller or change the port run inside a
-// BusyScope: meanwhile they are disabled, and closing the window first
-// cancels the running exchange (as Esc does) and closes once the command has
-// ended.
+// The commands that talk to the controller (commands.h) run on the command
+// thread, one at a time: the window stays live meanwhile, shows their
+// progress and answers their boxes and dialogs, and disables the commands
+// that would start another. Choosing the port (a dialog of the window's own)
+// counts as busy too. Closing the window while a command runs first cancels
+// its exchange (as Esc does) and closes once the command has ended.
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "exchangelog.h"
+#include "windowgate.h"
 
 class QAction;
 class QFileDialog;
@@ -20,9 +24,15 @@ class QPlainTextEdit;
 
 namespace conf {
 
+class CommandThread;
 class Session;
-class WidgetControls;
-class WindowGate;
+class TCorrectTimeForm;
+class TFormAbout;
+class TProfileForm;
+class TProgParamsForm;
+class TRegsInfoForm;
+class TSelectComForm;
+class WindowCalls;
 
 class TReadPortForm : public QMainWindow, public MainView {
     Q_OBJECT
@@ -51,13 +61,27 @@ public:
     QAction* N4_ProfileItem = nullptr;
     QAction* N4_AboutProg = nullptr;
 
+    // The program's other forms (CreateProgramForms), owned by this window.
+    TNowOprosForm* NowOprosForm = nullptr;       // progress window
+    TRegsInfoForm* RegsInfoForm = nullptr;       // settings form
+    TSelectComForm* SelectComForm = nullptr;     // port dialog
+    TCorrectTimeForm* CorrectTimeForm = nullptr; // clock dialog
+    TFormAbout* FormAbout = nullptr;             // about box
+    TProgParamsForm* ProgParamsForm = nullptr;   // program parameters
+    TProfileForm* ProfileForm = nullptr;         // profile dialog
+
+    // The file dialogs are shown as they are unless a chooser answers for
+    // them (windowgate.h).
+    void SetFileChooser(FileChooser chooser);
+    // The way of the command thread to this window's objects.
+    WindowCalls& Calls() const { return *m_calls; }
+
     // Enables the menu items by the busy state.
     void RefreshMenu();
 
-    // Menu handlers. The commands that run the workflows (reading the
-    // settings, the firmware version, the clock, the profile) are defined
-    // with the workflows' commands (commands.cpp); each runs inside a
-    // BusyScope.
+    // Menu handlers. Those of the commands that talk to the controller
+    // (reading the settings, the firmware version, the clock, the profile)
+    // start them on the command thread, unless one runs.
     void SelectComPortClick();
     void N4ParametersClick();
     void ExitMenuItemClick();
@@ -78,18 +102,12 @@ public:
     void StartLog() override;
     void RefreshCaption() override;
 
-    // Marks a running workflow for its lifetime.
-    class BusyScope {
-    public:
-        explicit BusyScope(TReadPortForm* form);
-        ~BusyScope();
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        TReadPortForm* m_form;
-    };
+    // A command runs (or the port dialog is open).
     bool isBusy() const;
+
+signals:
+    // The window became busy or idle.
+    void busyChanged(bool busy);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -97,31 +115,32 @@ protected:
 private:
     friend void CreateProgramForms(TReadPortForm& main);
     Session& m_session;
+    // Declared before what they serve: destroyed after it.
+    std::unique_ptr<WindowCalls> m_calls;
+    std::unique_ptr<CommandThread> m_commands;
     std::unique_ptr<WindowGate> m_gate;
     // The session's gate and view before this window (given back when it goes).
     class UserGate* m_previousGate = nullptr;
     MainView* m_previousView = nullptr;
-    // The clock dialog's and the profile dialog's controls for the session.
-    std::unique_ptr<WidgetControls> m_clockControls;
-    std::unique_ptr<WidgetControls> m_profileControls;
-    int m_workflowDepth = 0;
+    // The clock dialog and the profile dialog as the session sees them.
+    std::unique_ptr<DialogControls> m_clockControls;
+    std::unique_ptr<DialogControls> m_profileControls;
+    bool m_portDialogOpen = false;
+    bool m_commandRunning = false;
     void FormCreate();
     void FormClose();
-    void busyChanged();
-    // Runs a command inside a BusyScope (nothing while busy).
-    void runCommand(const std::function<void()>& command);
+    void onBusyChanged();
+    // Starts a command on the command thread (nothing while busy).
+    void runCommand(const std::function<void(Session&)>& command);
     bool m_closePending = false;
     bool m_closed = false;
     int m_logLines = 0;
 };
 
-// The main form (set while it exists).
-extern TReadPortForm* ReadPortForm;
-
 // Creates the program's other forms in their start-up order (progress window,
 // settings form, port dialog, clock dialog, about box, program-parameters
-// dialog, profile dialog), all owned by `main`, and binds the session's
-// items to the settings form.
+// dialog, profile dialog), all owned by `main`, makes them the session's
+// partners and binds the session's items to the settings form.
 void CreateProgramForms(TReadPortForm& main);
 
 // Rebuilds the main window's caption from the chosen port, ControllerNumber

@@ -3,11 +3,13 @@
 #include "msgservice.h"
 #include "radiogroup.h"
 #include "session.h"
+#include "windowcalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace conf {
-
-TNowOprosForm* NowOprosForm = nullptr;
 
 // ---- progress window ------------------------------------------------------------
 
@@ -89,6 +89,14 @@ QWidget* activeParent()
 
 } // namespace
 
+void WindowGate::onWindow(const std::function<void()>& work)
+{
+    if (m_calls)
+        m_calls->run(work);
+    else
+        work();
+}
+
 BoxAnswer WindowGate::Ask(const BoxRequest& box)
 {
     MsgRequest req;
@@ -100,51 +108,80 @@ BoxAnswer WindowGate::Ask(const BoxRequest& box)
         req.buttons = QMessageBox::Yes | QMessageBox::No;
         req.defaultButton = box.yesIsDefault ? QMessageBox::Yes : QMessageBox::No;
     }
-    QWidget* parent = nullptr;
-    switch (box.owner) {
-    case BoxOwner::None: break;
-    case BoxOwner::Active: parent = activeParent(); break;
-    case BoxOwner::SettingsForm: parent = dynamic_cast<QWidget*>(m_session.form); break;
-    case BoxOwner::MainWindow: parent = m_main; break;
-    }
-    if (req.source == u"QMessageBox" && box.buttons == BoxButtons::Ok) {
-        MessageService::info(parent, req.title, req.text, req.icon);
-        return BoxAnswer::Ok;
-    }
-    const int answer = MessageService::ask(parent, req);
-    if (box.buttons == BoxButtons::YesNo)
-        return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
-    return BoxAnswer::Ok;
+    // Unanswered (the window side has gone): No, or OK.
+    BoxAnswer answer = box.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+    onWindow([&] {
+        QWidget* parent = nullptr;
+        switch (box.owner) {
+        case BoxOwner::None: break;
+        case BoxOwner::Active: parent = activeParent(); break;
+        case BoxOwner::SettingsForm: parent = dynamic_cast<QWidget*>(m_session.form); break;
+        case BoxOwner::MainWindow: parent = m_main; break;
+        }
+        if (req.source == u"QMessageBox" && box.buttons == BoxButtons::Ok) {
+            MessageService::info(parent, req.title, req.text, req.icon);
+            answer = BoxAnswer::Ok;
+            return;
+        }
+        const int button = MessageService::ask(parent, req);
+        if (box.buttons == BoxButtons::YesNo)
+            answer = button == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    });
+    return answer;
 }
 
 void WindowGate::Progress(ExchangeStep step, int attempt, bool writing)
 {
-    if (!NowOprosForm)
-        return;
-    switch (step) {
-    case ExchangeStep::Begin:
-        NowOprosForm->busy = true;
-        NowOprosForm->show();
-        break;
-    case ExchangeStep::Attempt:
-        NowOprosForm->Label1->setText((writing ? QStringLiteral("Записываю информацию. Попытка: ")
-                                               : QStringLiteral("Читаю информацию. Попытка: "))
-                                      + QString::number(attempt));
-        NowOprosForm->repaint();
-        NowOprosForm->raise();
-        NowOprosForm->activateWindow();
-        break;
-    case ExchangeStep::End:
-        NowOprosForm->busy = false;
-        NowOprosForm->hide();
-        break;
-    }
+    onWindow([&] {
+        TNowOprosForm* w = m_progress;
+        if (!w)
+            return;
+        switch (step) {
+        case ExchangeStep::Begin:
+            w->busy = true;
+            w->show();
+            break;
+        case ExchangeStep::Attempt:
+            w->Label1->setText((writing ? QStringLiteral("Записываю информацию. Попытка: ")
+                                        : QStringLiteral("Читаю информацию. Попытка: "))
+                               + QString::number(attempt));
+            w->repaint();
+            w->raise();
+            w->activateWindow();
+            break;
+        case ExchangeStep::End:
+            w->busy = false;
+            w->hide();
+            break;
+        }
+    });
 }
 
-void WindowGate::KeepAlive()
+void WindowGate::setFileDialogs(QFileDialog* open, QFileDialog* save)
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_openDialog = open;
+    m_saveDialog = save;
+}
+
+QString WindowGate::ChooseFile(FileChoice choice, const QString& proposed)
+{
+    QString path;
+    onWindow([&] {
+        QFileDialog* dialog = choice == FileChoice::OpenConfig ? m_openDialog.data() : m_saveDialog.data();
+        if (!dialog)
+            return;
+        dialog->selectFile(proposed);
+        if (m_chooser) {
+            path = m_chooser(dialog);
+            return;
+        }
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        const QStringList files = dialog->selectedFiles();
+        if (!files.isEmpty())
+            path = files.first();
+    });
+    return path;
 }
 
 // ---- Esc hook ---------------------------------------------------------------------
@@ -157,7 +194,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            m_s.EscPressed = 1;
+            m_s.exchange.EscPressed = true;
         return QObject::eventFilter(watched, event);
     }
 
@@ -179,57 +216,122 @@ void InstallEscHook(Session& s, QObject* owner)
 namespace {
 
 template <class T>
-T* child(QWidget* root, const std::string& name)
+T* child(const QPointer<QWidget>& root, const std::string& name)
 {
     return root ? root->findChild<T*>(QString::fromStdString(name)) : nullptr;
 }
 
 } // namespace
 
-bool WidgetControls::Has(const std::string& name) { return child<QWidget>(m_root, name) != nullptr; }
+void WidgetControls::onWindow(const std::function<void()>& work)
+{
+    if (m_calls)
+        m_calls->run(work);
+    else
+        work();
+}
+
+bool WidgetControls::Has(const std::string& name)
+{
+    bool has = false;
+    onWindow([&] { has = child<QWidget>(m_root, name) != nullptr; });
+    return has;
+}
 
 int WidgetControls::ChoiceIndex(const std::string& name)
 {
-    if (auto* c = child<QComboBox>(m_root, name))
-        return c->currentIndex();
-    if (auto* r = child<TRadioGroup>(m_root, name))
-        return r->itemIndex();
-    return -1;
+    int index = -1;
+    onWindow([&] {
+        if (auto* c = child<QComboBox>(m_root, name))
+            index = c->currentIndex();
+        else if (auto* r = child<TRadioGroup>(m_root, name))
+            index = r->itemIndex();
+    });
+    return index;
 }
 
 void WidgetControls::SetChoice(const std::string& name, int index)
 {
-    if (auto* c = child<QComboBox>(m_root, name))
-        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-    else if (auto* r = child<TRadioGroup>(m_root, name))
-        r->setItemIndex(index);
+    onWindow([&] {
+        if (auto* c = child<QComboBox>(m_root, name))
+            c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+        else if (auto* r = child<TRadioGroup>(m_root, name))
+            r->setItemIndex(index);
+    });
 }
 
 void WidgetControls::AnnounceChoice(const std::string& name)
 {
-    if (auto* c = child<QComboBox>(m_root, name))
-        emit c->currentIndexChanged(c->currentIndex());
+    onWindow([&] {
+        if (auto* c = child<QComboBox>(m_root, name))
+            emit c->currentIndexChanged(c->currentIndex());
+    });
 }
 
 QString WidgetControls::Text(const std::string& name)
 {
-    auto* e = child<QLineEdit>(m_root, name);
-    return e ? e->text() : QString();
+    QString text;
+    onWindow([&] {
+        if (auto* e = child<QLineEdit>(m_root, name))
+            text = e->text();
+    });
+    return text;
 }
 
 void WidgetControls::SetText(const std::string& name, const QString& text)
 {
-    if (auto* e = child<QLineEdit>(m_root, name))
-        e->setText(text);
+    onWindow([&] {
+        if (auto* e = child<QLineEdit>(m_root, name)) {
+            e->setText(text);
+        } else if (auto* l = child<QLabel>(m_root, name)) {
+            l->setTextFormat(Qt::PlainText);
+            l->setText(text);
+        }
+    });
+}
+
+void WidgetControls::SetVisible(const std::string& name, bool visible)
+{
+    onWindow([&] {
+        if (auto* w = child<QWidget>(m_root, name))
+            w->setVisible(visible);
+    });
 }
 
 bool WidgetControls::Ticked(const std::string& name)
 {
-    auto* b = child<QCheckBox>(m_root, name);
-    return b && b->isChecked();
+    bool ticked = false;
+    onWindow([&] {
+        auto* b = child<QCheckBox>(m_root, name);
+        ticked = b && b->isChecked();
+    });
+    return ticked;
 }
 
-void WidgetControls::Focus(const std::string& name) { FocusFormControl(child<QWidget>(m_root, name)); }
+void WidgetControls::Focus(const std::string& name)
+{
+    onWindow([&] { FocusFormControl(child<QWidget>(m_root, name)); });
+}
+
+bool DialogControls::Run()
+{
+    if (!m_calls)
+        return false;
+    return m_calls->ask<bool>(
+        [this](WindowCalls::Answer<bool> answer) {
+            QDialog* d = m_dialog;
+            if (!d) {
+                answer(false);
+                return;
+            }
+            QObject::connect(
+                d, &QDialog::finished, d, [answer](int result) { answer(result == QDialog::Accepted); },
+                Qt::SingleShotConnection);
+            d->setWindowModality(Qt::ApplicationModal);
+            d->show();
+        },
+        false);
+}
 
 void FocusFormControl(QWidget* control)
 {

@@ -28,7 +28,7 @@ inline conf::TReadPortForm* ConfProgram()
         QApplication::setApplicationDisplayName(QStringLiteral("Vaxo Configurator"));
         MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
         static conf::Session session;
-        session.settingsPath = tempPath(QStringLiteral("mc_odor_cnf.ini"));
+        session.program.path = tempPath(QStringLiteral("mc_odor_cnf.ini"));
         conf::RegisterBuiltGroups(session);
         // The program makes its folders "Config" and "Protocol" beside the
         // program file: the ones made here are removed again (they stay
@@ -42,8 +42,8 @@ inline conf::TReadPortForm* ConfProgram()
         conf::CreateProgramForms(*w);
         for (const QString& name : made)
             programDir.rmdir(name);
-        check(conf::RegsInfoForm != nullptr);
-        conf::RegsInfoForm->ProtocolDir = tempPath(QString()) + QLatin1Char('/');
+        check(w->RegsInfoForm != nullptr);
+        w->RegsInfoForm->ProtocolDir = tempPath(QString()) + QLatin1Char('/');
         return w;
     }();
     // Boxes shown are recorded: forget them, so that memory does not grow.

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     conf::Session& session = ConfProgram()->session();
     const QString path = tempPath(QStringLiteral("input.vcfg"));
     writeFile(path, bytesOf(data, size));
-    session.SettingsFromFile = 1;
+    session.values.SettingsFromFile = true;
     if (!conf::LoadSettingsFile(session, path))
         return 0;
     const QStringList lines = conf::ConfigurationFileLines(session);

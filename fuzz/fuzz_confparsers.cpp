@@ -1,13 +1,13 @@
 // The configurator's reply parsers on any controller reply or file text.
 //
 // Input: one byte (bits 0-1: key length 1..4 - 1; bit 2: the rest is a
-// configuration-file text, else a reply in the session's ReplyBuffer; bit 3:
+// configuration-file text, else the session's last reply; bit 3:
 // LastTry), the key, then the reply or text. The parsers work in a session
 // without windows, whose gate answers every box at once.
+#include "confgate.h"
 #include "fuzzutil.h"
 #include "parsers.h"
 #include "session.h"
-#include "usergate.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,17 +15,6 @@
 using namespace conf;
 
 namespace {
-
-class AnsweringGate : public UserGate {
-public:
-    BoxAnswer Ask(const BoxRequest& box) override
-    {
-        check(!box.text.isEmpty());
-        return BoxAnswer::Ok;
-    }
-    void Progress(ExchangeStep, int, bool) override {}
-    void KeepAlive() override {}
-};
 
 Session& session()
 {
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 + keyLength)
         return 0;
     const bool fileText = data[0] & 4;
-    session.LastTry = (data[0] & 8) ? 1 : 0;
+    session.exchange.LastTry = (data[0] & 8) != 0;
     const std::string key(reinterpret_cast<const char*>(data + 1), keyLength);
     const std::string rest(reinterpret_cast<const char*>(data + 1 + keyLength), size - 1 - keyLength);
     std::string text;
@@ -54,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text = rest.empty() ? std::string("\r\n") : rest;
     } else {
         ClearReply(session);
-        const size_t n = std::min(rest.size(), sizeof session.ReplyBuffer - 1);
-        std::memcpy(session.ReplyBuffer, rest.data(), n);
-        session.ReplyBuffer[n] = '\0';
+        session.exchange.reply = QByteArray(rest.data(), qsizetype(std::min<size_t>(rest.size(), kMaxReply)));
     }
     const ParseSource src = fileText ? FileSource(text, session.gate) : ReplySource(session);
 
@@ -93,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(n == int(field.size()));
         check(field.find('*') == std::string::npos);
         const int at = FindInReply(key, reply);
-        check(at >= -1 && at < int(sizeof session.ReplyBuffer));
+        check(at >= -1 && at < int(reply.size()));
         if (at >= 0)
-            check(std::strncmp(session.ReplyBuffer + at, key.c_str(), key.size()) == 0);
+            check(reply.substr(size_t(at), key.size()) == key);
         check(ReplyContains(key, src) == (at >= 0));
         // The line runs from the key to the first CR, LF or ESC: it holds
         // none of them, and it begins with the key up to the first of them

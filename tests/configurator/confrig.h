@@ -1,6 +1,6 @@
 #pragma once
 // Test rig of the configurator frame: a simulated controller on its own
-// pseudo-terminal, offered to the program as COM1, and clean program state.
+// pseudo-terminal, offered to the test case's session as COM1.
 #include "boxcheck.h"
 #include "confsim.h"
 #include "sessionrig.h"
@@ -11,6 +11,7 @@
 #include "testwait.h"
 #include "windowgate.h"
 
+#include <QAction>
 #include <QByteArray>
 #include <QString>
 #include <QtTest>
@@ -22,38 +23,35 @@ using namespace conf;
 // QVERIFY cannot be used in a constructor.
 #define QVERIFY_RIG(x) do { if (!(x)) { ok = false; qWarning("rig: %s failed", #x); } } while (0)
 
+// A simulated controller for the session of a test case, offered as COM1
+// (the session's port list: "None", COM1; COM1 chosen).
 struct ConfRig {
     confsim::ConfSim sim;
     // Every box is answered with OK (and recorded) unless a test says otherwise.
     ScopedResponder responder {[](const MsgRequest&) { return int(QMessageBox::Ok); }};
+    Session& s;
 
-    explicit ConfRig(bool openLink = true)
+    explicit ConfRig(Session& session, bool openLink = true)
+        : s(session)
     {
-        ResetProgramState();
+        MessageService::clearHistory();
         QVERIFY_RIG(sim.start());
         qputenv("COM1", QFile::encodeName(sim.devicePath()));
-        S().ComPorts = {0, 1};
-        S().ComPortIndex = 1;
+        s.link.ComPorts = {0, 1};
+        s.link.ComPortIndex = 1;
         if (openLink)
-            ok = OpenDeviceLink(S());
+            ok = OpenDeviceLink(s);
     }
     ~ConfRig()
     {
-        ClosePort(S());
+        ClosePort(s);
         sim.stop();
     }
     bool ok = true;
 
-    static void ResetProgramState()
-    {
-        ClosePort(S());
-        S().Reset();
-        MessageService::clearHistory();
-    }
-
     // Request line of a read, as the simulator logs it.
     static QByteArray readLine(const char* cmd) { return QByteArray(ReadPrefix) + cmd; }
-    static void putRead(const char* cmd) { SetSendBuffer(S(), QByteArray(ReadPrefix) + cmd + '\r'); }
+    void putRead(const char* cmd) { SetSendBuffer(s, QByteArray(ReadPrefix) + cmd + '\r'); }
 
     // Posts an Esc key press to `target` once the controller has got the
     // next request from now on, while the exchange waits for its reply.
@@ -74,7 +72,7 @@ struct ConfRig {
         confsim::Faults slow;
         slow.firstByteDelayMs = vaxtest::kHangMs;
         sim.setFaults(slow);
-        S().ExchangeTiming.firstByteMs = vaxtest::kHangMs;
+        s.exchange.timing.firstByteMs = vaxtest::kHangMs;
     }
 
     static double msBetween(confsim::Clock::time_point a, confsim::Clock::time_point b)
@@ -88,13 +86,24 @@ struct ConfRig {
 // not waited out), while an answer has all the time a loaded machine may take
 // to come; a broken reply ends soon after its last byte (unless shortGap is
 // false), and no pause follows a failure.
-inline void QuickFailures(confsim::ConfSim& sim, bool shortGap = true)
+inline void QuickFailures(confsim::ConfSim& sim, Session& s, bool shortGap = true)
 {
-    sim.setDropHook([](int) { DeclareNoAnswer(); });
-    S().ExchangeTiming.firstByteMs = 10000;
+    sim.setDropHook([&s](int) { DeclareNoAnswer(s); });
+    s.exchange.timing.firstByteMs = 10000;
     if (shortGap)
-        S().ExchangeTiming.gapMs = 300;
-    S().ExchangeTiming.failPauseMs = 0;
+        s.exchange.timing.gapMs = 300;
+    s.exchange.timing.failPauseMs = 0;
+}
+
+// Runs a menu command of `window` (on its command thread) and waits until it
+// has ended, while the window's events go on; false when it did not start
+// (the window was busy) or never ended.
+inline bool RunMenuCommand(TReadPortForm& window, QAction* item)
+{
+    if (!item->isEnabled())
+        return false;
+    item->trigger();
+    return WaitLive([&] { return !window.isBusy(); }, QStringLiteral("the end of the command ") + item->text());
 }
 
 // Texts of the boxes shown since the history was cleared.

@@ -1,8 +1,9 @@
 #pragma once
-// Test rig of the settings workflows: one program (main window, settings form
-// and the small dialogs, registry and workflows) for the whole test
-// executable, a fresh simulated controller per test, and a script that acts
-// on a modal dialog each time it is shown.
+// Test rig of the settings workflows: a session of its own for each test
+// case, bound to a settings form shared by the test program or to a program
+// of its own (main window, settings form and the small dialogs), a fresh
+// simulated controller per test, and a script that acts on a modal dialog
+// each time it is shown.
 #include "confrig.h"
 #include "boxcheck.h"
 #include "testwait.h"
@@ -10,6 +11,7 @@
 #include "allparams.h"
 #include "clockgroup.h"
 #include "commands.h"
+#include "commandthread.h"
 #include "configfile.h"
 #include "groupc.h"
 #include "groupmx.h"
@@ -26,6 +28,7 @@
 #include "workflows.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -45,52 +48,36 @@ using namespace conf;
 
 namespace flow {
 
-// The groups these tests are about: the clock and time group, the profile,
-// and groups C and MX (so that other groups' checks never depend on this
-// controller's values).
-inline void RegisterRigGroups()
+// The settings form the test cases without a program of their own bind their
+// sessions to: one for the whole test program (its controls are many, and
+// made in a while). It keeps what the last case left in its controls.
+inline TRegsInfoForm& SharedSettingsForm()
 {
-    ClearFamilies(S());
-    for (const GroupSpec* g : {&RGroupSpec(), &PGroupSpec(), &CGroupSpec(), &MXGroupSpec()})
-        RegisterGroupFamilies(S(), *g);
-}
-
-// The program, built once per process (the registry binds to the one form).
-inline TReadPortForm* Program()
-{
-    static TReadPortForm* window = [] {
-        static QTemporaryDir settingsDir;
-        SetSettingsPath(settingsDir.filePath(QStringLiteral("mc_odor_cnf.ini")));
-        for (int n = 1; n <= 16; ++n)
-            qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
-        RegisterBuiltGroups(S());
-        // Only the groups these tests are about take part in the workflows.
-        RegisterRigGroups();
-        auto* w = new TReadPortForm(S());
-        CreateProgramForms(*w);
-        S().Params();
-        return w;
+    static WindowCalls calls;
+    static TRegsInfoForm* form = [] {
+        auto* f = new TRegsInfoForm(nullptr, &calls);
+        f->FormCreate(QCoreApplication::applicationDirPath());
+        return f;
     }();
-    return window;
+    return *form;
 }
 
-struct ProgramFirst {
-    ProgramFirst() { Program(); }
+class FlowCases;
+
+// The simulated controller of one test function, with the test's own folder
+// for protocol files; every question is answered Yes unless the test says
+// otherwise. With `withProgram` the case first gets its program (the main
+// window and its forms over the case's session), through which the commands
+// run.
+struct RigProgram {
+    RigProgram(FlowCases& cases, bool withProgram);
 };
 
-// A fresh controller and clean flags; protocol files go to a folder of the test.
-struct Rig : ProgramFirst, ConfRig {
+struct Rig : RigProgram, ConfRig {
     QTemporaryDir dir;
-    Rig() : ConfRig(false)
-    {
-        S().DstSwitchSettings = {};
-        RegsInfoForm->ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
-        QDir().mkpath(RegsInfoForm->ProtocolDir);
-        RegsInfoForm->WriteKind = 0;
-        SetFileChooser({});
-        answerQuestions(true);
-    }
-    ~Rig() { SetFileChooser({}); }
+    FlowCases& cases;
+    Rig(FlowCases& c, bool withProgram = false);
+    ~Rig();
 
     // Every question is answered `yes`; every other box with OK.
     void answerQuestions(bool yes)
@@ -102,15 +89,8 @@ struct Rig : ProgramFirst, ConfRig {
         });
     }
 
-    QStringList protocolFiles() const
-    {
-        return QDir(RegsInfoForm->ProtocolDir).entryList(QDir::Files, QDir::Name);
-    }
-    QByteArray protocolBytes(const QString& name) const
-    {
-        QFile f(QDir(RegsInfoForm->ProtocolDir).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QStringList protocolFiles() const;
+    QByteArray protocolBytes(const QString& name) const;
 
     // Requests the controller got (CR excluded), from number `from` (0-based).
     QList<QByteArray> requests(int from = 0) const
@@ -122,96 +102,6 @@ struct Rig : ProgramFirst, ConfRig {
         return out;
     }
 };
-
-// Acts on a modal dialog: step i runs right after the dialog is shown for
-// the i-th time; when the steps run out the dialog is cancelled. A watchdog
-// cancels a dialog that stays open longer than only a hang keeps it (the test
-// then fails on its expectations rather than hanging, and says so).
-class DialogScript : public QObject {
-public:
-    DialogScript(QDialog* dialog, std::vector<std::function<void()>> steps)
-        : m_dialog(dialog), m_steps(std::move(steps))
-    {
-        m_dialog->installEventFilter(this);
-        m_watchdog.setSingleShot(true);
-        m_watchdog.setInterval(vaxtest::kHangMs);
-        QObject::connect(&m_watchdog, &QTimer::timeout, this, [this] {
-            timedOut = true;
-            qWarning("rig: the dialog %s stayed open %d s after step %d; cancelled",
-                     qPrintable(m_dialog->objectName()), vaxtest::kHangMs / 1000, shown);
-            if (m_dialog->isVisible())
-                m_dialog->reject();
-        });
-    }
-    ~DialogScript() override { m_dialog->removeEventFilter(this); }
-
-    int shown = 0;
-    bool timedOut = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == m_dialog && e->type() == QEvent::Show) {
-            const int i = shown++;
-            m_watchdog.start();
-            QTimer::singleShot(0, this, [this, i] {
-                if (size_t(i) < m_steps.size())
-                    m_steps[size_t(i)]();
-                else
-                    m_dialog->reject();
-            });
-        }
-        return false;
-    }
-
-private:
-    QDialog* m_dialog;
-    std::vector<std::function<void()>> m_steps;
-    QTimer m_watchdog;
-};
-
-// Makes the controls of parameters live (their rows, enable boxes and
-// labels enabled), as they are once their group is built: for a test that
-// builds a small group of its own over parameters of a group not built yet.
-inline void LiveControls(std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        for (const char* suffix : {"Edit", "ComboBox", "RadioGroup", "CheckBox", "EnableCheckBox", "Label"}) {
-            if (auto* w = RegsInfoForm->findChild<QWidget*>(QString::fromLatin1(name) + QLatin1String(suffix)))
-                w->setEnabled(true);
-        }
-    }
-}
-
-template <class T>
-inline T* Item(const char* name)
-{
-    return S().Params().Get<T>(name);
-}
-
-inline TRadioGroup* Radio(const char* name)
-{
-    return RegsInfoForm->findChild<TRadioGroup*>(QString::fromLatin1(name));
-}
-
-inline QComboBox* Combo(const char* name)
-{
-    return RegsInfoForm->findChild<QComboBox*>(QString::fromLatin1(name));
-}
-
-inline QCheckBox* Check(const char* name)
-{
-    return RegsInfoForm->findChild<QCheckBox*>(QString::fromLatin1(name));
-}
-
-// Clicks choice `index` of a radio group as the operator would.
-inline void ClickRadio(const char* name, int index)
-{
-    TRadioGroup* r = Radio(name);
-    QVERIFY(r);
-    QVERIFY(r->button(index));
-    r->button(index)->click();
-}
 
 // A reply in the controller's form to `requestLine`, with these field lines.
 inline QByteArray Frame(const QByteArray& requestLine, const QByteArray& group, const QList<QByteArray>& lines)
@@ -273,57 +163,200 @@ inline bool InOrder(const QList<QByteArray>& all, const QList<QByteArray>& expec
     return true;
 }
 
-// Runs "Прочитать уставки из устройства" with the settings form's script
-// (the read shows the controller's version and clock); the times the form
-// was shown, -1 when it stayed open.
-inline int ReadFromDevice(std::vector<std::function<void()>> steps)
-{
-    const vaxtest::ExpectBoxes reading(ReadingBoxes());
-    DialogScript script(RegsInfoForm, std::move(steps));
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
-    if (script.timedOut)
-        qWarning("the settings form stayed open");
-    return script.timedOut ? -1 : script.shown;
-}
-
-// Reads the connected controller's settings and saves them to `file` from
-// the settings form; `onForm` first looks at the form as read.
-inline void SaveDeviceToFile(const QString& file, const std::function<void()>& onForm = {})
-{
-    ReadFromDevice({[&] {
-        if (onForm)
-            onForm();
-        SetFileChooser([&](QFileDialog*) { return file; });
-        RegsInfoForm->SaveToFileBitBtn->click();
-        SetFileChooser({});
-        RegsInfoForm->reject();
-    }});
-}
-
-// Opens `file` and writes it all to the connected controller ("Записать
-// всё", which probes the controller, its version box, and asks before it
-// writes); `onForm` first looks at the form as loaded. Gives how many times
-// the settings form was shown.
-inline int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
-{
-    const vaxtest::ExpectBoxes writing {{"Версия: "}, {"Записать параметры в устройство?"}};
-    DialogScript write(RegsInfoForm, {[&] {
-                                          if (onForm)
-                                              onForm();
-                                          RegsInfoForm->SendToDeviceAllBitBtn->click();
-                                      },
-                                      [&] { RegsInfoForm->reject(); }});
-    SetFileChooser([&](QFileDialog*) { return file; });
-    EditSettingsFromFile(Program());
-    SetFileChooser({});
-    ClosePort(S());
-    return write.shown;
-}
-
 inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The cases of a test class about the settings workflows: each has a
+// session of its own whose items are bound to the shared settings form, or,
+// after useProgram() (a Rig made with its program), to its own program's.
+// The test class calls beginFlowCase() in init() and endCase() in cleanup().
+class FlowCases : public SessionCases {
+public:
+    // The case gets its program: the main window and its forms over the
+    // case's session, as main() builds them. Before anything made the
+    // session's items (they bind to the program's settings form).
+    void useProgram()
+    {
+        if (m_program)
+            return;
+        m_program = std::make_unique<TReadPortForm>(session());
+        CreateProgramForms(*m_program);
+    }
+    bool hasProgram() const { return bool(m_program); }
+    TReadPortForm& program()
+    {
+        if (!m_program)
+            qFatal("the test case has no program: make its Rig with one");
+        return *m_program;
+    }
+    // The settings form the case's items are bound to.
+    TRegsInfoForm& form() { return m_program ? *m_program->RegsInfoForm : SharedSettingsForm(); }
+
+    // The groups these tests are about: the clock and time group, the profile,
+    // and groups C and MX (so that other groups' checks never depend on this
+    // controller's values).
+    void RegisterRigGroups()
+    {
+        ClearFamilies(session());
+        for (const GroupSpec* g : {&RGroupSpec(), &PGroupSpec(), &CGroupSpec(), &MXGroupSpec()})
+            RegisterGroupFamilies(session(), *g);
+    }
+
+    template <class T>
+    T* Item(const char* name)
+    {
+        return session().Params().Get<T>(name);
+    }
+    TRadioGroup* Radio(const char* name) { return form().findChild<TRadioGroup*>(QString::fromLatin1(name)); }
+    QComboBox* Combo(const char* name) { return form().findChild<QComboBox*>(QString::fromLatin1(name)); }
+    QCheckBox* Check(const char* name) { return form().findChild<QCheckBox*>(QString::fromLatin1(name)); }
+
+    // Clicks choice `index` of a radio group as the operator would.
+    void ClickRadio(const char* name, int index)
+    {
+        TRadioGroup* r = Radio(name);
+        QVERIFY(r);
+        QVERIFY(r->button(index));
+        r->button(index)->click();
+    }
+
+    // Makes the controls of parameters live (their rows, enable boxes and
+    // labels enabled), as they are once their group is built: for a test that
+    // builds a small group of its own over parameters of a group not built yet.
+    void LiveControls(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            for (const char* suffix : {"Edit", "ComboBox", "RadioGroup", "CheckBox", "EnableCheckBox", "Label"}) {
+                if (auto* w = form().findChild<QWidget*>(QString::fromLatin1(name) + QLatin1String(suffix)))
+                    w->setEnabled(true);
+            }
+        }
+    }
+
+    // Runs a menu command of the program and waits until it has ended;
+    // false when it was not started (the window was busy) or never ended.
+    bool RunMenu(QAction* item) { return RunMenuCommand(program(), item); }
+
+    // Presses a button of the settings form that a command carries out and
+    // waits until that is done: the command waits for the next action, or
+    // the form is closed.
+    void Press(QPushButton* button)
+    {
+        button->click();
+        QVERIFY2(WaitLive([&] { return form().WaitsForAction() || !form().isVisible(); },
+                          QStringLiteral("the end of the button ") + button->text()),
+                 "the button's work never ended");
+    }
+
+    // Runs "Прочитать уставки из устройства" with the settings form's script
+    // (the read shows the controller's version and clock); the times the form
+    // was shown, -1 when it stayed open.
+    int ReadFromDevice(std::vector<std::function<void()>> steps)
+    {
+        const vaxtest::ExpectBoxes reading(ReadingBoxes());
+        DialogScript script(&form(), std::move(steps));
+        RunMenu(program().ReadSettingsMenuItem);
+        if (script.timedOut)
+            qWarning("the settings form stayed open");
+        return script.timedOut ? -1 : script.shown;
+    }
+
+    // Reads the connected controller's settings and saves them to `file` from
+    // the settings form; `onForm` first looks at the form as read.
+    void SaveDeviceToFile(const QString& file, const std::function<void()>& onForm = {})
+    {
+        ReadFromDevice({[&] {
+            if (onForm)
+                onForm();
+            program().SetFileChooser([&](QFileDialog*) { return file; });
+            Press(form().SaveToFileBitBtn);
+            program().SetFileChooser({});
+            form().reject();
+        }});
+    }
+
+    // Opens `file` and writes it all to the connected controller ("Записать
+    // всё", which probes the controller, its version box, and asks before it
+    // writes); `onForm` first looks at the form as loaded. Gives how many times
+    // the settings form was shown.
+    int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
+    {
+        const vaxtest::ExpectBoxes writing {{"Версия: "}, {"Записать параметры в устройство?"}};
+        DialogScript write(&form(), {[&] {
+                                        if (onForm)
+                                            onForm();
+                                        form().SendToDeviceAllBitBtn->click();
+                                    },
+                                    [&] { form().reject(); }});
+        program().SetFileChooser([&](QFileDialog*) { return file; });
+        RunMenu(program().ReadSettingsFromFileItem);
+        program().SetFileChooser({});
+        return write.shown;
+    }
+
+protected:
+    // A case bound to the shared settings form, with the settings file in
+    // a folder of its own and no real port within reach. allGroups: every
+    // built group takes part in the workflows, else only those of
+    // RegisterRigGroups().
+    void beginFlowCase(bool allGroups = false)
+    {
+        beginCase();
+        m_settingsDir = std::make_unique<QTemporaryDir>();
+        SetSettingsPath(m_settingsDir->filePath(QStringLiteral("mc_odor_cnf.ini")));
+        for (int n = 1; n <= 16; ++n)
+            qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
+        RegisterBuiltGroups(session());
+        if (!allGroups)
+            RegisterRigGroups();
+        session().form = &SharedSettingsForm();
+        session().itemMaker = BoundItemMaker(&SharedSettingsForm(), &calls());
+    }
+    void endFlowCase()
+    {
+        m_program.reset();
+        endCase();
+        m_settingsDir.reset();
+    }
+
+private:
+    std::unique_ptr<TReadPortForm> m_program;
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+};
+
+inline RigProgram::RigProgram(FlowCases& cases, bool withProgram)
+{
+    if (withProgram)
+        cases.useProgram();
+}
+
+inline Rig::Rig(FlowCases& c, bool withProgram)
+    : RigProgram(c, withProgram), ConfRig(c.session(), false), cases(c)
+{
+    c.form().ProtocolDir = dir.filePath(QStringLiteral("Protocol")) + u'/';
+    QDir().mkpath(c.form().ProtocolDir);
+    if (c.hasProgram())
+        c.program().SetFileChooser({});
+    answerQuestions(true);
+}
+
+inline Rig::~Rig()
+{
+    if (cases.hasProgram())
+        cases.program().SetFileChooser({});
+}
+
+inline QStringList Rig::protocolFiles() const
+{
+    return QDir(cases.form().ProtocolDir).entryList(QDir::Files, QDir::Name);
+}
+
+inline QByteArray Rig::protocolBytes(const QString& name) const
+{
+    QFile f(QDir(cases.form().ProtocolDir).filePath(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -11,42 +11,44 @@ using namespace conf;
 
 using namespace flow;
 
-namespace {
 
-void fillClockDialog(const QString& h, const QString& m, const QString& s, const QString& d, int monthIndex,
-                     const QString& y)
-{
-    CorrectTimeForm->HourEdit->setText(h);
-    CorrectTimeForm->MinuteEdit->setText(m);
-    CorrectTimeForm->SecEdit->setText(s);
-    CorrectTimeForm->DayEdit->setText(d);
-    CorrectTimeForm->MonthComboBox->setCurrentIndex(monthIndex);
-    CorrectTimeForm->YearEdit->setText(y);
-}
-
-// Runs "Профиль" with one dialog entry per showing; each step types its text
-// and presses OK. The dialog is cancelled when the entries run out.
-int runProfile(const QStringList& entries)
-{
-    std::vector<std::function<void()>> steps;
-    for (const QString& e : entries) {
-        steps.push_back([e] {
-            ProfileForm->PPEdit->setText(e);
-            ProfileForm->BitBtn1->click();
-        });
+// The cases of this test class, with their helpers.
+class ClockProfileCases : public flow::FlowCases {
+public:
+    void fillClockDialog(const QString& h, const QString& m, const QString& s, const QString& d, int monthIndex,
+                         const QString& y)
+    {
+        program().CorrectTimeForm->HourEdit->setText(h);
+        program().CorrectTimeForm->MinuteEdit->setText(m);
+        program().CorrectTimeForm->SecEdit->setText(s);
+        program().CorrectTimeForm->DayEdit->setText(d);
+        program().CorrectTimeForm->MonthComboBox->setCurrentIndex(monthIndex);
+        program().CorrectTimeForm->YearEdit->setText(y);
     }
-    DialogScript script(ProfileForm, steps);
-    EditProfile(S());
-    ClosePort(S());
-    return script.timedOut ? -1 : script.shown;
-}
 
-} // namespace
+    // Runs "Профиль" with one dialog entry per showing; each step types its text
+    // and presses OK. The dialog is cancelled when the entries run out.
+    int runProfile(const QStringList& entries)
+    {
+        std::vector<std::function<void()>> steps;
+        for (const QString& e : entries) {
+            steps.push_back([this, e] {
+                program().ProfileForm->PPEdit->setText(e);
+                program().ProfileForm->BitBtn1->click();
+            });
+        }
+        DialogScript script(program().ProfileForm, steps);
+        RunMenu(program().N4_ProfileItem);
+        ClosePort(session());
+        return script.timedOut ? -1 : script.shown;
+    }
+};
 
-class TstClockProfile : public QObject {
+class TstClockProfile : public QObject, public ClockProfileCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
 
     void clockCommandSetsControllerClock();
     void clockEntriesRefused_data();
@@ -69,19 +71,19 @@ private slots:
 void TstClockProfile::clockCommandSetsControllerClock()
 {
     const vaxtest::ExpectBoxes boxes {{"Дата и время успешно установлены!"}};
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue("R", u'T', "8:5:0");
     rig.sim.setValue("R", u'D', "1.2.2024");
     bool shownController = false;
-    DialogScript script(CorrectTimeForm, {[&] {
-                            shownController = CorrectTimeForm->HourEdit->text() == "8"
-                                && CorrectTimeForm->MonthComboBox->currentIndex() == 1
-                                && CorrectTimeForm->YearEdit->text() == "2024";
+    DialogScript script(program().CorrectTimeForm, {[&] {
+                            shownController = program().CorrectTimeForm->HourEdit->text() == "8"
+                                && program().CorrectTimeForm->MonthComboBox->currentIndex() == 1
+                                && program().CorrectTimeForm->YearEdit->text() == "2024";
                             fillClockDialog("10", "20", "30", "29", 1, "2024");   // a leap day
-                            CorrectTimeForm->OkBitBtn->click();
+                            program().CorrectTimeForm->OkBitBtn->click();
                         }});
-    CorrectDeviceClock(S());
-    ClosePort(S());
+    RunMenu(program().N3CorrectTime);
+    ClosePort(session());
     QVERIFY(shownController);
     QCOMPARE(script.shown, 1);
     QCOMPARE(rig.requests(), (QList<QByteArray> {kRead + "R.TD", kWrite + "RT=10:20:30", kWrite + "RD=29.2.2024"}));
@@ -115,22 +117,22 @@ void TstClockProfile::clockEntriesRefused()
     QFETCH(QStringList, entry);
     QFETCH(QString, message);
     const vaxtest::ExpectBoxes boxes {{message}};
-    Rig rig;
-    S().TypeMes = 0;   // the dialog says why whatever the setting
+    Rig rig(*this, true);
+    session().program.TypeMes = 0;   // the dialog says why whatever the setting
     QStringList afterFirst;
-    DialogScript script(CorrectTimeForm, {
+    DialogScript script(program().CorrectTimeForm, {
                                              [&] {
                                                  fillClockDialog(entry[0], entry[1], entry[2], entry[3],
                                                                  entry[4].toInt(), entry[5]);
-                                                 CorrectTimeForm->OkBitBtn->click();
+                                                 program().CorrectTimeForm->OkBitBtn->click();
                                              },
                                              [&] {
                                                  afterFirst = Texts();
-                                                 CorrectTimeForm->CancelBitBtn->click();
+                                                 program().CorrectTimeForm->CancelBitBtn->click();
                                              },
                                          });
-    CorrectDeviceClock(S());
-    ClosePort(S());
+    RunMenu(program().N3CorrectTime);
+    ClosePort(session());
     QCOMPARE(script.shown, 2);   // shown again after the refusal
     QCOMPARE(afterFirst, QStringList {message});
     QVERIFY(WritesOf(rig.requests()).isEmpty());
@@ -139,59 +141,59 @@ void TstClockProfile::clockEntriesRefused()
 void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось изменить время !"}};
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "RT="))
             return Frame(line, "R", {"T=1:2:3"});
         return std::nullopt;
     });
-    DialogScript script(CorrectTimeForm, {[] {
+    DialogScript script(program().CorrectTimeForm, {[this] {
                             fillClockDialog("10", "20", "30", "1", 0, "2025");
-                            CorrectTimeForm->OkBitBtn->click();
+                            program().CorrectTimeForm->OkBitBtn->click();
                         }});
-    CorrectDeviceClock(S());
-    ClosePort(S());
+    RunMenu(program().N3CorrectTime);
+    ClosePort(session());
     // The date is still written; the time's echo is reported, and no success.
     QVERIFY(WritesOf(rig.requests()).contains(kWrite + "RD=1.1.2025"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить время !")});
     // WriteClock itself still reports success to the write sequence.
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(BuildClockCommands(S(), false));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(BuildClockCommands(session(), false));
     bool matched = true;
-    QVERIFY(WriteClock(S(), &matched));
+    QVERIFY(WriteClock(session(), &matched));
     QVERIFY(!matched);
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstClockProfile::clockOnSettingsFormOnlyWhenTicked()
 {
-    Rig rig;
+    Rig rig(*this);
     Check("DateTimeCheckBox")->setChecked(false);
-    QVERIFY(BuildClockCommands(S(), true));
-    QVERIFY(GroupWriteCommands(S())["clock.time"].command.empty());
+    QVERIFY(BuildClockCommands(session(), true));
+    QVERIFY(GroupWriteCommands(session())["clock.time"].command.empty());
     Check("DateTimeCheckBox")->setChecked(true);
-    RegsInfoForm->findChild<QLineEdit*>("HourEdit")->setText("23");
-    RegsInfoForm->findChild<QLineEdit*>("MinuteEdit")->setText("59");
-    RegsInfoForm->findChild<QLineEdit*>("SecEdit")->setText("58");
-    RegsInfoForm->findChild<QLineEdit*>("DayEdit")->setText("31");
+    form().findChild<QLineEdit*>("HourEdit")->setText("23");
+    form().findChild<QLineEdit*>("MinuteEdit")->setText("59");
+    form().findChild<QLineEdit*>("SecEdit")->setText("58");
+    form().findChild<QLineEdit*>("DayEdit")->setText("31");
     Combo("MonthComboBox")->setCurrentIndex(1);
-    RegsInfoForm->findChild<QLineEdit*>("YearEdit")->setText("2025");
-    QVERIFY(!BuildClockCommands(S(), true));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    form().findChild<QLineEdit*>("YearEdit")->setText("2025");
+    QVERIFY(!BuildClockCommands(session(), true));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Число (текущая дата) должно быть в диапазоне [1-28] !"));
     Combo("MonthComboBox")->setCurrentIndex(11);
-    QVERIFY(BuildClockCommands(S(), true));
-    QCOMPARE(GroupWriteCommands(S())["clock.time"].command, std::string("\\\\\\RT=23:59:58\r"));
-    QCOMPARE(GroupWriteCommands(S())["clock.date"].command, std::string("\\\\\\RD=31.12.2025\r"));
+    QVERIFY(BuildClockCommands(session(), true));
+    QCOMPARE(GroupWriteCommands(session())["clock.time"].command, std::string("\\\\\\RT=23:59:58\r"));
+    QCOMPARE(GroupWriteCommands(session())["clock.date"].command, std::string("\\\\\\RD=31.12.2025\r"));
     Check("DateTimeCheckBox")->setChecked(false);
 }
 
 void TstClockProfile::summerMinusZeroRoundTrip()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue("RW", u'D', "25");
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRSRWGroups(session(), true, std::string()));
     // "-0": the last Sunday; the hidden day box on the 31st.
     QCOMPARE(Radio("SummerDayTypeRadioGroup")->itemIndex(), 1);
     QCOMPARE(Radio("SummerWeekDayTypeRadioGroup")->itemIndex(), 1);
@@ -201,27 +203,26 @@ void TstClockProfile::summerMinusZeroRoundTrip()
     QCOMPARE(Combo("RSMComboBox")->currentIndex(), 1);
     QCOMPARE(Radio("WinterDayTypeRadioGroup")->itemIndex(), 0);
     QCOMPARE(Combo("WinterDayComboBox")->currentIndex(), 24);
-    QCOMPARE(S().DstSwitchSettings.Summer.FromLast, (std::uint8_t)1);
+    QCOMPARE(session().values.DstSwitchSettings.Summer.FromLast, true);
 
     // Unchanged in changes mode: nothing to send and no protocol lines.
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateRSRWGroups(S()));
-    QVERIFY(GroupWriteCommands(S())["RS"].command.empty());
-    QVERIFY(GroupWriteCommands(S())["RW"].command.empty());
+    session().write.protocol.clear();
+    const QStringList& protocol = session().write.protocol;
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateRSRWGroups(session()));
+    QVERIFY(GroupWriteCommands(session())["RS"].command.empty());
+    QVERIFY(GroupWriteCommands(session())["RW"].command.empty());
     QVERIFY(protocol.isEmpty());
     // Write all: both rules, "D=-0" kept.
-    SetWriteAllMode(S());
-    QVERIFY(ValidateRSRWGroups(S()));
-    S().WriteProtocol = nullptr;
-    QCOMPARE(GroupWriteCommands(S())["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
-    QCOMPARE(GroupWriteCommands(S())["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateRSRWGroups(session()));
+    QCOMPARE(GroupWriteCommands(session())["RS"].command, std::string("\\\\\\RS.M=3D=-0T=2N=3\r"));
+    QCOMPARE(GroupWriteCommands(session())["RW"].command, std::string("\\\\\\RW.M=10D=25T=3N=2\r"));
     QCOMPARE(protocol.mid(0, 4), (QStringList {"\\\\\\\\\\RSM=3", "\\\\\\\\\\RSD=-0", "\\\\\\\\\\RST=2",
                                                "\\\\\\\\\\RSN=3"}));
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteRSRWGroups(S()));
-    ClosePort(S());
+    QVERIFY(WriteRSRWGroups(session()));
+    ClosePort(session());
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=25T=3N=2"}));
     QCOMPARE(rig.sim.value("RS", u'D'), QStringLiteral("-0"));
     QVERIFY(Texts().isEmpty());
@@ -244,14 +245,14 @@ void TstClockProfile::rulesWithoutSelectionRefused()
 {
     QFETCH(QString, control);
     QFETCH(QString, message);
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRSRWGroups(S(), true, std::string()));   // summer by weekday ("-0")
-    ClosePort(S());
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRSRWGroups(session(), true, std::string()));   // summer by weekday ("-0")
+    ClosePort(session());
     Combo(control.toLatin1().constData())->setCurrentIndex(-1);
-    SetWriteAllMode(S());
-    QVERIFY(!ValidateRSRWGroups(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
+    SetWriteAllMode(session());
+    QVERIFY(!ValidateRSRWGroups(session()));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
 }
 
 void TstClockProfile::ruleWriteMismatch_data()
@@ -284,23 +285,23 @@ void TstClockProfile::ruleWriteMismatch()
     QFETCH(QStringList, texts);
     QFETCH(int, readBacks);
     const vaxtest::ExpectBoxes boxes(texts);
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRSRWGroups(session(), true, std::string()));
     Combo("RSMComboBox")->setCurrentIndex(2);     // April
     Combo("SummerWeakDayComboBox")->setCurrentIndex(3);
     Combo("RWTComboBox")->setCurrentIndex(4);
     Combo("RWNComboBox")->setCurrentIndex(5);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateRSRWGroups(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateRSRWGroups(session()));
     if (omit)
         rig.sim.omitField(group, field);
     else
         rig.sim.rejectWrites(group, field);
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QCOMPARE(WriteRSRWGroups(S()), !omit);
-    ClosePort(S());
+    QCOMPARE(WriteRSRWGroups(session()), !omit);
+    ClosePort(session());
     QList<QByteArray> expected {kWrite + "RS.M=4D=-3T=2N=3", kWrite + "RW.M=10D=-0T=4N=5"};
     for (int i = 0; i < readBacks; ++i)
         expected << kRead + "RS.MDTN" << kRead + "RW.MDTN";
@@ -314,7 +315,7 @@ void TstClockProfile::profileLetterRoad()
         {"Значение не изменилось!"},
         {"Ошибка при вводе буквенного значения профиля!"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setExtraLines("P", {QStringLiteral("#Профиль: Тестовый профиль")});
     const int shown = runProfile({"b", "7", "  c"});
@@ -323,20 +324,20 @@ void TstClockProfile::profileLetterRoad()
                                     QStringLiteral("Ошибка при вводе буквенного значения профиля!")}));
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.Pc"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("c"));
-    QVERIFY(ProfileForm->ProfileLabel->isVisibleTo(ProfileForm));
-    QCOMPARE(ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
-    QCOMPARE(S().ProfileIsLetter, (unsigned char)1);
+    QVERIFY(program().ProfileForm->ProfileLabel->isVisibleTo(program().ProfileForm));
+    QCOMPARE(program().ProfileForm->ProfileLabel->text(), QStringLiteral("Профиль: Тестовый профиль"));
+    QCOMPARE(session().values.ProfileIsLetter, true);
 }
 
 void TstClockProfile::profileNumberRoad()
 {
     const vaxtest::ExpectBoxes boxes {{"Ошибка при вводе значения профиля!"}};
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "3");
     const int shown = runProfile({"x", "7"});
     QCOMPARE(shown, 2);
-    QCOMPARE(S().ProfileIsLetter, (unsigned char)0);
-    // The entry error is shown although S().TypeMes is 0.
+    QCOMPARE(session().values.ProfileIsLetter, false);
+    // The entry error is shown although session().program.TypeMes is 0.
     QCOMPARE(Texts(), QStringList {QStringLiteral("Ошибка при вводе значения профиля!")});
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=7"});
     QCOMPARE(rig.sim.value("P", u'P'), QStringLiteral("7"));
@@ -345,17 +346,17 @@ void TstClockProfile::profileNumberRoad()
 
 void TstClockProfile::profileNumberWithClearedBoxIsSent()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.omitField("P", u'P');
     bool boxTicked = true;
-    DialogScript script(ProfileForm, {[&] {
+    DialogScript script(program().ProfileForm, {[&] {
                             boxTicked = EnableCheckBoxOf(Item<ItemInt>("PP"))->isChecked();
                             rig.sim.omitField("P", u'P', false);
-                            ProfileForm->PPEdit->setText("5");
-                            ProfileForm->BitBtn1->click();
+                            program().ProfileForm->PPEdit->setText("5");
+                            program().ProfileForm->BitBtn1->click();
                         }});
-    EditProfile(S());
-    ClosePort(S());
+    RunMenu(program().N4_ProfileItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 1);
     QVERIFY(!boxTicked);   // the reading left PP without a value
     QCOMPARE(WritesOf(rig.requests()), QList<QByteArray> {kWrite + "P.P=5"});
@@ -363,7 +364,7 @@ void TstClockProfile::profileNumberWithClearedBoxIsSent()
 
 void TstClockProfile::profileCancelSendsNothing()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "B");
     QCOMPARE(runProfile({}), 1);
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "P.P"});
@@ -385,7 +386,7 @@ void TstClockProfile::profileLetterEchoInOtherCase()
     QFETCH(QByteArray, echo);
     QFETCH(QStringList, texts);
     const vaxtest::ExpectBoxes boxes(texts);
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue("P", u'P', "B");
     rig.sim.setReplyHook([echo](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(kWrite + "P.P") && !line.startsWith(kRead))

@@ -138,12 +138,6 @@ QString labelOf(const std::string& name)
     return QString::fromStdString(p ? p->LabelName() : name + "Label");
 }
 
-void setReply(const std::string& r)
-{
-    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
-    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
-}
-
 
 // Brings the tab sheets that hold `w` to the front, outermost first.
 void bringToFront(QWidget* w, QWidget* top)
@@ -159,12 +153,24 @@ void bringToFront(QWidget* w, QWidget* top)
 
 } // namespace
 
-class TstConfForm : public QObject {
+class TstConfForm : public QObject, public SessionCases {
     Q_OBJECT
+    // One form for every case (each case binds its session's items to it).
+    WindowCalls formCalls;
     std::unique_ptr<TRegsInfoForm> form;
     std::vector<MsgRequest> buildMessages;
 
+    void setReply(const std::string& r) { session().exchange.reply = QByteArray::fromStdString(r).left(kMaxReply); }
+
 private slots:
+    void init()
+    {
+        beginCase();
+        // The session's items are bound to the form's controls.
+        session().form = form.get();
+        session().itemMaker = BoundItemMaker(form.get(), &calls());
+    }
+    void cleanup() { endCase(); }
     void initTestCase();
     void registryTotals();
     void registryLookups();
@@ -188,12 +194,12 @@ void TstConfForm::initTestCase()
 {
     MessageService::setResponder([](const MsgRequest&) { return int(QMessageBox::Ok); });
     MessageService::clearHistory();
-    form = std::make_unique<TRegsInfoForm>(S());
-    QCOMPARE(RegsInfoForm, form.get());
-    // The session's items are bound to the form's controls.
-    S().itemMaker = BoundItemMaker(nullptr);
-    AllParamsClass& p = S().Params();
-    QCOMPARE(&S().Params(), &p);   // built once
+    form = std::make_unique<TRegsInfoForm>(nullptr, &formCalls);
+    Session s;
+    s.form = form.get();
+    s.itemMaker = BoundItemMaker(form.get());
+    AllParamsClass& p = s.Params();
+    QCOMPARE(&s.Params(), &p);   // built once
     buildMessages = MessageService::history();
 }
 
@@ -216,7 +222,7 @@ void TstConfForm::registryTotals()
         inGroups += g->params.size();
     const auto& defs = AllParamsClass::ParamDefinitions();
     QCOMPARE(defs.size(), inGroups);
-    const AllParamsClass& p = S().Params();
+    const AllParamsClass& p = session().Params();
     QCOMPARE(p.Names().size(), inGroups);
     std::set<std::string> unique(p.Names().begin(), p.Names().end());
     QCOMPARE(unique.size(), inGroups);
@@ -250,7 +256,7 @@ void TstConfForm::registryTotals()
 
 void TstConfForm::registryLookups()
 {
-    AllParamsClass& p = S().Params();
+    AllParamsClass& p = session().Params();
     auto* mpq = p.Get<ItemIntEdit>("MPQ");
     QVERIFY(mpq && mpq->OnlyIfChanged() && EnableCheckBoxOf(mpq));
     auto* mfi = p.Get<ItemIntCombobox>("MFI3");
@@ -278,7 +284,7 @@ void TstConfForm::registryLookups()
 
 void TstConfForm::everyItemFindsItsControl()
 {
-    const AllParamsClass& p = S().Params();
+    const AllParamsClass& p = session().Params();
     QStringList missing;
     for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
         BaseElementItem* it = p.Find(d.name);
@@ -329,16 +335,16 @@ void TstConfForm::tableRowsMatchRegistry()
         // The generated control is of the row's kind, with the enable box
         // the row asks for, on the tab the row names; a group not built yet
         // has its row disabled.
-        QWidget* c = ControlOf(S().Params().Find(name));
+        QWidget* c = ControlOf(session().Params().Find(name));
         if (!controlMatches(r.control(), c))
             problems << QString::fromStdString(name) + ": control kind differs";
-        if ((EnableCheckBoxOf(S().Params().Find(name)) != nullptr) != r.enableBox)
+        if ((EnableCheckBoxOf(session().Params().Find(name)) != nullptr) != r.enableBox)
             problems << QString::fromStdString(name) + ": enable box differs";
         if (c && topTabOf(c) != QString::fromUtf8(r.tab))
             problems << QString::fromStdString(name) + ": on tab " + topTabOf(c);
         if (c && c->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + (fr.live() ? ": disabled" : ": live before its group is built");
-        if (QCheckBox* box = EnableCheckBoxOf(S().Params().Find(name)); box && box->isEnabled() != fr.live())
+        if (QCheckBox* box = EnableCheckBoxOf(session().Params().Find(name)); box && box->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": enable box differs in life";
         if (auto* l = form->findChild<QLabel*>(labelOf(name)); l && l->isEnabled() != fr.live())
             problems << QString::fromStdString(name) + ": label differs in life";
@@ -351,15 +357,15 @@ void TstConfForm::tableRowsMatchRegistry()
     QVERIFY2(noRow.isEmpty(), qPrintable("registered but in no form table: " + noRow.join(", ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     QVERIFY2(form->SkippedRows().isEmpty(), qPrintable("skipped rows: " + form->SkippedRows().join(", ")));
-    QCOMPARE(topTabOf(ControlOf(S().Params().Find("RC"))), QString("R"));
-    QCOMPARE(topTabOf(ControlOf(S().Params().Find("RE"))), QString("R"));
+    QCOMPARE(topTabOf(ControlOf(session().Params().Find("RC"))), QString("R"));
+    QCOMPARE(topTabOf(ControlOf(session().Params().Find("RE"))), QString("R"));
     // Built groups are live: C's modes and MX's permissions; a group without
     // roles yet is not.
-    QVERIFY(ControlOf(S().Params().Find("CS"))->isEnabled());
-    QVERIFY(ControlOf(S().Params().Find("MXL"))->isEnabled());
-    QVERIFY(ControlOf(S().Params().Find("PP"))->isEnabled());
+    QVERIFY(ControlOf(session().Params().Find("CS"))->isEnabled());
+    QVERIFY(ControlOf(session().Params().Find("MXL"))->isEnabled());
+    QVERIFY(ControlOf(session().Params().Find("PP"))->isEnabled());
     QVERIFY(!conf::FindGroupSpec("MR")->Built());
-    QVERIFY(!ControlOf(S().Params().Find("MRA"))->isEnabled());
+    QVERIFY(!ControlOf(session().Params().Find("MRA"))->isEnabled());
 }
 
 void TstConfForm::sheetsAndButtons()
@@ -430,28 +436,38 @@ void TstConfForm::sheetsAndButtons()
     }
     QVERIFY(!form->ErrorLabel->isVisibleTo(form.get()));
 
-    // The buttons run their commands: without a port the probe says so;
-    // saving goes on to the save dialog (answered with Cancel here), writing
-    // stops at the probe.
+    // The buttons are carried out by the command that shows the form: without
+    // a port the probe says so; saving goes on to the save dialog (answered
+    // with Cancel here), writing stops at the probe.
     int chosen = 0;
     QFileDialog* offered = nullptr;
-    SetFileChooser([&](QFileDialog* d) -> QString {
+    int chosenAfterSave = -1;
+    gate().setFileDialogs(nullptr, form->SaveDialog1);
+    gate().setFileChooser([&](QFileDialog* d) -> QString {
         offered = d;
         ++chosen;
         return QString();
     });
     MessageService::clearHistory();
     const vaxtest::ExpectBoxes boxes {{"COM-порт не выбран!"}};
-    form->SaveToFileBitBtn->click();
+    DialogScript script(form.get(), {[&] {
+        form->SaveToFileBitBtn->click();
+        VAX_WAIT(form->WaitsForAction(), QStringLiteral("the end of the save button"));
+        chosenAfterSave = chosen;
+        form->SendToDeviceAllBitBtn->click();
+        VAX_WAIT(form->WaitsForAction(), QStringLiteral("the end of the write button"));
+        form->reject();
+    }});
+    QVERIFY(OffWindowThread([&] { RunSettingsDialog(session()); }));
+    QCOMPARE(script.shown, 1);
+    QCOMPARE(chosenAfterSave, 1);
     QCOMPARE(chosen, 1);
     QCOMPARE(offered, form->SaveDialog1);
-    form->SendToDeviceAllBitBtn->click();
-    QCOMPARE(chosen, 1);
     QStringList texts;
     for (const auto& m : MessageService::history())
         texts << m.text;
     QCOMPARE(texts, QStringList({"COM-порт не выбран!", "COM-порт не выбран!"}));
-    SetFileChooser({});
+    gate().setFileChooser({});
     QCOMPARE(form->SaveDialog1->defaultSuffix(), QString("vcfg"));
 }
 
@@ -503,30 +519,30 @@ void TstConfForm::timeTab()
 void TstConfForm::errorLabelAndFocus()
 {
     MessageService::clearHistory();
-    S().TypeMes = 2;
-    ShowWriteError(S(), "Значение вне диапазона!");
+    session().program.TypeMes = 2;
+    ShowWriteError(session(), "Значение вне диапазона!");
     QCOMPARE(form->ErrorLabel->text(), QString("Запись не выполнена! Значение вне диапазона!"));
     QVERIFY(form->ErrorLabel->isVisibleTo(form.get()));
     QVERIFY(MessageService::history().empty());
-    S().TypeMes = 1;
     const vaxtest::ExpectBoxes boxes {{"Второй"}};
-    ShowWriteError(S(), "Второй");
+    session().program.TypeMes = 1;
+    ShowWriteError(session(), "Второй");
     QCOMPARE(MessageService::history().size(), std::size_t(1));
     QCOMPARE(MessageService::history()[0].text, QString("Второй"));
-    S().TypeMes = 0;
+    session().program.TypeMes = 0;
 
     // Groups MF, SI and CH are not built yet, so their controls are disabled;
     // made live as a built group's are, they take the focus.
     for (const char* name : {"MFA3Edit", "SIJEdit", "CHHEdit"})
         form->findChild<QWidget*>(name)->setEnabled(true);
-    FocusParamControl(S(), "MFA3");
+    FocusParamControl(session(), "MFA3");
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("ConfigurationTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerParamsPageControl")->currentWidget()->objectName(),
              QString("ParamsOprosRashodTabSheet"));
     QCOMPARE(form->findChild<QTabWidget*>("RashodomerOprosParamsPageControl")->currentWidget()->objectName(), QString("Line3TabSheet"));
     QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("MFA3Edit"));
-    FocusParamControl(S(), "NOT_REGISTERED");   // nothing happens
-    FocusParamControl(S(), "SIJ");
+    FocusParamControl(session(), "NOT_REGISTERED");   // nothing happens
+    FocusParamControl(session(), "SIJ");
     QCOMPARE(form->CfgPageControl->currentWidget()->objectName(), QString("TechServiceTabSheet"));
     QCOMPARE(form->focusWidget(), form->findChild<QWidget*>("SIJEdit"));
     form->CfgPageControl->setCurrentIndex(0);
@@ -541,10 +557,10 @@ void TstConfForm::errorLabelAndFocus()
 void TstConfForm::loadShowsInControls()
 {
     MessageService::clearHistory();
-    AllParamsClass& p = S().Params();
+    AllParamsClass& p = session().Params();
     setReply("\\\\\\\\\\C.BSADIZXRL\r\n\r\nC\r\nB=1\r\nS=0\r\nA=1\r\nX=0\r\nL=1\r\nCOD=\r\n\x1b[?25h");
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
-        QVERIFY2(p.At(n)->LoadFromText(ReplySource(S())), n);
+        QVERIFY2(p.At(n)->LoadFromText(ReplySource(session())), n);
     p.At("CD")->DisableControl();
     QCOMPARE(form->findChild<TRadioGroup*>("CBRadioGroup")->itemIndex(), 1);
     QVERIFY(form->findChild<QCheckBox*>("CBEnableCheckBox")->isChecked());
@@ -553,26 +569,27 @@ void TstConfForm::loadShowsInControls()
     QVERIFY(!form->findChild<QCheckBox*>("CIEnableCheckBox")->isChecked());
     QVERIFY(!form->findChild<TRadioGroup*>("CDRadioGroup")->isEnabled());
 
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     std::string cmd;
     form->findChild<TRadioGroup*>("CSRadioGroup")->setItemIndex(1);
     for (const char* n : {"CB", "CS", "CA", "CI", "CX", "CR", "CL"})
         QVERIFY2(p.At(n)->CollectForWrite(cmd), n);
     QCOMPARE(cmd, std::string("S=1"));
-    QCOMPARE(S().LastKey, std::string("S="));
 
     setReply("\\\\\\\\\\CO.DIC\r\n\r\nCO\r\nD=805.125\r\nI=12.5\r\nC=9\r\n\x1b[?25h");
     auto* cod = p.Get<ItemFloat>("COD");
-    QVERIFY(cod->LoadFromText(ReplySource(S())));
+    QVERIFY(cod->LoadFromText(ReplySource(session())));
     cod->SetDecimals(cod->ReplyDecimals());
     cod->ShowValue();
     QCOMPARE(form->findChild<QLineEdit*>("CODEdit")->text(), QString("805.125"));
     QVERIFY(MessageService::history().empty());
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
 }
 
 void TstConfForm::fitting()
 {
+    // As at start-up: a form that has not been shown yet.
+    TRegsInfoForm fresh;
     struct Case {
         QRect area;
         QSize size;
@@ -582,12 +599,12 @@ void TstConfForm::fitting()
     for (const Case& c : {Case{QRect(0, 0, 1920, 1040), QSize(1004, 677), QPoint(458, 181)},
                           Case{QRect(0, 0, 800, 600), QSize(800, 539), QPoint(0, 0)},
                           Case{QRect(0, 0, 1100, 500), QSize(741, 500), QPoint(179, 0)}}) {
-        form->resize(1004, 677);
-        form->FitToWorkArea(c.area);
-        QCOMPARE(form->size(), c.size);
-        QCOMPARE(form->pos(), c.pos);
+        fresh.resize(1004, 677);
+        fresh.FitToWorkArea(c.area);
+        QCOMPARE(fresh.size(), c.size);
+        QCOMPARE(fresh.pos(), c.pos);
     }
-    form->resize(1004, 677);
+    fresh.resize(1004, 677);
 }
 
 void TstConfForm::folders()
@@ -805,10 +822,10 @@ void TstConfForm::labelClicks()
     for (const ParamDef& d : AllParamsClass::ParamDefinitions()) {
         if (!d.hasControl || (d.kind != KindIntEdit && d.kind != KindFloat && d.kind != KindIntCombobox))
             continue;
-        QWidget* control = ControlOf(S().Params().Find(d.name));
+        QWidget* control = ControlOf(session().Params().Find(d.name));
         if (!control->isEnabled())
             continue;   // a group never read: label and control disabled alike
-        FocusParamControl(S(), d.name);   // its sheet in front
+        FocusParamControl(session(), d.name);   // its sheet in front
         const bool clicks = kClickingLabels.count(d.name) > 0;
         clicking += clicks;
         click(labelOf(d.name), control, clicks && !kNoFocusControl.count(d.name));

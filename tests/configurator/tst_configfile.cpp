@@ -59,29 +59,33 @@ QByteArray goldenBytes()
         out += l + "\r\n";
     return out;
 }
-
-// Reads the whole configuration from the controller (every group built).
-bool readEverything()
-{
-    if (!OpenDeviceLink(S()))
-        return false;
-    const bool ok = IdentifyDevice(S()) && ReadAllGroups(S(), true, std::string());
-    ClosePort(S());
-    return ok;
-}
-
-bool validateAll()
-{
-    SetWriteAllMode(S());
-    return ValidateAllGroups(S());
-}
-
 } // namespace
 
-class TstConfigFile : public QObject {
+// The cases of this test class, with their helpers.
+class ConfigFileCases : public flow::FlowCases {
+public:
+    // Reads the whole configuration from the controller (every group built).
+    bool readEverything()
+    {
+        if (!OpenDeviceLink(session()))
+            return false;
+        const bool ok = IdentifyDevice(session()) && ReadAllGroups(session(), true, std::string());
+        ClosePort(session());
+        return ok;
+    }
+
+    bool validateAll()
+    {
+        SetWriteAllMode(session());
+        return ValidateAllGroups(session()).ok();
+    }
+};
+
+class TstConfigFile : public QObject, public ConfigFileCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
 
     void goldenBytes229Lines();
     void loadThenSaveIsIdentical_data();
@@ -100,19 +104,19 @@ private slots:
 void TstConfigFile::goldenBytes229Lines()
 {
     // Must run first: no other parameter of this process holds a value yet.
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
+    Rig rig(*this);
     setGoldenController(rig.sim);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(IdentifyDevice(S()));
-    QVERIFY(ReadRGroup(S(), true, std::string()));
-    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
-    QVERIFY(ReadMXGroup(S(), true, std::string()));
-    QVERIFY(ReadCGroup(S(), true, std::string()));
-    QVERIFY(ReadPGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(IdentifyDevice(session()));
+    QVERIFY(ReadRGroup(session(), true, std::string()));
+    QVERIFY(ReadRSRWGroups(session(), true, std::string()));
+    QVERIFY(ReadMXGroup(session(), true, std::string()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
+    QVERIFY(ReadPGroup(session(), true, std::string()));
+    ClosePort(session());
     const QString path = rig.dir.filePath("golden.vcfg");
-    SaveConfigurationFile(S(), path);
+    SaveConfigurationFile(session(), path);
     const QByteArray bytes = ReadFile(path);
     QCOMPARE(bytes.count("\r\n"), 229);
     QCOMPARE(bytes.count('\n'), 229);
@@ -129,53 +133,53 @@ void TstConfigFile::loadThenSaveIsIdentical_data()
 void TstConfigFile::loadThenSaveIsIdentical()
 {
     QFETCH(QString, number);
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
+    Rig rig(*this);
     rig.sim.setValue("RS", u'D', "+1");
     rig.sim.setValue("C", u'S', "0");
     QVERIFY(readEverything());
     if (number.isEmpty()) {
-        S().ControllerNumber.clear();
-        S().FirmwareVersion.clear();
+        session().link.ControllerNumber.clear();
+        session().link.FirmwareVersion.clear();
     }
-    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    session().program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(S(), a);
+    SaveConfigurationFile(session(), a);
 
-    S().SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(S(), a));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), a));
     // The clock fields show the computer's date, not anything from the file.
-    QCOMPARE(RegsInfoForm->findChild<QLineEdit*>("YearEdit")->text(), QString::number(QDate::currentDate().year()));
+    QCOMPARE(form().findChild<QLineEdit*>("YearEdit")->text(), QString::number(QDate::currentDate().year()));
     QVERIFY(validateAll());
     const QString b = rig.dir.filePath("b.vcfg");
-    SaveConfigurationFile(S(), b);
+    SaveConfigurationFile(session(), b);
     QCOMPARE(ReadFile(b), ReadFile(a));
     QVERIFY(ReadFile(a).contains("\\\\\\RSD=+1\r\n\\\\\\RSM=3\r\n"));
     // A file load makes every value count as changed.
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=1S=0A=1I=1X=1R=1L=1\r"));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=1S=0A=1I=1X=1R=1L=1\r"));
 }
 
 void TstConfigFile::valueOutsideListFailsValidation()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
+    Rig rig(*this);
     QVERIFY(readEverything());
-    S().DoCheck = 0;
+    session().program.DoCheck = 0;
     QVERIFY(validateAll());
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(S(), a);
+    SaveConfigurationFile(session(), a);
     QByteArray bytes = ReadFile(a);
     QVERIFY(bytes.contains("\\\\\\CS=1\r\n"));
     bytes.replace("\\\\\\CS=1\r\n", "\\\\\\CS=5\r\n");
     QVERIFY(writeFile(a, bytes));
-    QVERIFY(LoadSettingsFile(S(), a));
+    QVERIFY(LoadSettingsFile(session(), a));
     QCOMPARE(Radio("CSRadioGroup")->itemIndex(), -1);
-    QVERIFY(!validateAll());
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Input);
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    SetWriteAllMode(session());
+    QCOMPARE(ValidateAllGroups(session()).failure, ValidationFailure::Input);
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра одоризации \"Настройка/Работа\"!"));
 }
 
@@ -184,19 +188,19 @@ void TstConfigFile::valueOutsideListFailsValidation()
 // value from its parameter line.
 void TstConfigFile::headerTextsAreNoParameters()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1 \\\\\\CS=1; Номер устройства = \\\\\\CB=1."}};
+    Rig rig(*this);
     rig.sim.setIdentification(QStringLiteral("2.1 \\\\\\CS=1"), QStringLiteral("\\\\\\CB=1"));
     rig.sim.setValue("C", u'B', "0");
     rig.sim.setValue("C", u'S', "0");
     rig.sim.setValue("MX", u'H', "0");
     QVERIFY(readEverything());
-    QCOMPARE(S().FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
-    QCOMPARE(S().ControllerNumber, QStringLiteral("\\\\\\CB=1"));
-    S().DoCheck = 0;
+    QCOMPARE(session().link.FirmwareVersion, QStringLiteral("2.1 \\\\\\CS=1"));
+    QCOMPARE(session().link.ControllerNumber, QStringLiteral("\\\\\\CB=1"));
+    session().program.DoCheck = 0;
     QVERIFY(validateAll());
     const QString path = rig.dir.filePath("header.vcfg");
-    SaveConfigurationFile(S(), path);
+    SaveConfigurationFile(session(), path);
     const QByteArray saved = ReadFile(path);
     QVERIFY(saved.startsWith("# Num=\\\\\\CB=1\r\n# Ver=2.1 \\\\\\CS=1\r\n"));
     QVERIFY(saved.contains("\r\n\\\\\\CB=0\r\n\\\\\\CS=0\r\n"));
@@ -204,8 +208,8 @@ void TstConfigFile::headerTextsAreNoParameters()
     // The form shows other values before the load.
     ClickRadio("CBRadioGroup", 1);
     ClickRadio("CSRadioGroup", 1);
-    S().SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(S(), path));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), path));
     QCOMPARE(Item<ItemInt>("CB")->value, 0);
     QCOMPARE(Item<ItemInt>("CS")->value, 0);
     QCOMPARE(Radio("CBRadioGroup")->itemIndex(), 0);
@@ -213,31 +217,31 @@ void TstConfigFile::headerTextsAreNoParameters()
     // Loaded again, the file is saved again line for line.
     QVERIFY(validateAll());
     const QString again = rig.dir.filePath("again.vcfg");
-    SaveConfigurationFile(S(), again);
+    SaveConfigurationFile(session(), again);
     QCOMPARE(ReadFile(again), saved);
 }
 
 void TstConfigFile::saveButtonRefusesAfterInputError()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {
         {"Версия: 2.1; Номер устройства = 0123."},
         {"Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"},
     };
+    Rig rig(*this, true);
     QVERIFY(readEverything());
-    S().DoCheck = 0;
+    session().program.DoCheck = 0;
     Radio("CXRadioGroup")->setItemIndex(-1);
     bool chooserCalled = false;
-    SetFileChooser([&](QFileDialog*) {
+    program().SetFileChooser([&](QFileDialog*) {
         chooserCalled = true;
         return rig.dir.filePath("x.vcfg");
     });
     MessageService::clearHistory();
-    RegsInfoForm->SaveToFileBitBtn->click();
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     QVERIFY(!chooserCalled);
     QVERIFY(!QFile::exists(rig.dir.filePath("x.vcfg")));
     const QString error = QStringLiteral("Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!");
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), error);
+    QCOMPARE(form().ErrorLabel->text(), error);
     QVERIFY(Texts().contains(error));
     QVERIFY(!Texts().contains(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")));
     Radio("CXRadioGroup")->setItemIndex(1);
@@ -253,13 +257,13 @@ void TstConfigFile::saveButtonAsksAfterConflict_data()
 void TstConfigFile::saveButtonAsksAfterConflict()
 {
     QFETCH(bool, cancel);
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {
         {"Версия: 2.1; Номер устройства = 0123."},
         {"В текущей конфигурации обнаружены конфликты! Отменить запись?"},
     };
+    Rig rig(*this, true);
     QVERIFY(readEverything());
-    S().DoCheck = 1;
+    session().program.DoCheck = 1;
     // Heater and level-meter pump on output 3, both functions permitted.
     ClickRadio("MXHRadioGroup", 1);
     ClickRadio("MXLRadioGroup", 1);
@@ -278,16 +282,16 @@ void TstConfigFile::saveButtonAsksAfterConflict()
     }
     rig.answerQuestions(cancel);
     const QString path = rig.dir.filePath("c.vcfg");
-    SetFileChooser([&](QFileDialog*) { return path; });
+    program().SetFileChooser([&](QFileDialog*) { return path; });
     MessageService::clearHistory();
-    RegsInfoForm->SaveToFileBitBtn->click();
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     QVERIFY(Texts().contains(QStringLiteral("В текущей конфигурации обнаружены конфликты! Отменить запись?")));
     QCOMPARE(QFile::exists(path), !cancel);
     if (!cancel) {
         QVERIFY(ReadFile(path).contains("\\\\\\PZH=3\r\n"));
         QVERIFY(ReadFile(path).contains("\\\\\\PZL=3\r\n"));
     }
-    QVERIFY(RegsInfoForm->ErrorLabel->text().contains(
+    QVERIFY(form().ErrorLabel->text().contains(
         QStringLiteral("Выход номер 3 назначен на выходные сигналы \"Выход подогревателя\" и \"Выход насоса уровнемера\" одновременно!")));
     Item<ItemInt>("PZH")->ClearValue();
     Item<ItemInt>("PZL")->ClearValue();
@@ -295,69 +299,71 @@ void TstConfigFile::saveButtonAsksAfterConflict()
 
 void TstConfigFile::saveButtonExistingFileAndProtocolBeside()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {
         {"Версия: 2.1; Номер устройства = 0123."},
         {" уже существует. Отменить запись?"},
     };
+    Rig rig(*this, true);
     QVERIFY(readEverything());
-    S().DoCheck = 0;
-    S().DeviceProbed = 1;   // probed: the protocol goes beside the file
+    session().program.DoCheck = 0;
+    session().link.DeviceProbed = true;   // probed: the protocol goes beside the file
     // A configuration file named ".txt": its protocol must not replace it.
     const QString path = rig.dir.filePath("conf.txt");
-    SetFileChooser([&](QFileDialog*) { return path; });
-    RegsInfoForm->SaveToFileBitBtn->click();
+    program().SetFileChooser([&](QFileDialog*) { return path; });
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     const QByteArray saved = ReadFile(path);
     QCOMPARE(saved.count("\r\n"), 229);
     QVERIFY(saved.startsWith("# Num=0123\r\n"));
     const QByteArray protocol = ReadFile(rig.dir.filePath("conf_protocol.txt"));
     QVERIFY(protocol.contains("\\\\\\\\\\CB=1\r\n"));
-    QVERIFY(RegsInfoForm->isHidden());   // the form's result does not change
+    QVERIFY(form().isHidden());   // the form's result does not change
 
     // An existing file: "Да" keeps it as it is.
     QVERIFY(writeFile(path, "old"));
     rig.answerQuestions(true);
     MessageService::clearHistory();
-    RegsInfoForm->SaveToFileBitBtn->click();
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     QVERIFY(Texts().contains(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Отменить запись?")));
     QCOMPARE(ReadFile(path), QByteArray("old"));
     rig.answerQuestions(false);
-    RegsInfoForm->SaveToFileBitBtn->click();
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     QCOMPARE(ReadFile(path), saved);
 }
 
 void TstConfigFile::saveButtonWithoutController()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {
         {"Версия: 2.1; Номер устройства = 0123."},
         {"COM-порт не выбран!"},   // no port: the probe fails
     };
+    Rig rig(*this, true);
     QVERIFY(readEverything());
-    S().ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
-    S().DeviceProbed = 0;
-    S().DoCheck = 0;
+    session().link.ComPortIndex = 0;   // no port: the probe fails, the file is saved anyway
+    session().link.DeviceProbed = false;
+    session().program.DoCheck = 0;
     const QString path = rig.dir.filePath("offline.vcfg");
-    SetFileChooser([&](QFileDialog*) { return path; });
-    RegsInfoForm->SaveToFileBitBtn->click();
+    program().SetFileChooser([&](QFileDialog*) { return path; });
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
     QCOMPARE(ReadFile(path).count("\r\n"), 229);
     QVERIFY(!QFile::exists(rig.dir.filePath("offline.txt")));
 }
 
 void TstConfigFile::saveFailureIsReported()
 {
-    Rig rig;
     const vaxtest::ExpectBoxes boxes {
+        {"Версия: "},   // the read before
         {"Ошибка записи команд в файл "},
         {"Ошибка записи протокола в файл "},
     };
-    S().DoCheck = 0;
-    S().DeviceProbed = 1;
+    Rig rig(*this, true);
+    QVERIFY(readEverything());
+    session().program.DoCheck = 0;
+    session().link.DeviceProbed = true;
     const QString path = rig.dir.filePath("no/such/folder/f.vcfg");
-    SetFileChooser([&](QFileDialog*) { return path; });
+    program().SetFileChooser([&](QFileDialog*) { return path; });
     MessageService::clearHistory();
-    RegsInfoForm->SaveToFileBitBtn->click();
-    QVERIFY(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")));
+    QVERIFY(OffWindowThread([&] { SaveConfiguration(session()); }));
+    QVERIFY2(Texts().contains(QStringLiteral("Ошибка записи команд в файл ") + path + QStringLiteral(" !")), qPrintable(Texts().join(u'|')));
     QVERIFY(!QFile::exists(path));
     // Neither can the protocol beside it: said too.
     QVERIFY(Texts().contains(QStringLiteral("Ошибка записи протокола в файл ") + rig.dir.filePath("no/such/folder/f.txt")
@@ -370,7 +376,7 @@ void TstConfigFile::saveFailureIsReported()
 // file's order.
 void TstConfigFile::everyParameterOnItsLine()
 {
-    Rig rig;
+    Rig rig(*this);
     // The order of the file, row by row; "#" rows stand for the instances.
     const char* const rows[] = {
         "RE RC", "RSD RSM RST RSN", "RWD RWM RWT RWN", "CB CS CA CD CI CZ CX CR CL",
@@ -410,14 +416,14 @@ void TstConfigFile::everyParameterOnItsLine()
     for (const QString& n : names) {
         if (n.startsWith(u"RS") || n.startsWith(u"RW"))
             continue;
-        PtrElementItem item = S().Params().Find(n.toStdString());
+        PtrElementItem item = session().Params().Find(n.toStdString());
         QVERIFY2(item, qPrintable(n));
         QVERIFY2(item->LoadFromText(Src(text)), qPrintable(n));
     }
-    S().DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
-    S().DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
+    session().values.DstSwitchSettings.Summer = {3, 0, 0, 1, 2, 3};
+    session().values.DstSwitchSettings.Winter = {10, 25, 0, 0, 3, 2};
 
-    const QStringList lines = ConfigurationFileLines(S());
+    const QStringList lines = ConfigurationFileLines(session());
     QCOMPARE(lines.size(), 229);
     QCOMPARE(lines.mid(0, 3), (QStringList {"# Num=", "# Ver=", "# SclVer=New"}));
     for (int i = 0; i < names.size(); ++i) {
@@ -431,7 +437,7 @@ void TstConfigFile::everyParameterOnItsLine()
     // A radio group's line carries the value sent to the controller.
     QCOMPARE(lines[216], QStringLiteral("\\\\\\MXH=1"));
     for (const QString& n : names) {
-        if (PtrElementItem item = S().Params().Find(n.toStdString()))
+        if (PtrElementItem item = session().Params().Find(n.toStdString()))
             item->ClearValue();
     }
 }

@@ -28,12 +28,6 @@ using namespace conf;
 
 namespace {
 
-void setReply(const std::string& r)
-{
-    std::memset(S().ReplyBuffer, 0, sizeof S().ReplyBuffer);
-    std::memcpy(S().ReplyBuffer, r.data(), std::min(r.size(), sizeof S().ReplyBuffer - 1));
-}
-
 // A reply as the controller sends it: echo, CR LF, the fields.
 std::string reply(const std::string& body) { return "\\\\\\\\\\X.ABC\r\n\r\n" + body + "\r\n\x1b[?25h"; }
 
@@ -63,13 +57,16 @@ struct MiniForm {
 
 } // namespace
 
-class TstConfItems : public QObject {
+class TstConfItems : public QObject, public SessionCases {
     Q_OBJECT
+    void setReply(const std::string& r) { session().exchange.reply = QByteArray::fromStdString(r).left(kMaxReply); }
+
 private:
     void localeCases();   // the checks that must hold in every locale
 
 private slots:
-    void initTestCase();
+    void init() { beginCase(); }
+    void cleanup() { endCase(); }
     void parseInt_data();
     void parseInt();
     void parseFloat_data();
@@ -95,12 +92,6 @@ private slots:
     void messageGate();
     void commaLocales();
 };
-
-void TstConfItems::initTestCase()
-{
-    S().WriteAllMode = 1;
-    S().WriteProtocol = nullptr;
-}
 
 // ---- parsers -------------------------------------------------------------------
 
@@ -186,7 +177,7 @@ void TstConfItems::parseFloat()
         r = ParseFloatField("\\\\\\MPD=", v, Src("\\\\\\MPD=" + body.toStdString() + "\r\n"), &found);
     } else {
         setReply(reply("D=" + body.toStdString()));
-        r = ParseFloatField("D=", v, ReplySource(S()), &found);
+        r = ParseFloatField("D=", v, ReplySource(session()), &found);
     }
     QCOMPARE(r, ok);
     QCOMPARE(v, value);
@@ -222,7 +213,7 @@ void TstConfItems::parseSigned()
     setReply(reply("M=3\r\nD=" + body.toStdString()));
     int v = 0;
     bool p = true, n = true;
-    QCOMPARE(ParseSignedIntField("D=", v, p, n, ReplySource(S())), ok);
+    QCOMPARE(ParseSignedIntField("D=", v, p, n, ReplySource(session())), ok);
     if (ok) {
         QCOMPARE(v, value);
         QCOMPARE(p, plus);
@@ -248,23 +239,23 @@ void TstConfItems::letterAndText()
     // The text parser searches the echo line too and stops at '*'.
     setReply("\\\\\\\\\\0 K:  abc*\r\nV: 12\r\n");
     std::string out;
-    QCOMPARE(ParseTextField("K:", out, ReplyText(S())), 3);
+    QCOMPARE(ParseTextField("K:", out, ReplyText(session())), 3);
     QCOMPARE(out, std::string("abc"));
-    QCOMPARE(ParseTextField("V:", out, ReplyText(S())), 0);   // no '*' follows
-    QCOMPARE(FindInReply("K:", ReplyText(S())), -1);          // only in the echo line
-    QVERIFY(FindInReply("V:", ReplyText(S())) > 0);
-    QVERIFY(ReplyContains("V:", ReplySource(S())));
+    QCOMPARE(ParseTextField("V:", out, ReplyText(session())), 0);   // no '*' follows
+    QCOMPARE(FindInReply("K:", ReplyText(session())), -1);          // only in the echo line
+    QVERIFY(FindInReply("V:", ReplyText(session())) > 0);
+    QVERIFY(ReplyContains("V:", ReplySource(session())));
     QVERIFY(!ReplyContains("V:", Src("file text")));
-    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string("V: 12"));
+    QCOMPARE(GetReplyLine("V:", ReplyText(session())), std::string("V: 12"));
     setReply("no line break V: 1");
-    QVERIFY(!ReplyContains("V:", ReplySource(S())));
-    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string());
+    QVERIFY(!ReplyContains("V:", ReplySource(session())));
+    QCOMPARE(GetReplyLine("V:", ReplyText(session())), std::string());
     // A last line without CR LF ends at the ESC of the end marker, and the
     // text for a message is decoded and free of control characters.
     setReply("\\\\\\\\\\X\r\nV: 13\x1b[?25h");
-    QCOMPARE(GetReplyLine("V:", ReplyText(S())), std::string("V: 13"));
+    QCOMPARE(GetReplyLine("V:", ReplyText(session())), std::string("V: 13"));
     setReply("\\\\\\\\\\X\r\n\xc2\xe0\xe6\xed\xee: 1\a" "4\rmore");
-    QCOMPARE(ReplyLineText(QStringLiteral("Важно:"), ReplyText(S())), QStringLiteral("Важно: 14"));
+    QCOMPARE(ReplyLineText(QStringLiteral("Важно:"), ReplyText(session())), QStringLiteral("Важно: 14"));
 }
 
 void TstConfItems::textToNumber_data()
@@ -364,7 +355,7 @@ void TstConfItems::keys()
     QFETCH(int, instance);
     MiniForm f;
     f.add<QLineEdit>(name + "Edit");
-    ItemIntEdit it(S(), name.toStdString(), false, f.w.get());
+    ItemIntEdit it(session(), name.toStdString(), false, f.w.get());
     QCOMPARE(QString::fromStdString(it.ReplyKey()), replyKey);
     QCOMPARE(QString::fromStdString(it.FileKey()), "\\\\\\" + name + "=");
     QCOMPARE(QString::fromStdString(it.ProtocolKey()), protocolKey);
@@ -383,20 +374,20 @@ void TstConfItems::intChangeRule()
     auto* edit = f.add<QLineEdit>("MPQEdit");
     auto* box = f.add<QCheckBox>("MPQEnableCheckBox");
     f.add<QLineEdit>("MPUEdit");
-    ItemIntEdit mpq(S(), "MPQ", true, f.w.get());    // written only when changed
-    ItemIntEdit mpu(S(), "MPU", false, f.w.get());
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
+    ItemIntEdit mpq(session(), "MPQ", true, f.w.get());    // written only when changed
+    ItemIntEdit mpu(session(), "MPU", false, f.w.get());
+    session().write.protocol.clear();
+    const QStringList& protocol = session().write.protocol;
 
     setReply(reply("U=5\r\nQ=100"));
-    QVERIFY(mpq.LoadFromText(ReplySource(S())));
-    QVERIFY(mpu.LoadFromText(ReplySource(S())));
+    QVERIFY(mpq.LoadFromText(ReplySource(session())));
+    QVERIFY(mpu.LoadFromText(ReplySource(session())));
     QCOMPARE(edit->text(), QString("100"));
     QVERIFY(box->isChecked());
     QCOMPARE(mpq.ConfirmedValue(), 100);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=100"));
 
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     std::string cmd;
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
@@ -407,7 +398,6 @@ void TstConfItems::intChangeRule()
     edit->setText("150");
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("Q=150"));
-    QCOMPARE(S().LastKey, std::string("Q="));
     QCOMPARE(protocol, QStringList{"\\\\\\\\\\MPQ=150"});
     QCOMPARE(mpq.value, 150);
     QCOMPARE(mpq.FileLine(), std::string("\\\\\\MPQ=150"));   // the file writer sees the collected value
@@ -417,12 +407,12 @@ void TstConfItems::intChangeRule()
 
     // Missing from the write reply: 1, nothing confirmed.
     setReply(reply("U=5"));
-    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 1);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(session())), 1);
     QCOMPARE(mpq.ConfirmedValue(), 100);
 
     // Verified: confirmed, the next collect is unchanged.
     setReply(reply("Q=150"));
-    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 0);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(session())), 0);
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
@@ -433,7 +423,7 @@ void TstConfItems::intChangeRule()
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("Q=70000"));
     setReply(reply("Q=60000"));
-    QCOMPARE(mpq.VerifyWritten(ReplySource(S())), 2);
+    QCOMPARE(mpq.VerifyWritten(ReplySource(session())), 2);
     QCOMPARE(mpq.value, 60000);
     QCOMPARE(mpq.ConfirmedValue(), 60000);
     QCOMPARE(edit->text(), QString("70000"));
@@ -443,14 +433,14 @@ void TstConfItems::intChangeRule()
     QCOMPARE(cmd, std::string());
 
     // Write-all mode: the only-if-changed item stays out, the other goes in.
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QVERIFY(mpu.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("U=5"));
 
     // After a file load every value counts as changed, in changes mode too.
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     QVERIFY(mpq.LoadFromText(Src("# Num=\r\n\\\\\\MPQ=60000\r\n")));
     QVERIFY(mpq.LoadedFromFile());
     QVERIFY(!mpq.HasConfirmedValue());
@@ -465,7 +455,7 @@ void TstConfItems::intChangeRule()
 
     // ConfirmValue for writers that check a group by other means.
     edit->setText("60000");
-    QVERIFY(mpq.LoadFromText(ReplySource(S())));   // device read: confirmed again
+    QVERIFY(mpq.LoadFromText(ReplySource(session())));   // device read: confirmed again
     edit->setText("61");
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
@@ -474,7 +464,6 @@ void TstConfItems::intChangeRule()
     cmd.clear();
     QVERIFY(mpq.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
-    S().WriteProtocol = nullptr;
     QVERIFY(m.texts().isEmpty());
 }
 
@@ -486,40 +475,40 @@ void TstConfItems::enableBoxRules()
     auto* edit = f.add<QLineEdit>("SSHEdit");
     auto* box = f.add<QCheckBox>("SSHEnableCheckBox");
     f.add<QLineEdit>("MSTEdit");
-    ItemIntEdit withBox(S(), "SSH", false, f.w.get());
-    ItemIntEdit noBox(S(), "MST", false, f.w.get());
+    ItemIntEdit withBox(session(), "SSH", false, f.w.get());
+    ItemIntEdit noBox(session(), "MST", false, f.w.get());
     QCOMPARE(withBox.EnableBox(), box);
     QCOMPARE(noBox.EnableBox(), nullptr);
 
     setReply(reply("H=1200\r\nT=7"));
-    QVERIFY(withBox.LoadFromText(ReplySource(S())));
-    QVERIFY(noBox.LoadFromText(ReplySource(S())));
+    QVERIFY(withBox.LoadFromText(ReplySource(session())));
+    QVERIFY(noBox.LoadFromText(ReplySource(session())));
     QVERIFY(box->isChecked());
 
     // Field missing: with a box the item is cleared, without it fails and keeps its value.
     setReply(reply("L=300"));
-    QVERIFY(withBox.LoadFromText(ReplySource(S())));
+    QVERIFY(withBox.LoadFromText(ReplySource(session())));
     QVERIFY(withBox.IsEmpty());
     QVERIFY(!box->isChecked());
     QCOMPARE(edit->text(), QString());
-    QVERIFY(!noBox.LoadFromText(ReplySource(S())));
+    QVERIFY(!noBox.LoadFromText(ReplySource(session())));
     QCOMPARE(noBox.value, 7);
 
     // A malformed field: the parser's box, then treated as missing.
     setReply(reply("T=abc"));
-    QVERIFY(!noBox.LoadFromText(ReplySource(S())));
+    QVERIFY(!noBox.LoadFromText(ReplySource(session())));
     QCOMPARE(m.texts(), QStringList{QString::fromUtf8(kIntInputError)});
 
     // Unticked box: no value, nothing appended, empty file line.
     edit->setText("1300");
     box->setChecked(false);
     std::string cmd;
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     QVERIFY(withBox.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
     QVERIFY(withBox.IsEmpty());
     QCOMPARE(withBox.FileLine(), std::string());
-    QCOMPARE(withBox.VerifyWritten(ReplySource(S())), 0);
+    QCOMPARE(withBox.VerifyWritten(ReplySource(session())), 0);
     // Ticked again and filled: taken, so range-checked and saved.
     box->setChecked(true);
     QVERIFY(withBox.CollectForWrite(cmd));
@@ -536,10 +525,10 @@ void TstConfItems::comboRadioCheck()
     auto* radio = f.add<TRadioGroup>("PDDRadioGroup");
     radio->setItems({"Отключен", "Выход 0", "Выход 1"});
     auto* check = f.add<QCheckBox>("MCE1CheckBox");
-    ItemIntCombobox mfi(S(), "MFI3", false, 1, f.w.get());
-    ItemIntRadiogroup pdd(S(), "PDD", false, -1, f.w.get());
-    ItemIntCheckbox mce(S(), "MCE1", true, 0, f.w.get());
-    ItemIntCombobox pzt(S(), "PZT", false, 0, f.w.get());   // no control on the form
+    ItemIntCombobox mfi(session(), "MFI3", false, 1, f.w.get());
+    ItemIntRadiogroup pdd(session(), "PDD", false, -1, f.w.get());
+    ItemIntCheckbox mce(session(), "MCE1", true, 0, f.w.get());
+    ItemIntCombobox pzt(session(), "PZT", false, 0, f.w.get());   // no control on the form
 
     int v = 0;
     combo->setCurrentIndex(0);
@@ -604,7 +593,7 @@ void TstConfItems::floatFormats()
     QFETCH(QString, written);
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COCEdit");
-    ItemFloatEdit it(S(), "COC", false, 1, f.w.get());
+    ItemFloatEdit it(session(), "COC", false, 1, f.w.get());
     it.decimals = decimals;   // as a reader sets it from the reply
     it.UpdateFormats();
     QCOMPARE(it.decimals, clamped);
@@ -620,7 +609,7 @@ void TstConfItems::floatFormats()
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
     // An untouched edit stands for the value it shows, sent with one decimal
     // more; a typed text is sent as typed, though it rounds to the text shown.
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     std::string cmd;
     QVERIFY(it.CollectForWrite(cmd));
     QCOMPARE(QString::fromStdString(cmd), "C=" + written);
@@ -640,15 +629,15 @@ void TstConfItems::floatChangeRule()
     MiniForm f;
     auto* edit = f.add<QLineEdit>("MPDEdit");
     f.add<QCheckBox>("MPDEnableCheckBox");
-    ItemFloatEdit mpd(S(), "MPD", false, 1, f.w.get());
+    ItemFloatEdit mpd(session(), "MPD", false, 1, f.w.get());
     QVERIFY(mpd.IsEmpty());
     QCOMPARE(mpd.FileLine(), std::string());
 
     // The controller holds more digits than the edit shows.
     setReply(reply("D=12.345"));
-    QVERIFY(mpd.LoadFromText(ReplySource(S())));
+    QVERIFY(mpd.LoadFromText(ReplySource(session())));
     QCOMPARE(edit->text(), QString("12.3"));
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     std::string cmd;
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());   // untouched: not rewritten
@@ -674,7 +663,7 @@ void TstConfItems::floatChangeRule()
     QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.50"));
     // An echo with fewer digits, the value sent rounded to them, confirms.
     setReply(reply("D=12.5"));
-    QCOMPARE(mpd.VerifyWritten(ReplySource(S())), 0);
+    QCOMPARE(mpd.VerifyWritten(ReplySource(session())), 0);
     cmd.clear();
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string());
@@ -684,7 +673,7 @@ void TstConfItems::floatChangeRule()
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=20.00"));
     setReply(reply("D=19.5"));
-    QCOMPARE(mpd.VerifyWritten(ReplySource(S())), 2);
+    QCOMPARE(mpd.VerifyWritten(ReplySource(session())), 2);
     QCOMPARE(mpd.value, 19.5);
     QCOMPARE(edit->text(), QString("20"));
 
@@ -718,18 +707,18 @@ void TstConfItems::factoryFailures()
     Messages m;
     MiniForm f;
     f.add<QLineEdit>("CHHEdit");
-    auto ok = MakeParamItem(S(), "CHH", KindFloat, 0, 0, f.w.get());
+    auto ok = MakeParamItem(session(), "CHH", KindFloat, 0, 0, f.w.get());
     QVERIFY(ok.second);
     QCOMPARE(ok.second->Kind(), KindFloat);
     delete ok.second;
-    auto bad = MakeParamItem(S(), "CHH", 7, 0, 0, f.w.get());
+    auto bad = MakeParamItem(session(), "CHH", 7, 0, 0, f.w.get());
     QCOMPARE(bad.first, std::string("CHH"));
     QCOMPARE(bad.second, nullptr);
-    auto missing = MakeParamItem(S(), "XYZ", KindIntEdit, 0, 0, f.w.get());
+    auto missing = MakeParamItem(session(), "XYZ", KindIntEdit, 0, 0, f.w.get());
     QCOMPARE(missing.second, nullptr);
-    auto missingRadio = MakeParamItem(S(), "CB", KindIntRadiogroup, 0, 0, f.w.get());
+    auto missingRadio = MakeParamItem(session(), "CB", KindIntRadiogroup, 0, 0, f.w.get());
     QCOMPARE(missingRadio.second, nullptr);
-    auto missingCombo = MakeParamItem(S(), "PZZ", KindIntCombobox, 0, 0, f.w.get());
+    auto missingCombo = MakeParamItem(session(), "PZZ", KindIntCombobox, 0, 0, f.w.get());
     QVERIFY(missingCombo.second);   // a combo box may be missing
     delete missingCombo.second;
     const auto h = MessageService::history();
@@ -744,11 +733,11 @@ void TstConfItems::messageGate()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать"}};
     Messages m;
-    S().LastTry = 0;
-    LastTryMessageDlg(S(), "Не удалось прочитать");
+    session().exchange.LastTry = false;
+    LastTryMessageDlg(session(), "Не удалось прочитать");
     QVERIFY(m.texts().isEmpty());
-    S().LastTry = 1;
-    LastTryMessageDlg(S(), "Не удалось прочитать");
+    session().exchange.LastTry = true;
+    LastTryMessageDlg(session(), "Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);
 }
@@ -786,14 +775,14 @@ void TstConfItems::echoOfWrittenReal()
     Messages m;
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COIEdit");
-    ItemFloatEdit coi(S(), "COI", false, 1, f.w.get());
+    ItemFloatEdit coi(session(), "COI", false, 1, f.w.get());
     edit->setText(typed);
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     std::string cmd;
     QVERIFY(coi.CollectForWrite(cmd));
     QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(coi.ValueText(typed.toDouble())));
     setReply(reply("I=" + echo.toStdString()));
-    QCOMPARE(coi.VerifyWritten(ReplySource(S())), confirms ? 0 : 2);
+    QCOMPARE(coi.VerifyWritten(ReplySource(session())), confirms ? 0 : 2);
     QCOMPARE(coi.value, confirms ? typed.toDouble() : echo.toDouble());
     QVERIFY(MessageService::history().empty());
 }
@@ -808,23 +797,23 @@ void TstConfItems::localeCases()
     QCOMPARE(d, 1.5);
     setReply(reply("D=12.500"));
     int found = -1;
-    QVERIFY(ParseFloatField("D=", d, ReplySource(S()), &found));
+    QVERIFY(ParseFloatField("D=", d, ReplySource(session()), &found));
     QCOMPARE(d, 12.5);
     QCOMPARE(found, 3);
 
     MiniForm f;
     auto* edit = f.add<QLineEdit>("CODEdit");
-    ItemFloatEdit cod(S(), "COD", false, 2, f.w.get());
-    QVERIFY(cod.LoadFromText(ReplySource(S())));
+    ItemFloatEdit cod(session(), "COD", false, 2, f.w.get());
+    QVERIFY(cod.LoadFromText(ReplySource(session())));
     QCOMPARE(edit->text(), QString("12.50"));
     QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.500"));
     edit->setText("800,25");
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     std::string cmd;
     QVERIFY(cod.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=800.250"));
     setReply(reply("D=800.25"));
-    QCOMPARE(cod.VerifyWritten(ReplySource(S())), 0);
+    QCOMPARE(cod.VerifyWritten(ReplySource(session())), 0);
 }
 
 void TstConfItems::commaLocales()

@@ -20,16 +20,6 @@ namespace {
 const char* const kNames[] = {"PDD", "PDG", "PDF", "PQQ", "PQP", "PZH", "PZL", "PZQ", "PZU", "PZA", "PZE", "PQT",
                               "PQV", "PZY", "PQZ", "PQY", "MXP", "MXH", "MXL", "MXT", "MXV", "PQE", "PQL"};
 
-void setValues(const QStringList& assignments)
-{
-    for (const char* n : kNames)
-        Item<ItemInt>(n)->value = ItemNoValue;
-    for (const QString& a : assignments) {
-        const QStringList kv = a.split(u'=');
-        Item<ItemInt>(kv[0].toLatin1().constData())->value = kv[1].toInt();
-    }
-}
-
 // Every page control on the way from the control up shows the page holding it.
 bool tabsShow(QWidget* control)
 {
@@ -41,13 +31,27 @@ bool tabsShow(QWidget* control)
     }
     return true;
 }
-
 } // namespace
 
-class TstConflict : public QObject {
+// The cases of this test class, with their helpers.
+class ConflictCases : public flow::FlowCases {
+public:
+    void setValues(const QStringList& assignments)
+    {
+        for (const char* n : kNames)
+            Item<ItemInt>(n)->value = ItemNoValue;
+        for (const QString& a : assignments) {
+            const QStringList kv = a.split(u'=');
+            Item<ItemInt>(kv[0].toLatin1().constData())->value = kv[1].toInt();
+        }
+    }
+};
+
+class TstConflict : public QObject, public ConflictCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
     void table_data();
     void table();
     void formatters();
@@ -120,19 +124,19 @@ void TstConflict::table()
     QFETCH(QStringList, values);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    Rig rig;
+    Rig rig(*this);
     setValues(values);
-    RegsInfoForm->ErrorLabel->setVisible(false);
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    const bool ok = CheckOutputAssignments(S()) && CheckInputAssignments(S()) && CheckIndicatorAssignments(S());
+    form().ErrorLabel->setVisible(false);
+    form().CfgPageControl->setCurrentIndex(0);
+    const bool ok = CheckOutputAssignments(session()) && CheckInputAssignments(session()) && CheckIndicatorAssignments(session());
     QCOMPARE(ok, message.isEmpty());
     if (ok) {
-        QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+        QVERIFY(form().ErrorLabel->isHidden());
         return;
     }
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
-    QVERIFY(tabsShow(ControlOf(S().Params().At(focus.toStdString()))));
-    QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + message);
+    QVERIFY(tabsShow(ControlOf(session().Params().At(focus.toStdString()))));
+    QCOMPARE(form().CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
 }
 
 void TstConflict::formatters()
@@ -145,13 +149,13 @@ void TstConflict::formatters()
 
 void TstConflict::doCheckGatesTheChecks()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRGroup(S(), true, std::string()));
-    QVERIFY(ReadRSRWGroups(S(), true, std::string()));
-    QVERIFY(ReadMXGroup(S(), true, std::string()));   // every permission 1
-    QVERIFY(ReadCGroup(S(), true, std::string()));
-    ClosePort(S());
+    Rig rig(*this, true);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRGroup(session(), true, std::string()));
+    QVERIFY(ReadRSRWGroups(session(), true, std::string()));
+    QVERIFY(ReadMXGroup(session(), true, std::string()));   // every permission 1
+    QVERIFY(ReadCGroup(session(), true, std::string()));
+    ClosePort(session());
     setValues({"PZH=6", "PZL=6"});
     // The groups of tab P keep what the controls show (when their validators run).
     for (const char* n : {"PZH", "PZL"}) {
@@ -164,28 +168,26 @@ void TstConflict::doCheckGatesTheChecks()
     }
     for (const char* n : {"PQQ", "PQP", "PZQ", "PZU", "PZA", "PZE", "PQT", "PQV", "PZY", "PQZ", "PQY"})
         Item<ItemInt>(n)->ClearValue();
-    SetWriteAllMode(S());
-    S().DoCheck = 1;
-    QVERIFY(!ValidateAllGroups(S()));
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::Conflict);
+    SetWriteAllMode(session());
+    session().program.DoCheck = 1;
+    QCOMPARE(ValidateAllGroups(session()).failure, ValidationFailure::Conflict);
     // "Записать всё" with the conflict: nothing asked, nothing written, no
     // protocol, the error on the form.
-    S().DeviceProbed = 1;
+    session().link.DeviceProbed = true;
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    RegsInfoForm->SendToDeviceAllBitBtn->click();
+    QVERIFY(OffWindowThread([&] { ConfirmWrite(session(), true); }));
     QVERIFY(Texts().filter(QStringLiteral("Записать параметры")).isEmpty());
     QCOMPARE(rig.sim.requestCount(), before);
     QVERIFY(rig.protocolFiles().isEmpty());
-    QVERIFY(RegsInfoForm->ErrorLabel->text().contains(QStringLiteral("Выход номер 6 назначен")));
-    S().DoCheck = 0;
-    QVERIFY(ValidateAllGroups(S()));
-    QCOMPARE(LastValidationFailure(S()), ValidationFailure::None);
-    QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+    QVERIFY(form().ErrorLabel->text().contains(QStringLiteral("Выход номер 6 назначен")));
+    session().program.DoCheck = 0;
+    QCOMPARE(ValidateAllGroups(session()).failure, ValidationFailure::None);
+    QVERIFY(form().ErrorLabel->isHidden());
     // Without the check the same button goes on to its question.
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
     rig.answerQuestions(false);
-    RegsInfoForm->SendToDeviceAllBitBtn->click();
+    QVERIFY(OffWindowThread([&] { ConfirmWrite(session(), true); }));
     QCOMPARE(Texts().filter(QStringLiteral("Записать параметры в устройство?")).size(), 1);
     setValues({});
     for (const char* n : {"PZH", "PZL"})

@@ -16,12 +16,6 @@ using namespace flow;
 
 namespace {
 
-// Short time-outs (see QuickFailures).
-void quick(confsim::ConfSim& sim)
-{
-    QuickFailures(sim);
-}
-
 GroupParam param(const char* name, const char* tag)
 {
     const QString t = QString::fromLatin1(tag);
@@ -59,23 +53,32 @@ GroupDef mpPart2()
     return d;
 }
 
-void setText(const char* name, const QString& text)
-{
-    QLineEdit* e = FindEditByName(name, RegsInfoForm);
-    QVERIFY2(e, name);
-    e->setText(text);
-}
-
-void tick(const char* name, bool on = true)
-{
-    QCheckBox* b = Check((QByteArray(name) + "EnableCheckBox").constData());
-    QVERIFY2(b, name);
-    b->setChecked(on);
-}
-
 QByteArray cp(const QString& s) { return toCp1251(s); }
-
 } // namespace
+
+// The cases of this test class, with their helpers.
+class GroupEngineCases : public flow::FlowCases {
+public:
+    // Short time-outs (see QuickFailures).
+    void quick(confsim::ConfSim& sim)
+    {
+        QuickFailures(sim, session());
+    }
+
+    void setText(const char* name, const QString& text)
+    {
+        QLineEdit* e = FindEditByName(name, &form());
+        QVERIFY2(e, name);
+        e->setText(text);
+    }
+
+    void tick(const char* name, bool on = true)
+    {
+        QCheckBox* b = Check((QByteArray(name) + "EnableCheckBox").constData());
+        QVERIFY2(b, name);
+        b->setChecked(on);
+    }
+};
 
 // An indexed group of the rig: two instances over lines 1 and 2 of the
 // flow-meter items, read with "MF<n>.AP", written with "MF<n>.".
@@ -115,13 +118,13 @@ bool WriteTXGroup(Session& s, int index) { return WriteGroup(s, TXGroupDef(index
 
 } // namespace conf
 
-class TstGroupEngine : public QObject {
+class TstGroupEngine : public QObject, public GroupEngineCases {
     Q_OBJECT
 private slots:
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
     void initTestCase()
     {
-        Program();
-        S();
         LiveControls({"MPR", "MPH", "MPL", "MPT", "MPJ", "MPV", "MPD", "MPU", "SIT", "SIS", "PML", "MCP1", "MCE1",
                       "MCX1", "MCS1", "MCN1", "MCZ1", "MFA1", "MFP1", "MFA2", "MFP2", "PDD", "PDF", "PDG", "COD",
                       "PMH", "PQP", "PQZ", "SSH", "SSL"});
@@ -144,7 +147,7 @@ private slots:
     void partialReplyLoaded();
 };
 
-// MP part 2: its wrapper leaves S().LastTry alone and its reader shows the
+// MP part 2: its wrapper leaves session().exchange.LastTry alone and its reader shows the
 // read-failure text directly, so a controller that never answers shows it
 // on each of the three passes; the other parts show it once, on the third.
 void TstGroupEngine::readFailureOnEveryPass_data()
@@ -155,7 +158,7 @@ void TstGroupEngine::readFailureOnEveryPass_data()
     QTest::addColumn<int>("lastTryAfter");
     QTest::newRow("gated, third pass") << false << 0 << 1 << 1;
     QTest::newRow("direct, every pass") << true << 0 << 3 << 0;
-    QTest::newRow("direct, S().LastTry kept set") << true << 1 << 3 << 1;
+    QTest::newRow("direct, session().exchange.LastTry kept set") << true << 1 << 3 << 1;
 }
 
 void TstGroupEngine::readFailureOnEveryPass()
@@ -165,7 +168,7 @@ void TstGroupEngine::readFailureOnEveryPass()
     QFETCH(int, lastTryBefore);
     QFETCH(int, texts);
     QFETCH(int, lastTryAfter);
-    Rig rig;
+    Rig rig(*this);
     quick(rig.sim);
     GroupDef d = mpPart2();
     d.readFailDirect = direct;
@@ -173,14 +176,14 @@ void TstGroupEngine::readFailureOnEveryPass()
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
-    QVERIFY(OpenDeviceLink(S()));
-    S().LastTry = (unsigned char)lastTryBefore;
+    QVERIFY(OpenDeviceLink(session()));
+    session().exchange.LastTry = (unsigned char)lastTryBefore;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(S(), d, true, std::string()));
-    ClosePort(S());
+    QVERIFY(!ReadGroup(session(), d, true, std::string()));
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), 9);   // three passes of three attempts
     QCOMPARE(Texts(), QStringList(texts, QStringLiteral("read failed")));
-    QCOMPARE(int(S().LastTry), lastTryAfter);
+    QCOMPARE(int(session().exchange.LastTry), lastTryAfter);
 }
 
 // The write-missing text of a parameter that quotes the controller's line:
@@ -208,27 +211,27 @@ void TstGroupEngine::quotedControllerLine()
     QFETCH(QByteArray, tail);
     QFETCH(QString, text);
     const vaxtest::ExpectBoxes boxes {{text}};
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = mpPart2();
     d.validateOrder = {"MPH"};
     d.params[1].writeMissingQuote = QStringLiteral("Аварийное давление");
-    S().SettingsFromFile = 1;   // no read-back
+    session().values.SettingsFromFile = true;   // no read-back
     tick("MPH");
     setText("MPH", QStringLiteral("500"));
-    QVERIFY(ValidateGroup(S(), d));
-    QCOMPARE(GroupWriteCommands(S())["T_MP2"].command, std::string("\\\\\\MPH=500\r"));
+    QVERIFY(ValidateGroup(session(), d));
+    QCOMPARE(GroupWriteCommands(session())["T_MP2"].command, std::string("\\\\\\MPH=500\r"));
     rig.sim.setReplyHook([tail](const QByteArray& line) -> std::optional<QByteArray> {
         return line + "\r\n\x1b[?25l\r\n\r\nMP\r\n" + tail + "\x1b[?25h";
     });
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(WriteGroup(S(), d));
-    ClosePort(S());
+    QVERIFY(WriteGroup(session(), d));
+    ClosePort(session());
     QCOMPARE(Texts(), QStringList {text});
 }
 
 // Five SI parameters show their input and range texts in an error box of
-// their own, whatever S().TypeMes says, and neither touch the error label nor
+// their own, whatever session().program.TypeMes says, and neither touch the error label nor
 // move the focus; the others go to the label (the range text after the
 // focus).
 void TstGroupEngine::ownErrorBox_data()
@@ -250,7 +253,7 @@ void TstGroupEngine::ownErrorBox()
     QFETCH(QString, text);
     QFETCH(bool, ownBox);
     const vaxtest::ExpectBoxes boxes {{ownBox ? text : QString()}};
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("SI", "ST");
     d.id = "T_SI";
     GroupParam t = ranged("SIT", "T", 20, 1000);
@@ -259,28 +262,29 @@ void TstGroupEngine::ownErrorBox()
     d.validateOrder = {name.toStdString()};
     tick(name.toLatin1().constData());
     setText(name.toLatin1().constData(), entry);
-    S().TypeMes = 0;
-    RegsInfoForm->ErrorLabel->setText(QStringLiteral("before"));
-    RegsInfoForm->ErrorLabel->setVisible(false);
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    RegsInfoForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(RegsInfoForm));
-    RegsInfoForm->CancelBitBtn->setFocus();
+    session().program.TypeMes = 0;
+    form().ErrorLabel->setText(QStringLiteral("before"));
+    form().ErrorLabel->setVisible(false);
+    form().CfgPageControl->setCurrentIndex(0);
+    form().show();
+    QApplication::setActiveWindow(&form());
+    QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    form().CancelBitBtn->setFocus();
     MessageService::clearHistory();
-    QVERIFY(!ValidateGroup(S(), d));
+    QVERIFY(!ValidateGroup(session(), d));
     if (ownBox) {
         QCOMPARE(Texts(), QStringList {text});
-        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("before"));
-        QVERIFY(!RegsInfoForm->ErrorLabel->isVisibleTo(RegsInfoForm));
-        QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
-        QCOMPARE(RegsInfoForm->focusWidget(), RegsInfoForm->CancelBitBtn);
+        QCOMPARE(form().ErrorLabel->text(), QStringLiteral("before"));
+        QVERIFY(!form().ErrorLabel->isVisibleTo(&form()));
+        QCOMPARE(form().CfgPageControl->currentIndex(), 0);
+        QCOMPARE(form().focusWidget(), form().CancelBitBtn);
     } else {
         QVERIFY(Texts().isEmpty());
-        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
+        QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
         const bool focused = text.endsWith(QStringLiteral("range"));
-        QCOMPARE(RegsInfoForm->focusWidget() == FindEditByName(name.toStdString(), RegsInfoForm), focused);
+        QCOMPARE(form().focusWidget() == FindEditByName(name.toStdString(), &form()), focused);
     }
-    RegsInfoForm->hide();
+    form().hide();
     tick(name.toLatin1().constData(), false);
 }
 
@@ -289,7 +293,7 @@ void TstGroupEngine::ownErrorBox()
 // the resolution its decimals give.
 void TstGroupEngine::liveBoundsAndTexts()
 {
-    Rig rig;
+    Rig rig(*this);
     int tubeUpper = 1500;
     GroupDef d = NewGroupDef("PM", "L");
     d.id = "T_PM";
@@ -300,13 +304,13 @@ void TstGroupEngine::liveBoundsAndTexts()
     };
     d.params = {l};
     setText("PML", QStringLiteral("1500"));
-    QVERIFY(ValidateGroup(S(), d));
+    QVERIFY(ValidateGroup(session(), d));
     setText("PML", QStringLiteral("1501"));
-    QVERIFY(!ValidateGroup(S(), d));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! level [0-1500] mm"));
+    QVERIFY(!ValidateGroup(session(), d));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! level [0-1500] mm"));
     tubeUpper = 1600;
-    QVERIFY(ValidateGroup(S(), d));
-    QCOMPARE(GroupWriteCommands(S())["T_PM"].command, std::string("\\\\\\PM.L=1501\r"));
+    QVERIFY(ValidateGroup(session(), d));
+    QCOMPARE(GroupWriteCommands(session())["T_PM"].command, std::string("\\\\\\PM.L=1501\r"));
 
     // A lower bound from the item's own resolution.
     GroupDef c = NewGroupDef("MC", "P");
@@ -329,9 +333,9 @@ void TstGroupEngine::liveBoundsAndTexts()
                           Case{0, "1", true, ""}, Case{0, "0.5", false, "portion [1-3000]"}}) {
         mcp->SetDecimals(k.decimals);
         setText("MCP1", QString::fromLatin1(k.entry));
-        QCOMPARE(ValidateGroup(S(), c), k.ok);
+        QCOMPARE(ValidateGroup(session(), c), k.ok);
         if (!k.ok)
-            QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + k.text);
+            QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + k.text);
     }
     mcp->SetDecimals(6);
 }
@@ -342,44 +346,44 @@ void TstGroupEngine::liveBoundsAndTexts()
 void TstGroupEngine::accessFailureFailsTheCheck()
 {
     const vaxtest::ExpectBoxes boxes {{"Не могу найти элемент по имени NOSUCH"}};
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("SI", "L");
     d.id = "T_SIL";
     d.params = {ranged("NOSUCH", "L", -1.20001, 1.20001)};
     MessageService::clearHistory();
-    QVERIFY(!ValidateGroup(S(), d));
+    QVERIFY(!ValidateGroup(session(), d));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
     QCOMPARE(MessageService::history().front().title, QStringLiteral("Ошибка доступа к элементу по имени"));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! L range"));
-    QVERIFY(GroupWriteCommands(S())["T_SIL"].command.empty());
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! L range"));
+    QVERIFY(GroupWriteCommands(session())["T_SIL"].command.empty());
 }
 
 // Roles with an instance index over one description per instance: the
 // index picks the read command, the items, the pending write and the texts.
 void TstGroupEngine::indexedRoles()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue(QStringLiteral("MF2"), u'A', QStringLiteral("17"));
     rig.sim.setValue(QStringLiteral("MF2"), u'P', QStringLiteral("5"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadTXGroup(S(), 1, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadTXGroup(session(), 1, true, std::string()));
     QCOMPARE(Item<ItemInt>("MFA2")->value, 17);
     QCOMPARE(&TXGroupDef(1), &TXGroupSpec().Def("TX2"));
-    GroupWriteCommands(S())["TX1"].command = "untouched";
+    GroupWriteCommands(session())["TX1"].command = "untouched";
     setText("MFA2", QStringLiteral("254"));
     MessageService::clearHistory();
-    QVERIFY(!ValidateTXGroup(S(), 1));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! address of line 2"));
+    QVERIFY(!ValidateTXGroup(session(), 1));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! address of line 2"));
     setText("MFA2", QStringLiteral("18"));
-    QVERIFY(ValidateTXGroup(S(), 1));
-    QCOMPARE(GroupWriteCommands(S())["TX2"].command, std::string("\\\\\\MF2.A=18P=5\r"));
-    QCOMPARE(GroupWriteCommands(S())["TX1"].command, std::string("untouched"));
+    QVERIFY(ValidateTXGroup(session(), 1));
+    QCOMPARE(GroupWriteCommands(session())["TX2"].command, std::string("\\\\\\MF2.A=18P=5\r"));
+    QCOMPARE(GroupWriteCommands(session())["TX1"].command, std::string("untouched"));
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteTXGroup(S(), 1));
-    ClosePort(S());
+    QVERIFY(WriteTXGroup(session(), 1));
+    ClosePort(session());
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "MF2.A=18P=5"});
     QVERIFY(Texts().isEmpty());
-    GroupWriteCommands(S())["TX1"].clear();
+    GroupWriteCommands(session())["TX1"].clear();
 }
 
 // One validator builds two write commands for a meter and one writer sends
@@ -395,7 +399,7 @@ void TstGroupEngine::twoCommandsPerInstance()
         {"write failed"},
         {"read failed"},
     };
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("MC1", "EPXSNZ");
     d.id = "T_MC1";
     d.marker = "\r\n\r\nMC";
@@ -423,23 +427,23 @@ void TstGroupEngine::twoCommandsPerInstance()
     rig.sim.setValue(QStringLiteral("MC1"), u'S', QStringLiteral("40"));
     rig.sim.setValue(QStringLiteral("MC1"), u'N', QStringLiteral("3"));
     rig.sim.setValue(QStringLiteral("MC1"), u'Z', QStringLiteral("1"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), d, true, std::string()));
-    SetWriteAllMode(S());
-    QVERIFY(ValidateGroup(S(), d));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), d, true, std::string()));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateGroup(session(), d));
     // E and Z are written only when changed.
-    QCOMPARE(GroupWriteCommands(S())["T_MC1"].command, std::string("\\\\\\MC.C=1P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands(S())["T_MC1"].echoKey, std::string("X="));
-    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3\r"));
-    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].echoKey, std::string("N="));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1"].command, std::string("\\\\\\MC.C=1P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1"].echoKey, std::string("X="));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3\r"));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1#2"].echoKey, std::string("N="));
 
     // The controller drops X from the first echo: its text, then the second
     // command all the same, then one read-back.
     rig.sim.omitField(QStringLiteral("MC"), u'X');
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    S().SettingsFromFile = 0;
-    QVERIFY(WriteGroup(S(), d));
+    session().values.SettingsFromFile = false;
+    QVERIFY(WriteGroup(session(), d));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=1P=0.00010001X=2.500",
                                                        kWrite + "MC.C=1S=40N=3", kRead + "MC1.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("X missing")});
@@ -449,41 +453,41 @@ void TstGroupEngine::twoCommandsPerInstance()
     // E passes only for a value that came from a file.
     Check("MCE1CheckBox")->setChecked(false);
     ClickRadio("MCZ1RadioGroup", 0);
-    QVERIFY(ValidateGroup(S(), d));
-    QCOMPARE(GroupWriteCommands(S())["T_MC1"].command, std::string("\\\\\\MC.C=1E=0P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands(S())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3Z=0\r"));
+    QVERIFY(ValidateGroup(session(), d));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1"].command, std::string("\\\\\\MC.C=1E=0P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(session())["T_MC1#2"].command, std::string("\\\\\\MC.C=1S=40N=3Z=0\r"));
     rig.sim.omitField(QStringLiteral("MC"), u'E');
     rig.sim.omitField(QStringLiteral("MC"), u'Z');
     MessageService::clearHistory();
-    QVERIFY(WriteGroup(S(), d));
+    QVERIFY(WriteGroup(session(), d));
     QCOMPARE(Texts(), QStringList {QStringLiteral("E missing")});
     // The same from a file: nothing to say.
     const std::string file = "\\\\\\MCE1=1\r\n\\\\\\MCP1=0.5\r\n\\\\\\MCX1=2.50\r\n\\\\\\MCS1=40\r\n\\\\\\MCN1=3\r\n"
                              "\\\\\\MCZ1=1\r\n";
-    QVERIFY(ReadGroup(S(), d, false, file));
-    S().SettingsFromFile = 1;
+    QVERIFY(ReadGroup(session(), d, false, file));
+    session().values.SettingsFromFile = true;
     Check("MCE1CheckBox")->setChecked(false);
-    QVERIFY(ValidateGroup(S(), d));
+    QVERIFY(ValidateGroup(session(), d));
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(WriteGroup(S(), d));
+    QVERIFY(WriteGroup(session(), d));
     QVERIFY(Texts().isEmpty());
     QCOMPARE(WritesOf(rig.requests(before)).size(), 2);
 
     // A failed first exchange: its text, no second command.
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
     quick(rig.sim);
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(!WriteGroup(S(), d));
-    ClosePort(S());
+    QVERIFY(!WriteGroup(session(), d));
+    ClosePort(session());
     QCOMPARE(rig.requests(before).count(kWrite + "MC.C=1E=0P=0.5000000X=2.500"), 3);
     QVERIFY(!WritesOf(rig.requests(before)).contains(kWrite + "MC.C=1S=40N=3Z=1"));
     QCOMPARE(Texts().first(), QStringLiteral("write failed"));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 // A reader that lets an annotation line stand in for a missing field: the
@@ -495,7 +499,7 @@ void TstGroupEngine::missingFieldStandsInOnRead()
         {"F parse"},
         {"D parse"},
     };
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("PD", "DFG");
     d.id = "T_PD";
     d.readFailText = QStringLiteral("read failed");
@@ -510,32 +514,32 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     rig.sim.setExtraLines(QStringLiteral("PD"), {QStringLiteral("#Дозатор: Выход отключен")});
     rig.sim.setValue(QStringLiteral("PD"), u'F', QStringLiteral("2"));
     rig.sim.setValue(QStringLiteral("PD"), u'G', QStringLiteral("3"));
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(ReadGroup(S(), d, true, std::string()));
+    QVERIFY(ReadGroup(session(), d, true, std::string()));
     auto* pdd = Item<ItemInt>("PDD");
     QCOMPARE(pdd->value, -1);
     QCOMPARE(pdd->ConfirmedValue(), -1);
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);   // "Отключен"
     QCOMPARE(Item<ItemInt>("PDF")->value, 2);
     // Written unchanged: -1 counts as the controller's value.
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateGroup(S(), d));
-    QVERIFY(GroupWriteCommands(S())["T_PD"].command.empty());
-    SetWriteAllMode(S());
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateGroup(session(), d));
+    QVERIFY(GroupWriteCommands(session())["T_PD"].command.empty());
+    SetWriteAllMode(session());
 
     // The annotation stands in for D only.
     rig.sim.omitField(QStringLiteral("PD"), u'D', false);
     rig.sim.omitField(QStringLiteral("PD"), u'F');
     quick(rig.sim);
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(S(), d, true, std::string()));
-    ClosePort(S());
+    QVERIFY(!ReadGroup(session(), d, true, std::string()));
+    ClosePort(session());
     QCOMPARE(Texts(), QStringList {QStringLiteral("F parse")});
     // A file must hold the value itself.
-    S().LastTry = 1;
+    session().exchange.LastTry = true;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(S(), d, false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
+    QVERIFY(!ReadGroup(session(), d, false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("D parse")});
 }
 
@@ -544,7 +548,7 @@ void TstGroupEngine::missingFieldStandsInOnRead()
 // for another group), and a step before the validator collects.
 void TstGroupEngine::hooks()
 {
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("CO", "D");
     d.id = "T_CO";
     GroupParam dd = param("COD", "D");
@@ -557,15 +561,15 @@ void TstGroupEngine::hooks()
     };
     d.params = {dd};
     rig.sim.setValue(QStringLiteral("CO"), u'D', QStringLiteral("805.125"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), d, true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), d, true, std::string()));
+    ClosePort(session());
     auto* cod = Item<ItemFloat>("COD");
     QCOMPARE(cod->decimals, 3);
-    QCOMPARE(FindEditByName("COD", RegsInfoForm)->text(), QStringLiteral("805.125"));
-    QVERIFY(ReadGroup(S(), d, false, "\\\\\\COD=3.5\r\n"));   // a file keeps the decimals
+    QCOMPARE(FindEditByName("COD", &form())->text(), QStringLiteral("805.125"));
+    QVERIFY(ReadGroup(session(), d, false, "\\\\\\COD=3.5\r\n"));   // a file keeps the decimals
     QCOMPARE(cod->decimals, 3);
-    QCOMPARE(FindEditByName("COD", RegsInfoForm)->text(), QStringLiteral("3.500"));
+    QCOMPARE(FindEditByName("COD", &form())->text(), QStringLiteral("3.500"));
     cod->SetDecimals(2);
 
     // After the check: the accepted value is kept; a value refused by the
@@ -581,11 +585,11 @@ void TstGroupEngine::hooks()
     g.beforeValidate = [&before, &kept](Session&) { before = kept; };
     g.params = {h};
     setText("PMH", QStringLiteral("1800"));
-    QVERIFY(ValidateGroup(S(), g));
+    QVERIFY(ValidateGroup(session(), g));
     QCOMPARE(kept, 1800);
     QCOMPARE(before, 2500);
     setText("PMH", QStringLiteral("2600"));
-    QVERIFY(!ValidateGroup(S(), g));
+    QVERIFY(!ValidateGroup(session(), g));
     QCOMPARE(kept, 1800);
 
     // Before the validator collects: the hook runs in the validator's
@@ -598,12 +602,11 @@ void TstGroupEngine::hooks()
     Item<ItemIntCombobox>("PQZ")->ComboBox()->setCurrentIndex(6);
     tick("PQP");
     tick("PQZ");
-    QStringList protocol;
-    S().WriteProtocol = &protocol;
-    QVERIFY(ValidateGroup(S(), q));
-    S().WriteProtocol = nullptr;
+    session().write.protocol.clear();
+    QVERIFY(ValidateGroup(session(), q));
+    const QStringList protocol = session().write.protocol;
     QCOMPARE(protocol, (QStringList {QStringLiteral("\\\\\\\\\\PQP=2"), QStringLiteral("\\\\\\\\\\PQZ=6")}));
-    QCOMPARE(GroupWriteCommands(S())["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
+    QCOMPARE(GroupWriteCommands(session())["T_PQ2"].command, std::string("\\\\\\PQ.P=2Z=6\r"));
 }
 
 // The writer's endings after a write: whether it reads back (after a
@@ -638,7 +641,7 @@ void TstGroupEngine::endings()
         {mismatch ? "H differs" : ""},
         {readBack ? "read failed" : ""},   // the read-back gets no usable answer
     };
-    Rig rig;
+    Rig rig(*this);
     quick(rig.sim);
     GroupDef d = NewGroupDef("SS", "HL");
     d.id = "T_SS";
@@ -649,7 +652,7 @@ void TstGroupEngine::endings()
     d.validateOrder = {"SSH"};
     tick("SSH");
     setText("SSH", QStringLiteral("300"));
-    QVERIFY(ValidateGroup(S(), d));
+    QVERIFY(ValidateGroup(session(), d));
     if (mismatch)
         rig.sim.rejectWrites(QStringLiteral("SS"), u'H');
     // The read-back gets no usable answer.
@@ -658,15 +661,15 @@ void TstGroupEngine::endings()
             return QByteArray("?");
         return std::nullopt;
     });
-    S().SettingsFromFile = fromFile ? 1 : 0;
-    QVERIFY(OpenDeviceLink(S()));
-    S().LastTry = 0;
+    session().values.SettingsFromFile = fromFile ? 1 : 0;
+    QVERIFY(OpenDeviceLink(session()));
+    session().exchange.LastTry = false;
     MessageService::clearHistory();
-    QCOMPARE(WriteGroup(S(), d), result);
-    ClosePort(S());
+    QCOMPARE(WriteGroup(session(), d), result);
+    ClosePort(session());
     QCOMPARE(rig.requests().contains(kRead + "SS.HL"), readBack);
     QCOMPARE(Texts().contains(QStringLiteral("H differs")), mismatch);
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 // A reader that takes a partial marker and loads its parameters from that
@@ -674,7 +677,7 @@ void TstGroupEngine::endings()
 // without values.
 void TstGroupEngine::partialReplyLoaded()
 {
-    Rig rig;
+    Rig rig(*this);
     GroupDef d = NewGroupDef("PQ", "PZ");
     d.id = "T_PQP";
     d.partialOk = true;
@@ -684,12 +687,12 @@ void TstGroupEngine::partialReplyLoaded()
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("P");
     rig.sim.setFaults(partial);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), d, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), d, true, std::string()));
     QVERIFY(Item<ItemInt>("PQP")->IsEmpty());
     d.partialClearsParams = false;
-    QVERIFY(ReadGroup(S(), d, true, std::string()));
-    ClosePort(S());
+    QVERIFY(ReadGroup(session(), d, true, std::string()));
+    ClosePort(session());
     QCOMPARE(Item<ItemInt>("PQP")->value, 4);
     QCOMPARE(Item<ItemInt>("PQZ")->value, 5);
     QVERIFY(Check("PQZEnableCheckBox")->isChecked());

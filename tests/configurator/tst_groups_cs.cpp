@@ -13,10 +13,7 @@
 #include "groupch.h"
 #include "groupco.h"
 #include "groupcp.h"
-#include "groupml.h"
 #include "groupmp.h"
-#include "groupsc.h"
-#include "groupsf.h"
 #include "groupsi.h"
 #include "groupss.h"
 
@@ -26,28 +23,7 @@ using namespace flow;
 
 namespace {
 
-QLineEdit* EditOf(const QString& name)
-{
-    return RegsInfoForm->findChild<QLineEdit*>(name + QStringLiteral("Edit"));
-}
-
-QCheckBox* BoxOf(const QString& name)
-{
-    return RegsInfoForm->findChild<QCheckBox*>(name + QStringLiteral("EnableCheckBox"));
-}
-
-const Family& FamilyOf(const QString& id)
-{
-    const Family* f = FindFamily(S(), id.toStdString());
-    if (!f)
-        qFatal("no family %s", qPrintable(id));
-    return *f;
-}
-
-bool ReadId(const QString& id)
-{
-    return FamilyOf(id).read(S(), true, std::string());
-}
+const QString kNoText;
 
 // The read family that loads the parameters a write id sends.
 QString ReadIdOf(const QString& writeId)
@@ -59,53 +35,81 @@ QString ReadIdOf(const QString& writeId)
     return writeId;
 }
 
-const PendingWrite& Pending(const QString& id) { return GroupWriteCommands(S())[id.toStdString()]; }
-
-// Request lines the controller got since `from`, as the engine's pending
-// command (without its CR).
-QByteArray Cmd(const QString& id)
-{
-    const std::string& c = Pending(id).command;
-    return QByteArray::fromStdString(c.empty() ? c : c.substr(0, c.size() - 1));
-}
-
-// Reads the group of `readId` from the controller, types `typed` into
-// parameter `name` and validates write id `id` for "Записать изменения";
-// false where a step fails. The port stays open.
-bool TypedChange(const QString& readId, const QString& id, const QString& name, const QString& typed)
-{
-    if (!OpenDeviceLink(S()) || !ReadId(readId))
-        return false;
-    EditOf(name)->setText(typed);
-    SetWriteChangesMode(S());
-    return FamilyOf(id).validate(S());
-}
-
-// Fast failures (see QuickFailures; the gap limit stays as it is).
-void FastFailures(confsim::ConfSim& sim)
-{
-    QuickFailures(sim, false);
-}
-
-const QString kNoText;
-
 } // namespace
 
-class TstGroupsCS : public QObject {
+// The cases of this test class, with their helpers.
+class GroupsCSCases : public flow::FlowCases {
+public:
+    const Family& FamilyOf(const QString& id)
+    {
+        const Family* f = FindFamily(session(), id.toStdString());
+        if (!f)
+            qFatal("no family %s", qPrintable(id));
+        return *f;
+    }
+
+    const PendingWrite& Pending(const QString& id) { return GroupWriteCommands(session())[id.toStdString()]; }
+
+    // Request lines the controller got since `from`, as the engine's pending
+    // command (without its CR).
+    QByteArray Cmd(const QString& id)
+    {
+        const std::string& c = Pending(id).command;
+        return QByteArray::fromStdString(c.empty() ? c : c.substr(0, c.size() - 1));
+    }
+
+    // Read requests of every engine-described family, in the read order.
+    QList<QByteArray> DefReads();
+    // Pending write requests of every engine-described family, in the write order.
+    QList<QByteArray> DefWrites();
+    bool ReadEverything();
+
+public:
+    QLineEdit* EditOf(const QString& name)
+    {
+        return form().findChild<QLineEdit*>(name + QStringLiteral("Edit"));
+    }
+
+    QCheckBox* BoxOf(const QString& name)
+    {
+        return form().findChild<QCheckBox*>(name + QStringLiteral("EnableCheckBox"));
+    }
+
+    bool ReadId(const QString& id)
+    {
+        return FamilyOf(id).read(session(), true, std::string());
+    }
+
+    // Reads the group of `readId` from the controller, types `typed` into
+    // parameter `name` and validates write id `id` for "Записать изменения";
+    // false where a step fails. The port stays open.
+    bool TypedChange(const QString& readId, const QString& id, const QString& name, const QString& typed)
+    {
+        if (!OpenDeviceLink(session()) || !ReadId(readId))
+            return false;
+        EditOf(name)->setText(typed);
+        SetWriteChangesMode(session());
+        return FamilyOf(id).validate(session());
+    }
+
+    // Fast failures (see QuickFailures; the gap limit stays as it is).
+    void FastFailures(confsim::ConfSim& sim)
+    {
+        QuickFailures(sim, session(), false);
+    }
+};
+
+class TstGroupsCS : public QObject, public GroupsCSCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        S();
-        // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups(S());
-    }
     void init()
     {
+        // The program as it starts: every group this build has takes part.
+        beginFlowCase(true);
         // Clean enable boxes for every test.
-        RegsInfoForm->hide();
+        form().hide();
     }
+    void cleanup() { endFlowCase(); }
 
     void bounds_data();
     void bounds();
@@ -360,38 +364,39 @@ void TstGroupsCS::bounds()
     QFETCH(QString, error);
     QFETCH(bool, focus);
     QFETCH(bool, ownBox);
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadId(ReadIdOf(id)));
-    ClosePort(S());
+    ClosePort(session());
 
-    RegsInfoForm->show();
-    RegsInfoForm->CfgPageControl->setCurrentIndex(4);   // another tab than the parameter's
-    RegsInfoForm->CancelBitBtn->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
-    RegsInfoForm->ErrorLabel->setVisible(false);
+    form().show();
+    QApplication::setActiveWindow(&form());
+    form().CfgPageControl->setCurrentIndex(4);   // another tab than the parameter's
+    form().CancelBitBtn->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form().CancelBitBtn);
+    form().ErrorLabel->setVisible(false);
     QLineEdit* edit = EditOf(name);
     QVERIFY(edit);
     QVERIFY(edit->isEnabled());
     if (QCheckBox* box = BoxOf(name))
         QVERIFY(box->isChecked());
     edit->setText(typed);
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     MessageService::clearHistory();
     const vaxtest::ExpectBoxes expected {{ownBox ? error : QString()}};
-    const bool ok = FamilyOf(id).validate(S());
+    const bool ok = FamilyOf(id).validate(session());
     QCOMPARE(ok, error.isEmpty());
     if (ok) {
-        QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+        QVERIFY(form().ErrorLabel->isHidden());
         QVERIFY(QByteArray::fromStdString(Pending(id).command).contains(name.right(1).toLatin1() + '='));
     } else if (ownBox) {
-        // Whatever S().TypeMes says; the form's error line keeps what it showed.
+        // Whatever session().program.TypeMes says; the form's error line keeps what it showed.
         QCOMPARE(Texts(), QStringList {error});
-        QVERIFY(RegsInfoForm->ErrorLabel->isHidden());
+        QVERIFY(form().ErrorLabel->isHidden());
     } else {
-        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
-        QVERIFY(RegsInfoForm->ErrorLabel->isVisible());
-        QCOMPARE(Texts(), QStringList());   // S().TypeMes 0: the form's line only
+        QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + error);
+        QVERIFY(form().ErrorLabel->isVisible());
+        QCOMPARE(Texts(), QStringList());   // session().program.TypeMes 0: the form's line only
     }
     if (focus) {
         QTRY_COMPARE(QApplication::focusWidget(), edit);
@@ -399,9 +404,9 @@ void TstGroupsCS::bounds()
         // A focus change posted meanwhile would be made now.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
+        QCOMPARE(QApplication::focusWidget(), form().CancelBitBtn);
     }
-    RegsInfoForm->hide();
+    form().hide();
 }
 
 // ---- write requests ----------------------------------------------------------------
@@ -472,8 +477,8 @@ void TstGroupsCS::writeRequests()
     QFETCH(QStringList, changes);
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, echo);
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadId(ReadIdOf(id)));
     for (const QString& c : changes) {
         const QString name = c.section(u'=', 0, 0);
@@ -483,23 +488,21 @@ void TstGroupsCS::writeRequests()
         else
             EditOf(name)->setText(value);
     }
-    auto* protocol = new QStringList;
-    S().WriteProtocol = protocol;
-    SetWriteChangesMode(S());
-    QVERIFY(FamilyOf(id).validate(S()));
-    S().WriteProtocol = nullptr;
+    session().write.protocol.clear();
+    SetWriteChangesMode(session());
+    QVERIFY(FamilyOf(id).validate(session()));
+    const QStringList* protocol = &session().write.protocol;
     QCOMPARE(Cmd(id), request);
     QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);
     // One protocol line per value sent.
     QCOMPARE(protocol->size(), request.count('='));
-    delete protocol;
 
     // The controller takes it: verified without a word, nothing read back
     // (except group CO, which always reads back).
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(S()));
-    ClosePort(S());
+    QVERIFY(FamilyOf(id).write(session()));
+    ClosePort(session());
     QList<QByteArray> expected {request};
     if (id == u"CO")
         expected << kRead + "CO.DIC";
@@ -507,8 +510,8 @@ void TstGroupsCS::writeRequests()
     QCOMPARE(Texts(), QStringList());
 
     // Nothing changed since: nothing to send.
-    SetWriteChangesMode(S());
-    QVERIFY(FamilyOf(id).validate(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(FamilyOf(id).validate(session()));
     QCOMPARE(Cmd(id), QByteArray());
     QCOMPARE(QByteArray::fromStdString(Pending(id).echoKey), echo);   // kept
 }
@@ -619,7 +622,7 @@ void TstGroupsCS::endings()
     QFETCH(QString, readFail);
     QFETCH(int, readFailShown);
     const vaxtest::ExpectBoxes boxes {{text}, {readFail}};
-    Rig rig;
+    Rig rig(*this);
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
@@ -633,14 +636,14 @@ void TstGroupsCS::endings()
     // 1. The read-back succeeds: the form shows the controller's value.
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(S()));
+    QVERIFY(FamilyOf(id).write(session()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {request, readBack}));
     QCOMPARE(Texts(), QStringList {text});
     QCOMPARE(EditOf(name)->text(), rig.sim.value(group, field));
 
     // 2. The read-back fails in all three passes: its text once, still true.
     EditOf(name)->setText(typed);
-    QVERIFY(FamilyOf(id).validate(S()));
+    QVERIFY(FamilyOf(id).validate(session()));
     QCOMPARE(Cmd(id), request);
     before = rig.sim.requestCount();
     // Every attempt of every pass gets a reply without the group's marker.
@@ -650,8 +653,8 @@ void TstGroupsCS::endings()
         return std::nullopt;
     });
     MessageService::clearHistory();
-    QVERIFY(FamilyOf(id).write(S()));
-    ClosePort(S());
+    QVERIFY(FamilyOf(id).write(session()));
+    ClosePort(session());
     QList<QByteArray> expected {request};
     for (int i = 0; i < 9; ++i)
         expected << readBack;
@@ -709,70 +712,72 @@ void TstGroupsCS::failedWrite()
     QFETCH(QString, text);
     QFETCH(QByteArray, readBack);
     const vaxtest::ExpectBoxes boxes {{text}, {"Отмена записи пользователем!"}};
-    Rig rig;
+    Rig rig(*this);
     FastFailures(rig.sim);
     QVERIFY(TypedChange(ReadIdOf(id), id, name, typed));
     const QByteArray request = Cmd(id);
 
     for (bool fromFile : {false, true}) {
-        S().SettingsFromFile = fromFile ? 1 : 0;
+        session().values.SettingsFromFile = fromFile ? 1 : 0;
         const int before = rig.sim.requestCount();
         confsim::Faults f;
         f.failRequests = {before + 1, before + 2, before + 3};
         rig.sim.setFaults(f);
         MessageService::clearHistory();
-        QVERIFY(!FamilyOf(id).write(S()));
+        QVERIFY(!FamilyOf(id).write(session()));
         QList<QByteArray> expected {request, request, request};
         if (!fromFile)
             expected << readBack;
         QCOMPARE(rig.requests(before), expected);
         QCOMPARE(Texts(), QStringList {text});
     }
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 
     // Esc while the write reply is awaited.
     rig.holdReplies();
     QWidget target;
     target.show();
     rig.escapeOnRequest(target);
-    S().WriteInProgress = 1;
+    session().write.WriteInProgress = true;
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(!FamilyOf(id).write(S()));
-    ClosePort(S());
+    bool written = true;
+    QVERIFY(OffWindowThread([&] { written = FamilyOf(id).write(session()); }));
+    QVERIFY(!written);
+    ClosePort(session());
     QCOMPARE(rig.requests(before), QList<QByteArray> {request});
     QCOMPARE(Texts(), QStringList {QStringLiteral("Отмена записи пользователем!")});
-    S().WriteInProgress = 0;
+    session().write.WriteInProgress = false;
 }
 
 // Group CO reads itself back after every successful write, mismatch or not,
 // and never when the settings came from a file.
 void TstGroupsCS::coReadsBackAfterEveryWrite()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCOGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCOGroup(session(), true, std::string()));
     EditOf("COD")->setText(QStringLiteral("900"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCOGroup(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCOGroup(session()));
     int before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(S()));
+    QVERIFY(WriteCOGroup(session()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000", kRead + "CO.DIC"}));
 
-    S().SettingsFromFile = 1;
-    SetWriteAllMode(S());
-    QVERIFY(ValidateCOGroup(S()));
+    session().values.SettingsFromFile = true;
+    SetWriteAllMode(session());
+    QVERIFY(ValidateCOGroup(session()));
     before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(S()));
+    QVERIFY(WriteCOGroup(session()));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "CO.D=900.000I=10.00C=16.00"}));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 
     // Nothing to write: nothing sent, nothing read.
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCOGroup(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCOGroup(session()));
     before = rig.sim.requestCount();
-    QVERIFY(WriteCOGroup(S()));
-    ClosePort(S());
+    QVERIFY(WriteCOGroup(session()));
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), before);
 }
 
@@ -801,25 +806,25 @@ void TstGroupsCS::coDecimalsFromReply()
     QFETCH(QString, shown);
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, fileLine);
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue("CO", u'D', reply);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCOGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCOGroup(session(), true, std::string()));
+    ClosePort(session());
     auto* cod = Item<ItemFloat>("COD");
     QCOMPARE(cod->decimals, decimals);
     QCOMPARE(EditOf("COD")->text(), shown);
     QCOMPARE(QByteArray::fromStdString(cod->FileLine()), fileLine);
-    SetWriteAllMode(S());
-    QVERIFY(ValidateCOGroup(S()));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateCOGroup(session()));
     QVERIFY(Cmd("CO").startsWith(kWrite + "CO." + sent + "I="));
 
     // A file read keeps the decimals the controller gave.
-    QVERIFY(ReadCOGroup(S(), false, "\\\\\\COD=1000.5\r\n\\\\\\COI=1\r\n\\\\\\COC=2\r\n"));
+    QVERIFY(ReadCOGroup(session(), false, "\\\\\\COD=1000.5\r\n\\\\\\COI=1\r\n\\\\\\COC=2\r\n"));
     QCOMPARE(cod->decimals, decimals);
     QCOMPARE(Item<ItemFloat>("COI")->decimals, 1);   // the simulator's "10.0"
     QCOMPARE(EditOf("COD")->text(), QString::fromStdString(cod->FormatDisplay(1000.5)));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 // A field missing from the reply: an item without an enable box fails the read
@@ -875,20 +880,20 @@ void TstGroupsCS::missingFields()
     QFETCH(QString, name);
     QFETCH(QString, parse);
     const vaxtest::ExpectBoxes expected {{parse}};
-    Rig rig;
+    Rig rig(*this);
     FastFailures(rig.sim);
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadId(readId));
     const QString group = name.left(2);
     rig.sim.omitField(group, name.back());
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QCOMPARE(ReadId(readId), parse.isEmpty());
-    ClosePort(S());
+    ClosePort(session());
     if (parse.isEmpty()) {
         QCOMPARE(rig.sim.requestCount() - before, 1);
         QCOMPARE(Texts(), QStringList());
-        QVERIFY(S().Params().Find(name.toStdString())->IsEmpty());
+        QVERIFY(session().Params().Find(name.toStdString())->IsEmpty());
         QVERIFY(!BoxOf(name)->isChecked());
         QCOMPARE(EditOf(name)->text(), QString());
     } else {
@@ -897,16 +902,16 @@ void TstGroupsCS::missingFields()
     }
 
     // The same from a file: every other line of the group present.
-    const GroupDef* def = FindGroupDef(S(), readId.toStdString());
+    const GroupDef* def = FindGroupDef(session(), readId.toStdString());
     QVERIFY(def);
     std::string text = "# Num=\r\n";
     for (const GroupParam& p : def->params) {
         if (p.name != name.toStdString())
             text += "\\\\\\" + p.name + "=1\r\n";
     }
-    S().LastTry = 1;
+    session().exchange.LastTry = true;
     MessageService::clearHistory();
-    QCOMPARE(FamilyOf(readId).read(S(), false, text), parse.isEmpty());
+    QCOMPARE(FamilyOf(readId).read(session(), false, text), parse.isEmpty());
     QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
 }
 
@@ -915,24 +920,24 @@ void TstGroupsCS::missingFields()
 // and a line beginning "SS" after a single CR LF are full answers.
 void TstGroupsCS::partialMarkers()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadSSGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadSSGroup(session(), true, std::string()));
     QCOMPARE(EditOf("SSH")->text(), QStringLiteral("2000"));
     rig.sim.setPartialReply("SS");
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(ReadSSGroup(S(), true, std::string()));
+    QVERIFY(ReadSSGroup(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(Texts(), QStringList());
     for (const char* n : {"SSH", "SSL"}) {
-        QVERIFY(S().Params().Find(n)->IsEmpty());
+        QVERIFY(session().Params().Find(n)->IsEmpty());
         QVERIFY(!BoxOf(n)->isChecked());
         QCOMPARE(EditOf(n)->text(), QString());
     }
     // Nothing to write for SS then.
-    SetWriteAllMode(S());
-    QVERIFY(ValidateSSGroup(S()));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateSSGroup(session()));
     QCOMPARE(Cmd("SS"), QByteArray());
 
     // A single CR LF before the group's line is a full answer.
@@ -943,8 +948,8 @@ void TstGroupsCS::partialMarkers()
         return std::nullopt;
     });
     before = rig.sim.requestCount();
-    QVERIFY(ReadSSGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(ReadSSGroup(session(), true, std::string()));
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(EditOf("SSH")->text(), QStringLiteral("100"));
     QCOMPARE(EditOf("SSL")->text(), QStringLiteral("50"));
@@ -970,8 +975,8 @@ void TstGroupsCS::partialMarkersMLandMP()
     QFETCH(QString, id);
     QFETCH(QString, simGroup);
     QFETCH(QStringList, names);
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadId(id));
     for (const QString& n : names)
         QVERIFY2(BoxOf(n)->isChecked(), qPrintable(n));
@@ -979,16 +984,16 @@ void TstGroupsCS::partialMarkersMLandMP()
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
     QVERIFY(ReadId(id));
-    ClosePort(S());
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QCOMPARE(Texts(), QStringList());
     for (const QString& n : names) {
-        QVERIFY2(S().Params().Find(n.toStdString())->IsEmpty(), qPrintable(n));
+        QVERIFY2(session().Params().Find(n.toStdString())->IsEmpty(), qPrintable(n));
         QVERIFY(!BoxOf(n)->isChecked());
         QCOMPARE(EditOf(n)->text(), QString());
     }
-    SetWriteAllMode(S());
-    QVERIFY(FamilyOf(id).validate(S()));
+    SetWriteAllMode(session());
+    QVERIFY(FamilyOf(id).validate(session()));
     QCOMPARE(Cmd(id), QByteArray());
 }
 
@@ -1036,7 +1041,7 @@ void TstGroupsCS::quotedControllerLines()
     QFETCH(QByteArray, reply);
     QFETCH(QString, text);
     const vaxtest::ExpectBoxes expected {{text}};
-    Rig rig;
+    Rig rig(*this);
     QVERIFY(TypedChange(id, id, name, typed));
     const QByteArray request = Cmd(id);
     // The controller's reply in Windows-1251, without the field; the last
@@ -1049,8 +1054,8 @@ void TstGroupsCS::quotedControllerLines()
     });
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(id).write(S()));
-    ClosePort(S());
+    QVERIFY(FamilyOf(id).write(session()));
+    ClosePort(session());
     QCOMPARE(rig.requests(before).value(0), request);
     QCOMPARE(Texts(), QStringList {text});
 }
@@ -1061,13 +1066,13 @@ void TstGroupsCS::quotedControllerLines()
 // written only when changed. MPR loaded as 0 is shown as 0.
 void TstGroupsCS::outletPulseZeroIsEmpty()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue("MP", u'Q', "0");
     rig.sim.setValue("MP", u'R', "0");
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMPGroup1(S(), true, std::string()));
-    QVERIFY(ReadMPGroup2(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMPGroup1(session(), true, std::string()));
+    QVERIFY(ReadMPGroup2(session(), true, std::string()));
+    ClosePort(session());
     auto* mpq = Item<ItemInt>("MPQ");
     QVERIFY(mpq->HeldNotSet());
     QVERIFY(!mpq->IsEmpty());
@@ -1080,8 +1085,8 @@ void TstGroupsCS::outletPulseZeroIsEmpty()
     QCOMPARE(EditOf("MPR")->text(), QStringLiteral("0"));
     // "Записать всё" and "Записать изменения": no range error, nothing sent.
     for (bool all : {true, false}) {
-        all ? SetWriteAllMode(S()) : SetWriteChangesMode(S());
-        QVERIFY(ValidateMPGroup1(S()));
+        all ? SetWriteAllMode(session()) : SetWriteChangesMode(session());
+        QVERIFY(ValidateMPGroup1(session()));
         QVERIFY(!Cmd("MP1").contains("Q="));
         QCOMPARE(mpq->value, 0);
         QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
@@ -1089,40 +1094,40 @@ void TstGroupsCS::outletPulseZeroIsEmpty()
     // Ticked and typed: an ordinary value.
     BoxOf("MPQ")->setChecked(true);
     EditOf("MPQ")->setText(QStringLiteral("20"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateMPGroup1(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateMPGroup1(session()));
     QCOMPARE(Cmd("MP1"), kWrite + "MPQ=20");
     QVERIFY(!mpq->HeldNotSet());
     // Unticked by the operator: no value, as for any parameter.
     BoxOf("MPQ")->setChecked(false);
-    QVERIFY(ValidateMPGroup1(S()));
+    QVERIFY(ValidateMPGroup1(session()));
     QVERIFY(mpq->IsEmpty());
     QCOMPARE(mpq->FileLine(), std::string());
 
     // From a file: shown as not set, written back with "Записать всё".
     const std::string file = "\\\\\\MPU=1\r\n\\\\\\MPD=1.0\r\n\\\\\\MPP=10\r\n\\\\\\MPS=10\r\n\\\\\\MPQ=0\r\n";
-    QVERIFY(ReadMPGroup1(S(), false, file));
+    QVERIFY(ReadMPGroup1(session(), false, file));
     QVERIFY(mpq->HeldNotSet());
     QVERIFY(!BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QString());
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMPGroup1(S()));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMPGroup1(session()));
     QCOMPARE(Cmd("MP1"), kWrite + "MPU=1D=1.00P=10S=10Q=0");
     QCOMPARE(mpq->FileLine(), std::string("\\\\\\MPQ=0"));
-    QVERIFY(ReadMPGroup1(S(), false, "\\\\\\MPQ=10\r\n"));
+    QVERIFY(ReadMPGroup1(session(), false, "\\\\\\MPQ=10\r\n"));
     QVERIFY(!mpq->HeldNotSet());
     QVERIFY(BoxOf("MPQ")->isChecked());
     QCOMPARE(EditOf("MPQ")->text(), QStringLiteral("10"));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 // A part-2 read that fails in all three passes says so three times; part 1
 // once, in the third pass. Neither pass after a good one says anything.
 void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
 {
-    Rig rig;
+    Rig rig(*this);
     FastFailures(rig.sim);
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(kRead + "MP."))
             return Frame(line, "ZZ", {});
@@ -1131,15 +1136,15 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     const QString fail = QStringLiteral("Не удалось прочитать параметры регулятора давления емкости хранения!");
     const vaxtest::ExpectBoxes expected {{fail}};
     MessageService::clearHistory();
-    QVERIFY(!ReadMPGroup1(S(), true, std::string()));
+    QVERIFY(!ReadMPGroup1(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
-    QCOMPARE(S().LastTry, (unsigned char)1);
+    QCOMPARE(session().exchange.LastTry, true);
     MessageService::clearHistory();
-    S().LastTry = 0;
-    QVERIFY(!ReadMPGroup2(S(), true, std::string()));
+    session().exchange.LastTry = false;
+    QVERIFY(!ReadMPGroup2(session(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
-    QCOMPARE(S().LastTry, (unsigned char)0);   // part 2 leaves it alone
-    ClosePort(S());
+    QCOMPARE(session().exchange.LastTry, false);   // part 2 leaves it alone
+    ClosePort(session());
 }
 
 // A real shown with fewer decimals than the controller gave, left as it is,
@@ -1147,39 +1152,39 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
 // to the same shown text).
 void TstGroupsCS::untouchedRealNotRewritten()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue("CH", u'H', "40.4");
     rig.sim.setValue("CP", u'F', "99.6");
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCHGroup(S(), true, std::string()));
-    QVERIFY(ReadCPGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCHGroup(session(), true, std::string()));
+    QVERIFY(ReadCPGroup(session(), true, std::string()));
+    ClosePort(session());
     QCOMPARE(EditOf("CHH")->text(), QStringLiteral("40"));
     QCOMPARE(EditOf("CPF")->text(), QStringLiteral("100"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCHGroup(S()));
-    QVERIFY(ValidateCPGroup(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCHGroup(session()));
+    QVERIFY(ValidateCPGroup(session()));
     QCOMPARE(Cmd("CH"), QByteArray());
     QCOMPARE(Cmd("CP"), QByteArray());
     EditOf("CHH")->setText(QStringLiteral("40"));
-    QVERIFY(ValidateCHGroup(S()));
+    QVERIFY(ValidateCHGroup(session()));
     QCOMPARE(Cmd("CH"), QByteArray());
     EditOf("CHH")->setText(QStringLiteral("41"));
-    QVERIFY(ValidateCHGroup(S()));
+    QVERIFY(ValidateCHGroup(session()));
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=41.0");
     // SIL keeps one decimal whatever the controller's reply shows.
     rig.sim.setValue("SI", u'L', "0.47");
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadSIGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadSIGroup(session(), true, std::string()));
+    ClosePort(session());
     QCOMPARE(EditOf("SIL")->text(), QStringLiteral("0.5"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateSIGroup1(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateSIGroup1(session()));
     QCOMPARE(Cmd("SI1"), QByteArray());
     // "Записать всё" sends the controller's own value.
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     EditOf("CHH")->setText(QStringLiteral("40"));
-    QVERIFY(ValidateCHGroup(S()));
+    QVERIFY(ValidateCHGroup(session()));
     QCOMPARE(Cmd("CH"), kWrite + "CH.H=40.4L=30.0");
 }
 
@@ -1212,15 +1217,15 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     auto valueOf = [](const QString& s) { return s.section(u'=', 1); };
     const QString p1 = group + u'1';
     const QString p2 = group + u'2';
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadId(group));
     const QString sentBefore = EditOf(nameOf(sent))->text();
     EditOf(nameOf(rejected))->setText(valueOf(rejected));
     EditOf(nameOf(sent))->setText(valueOf(sent));
-    SetWriteChangesMode(S());
-    QVERIFY(FamilyOf(p1).validate(S()));
-    QVERIFY(FamilyOf(p2).validate(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(FamilyOf(p1).validate(session()));
+    QVERIFY(FamilyOf(p2).validate(session()));
     const QByteArray prefix = kWrite + group.toLatin1() + '.';
     QCOMPARE(Cmd(p1), prefix + nameOf(rejected).back().toLatin1() + '=' + valueOf(rejected).toLatin1());
     QCOMPARE(Cmd(p2), prefix + nameOf(sent).back().toLatin1() + '=' + valueOf(sent).toLatin1());
@@ -1228,12 +1233,12 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
     rig.sim.setValue(group, nameOf(other).back(), valueOf(other));
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(FamilyOf(p1).write(S()));
+    QVERIFY(FamilyOf(p1).write(session()));
     QCOMPARE(EditOf(nameOf(other))->text(), valueOf(other));
     QCOMPARE(EditOf(nameOf(sent))->text(), sentBefore);   // the read-back shows the controller's
-    QVERIFY(FamilyOf(p2).write(S()));
-    ClosePort(S());
-    QCOMPARE(rig.requests(before), (QList<QByteArray> {Cmd(p1), kRead + FindGroupDef(S(), group.toStdString())->readCommand.c_str(),
+    QVERIFY(FamilyOf(p2).write(session()));
+    ClosePort(session());
+    QCOMPARE(rig.requests(before), (QList<QByteArray> {Cmd(p1), kRead + FindGroupDef(session(), group.toStdString())->readCommand.c_str(),
                                                        Cmd(p2)}));
     QCOMPARE(Texts(), QStringList {text});
     QCOMPARE(EditOf(nameOf(sent))->text(), valueOf(sent));   // as sent and confirmed
@@ -1244,33 +1249,31 @@ void TstGroupsCS::secondPartVerifiesOnlyWhatItSent()
 
 // ---- the whole road ------------------------------------------------------------------
 
-namespace {
-
-// Read requests of every engine-described family, in the read order.
-QList<QByteArray> DefReads()
+QList<QByteArray> GroupsCSCases::DefReads()
 {
     QList<QByteArray> out;
     for (const std::string& id : ReadOrder()) {
-        const Family* f = FindFamily(S(), id);
-        const GroupDef* d = FindGroupDef(S(), id);
+        const Family* f = FindFamily(session(), id);
+        const GroupDef* d = FindGroupDef(session(), id);
         if (f && f->read && d && !d->readCommand.empty())
             out << kRead + QByteArray::fromStdString(d->readCommand);
     }
     return out;
 }
 
-// Pending write requests of every engine-described family, in the write order.
-QList<QByteArray> DefWrites()
+QList<QByteArray> GroupsCSCases::DefWrites()
 {
     QList<QByteArray> out;
     for (const std::string& id : WriteOrder()) {
-        const Family* f = FindFamily(S(), id);
-        const GroupDef* d = FindGroupDef(S(), id);
+        const Family* f = FindFamily(session(), id);
+        const GroupDef* d = FindGroupDef(session(), id);
         if (f && f->write && d && !d->writePrefix.empty() && !Cmd(QString::fromStdString(id)).isEmpty())
             out << Cmd(QString::fromStdString(id));
     }
     return out;
 }
+
+namespace {
 
 QList<QByteArray> Only(const QList<QByteArray>& all, const QList<QByteArray>& wanted)
 {
@@ -1282,21 +1285,22 @@ QList<QByteArray> Only(const QList<QByteArray>& all, const QList<QByteArray>& wa
     return out;
 }
 
-bool ReadEverything()
+} // namespace
+
+bool GroupsCSCases::ReadEverything()
 {
-    if (!OpenDeviceLink(S()))
+    if (!OpenDeviceLink(session()))
         return false;
-    const bool ok = IdentifyDevice(S()) && ProbeDevice(S()) && ReadAllGroups(S(), true, std::string());
-    ClosePort(S());
+    const bool ok = IdentifyDevice(session()) && ProbeDevice(session()) && ReadAllGroups(session(), true, std::string());
+    ClosePort(session());
     return ok;
 }
 
-} // namespace
 
 void TstGroupsCS::readAllInFixedOrder()
 {
     const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
-    Rig rig;
+    Rig rig(*this);
     const int before = rig.sim.requestCount();
     QVERIFY(ReadEverything());
     const QList<QByteArray> reads = DefReads();
@@ -1316,17 +1320,17 @@ void TstGroupsCS::readAllInFixedOrder()
 // per group of tabs C and S only those go out.
 void TstGroupsCS::writeAllAndChangesInFixedOrder()
 {
-    Rig rig;
+    Rig rig(*this, true);
     vaxtest::ExpectBoxes expected(ReadingBoxes());
     expected.add({"Записать параметры в устройство?"});
-    S().DoCheck = 0;   // the simulator's defaults put several signals on one channel
+    session().program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
     int beforeAll = 0;
     int beforeChanges = 0;
     QList<QByteArray> allWrites;
-    DialogScript form(RegsInfoForm, {
+    DialogScript formScript(&form(), {
         [&] {
             beforeAll = rig.sim.requestCount();
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
+            form().SendToDeviceAllBitBtn->click();
         },
         [&] {
             allWrites = DefWrites();
@@ -1344,13 +1348,13 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
             EditOf("COC")->setText(QStringLiteral("17.5"));
             EditOf("CPI")->setText(QStringLiteral("2000"));
             EditOf("CHL")->setText(QStringLiteral("25"));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
-    QCOMPARE(form.shown, 3);
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
+    QCOMPARE(formScript.shown, 3);
     const QList<QByteArray> all = WritesOf(rig.requests(beforeAll).mid(0, beforeChanges - beforeAll));
     QVERIFY(!allWrites.isEmpty());
     QCOMPARE(Only(all, allWrites), allWrites);
@@ -1381,16 +1385,16 @@ void TstGroupsCS::writeAllAndChangesInFixedOrder()
 void TstGroupsCS::configurationFileRoundTrip()
 {
     const vaxtest::ExpectBoxes expected {{"Версия: 2.1; Номер устройства = 0123."}};
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue("CO", u'D', "805.125");
     rig.sim.omitField("SC", u'K');
     QVERIFY(ReadEverything());
     rig.sim.omitField("SC", u'K', false);
-    S().DoCheck = 0;
-    SetWriteAllMode(S());
-    QVERIFY(ValidateAllGroups(S()));
+    session().program.DoCheck = 0;
+    SetWriteAllMode(session());
+    QVERIFY(ValidateAllGroups(session()));
     const QString a = rig.dir.filePath("a.vcfg");
-    SaveConfigurationFile(S(), a);
+    SaveConfigurationFile(session(), a);
     const QByteArray bytes = ReadFile(a);
     QCOMPARE(bytes.count("\r\n"), 229);
     QVERIFY(bytes.contains("\r\n\\\\\\SFP=50\r\n\\\\\\SFA=1000\r\n\\\\\\SFS=5000\r\n\\\\\\SFT=60\r\n\\\\\\SFU=100\r\n"
@@ -1408,16 +1412,16 @@ void TstGroupsCS::configurationFileRoundTrip()
                            "\\\\\\MLI=500\r\n\\\\\\MLC=60\r\n\\\\\\MLD=10\r\n\\\\\\MLJ=10\r\n"
                            "\\\\\\MLE=10\r\n\\\\\\MLF=60\r\n\\\\\\MLG=10\r\n\\\\\\MLH=30\r\n"));
 
-    S().SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(S(), a));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), a));
     QVERIFY(!BoxOf("SCK")->isChecked());
     QCOMPARE(EditOf("COD")->text(), QStringLiteral("805.125"));
-    SetWriteAllMode(S());
-    QVERIFY(ValidateAllGroups(S()));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateAllGroups(session()));
     const QString b = rig.dir.filePath("b.vcfg");
-    SaveConfigurationFile(S(), b);
+    SaveConfigurationFile(session(), b);
     QCOMPARE(ReadFile(b), bytes);
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstGroupsCS)

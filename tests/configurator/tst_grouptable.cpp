@@ -98,6 +98,7 @@ private slots:
     // rules of group R).
     void fileSectionsCoverEveryParameterOnce()
     {
+        Session session;
         std::map<std::string, int> lines;
         std::set<int> places;
         for (const GroupSpec* g : SettingsGroups()) {
@@ -113,7 +114,7 @@ private slots:
                 QVERIFY2(k.group->Param(k.key)->hasControl, k.key.c_str());
             } else {
                 QVERIFY2(k.group->fileLine, k.key.c_str());
-                QVERIFY2(!k.group->fileLine(S(), k.key).isEmpty(), k.key.c_str());
+                QVERIFY2(!k.group->fileLine(session, k.key).isEmpty(), k.key.c_str());
             }
         }
         for (const GroupSpec* g : SettingsGroups()) {

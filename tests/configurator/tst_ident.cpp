@@ -8,10 +8,11 @@
 
 using namespace conf;
 
-class TstIdent : public QObject {
+class TstIdent : public QObject, public SessionCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { S(); }
+    void init() { beginCase(); }
+    void cleanup() { endCase(); }
     void identification_data();
     void identification();
     void probeInputLimit_data();
@@ -55,18 +56,18 @@ void TstIdent::identification()
     QFETCH(QString, box);
     const vaxtest::ExpectBoxes boxes {{box}};
 
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     rig.sim.setIdentification(version, number);
-    QVERIFY(IdentifyDevice(S()));
-    QCOMPARE(S().FirmwareVersion, expVersion);
-    QCOMPARE(S().ControllerNumber, expNumber);
-    QCOMPARE(S().DeviceIdentified, uint8_t(1));
+    QVERIFY(IdentifyDevice(session()));
+    QCOMPARE(session().link.FirmwareVersion, expVersion);
+    QCOMPARE(session().link.ControllerNumber, expNumber);
+    QCOMPARE(session().link.DeviceIdentified, true);
     QCOMPARE(shownTexts(), QStringList {box});
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("0"));
     // Identified: no second request.
-    QVERIFY(IdentifyDevice(S()));
+    QVERIFY(IdentifyDevice(session()));
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
@@ -88,13 +89,13 @@ void TstIdent::probeInputLimit()
         {"Версия: 2.1; Номер устройства = 0123."},
         {"Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"},
     };
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    session().exchange.timing.failPauseMs = 0;
     rig.sim.setMaxInputNumber(maxInput);
-    QCOMPARE(ProbeDevice(S()), accepted);
-    QCOMPARE(S().MaxInputNumber, maxInput);
-    QCOMPARE(S().DeviceProbed, uint8_t(accepted ? 1 : 0));
+    QCOMPARE(ProbeDevice(session()), accepted);
+    QCOMPARE(session().link.MaxInputNumber, maxInput);
+    QCOMPARE(session().link.DeviceProbed, uint8_t(accepted ? 1 : 0));
     const QStringList shown = shownTexts();
     QStringList requests;
     for (const auto& e : rig.sim.log())
@@ -117,24 +118,26 @@ void TstIdent::limitTextSearchedFromFirstByte()
         {"Версия: 2.1; Номер устройства = 0123."},
         {"Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"},
     };
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    session().exchange.timing.failPauseMs = 0;
     // The limit text may stand in the echoed line itself, before the first CR LF.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("PZA=999"))
             return std::nullopt;
         return req + toCp1251(QStringLiteral(" должен быть 9")) + "\r\n\x1b[?25l\r\n\r\nPZ\r\n\x1b[?25h";
     });
-    QVERIFY(ProbeDevice(S()));
-    QCOMPARE(S().MaxInputNumber, 9);
+    QVERIFY(ProbeDevice(session()));
+    QCOMPARE(session().link.MaxInputNumber, 9);
 
-    // Without a number behind the text the probe cannot recognise the limit.
-    ConfRig rig2;
+    // Without a number behind the text the probe cannot recognise the limit
+    // (another controller, probed anew).
+    session().link.ForgetController();
+    ConfRig rig2(session());
     QVERIFY(rig2.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    session().exchange.timing.failPauseMs = 0;
     rig2.sim.setInputQueryText(QStringLiteral("A=999 должен быть меньше"));
-    QVERIFY(!ProbeDevice(S()));
+    QVERIFY(!ProbeDevice(session()));
     QCOMPARE(shownTexts(), QStringList {"Не удалось распознать параметры входов из пункта "
                                         "\"Прочие электрические подключения\"!"});
 }
@@ -145,25 +148,25 @@ void TstIdent::probedStaysSetWhenMdeFails()
         {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "},
         {"\"Параметры управления капельницей\"!"},
     };
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
-    S().ExchangeTiming.failPauseMs = 0;
+    session().exchange.timing.failPauseMs = 0;
     // "MDE" is answered without ESC "[?25l": never accepted.
     rig.sim.setReplyHook([](const QByteArray& req) -> std::optional<QByteArray> {
         if (!req.endsWith("MDE"))
             return std::nullopt;
         return req + "\r\n\r\n\r\nMD\r\nE=1\r\n\x1b[?25h";
     });
-    QVERIFY(!ProbeDevice(S()));
-    QCOMPARE(S().DeviceProbed, uint8_t(1));
+    QVERIFY(!ProbeDevice(session()));
+    QCOMPARE(session().link.DeviceProbed, true);
     QCOMPARE(shownTexts(), QStringList {"Не удалось прочитать параметры из пункта \"Конфигурирование\" - "
                                         "\"Параметры управления капельницей\"!"});
     // The next probe only reopens the link.
     const int before = rig.sim.requestCount();
-    QVERIFY(ProbeDevice(S()));
+    QVERIFY(ProbeDevice(session()));
     // The request of an exchange made now is the next the controller gets.
-    ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    rig.putRead("C.B");
+    QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), before + 1);
     QCOMPARE(rig.sim.log().back().request, ConfRig::readLine("C.B"));
 }
@@ -171,13 +174,15 @@ void TstIdent::probedStaysSetWhenMdeFails()
 void TstIdent::escDuringReplyGivesOneCancelMessage()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
     rig.holdReplies();
     rig.escapeOnRequest(target);
-    QVERIFY(!IdentifyDevice(S()));
+    bool identified = true;
+    QVERIFY(OffWindowThread([&] { identified = IdentifyDevice(session()); }));
+    QVERIFY(!identified);
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
 }
@@ -185,19 +190,19 @@ void TstIdent::escDuringReplyGivesOneCancelMessage()
 void TstIdent::escBetweenExchangesIsACancel()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена записи пользователем!"}};
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
-    S().WriteInProgress = 1;
-    S().EscPressed = 1;   // e.g. Esc closed a message box just before
-    QVERIFY(!ProbeDeviceOnce(S()));
-    QCOMPARE(S().UserCancelled, uint8_t(1));
+    session().write.WriteInProgress = true;
+    session().exchange.EscPressed = true;   // e.g. Esc closed a message box just before
+    QVERIFY(!ProbeDeviceOnce(session()));
+    QCOMPARE(session().exchange.UserCancelled, true);
     QCOMPARE(shownTexts(), QStringList {"Отмена записи пользователем!"});
     // Nothing reached the controller: the request of an exchange made now is
     // the first it gets.
-    S().WriteInProgress = 0;
-    S().EscPressed = 0;
-    ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    session().write.WriteInProgress = false;
+    session().exchange.EscPressed = false;
+    rig.putRead("C.B");
+    QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log().front().request, ConfRig::readLine("C.B"));
 }

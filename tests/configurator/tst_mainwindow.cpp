@@ -10,6 +10,8 @@
 #include "selectport.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,21 +31,34 @@ void writeSettings(const QString& path, const QMap<QString, QString>& values)
 }
 
 struct Window {
-    TReadPortForm form{S()};
-    Window() { CreateProgramForms(form); }
+    TReadPortForm form;
+    explicit Window(Session& s) : form(s) { CreateProgramForms(form); }
+};
+
+// A controller on COM1, which the program's settings file (in a folder of
+// the test's own) chooses, as the program finds them at its start.
+struct ChosenController {
+    QTemporaryDir dir;
+    ConfRig rig;
+    explicit ChosenController(SessionCases& cases) : rig(cases.session(), false)
+    {
+        cases.SetSettingsPath(iniPath(dir));
+        writeSettings(iniPath(dir), {{"COM Number", "1"}});
+    }
 };
 } // namespace
 
-class TstMainWindow : public QObject {
+class TstMainWindow : public QObject, public SessionCases {
     Q_OBJECT
 private slots:
     void init()
     {
+        beginCase();
         // Ports of this machine stay out of the way: COM1..COM16 name missing devices.
         for (int n = 1; n <= 16; ++n)
             qputenv(QByteArray("COM") + QByteArray::number(n), "/nonexistent/vaxoconf-test-port");
     }
-    void cleanup() { SetSettingsPath(QString()); }
+    void cleanup() { endCase(); }
 
     void startSettings_data();
     void startSettings();
@@ -54,6 +69,8 @@ private slots:
     void settingsFileAfterExit();
     void busyWorkflowDisablesCommandsAndCloseCancels();
     void escInProgressWindowCancelsSlowReply();
+    void windowLiveDuringSlowReply();
+    void questionAnsweredLater();
     void delayFromFileHeldToRange_data();
     void delayFromFileHeldToRange();
     void oneTitlePerKindOfBox();
@@ -99,9 +116,9 @@ void TstMainWindow::delayFromFileHeldToRange()
     QTemporaryDir dir;
     writeSettings(iniPath(dir), {{"DelayReq", stored}});
     SetSettingsPath(iniPath(dir));
-    S().DelayReq = 77;
-    LoadProgramSettings(S());
-    QCOMPARE(S().DelayReq, delay);
+    session().program.DelayReq = 77;
+    LoadProgramSettings(session());
+    QCOMPARE(session().program.DelayReq, delay);
 }
 
 // Every box of one kind has one caption: errors "Ошибка" (from a reader, a
@@ -119,22 +136,21 @@ void TstMainWindow::oneTitlePerKindOfBox()
         {"COM-порт не выбран!"},
         {"Ошибка при вводе целочисленного значения!"},
     };
-    ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest& r) {
         return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
     });
     MessageService::clearHistory();
-    ShowErrorDialog(S(), QStringLiteral("a"));
-    S().LastTry = 1;
-    LastTryMessageDlg(S(), QStringLiteral("b"));
-    S().TypeMes = 1;
-    ShowWriteError(S(), QStringLiteral("c"));
-    S().TypeMes = 0;
-    ShowInfoDialog(S(), QStringLiteral("d"));
-    ShowConfirmDialog(S(), QStringLiteral("e"));
-    QCOMPARE(OpenSerialPort(S(), 0), 1);
+    ShowErrorDialog(session(), QStringLiteral("a"));
+    session().exchange.LastTry = true;
+    LastTryMessageDlg(session(), QStringLiteral("b"));
+    session().program.TypeMes = 1;
+    ShowWriteError(session(), QStringLiteral("c"));
+    session().program.TypeMes = 0;
+    ShowInfoDialog(session(), QStringLiteral("d"));
+    ShowConfirmDialog(session(), QStringLiteral("e"));
+    QCOMPARE(OpenSerialPort(session(), 0), 1);
     int v = 0;
-    QVERIFY(!ParseIntField("A=", v, FileSource("A=x", S().gate)));
+    QVERIFY(!ParseIntField("A=", v, FileSource("A=x", session().gate)));
     QStringList titles;
     QList<MsgIcon> icons;
     for (const MsgRequest& r : MessageService::history()) {
@@ -161,14 +177,13 @@ void TstMainWindow::portOpenFailureSaysWhy()
         {"Порт занят другой программой."},
         {"Устройство не является последовательным портом."},
     };
-    ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
     QTemporaryDir dir;
-    auto openOnce = [](const QByteArray& device) {
+    auto openOnce = [this](const QByteArray& device) {
         qputenv("COM7", device);
         MessageService::clearHistory();
-        const int r = OpenSerialPort(S(), 7);
-        ClosePort(S());
+        const int r = OpenSerialPort(session(), 7);
+        ClosePort(session());
         const auto h = MessageService::history();
         return r == 1 && h.size() == 1 ? h.front() : MsgRequest {};
     };
@@ -273,12 +288,11 @@ void TstMainWindow::startSettings()
     if (!values.isEmpty())
         writeSettings(iniPath(dir), values);
     SetSettingsPath(iniPath(dir));
-    ConfRig::ResetProgramState();
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
 
-    Window w;
+    Window w(session());
     QCOMPARE(w.form.windowTitle(), caption);
-    QCOMPARE(S().DoCheck, expDoCheck);
+    QCOMPARE(session().program.DoCheck, expDoCheck);
     QVERIFY(!w.form.Edit1->isVisible());
     // Every controller command is there, live while nothing runs.
     QVERIFY(w.form.N2->isEnabled());
@@ -294,18 +308,16 @@ void TstMainWindow::startSettings()
 void TstMainWindow::firmwareVersionCommand()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
     rig.sim.setExtraLines(QStringLiteral("0"), {QStringLiteral("<b>не разметка</b>")});
 
-    Window w;
+    Window w(session());
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
     w.form.show();
-    w.form.N2->trigger();
+    QVERIFY(RunMenuCommand(w.form, w.form.N2));
 
     QCOMPARE(shownTexts(), QStringList {"Версия: 2.1; Номер устройства = 0123."});
     QCOMPARE(w.form.windowTitle(),
@@ -321,10 +333,10 @@ void TstMainWindow::firmwareVersionCommand()
     QVERIFY(lines.contains(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")));
     // Controller text is shown as it came, never as markup.
     QVERIFY(lines.contains(QStringLiteral("<b>не разметка</b>")));
-    QVERIFY(!IsPortOpen(S()));
+    QVERIFY(!IsPortOpen(session()));
 
     // Asking again identifies again (one more request).
-    w.form.N2->trigger();
+    QVERIFY(RunMenuCommand(w.form, w.form.N2));
     QCOMPARE(rig.sim.requestCount(), 2);
 }
 
@@ -333,37 +345,37 @@ void TstMainWindow::portDialogForgetsIdentification()
     const vaxtest::ExpectBoxes boxes {{"TSelectComForm"}};
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
-    ConfRig rig(false);
+    ConfRig rig(session(), false);
     QVERIFY(rig.ok);
-    Window w;
-    QCOMPARE(S().ComPorts.size(), size_t(2));
-    S().DeviceIdentified = S().DeviceProbed = 1;
-    S().ControllerNumber = QStringLiteral("7");
-    S().FirmwareVersion = QStringLiteral("1.0");
+    Window w(session());
+    QCOMPARE(session().link.ComPorts.size(), size_t(2));
+    session().link.DeviceIdentified = session().link.DeviceProbed = true;
+    session().link.ControllerNumber = QStringLiteral("7");
+    session().link.FirmwareVersion = QStringLiteral("1.0");
 
     // Cancel keeps everything.
     MessageService::setResponder([](const MsgRequest& r) {
         return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(S().DeviceIdentified, uint8_t(1));
-    QCOMPARE(S().ComPortIndex, 0);
+    QCOMPARE(session().link.DeviceIdentified, true);
+    QCOMPARE(session().link.ComPortIndex, 0);
 
     // OK with COM1 chosen forgets identification and probe.
-    MessageService::setResponder([](const MsgRequest& r) {
+    MessageService::setResponder([&w](const MsgRequest& r) {
         if (r.source != u"TSelectComForm")
             return int(QMessageBox::Ok);
-        QStringList items = SelectComForm->COMMRadioGroup->items();
+        QStringList items = w.form.SelectComForm->COMMRadioGroup->items();
         if (items != QStringList {"None", "COM1"})
             return int(QDialog::Rejected);
-        SelectComForm->COMMRadioGroup->setItemIndex(1);
+        w.form.SelectComForm->COMMRadioGroup->setItemIndex(1);
         return int(QDialog::Accepted);
     });
     w.form.SelectComPort->trigger();
-    QCOMPARE(S().ComPortIndex, 1);
-    QCOMPARE(S().DeviceIdentified, uint8_t(0));
-    QCOMPARE(S().DeviceProbed, uint8_t(0));
-    QVERIFY(S().ControllerNumber.isEmpty() && S().FirmwareVersion.isEmpty());
+    QCOMPARE(session().link.ComPortIndex, 1);
+    QCOMPARE(session().link.DeviceIdentified, false);
+    QCOMPARE(session().link.DeviceProbed, false);
+    QVERIFY(session().link.ControllerNumber.isEmpty() && session().link.FirmwareVersion.isEmpty());
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
 }
 
@@ -396,29 +408,28 @@ void TstMainWindow::programParameters()
     };
     QTemporaryDir dir;
     SetSettingsPath(iniPath(dir));
-    ConfRig::ResetProgramState();
-    S().DelayReq = 77;
-    S().TypeMes = 0;
+    session().program.DelayReq = 77;
+    session().program.TypeMes = 0;
     ScopedResponder ok([](const MsgRequest&) { return int(QMessageBox::Ok); });
-    Window w;
-    S().DelayReq = 77;
+    Window w(session());
+    session().program.DelayReq = 77;
     int result = -1;
     MessageService::setResponder([&](const MsgRequest& r) {
         if (r.source != u"TProgParamsForm")
             return int(QMessageBox::Ok);
         // The dialog shows the current values.
-        if (ProgParamsForm->DelayReqEdit->text() != u"77" || ProgParamsForm->DoCheckRadioGroup->itemIndex() != 1)
+        if (w.form.ProgParamsForm->DelayReqEdit->text() != u"77" || w.form.ProgParamsForm->DoCheckRadioGroup->itemIndex() != 1)
             return int(QDialog::Rejected);
-        ProgParamsForm->DelayReqEdit->setText(delay);
-        ProgParamsForm->ErMesRadioGroup->setItemIndex(errMes);
-        ProgParamsForm->OkBitBtnClick();
-        result = ProgParamsForm->result();
+        w.form.ProgParamsForm->DelayReqEdit->setText(delay);
+        w.form.ProgParamsForm->ErMesRadioGroup->setItemIndex(errMes);
+        w.form.ProgParamsForm->OkBitBtnClick();
+        result = w.form.ProgParamsForm->result();
         return result;
     });
     w.form.N4Parameters->trigger();
     QCOMPARE(result == QDialog::Accepted, accepted);
-    QCOMPARE(S().DelayReq, accepted ? delay.toInt() : 77);
-    QCOMPARE(S().TypeMes, accepted ? errMes : 0);
+    QCOMPARE(session().program.DelayReq, accepted ? delay.toInt() : 77);
+    QCOMPARE(session().program.TypeMes, accepted ? errMes : 0);
     QStringList shown;
     for (const auto& r : MessageService::history())
         if (r.source != u"TProgParamsForm")
@@ -438,16 +449,16 @@ void TstMainWindow::settingsFileAfterExit()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
     SetSettingsPath(QString());
     const QString expected = dir.filePath(QStringLiteral("VaxoConf/mc_odor_cnf.ini"));
-    QCOMPARE(SettingsFilePath(S()), expected);
+    QCOMPARE(SettingsFilePath(session()), expected);
 
-    ConfRig rig(false);
+    ConfRig rig(session(), false);
     QVERIFY(rig.ok);
     {
-        Window w;
-        S().ComPortIndex = 1;
-        S().DelayReq = 250;
-        S().TypeMes = 1;
-        S().DoCheck = 0;
+        Window w(session());
+        session().link.ComPortIndex = 1;
+        session().program.DelayReq = 250;
+        session().program.TypeMes = 1;
+        session().program.DoCheck = 0;
         w.form.show();
         w.form.ExitMenuItem->trigger();
         QVERIFY(!w.form.isVisible());
@@ -460,88 +471,145 @@ void TstMainWindow::settingsFileAfterExit()
     QCOMPARE(ini.readString("rs 232", "DoCheck"), QStringLiteral("0"));
 
     // The next start reads them back.
-    S().DelayReq = S().TypeMes = 0;
-    Window again;
-    QCOMPARE(S().DelayReq, 250);
-    QCOMPARE(S().TypeMes, 1);
-    QCOMPARE(S().ComPortIndex, 1);
+    session().program.DelayReq = session().program.TypeMes = 0;
+    Window again(session());
+    QCOMPARE(session().program.DelayReq, 250);
+    QCOMPARE(session().program.TypeMes, 1);
+    QCOMPARE(session().link.ComPortIndex, 1);
     qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TstMainWindow::busyWorkflowDisablesCommandsAndCloseCancels()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.holdReplies();
 
-    auto* w = new Window;
+    auto* w = new Window(session());
     w->form.show();
-    bool sawDisabled = false;
-    bool closeRefused = false;
-    bool acted = false;
-    // While the controller holds the first request.
-    vaxtest::actWhen(
-        &w->form, [&] { return rig.sim.requestCount() == 1; },
-        [&] {
-            acted = true;
-            sawDisabled = !w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
-                          && !w->form.ReadSettingsMenuItem->isEnabled();
-            closeRefused = !w->form.close();
-        },
-        QStringLiteral("the controller to get the request"));
     QElapsedTimer t;
     t.start();
     w->form.N2->trigger();
+    VAX_WAIT(rig.sim.requestCount() >= 1, QStringLiteral("the identification request"));
+    // While the reply is awaited the commands that would start another are
+    // disabled, and one started anyway is refused: nothing more is sent.
+    QVERIFY(!w->form.N2->isEnabled() && !w->form.SelectComPort->isEnabled()
+            && !w->form.ReadSettingsMenuItem->isEnabled() && !w->form.ReadSettingsFromFileItem->isEnabled()
+            && !w->form.N3CorrectTime->isEnabled() && !w->form.N4_ProfileItem->isEnabled());
+    w->form.ReadSettingsMenuItemClick();
+    w->form.SelectComPortClick();
+    QVERIFY(w->form.isBusy());
+    // Closing is refused; it cancels the exchange, and the window closes once
+    // the command has wound down.
+    QVERIFY(!w->form.close());
+    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window closed"));
     QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
-    QVERIFY(acted);
-    QVERIFY(sawDisabled);
-    QVERIFY(closeRefused);
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
-    // The window closes once the command has wound down.
-    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window to close"));
-    QVERIFY(!IsPortOpen(S()));
+    QVERIFY(!IsPortOpen(session()));
     delete w;
 }
 
 void TstMainWindow::escInProgressWindowCancelsSlowReply()
 {
     const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
-    QTemporaryDir dir;
-    SetSettingsPath(iniPath(dir));
-    ConfRig rig(false);
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
     QVERIFY(rig.ok);
-    writeSettings(iniPath(dir), {{"COM Number", "1"}});
     rig.holdReplies();
-    Window w;
+    Window w(session());
     w.form.show();
-    QString label;
-    bool progressShown = false;
-    // Esc in the progress window once it shows and the controller holds the request.
-    vaxtest::actWhen(
-        &w.form, [&] { return NowOprosForm->isVisible() && rig.sim.requestCount() == 1; },
-        [&] {
-            progressShown = true;
-            label = NowOprosForm->Label1->text();
-            QTest::keyClick(NowOprosForm, Qt::Key_Escape);
-        },
-        QStringLiteral("the progress window while the controller holds the request"));
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
+    VAX_WAIT(rig.sim.requestCount() >= 1, QStringLiteral("the identification request"));
+    QVERIFY(w.form.NowOprosForm->isVisible());
+    QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
+    QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
+    VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
     QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
-    QVERIFY(progressShown);
-    QCOMPARE(label, QStringLiteral("Читаю информацию. Попытка: 1"));
-    QVERIFY(!NowOprosForm->isVisible());
+    QVERIFY(!w.form.NowOprosForm->isVisible());
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QCOMPARE(rig.sim.requestCount(), 1);
     QVERIFY(w.form.isVisible());
     QVERIFY(w.form.N2->isEnabled());
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигурирование одоризации. Порт COM1."));
+}
+
+// While a reply is awaited the window's own thread goes on: a timer of it
+// keeps firing, the progress window is shown and the log pane fills, and the
+// exchange is not held up by it.
+void TstMainWindow::windowLiveDuringSlowReply()
+{
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
+    confsim::Faults slow;
+    slow.firstByteDelayMs = 1500;
+    rig.sim.setFaults(slow);
+    Window w(session());
+    w.form.show();
+    int ticks = 0;
+    int ticksWhileAwaited = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, &w.form, [&] {
+        ++ticks;
+        if (rig.sim.requestCount() == 1 && w.form.isBusy() && w.form.NowOprosForm->isVisible())
+            ++ticksWhileAwaited;
+    });
+    timer.start();
+    w.form.N2->trigger();
+    VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
+    timer.stop();
+    QVERIFY2(ticksWhileAwaited >= 5, qPrintable(QStringLiteral("%1 of %2 ticks").arg(ticksWhileAwaited).arg(ticks)));
+    QCOMPARE(shownTexts(), QStringList {"Версия: 2.1; Номер устройства = 0123."});
+    QVERIFY(w.form.Edit1->toPlainText().contains(QStringLiteral("Одоризатор. Версия прошивки: 2.1*")));
+}
+
+// A question that the command asks waits for its answer, however late it
+// comes: the command goes on only then, with that answer, and the window
+// stays live meanwhile.
+void TstMainWindow::questionAnsweredLater()
+{
+    const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    rig.sim.setIdentification(QStringLiteral("2.1"), QStringLiteral("0123"));
+    Window w(session());
+    w.form.show();
+    // The version box is shown as it is; it is answered only after the
+    // window's timer has fired a few times more.
+    MessageService::clearResponder();
+    int ticksWhileAsked = 0;
+    QString asked;
+    bool busyWhileAsked = false;
+    int requestsWhileAsked = -1;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &w.form, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || ++ticksWhileAsked < 5)
+            return;
+        asked = box->text();
+        busyWhileAsked = w.form.isBusy();
+        requestsWhileAsked = rig.sim.requestCount();
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer.start(10);
+    w.form.N2->trigger();
+    VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
+    timer.stop();
+    QCOMPARE(asked, QStringLiteral("Версия: 2.1; Номер устройства = 0123."));
+    QVERIFY(busyWhileAsked);   // the command waited for the answer
+    QCOMPARE(requestsWhileAsked, 1);
+    QVERIFY(!IsPortOpen(session()));
+    QCOMPARE(w.form.windowTitle(),
+             QStringLiteral("Конфигурирование одоризации. Порт COM1. Устр-во: 0123. Вер.: 2.1."));
 }
 
 QTEST_MAIN(TstMainWindow)

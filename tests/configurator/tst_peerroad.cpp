@@ -63,24 +63,6 @@ struct Peer {
     }
 };
 
-// Program state as at start, the port set to the peer.
-void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
-{
-    ClosePort(S());
-    ConfRig::ResetProgramState();
-    S().DstSwitchSettings = {};
-    qputenv("COM1", QFile::encodeName(peer.link()));
-    S().ComPorts = {0, 1};
-    S().ComPortIndex = 1;
-    RegsInfoForm->ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
-    QDir().mkpath(RegsInfoForm->ProtocolDir);
-    RegsInfoForm->WriteKind = 0;
-    SetFileChooser({});
-    MessageService::setResponder([](const MsgRequest& r) {
-        return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
-    });
-}
-
 // The operator's changes, as entered on the form.
 const std::pair<const char*, const char*> kChanges[] = {
     {"RC", "7"},    {"PMD", "9000"}, {"PDD", "-1"},  {"PDF", "5"},     {"PZA", "11"},   {"MXV", "0"},
@@ -109,16 +91,39 @@ const Held kHeld[] = {
 
 } // namespace
 
-class TstPeerRoad : public QObject {
+// The cases of this test class, with their helpers.
+class PeerRoadCases : public tabmp::TabCases {
+public:
+    // Program state as at start, the port set to the peer.
+    void ProgramAt(const Peer& peer, QTemporaryDir& protocolDir)
+    {
+        useProgram();
+        ClosePort(session());
+        session().link.ForgetController();
+        session().values.DstSwitchSettings = {};
+        MessageService::clearHistory();
+        qputenv("COM1", QFile::encodeName(peer.link()));
+        session().link.ComPorts = {0, 1};
+        session().link.ComPortIndex = 1;
+        form().ProtocolDir = protocolDir.filePath(QStringLiteral("Protocol")) + u'/';
+        QDir().mkpath(form().ProtocolDir);
+        program().SetFileChooser({});
+        MessageService::setResponder([](const MsgRequest& r) {
+            return int(r.buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+    }
+};
+
+class TstPeerRoad : public QObject, public PeerRoadCases {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
         if (!QFileInfo::exists(QString::fromLatin1(kPython)))
             QSKIP("no /usr/bin/python3 for the second controller");
-        Program();
-        RegisterBuiltGroups(S());
     }
+    void init() { beginFlowCase(true); }
+    void cleanup() { endFlowCase(); }
     void wholeRoad_data();
     void wholeRoad();
     void groupsTheControllerLacks();
@@ -154,23 +159,23 @@ void TstPeerRoad::wholeRoad()
 
     QStringList errorLabel;
     int readRequests = 0, changeRequests = 0;
-    DialogScript script(RegsInfoForm, {
+    DialogScript script(&form(), {
         [&] {
             readRequests = int(peer.requests().size());
             for (const auto& [name, entry] : kChanges)
                 Enter(QString::fromLatin1(name), QString::fromLatin1(entry));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
-            errorLabel << (RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString());
+            Press(form().SaveOnlyChangesBitBtn);
+            errorLabel << (form().ErrorLabel->isVisible() ? form().ErrorLabel->text() : QString());
         },
         [&] {
             changeRequests = int(peer.requests().size());
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
-            errorLabel << (RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString());
+            Press(form().SendToDeviceAllBitBtn);
+            errorLabel << (form().ErrorLabel->isVisible() ? form().ErrorLabel->text() : QString());
         },
-        [&] { RegsInfoForm->reject(); },
+        [&] { form().reject(); },
     });
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
     QVERIFY(!script.timedOut);
     QCOMPARE(script.shown, 3);
     QCOMPARE(errorLabel, QStringList({QString(), QString()}));
@@ -210,16 +215,16 @@ void TstPeerRoad::groupsTheControllerLacks()
     ProgramAt(peer, protocolDir);
     int before = 0;
     QStringList filled;
-    DialogScript script(RegsInfoForm, {[&] {
+    DialogScript script(&form(), {[&] {
                                            for (const char* name : {"MHFR", "MHFI", "SSH", "SSL", "MLP", "MLJ", "MPU", "MPV"})
-                                               if (!S().Params().Find(name)->IsEmpty())
+                                               if (!session().Params().Find(name)->IsEmpty())
                                                    filled << name;
                                            before = int(peer.requests().size());
-                                           RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                           form().SendToDeviceAllBitBtn->click();
                                        },
-                                       [&] { RegsInfoForm->reject(); }});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+                                       [&] { form().reject(); }});
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 2);
     QVERIFY2(filled.isEmpty(), qPrintable(filled.join(", ")));
     QCOMPARE(Texts().size(), 3);   // version, clock, question
@@ -240,15 +245,15 @@ void TstPeerRoad::clockAndLetterProfile()
     ProgramAt(peer, protocolDir);
 
     bool shownController = false;
-    DialogScript clock(CorrectTimeForm, {[&] {
-        shownController = CorrectTimeForm->HourEdit->text() == "12" && CorrectTimeForm->MinuteEdit->text() == "30"
-            && CorrectTimeForm->MonthComboBox->currentIndex() == 11;
-        CorrectTimeForm->HourEdit->setText("8");
-        CorrectTimeForm->MinuteEdit->setText("5");
-        CorrectTimeForm->OkBitBtn->click();
+    DialogScript clock(program().CorrectTimeForm, {[&] {
+        shownController = program().CorrectTimeForm->HourEdit->text() == "12" && program().CorrectTimeForm->MinuteEdit->text() == "30"
+            && program().CorrectTimeForm->MonthComboBox->currentIndex() == 11;
+        program().CorrectTimeForm->HourEdit->setText("8");
+        program().CorrectTimeForm->MinuteEdit->setText("5");
+        program().CorrectTimeForm->OkBitBtn->click();
     }});
-    CorrectDeviceClock(S());
-    ClosePort(S());
+    RunMenu(program().N3CorrectTime);
+    ClosePort(session());
     QVERIFY(shownController);
     QVERIFY2(peer.requests().contains("\\\\\\RT=8:5:0"), qPrintable(peer.requests().join('\n')));
     QVERIFY2(peer.requests().contains("\\\\\\RD=14.12.2026"), qPrintable(peer.requests().join('\n')));
@@ -256,13 +261,13 @@ void TstPeerRoad::clockAndLetterProfile()
 
     MessageService::clearHistory();
     QString label;
-    DialogScript profile(ProfileForm, {[&] {
-        label = ProfileForm->ProfileLabel->isVisibleTo(ProfileForm) ? ProfileForm->ProfileLabel->text() : QString();
-        ProfileForm->PPEdit->setText("  c");
-        ProfileForm->BitBtn1->click();
+    DialogScript profile(program().ProfileForm, {[&] {
+        label = program().ProfileForm->ProfileLabel->isVisibleTo(program().ProfileForm) ? program().ProfileForm->ProfileLabel->text() : QString();
+        program().ProfileForm->PPEdit->setText("  c");
+        program().ProfileForm->BitBtn1->click();
     }});
-    EditProfile(S());
-    ClosePort(S());
+    RunMenu(program().N4_ProfileItem);
+    ClosePort(session());
     QCOMPARE(label, QString("Профиль: буквенный, B"));
     QCOMPARE(peer.requests().last(), QString("\\\\\\P.Pc"));
     QCOMPARE(peer.held("P", "P"), QString("c"));
@@ -314,25 +319,25 @@ void TstPeerRoad::typedValuesReachThePeer()
     ProgramAt(peer, protocolDir);
     QString refused;
     qsizetype before = 0, afterRefusal = 0;
-    DialogScript script(RegsInfoForm, {
+    DialogScript script(&form(), {
         [&] {
             before = peer.requests().size();
             Enter("CHH", "60.5");
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
-            refused = RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString();
+            Press(form().SaveOnlyChangesBitBtn);
+            refused = form().ErrorLabel->isVisible() ? form().ErrorLabel->text() : QString();
             afterRefusal = peer.requests().size();
             Enter("CHH", "30");
             Enter("MCP1", "0.0001");
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             Enter("CHH", "30.4");
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [&] { RegsInfoForm->reject(); },
+        [&] { form().reject(); },
     });
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 3);
     QCOMPARE(refused, QStringLiteral("Запись не выполнена! Значение параметра \"Температура отключения\" в пункте "
                                      "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
@@ -357,24 +362,24 @@ void TstPeerRoad::refusedChangeOnThePeer()
     ProgramAt(peer, protocolDir);
     qsizetype before = 0;
     QString chhShown;
-    DialogScript script(RegsInfoForm, {
+    DialogScript script(&form(), {
         [&] {
             before = peer.requests().size();
             Enter("CHH", "31");
             Enter("CHL", "20.4");
             Enter("MCP1", "1");
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
-            chhShown = FindEditByName("CHH", RegsInfoForm)->text();
-            RegsInfoForm->reject();
+            chhShown = FindEditByName("CHH", &form())->text();
+            form().reject();
         },
     });
     MessageService::clearHistory();
     vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
     boxes.add({"Не удалось изменить параметр \"Температура отключения\" в пункте \"Параметры подогревателя\"!"});
-    EditSettingsFromDevice(Program());
-    ClosePort(S());
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 2);
     const QStringList writes = peer.requests().mid(before);
     QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.0000001"),

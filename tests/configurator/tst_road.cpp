@@ -40,25 +40,22 @@ QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files
 
 } // namespace
 
-class TstRoad : public QObject {
+class TstRoad : public QObject, public flow::FlowCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups(S());
-        Program()->show();
-    }
+    // The program as it starts: every group this build has takes part.
+    void init() { beginFlowCase(true); }
+    void cleanup() { endFlowCase(); }
+
     void deviceToFileAndBack();
 };
 
 void TstRoad::deviceToFileAndBack()
 {
     const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
-    Rig rig;
-    TReadPortForm* w = Program();
-    const QString protocolDir = RegsInfoForm->ProtocolDir;
+    Rig rig(*this, true);
+    TReadPortForm* w = &program();
+    const QString protocolDir = form().ProtocolDir;
     const QString config = rig.dir.filePath(QStringLiteral("station.vcfg"));
 
     // 1. "Прочитать уставки из устройства"; change C and MX; "Записать
@@ -68,30 +65,30 @@ void TstRoad::deviceToFileAndBack()
     QStringList protocolsAfterWrite;
     bool changesEnabled = false;
     {
-        DialogScript saveDialog(RegsInfoForm->SaveDialog1, {chooseInDialog(RegsInfoForm->SaveDialog1, config)});
-        DialogScript form(RegsInfoForm, {
+        DialogScript saveDialog(form().SaveDialog1, {chooseInDialog(form().SaveDialog1, config)});
+        DialogScript formScript(&form(), {
             [&] {
-                changesEnabled = RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled();
+                changesEnabled = form().SaveOnlyChangesBitBtn->isEnabled();
                 beforeWrite = rig.sim.requestCount();
                 ClickRadio("CSRadioGroup", 0);
                 ClickRadio("MXHRadioGroup", 0);
-                RegsInfoForm->SaveOnlyChangesBitBtn->click();
+                form().SaveOnlyChangesBitBtn->click();
             },
             [&] {
                 changeWrites = WritesOf(rig.requests(beforeWrite));
                 protocolsAfterWrite = filesIn(protocolDir);
-                RegsInfoForm->SaveToFileBitBtn->click();
+                Press(form().SaveToFileBitBtn);
                 // Saving keeps the form open.
-                QVERIFY(RegsInfoForm->isVisible());
-                RegsInfoForm->CancelBitBtn->click();
+                QVERIFY(form().isVisible());
+                form().CancelBitBtn->click();
             },
         });
-        w->ReadSettingsMenuItem->trigger();
-        QCOMPARE(form.shown, 2);
+        QVERIFY(RunMenu(w->ReadSettingsMenuItem));
+        QCOMPARE(formScript.shown, 2);
         QCOMPARE(saveDialog.shown, 1);
-        QVERIFY(!form.timedOut && !saveDialog.timedOut);
+        QVERIFY(!formScript.timedOut && !saveDialog.timedOut);
     }
-    QVERIFY(!IsPortOpen(S()));
+    QVERIFY(!IsPortOpen(session()));
     QVERIFY(changesEnabled);
     QVERIFY(Texts().contains(QStringLiteral("Записать параметры в устройство?")));
     QCOMPARE(changeWrites, (QList<QByteArray> {kWrite + "MX.H=0", kWrite + "C.S=0"}));
@@ -118,7 +115,7 @@ void TstRoad::deviceToFileAndBack()
     rig.sim.setValue(QStringLiteral("R"), u'C', QStringLiteral("5"));
     const QString secondProtocols = rig.dir.filePath(QStringLiteral("Protocol2"));
     QVERIFY(QDir().mkpath(secondProtocols));
-    RegsInfoForm->ProtocolDir = secondProtocols + u'/';
+    form().ProtocolDir = secondProtocols + u'/';
 
     // 3. "Прочитать уставки из файла": the form shows the file; "Записать всё".
     int beforeLoad = rig.sim.requestCount();
@@ -126,22 +123,22 @@ void TstRoad::deviceToFileAndBack()
     bool shownFromFile = false;
     {
         DialogScript openDialog(w->OpenDialog1, {chooseInDialog(w->OpenDialog1, config)});
-        DialogScript form(RegsInfoForm, {
+        DialogScript formScript(&form(), {
             [&] {
-                shownFromFile = !RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled()
+                shownFromFile = !form().SaveOnlyChangesBitBtn->isEnabled()
                     && Radio("CSRadioGroup")->itemIndex() == 0 && Radio("MXHRadioGroup")->itemIndex() == 0
                     && Combo("RCComboBox")->currentIndex() == 10;
                 beforeWriteAll = rig.sim.requestCount();
-                RegsInfoForm->SendToDeviceAllBitBtn->click();
+                form().SendToDeviceAllBitBtn->click();
             },
-            [] { RegsInfoForm->CancelBitBtn->click(); },
+            [&] { form().CancelBitBtn->click(); },
         });
-        w->ReadSettingsFromFileItem->trigger();
+        QVERIFY(RunMenu(w->ReadSettingsFromFileItem));
         QCOMPARE(openDialog.shown, 1);
-        QCOMPARE(form.shown, 2);
-        QVERIFY(!form.timedOut && !openDialog.timedOut);
+        QCOMPARE(formScript.shown, 2);
+        QVERIFY(!formScript.timedOut && !openDialog.timedOut);
     }
-    QVERIFY(!IsPortOpen(S()));
+    QVERIFY(!IsPortOpen(session()));
     QVERIFY(shownFromFile);
     QCOMPARE(beforeWriteAll, beforeLoad);   // loading the file never opened the port
     // Every group, in the write order (groups built later come between).
@@ -167,7 +164,7 @@ void TstRoad::deviceToFileAndBack()
     for (const QString& t : Texts())
         QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
     QVERIFY(!Texts().contains(QStringLiteral("Не удалось прочитать данные из файла!")));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstRoad)

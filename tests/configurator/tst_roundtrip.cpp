@@ -25,82 +25,6 @@ struct Field {
     QString value;   // as the controller answers it
 };
 
-// A value the form accepts for a parameter of a group description.
-// `finer`: a real of fixed decimals may come from the controller with one
-// digit more than the form shows.
-QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& spec, bool finer = false)
-{
-    auto between = [&](double lo, double hi) {
-        return lo + std::floor(rnd.bounded(hi - lo + 1.0));
-    };
-    double lo = p.loFn ? p.loFn(S()) : p.lo;
-    double hi = p.hiFn ? p.hiFn(S()) : p.hi;
-    if (!p.hasRange) {
-        lo = -1e9;
-        hi = 1e9;
-    }
-    if (spec.kind == KindIntCombobox || spec.kind == KindIntRadiogroup) {
-        const int count = int(QString::fromUtf8(spec.items).split(u'|').size());
-        lo = std::max(lo, double(spec.b));
-        hi = std::min(hi, double(spec.b + count - 1));
-        return QString::number(qint64(between(lo, hi)));
-    }
-    if (spec.kind == KindIntCheckbox)
-        return QString::number(rnd.bounded(2));
-    lo = std::max(lo, -100000.0);
-    hi = std::min(hi, 100000.0);
-    if (spec.kind != KindFloat)
-        return QString::number(qint64(between(lo, hi)));
-    // Reals with the item's decimals (groups CO and MC take the controller's:
-    // any from 0 to 4); the portion of a pulse meter stays above every bound.
-    const bool ownDecimals = p.afterLoad && (p.name.rfind("CO", 0) == 0 || p.name.rfind("MCP", 0) == 0);
-    const int decimals = ownDecimals ? int(rnd.bounded(5)) : spec.b + (finer && rnd.bounded(2) ? 1 : 0);
-    if (p.name.rfind("MCP", 0) == 0)
-        lo = 1.0;
-    const double step = std::pow(10.0, -decimals);
-    const double units = std::floor(rnd.bounded((hi - lo) / step + 1.0));
-    return QString::number(lo + units * step, 'f', decimals);
-}
-
-std::vector<Field> drawController(QRandomGenerator& rnd, bool finer = false)
-{
-    std::vector<Field> out;
-    // The working levels are checked against the tube's upper bound: PMH
-    // first, the levels below 200.
-    for (const GroupSpec* g : SettingsGroups()) {
-        for (const GroupDef& d : g->defs) {
-            if (d.readCommand.empty())
-                continue;
-            for (const GroupParam& p : d.params) {
-                if (p.load != LoadOp::Load)
-                    continue;
-                const ParamSpec* spec = g->Param(p.name);
-                if (!spec)
-                    continue;
-                QString v = drawValue(rnd, p, *spec, finer);
-                if (p.name == "PML" || p.name == "PMC" || p.name == "PMA")
-                    v = QString::number(rnd.bounded(201));
-                if (p.name == "MPQ" && v == QLatin1String("0"))
-                    v = QStringLiteral("10");
-                out.push_back({SimGroup(d), S().Params().Find(p.name)->FieldLetter(), v});
-            }
-        }
-    }
-    // Summer and winter rules: a day of the month or a first or last weekday.
-    for (const char* group : {"RS", "RW"}) {
-        const bool summer = QByteArray(group) == "RS";
-        out.push_back({group, u'M', QString::number(summer ? 2 + rnd.bounded(4) : 9 + rnd.bounded(3))});
-        const int kind = rnd.bounded(3);
-        const QString day = kind == 0 ? QString::number(1 + rnd.bounded(31))
-                                      : (kind == 1 ? QStringLiteral("+") : QStringLiteral("-"))
-                                            + QString::number(rnd.bounded(7));
-        out.push_back({group, u'D', day});
-        out.push_back({group, u'T', QString::number(rnd.bounded(24))});
-        out.push_back({group, u'N', QString::number(rnd.bounded(24))});
-    }
-    return out;
-}
-
 bool sameValue(const Field& f, const QString& got)
 {
     if (f.group == QLatin1String("RS") || f.group == QLatin1String("RW"))
@@ -111,17 +35,93 @@ bool sameValue(const Field& f, const QString& got)
     const double y = got.toDouble(&b);
     return a && b && std::abs(x - y) < 1e-9;
 }
-
 } // namespace
 
-class TstRoundTrip : public QObject {
+// The cases of this test class, with their helpers.
+class RoundTripCases : public tabmp::TabCases {
+public:
+    // A value the form accepts for a parameter of a group description.
+    // `finer`: a real of fixed decimals may come from the controller with one
+    // digit more than the form shows.
+    QString drawValue(QRandomGenerator& rnd, const GroupParam& p, const ParamSpec& spec, bool finer = false)
+    {
+        auto between = [&](double lo, double hi) {
+            return lo + std::floor(rnd.bounded(hi - lo + 1.0));
+        };
+        double lo = p.loFn ? p.loFn(session()) : p.lo;
+        double hi = p.hiFn ? p.hiFn(session()) : p.hi;
+        if (!p.hasRange) {
+            lo = -1e9;
+            hi = 1e9;
+        }
+        if (spec.kind == KindIntCombobox || spec.kind == KindIntRadiogroup) {
+            const int count = int(QString::fromUtf8(spec.items).split(u'|').size());
+            lo = std::max(lo, double(spec.b));
+            hi = std::min(hi, double(spec.b + count - 1));
+            return QString::number(qint64(between(lo, hi)));
+        }
+        if (spec.kind == KindIntCheckbox)
+            return QString::number(rnd.bounded(2));
+        lo = std::max(lo, -100000.0);
+        hi = std::min(hi, 100000.0);
+        if (spec.kind != KindFloat)
+            return QString::number(qint64(between(lo, hi)));
+        // Reals with the item's decimals (groups CO and MC take the controller's:
+        // any from 0 to 4); the portion of a pulse meter stays above every bound.
+        const bool ownDecimals = p.afterLoad && (p.name.rfind("CO", 0) == 0 || p.name.rfind("MCP", 0) == 0);
+        const int decimals = ownDecimals ? int(rnd.bounded(5)) : spec.b + (finer && rnd.bounded(2) ? 1 : 0);
+        if (p.name.rfind("MCP", 0) == 0)
+            lo = 1.0;
+        const double step = std::pow(10.0, -decimals);
+        const double units = std::floor(rnd.bounded((hi - lo) / step + 1.0));
+        return QString::number(lo + units * step, 'f', decimals);
+    }
+
+    std::vector<Field> drawController(QRandomGenerator& rnd, bool finer = false)
+    {
+        std::vector<Field> out;
+        // The working levels are checked against the tube's upper bound: PMH
+        // first, the levels below 200.
+        for (const GroupSpec* g : SettingsGroups()) {
+            for (const GroupDef& d : g->defs) {
+                if (d.readCommand.empty())
+                    continue;
+                for (const GroupParam& p : d.params) {
+                    if (p.load != LoadOp::Load)
+                        continue;
+                    const ParamSpec* spec = g->Param(p.name);
+                    if (!spec)
+                        continue;
+                    QString v = drawValue(rnd, p, *spec, finer);
+                    if (p.name == "PML" || p.name == "PMC" || p.name == "PMA")
+                        v = QString::number(rnd.bounded(201));
+                    if (p.name == "MPQ" && v == QLatin1String("0"))
+                        v = QStringLiteral("10");
+                    out.push_back({SimGroup(d), session().Params().Find(p.name)->FieldLetter(), v});
+                }
+            }
+        }
+        // Summer and winter rules: a day of the month or a first or last weekday.
+        for (const char* group : {"RS", "RW"}) {
+            const bool summer = QByteArray(group) == "RS";
+            out.push_back({group, u'M', QString::number(summer ? 2 + rnd.bounded(4) : 9 + rnd.bounded(3))});
+            const int kind = rnd.bounded(3);
+            const QString day = kind == 0 ? QString::number(1 + rnd.bounded(31))
+                                          : (kind == 1 ? QStringLiteral("+") : QStringLiteral("-"))
+                                                + QString::number(rnd.bounded(7));
+            out.push_back({group, u'D', day});
+            out.push_back({group, u'T', QString::number(rnd.bounded(24))});
+            out.push_back({group, u'N', QString::number(rnd.bounded(24))});
+        }
+        return out;
+    }
+};
+
+class TstRoundTrip : public QObject, public RoundTripCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        RegisterBuiltGroups(S());
-    }
+    void init() { beginFlowCase(true); }
+    void cleanup() { endFlowCase(); }
     void everySettingThroughAFile_data();
     void everySettingThroughAFile();
     void changesOnly_data() { everySettingThroughAFile_data(); }
@@ -140,20 +140,20 @@ void TstRoundTrip::everySettingThroughAFile()
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
-    Rig rig;
-    S().DoCheck = 0;   // random assignments clash
+    Rig rig(*this);
+    session().program.DoCheck = 0;   // random assignments clash
     const std::vector<Field> first = drawController(rnd);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(IdentifyDevice(S()));
-    QVERIFY(ProbeDevice(S()));
-    QVERIFY(ReadAllGroups(S(), true, std::string()));
-    ClosePort(S());
-    SetWriteAllMode(S());
-    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(IdentifyDevice(session()));
+    QVERIFY(ProbeDevice(session()));
+    QVERIFY(ReadAllGroups(session(), true, std::string()));
+    ClosePort(session());
+    SetWriteAllMode(session());
+    QVERIFY2(ValidateAllGroups(session()), qPrintable(form().ErrorLabel->text()));
     const QString path = rig.dir.filePath(QStringLiteral("every.vcfg"));
-    SaveConfigurationFile(S(), path);
+    SaveConfigurationFile(session(), path);
 
     // The controller now holds other values; the file's go back to it. It
     // keeps its odorization rates and meter values in fixed point: with the
@@ -168,14 +168,14 @@ void TstRoundTrip::everySettingThroughAFile()
             v = QString::number(v.toDouble(), 'f', dot < 0 ? 0 : int(first[i].value.size()) - dot - 1);
         rig.sim.setValue(second[i].group, second[i].letter, v);
     }
-    S().SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(S(), path));
-    SetWriteAllMode(S());
-    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), path));
+    SetWriteAllMode(session());
+    QVERIFY2(ValidateAllGroups(session()), qPrintable(form().ErrorLabel->text()));
     MessageService::clearHistory();
-    QVERIFY(WriteAllGroups(S()));
-    ClosePort(S());
-    S().SettingsFromFile = 0;
+    QVERIFY(WriteAllGroups(session()));
+    ClosePort(session());
+    session().values.SettingsFromFile = false;
     QStringList texts;
     for (const MsgRequest& m : MessageService::history()) {
         if (!m.text.startsWith(QStringLiteral("Версия:")))
@@ -203,16 +203,16 @@ void TstRoundTrip::changesOnly()
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
     QFETCH(quint32, seed);
     QRandomGenerator rnd(seed);
-    Rig rig;
-    S().DoCheck = 0;
+    Rig rig(*this);
+    session().program.DoCheck = 0;
     const std::vector<Field> first = drawController(rnd, true);
     for (const Field& f : first)
         rig.sim.setValue(f.group, f.letter, f.value);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(IdentifyDevice(S()));
-    QVERIFY(ProbeDevice(S()));
-    QVERIFY(ReadAllGroups(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(IdentifyDevice(session()));
+    QVERIFY(ProbeDevice(session()));
+    QVERIFY(ReadAllGroups(session(), true, std::string()));
+    ClosePort(session());
 
     // Parameters the operator can change on the form (the profile is the
     // dialog's; the summer and winter rules are not items).
@@ -239,7 +239,7 @@ void TstRoundTrip::changesOnly()
     for (int n = 0; n < 12; ++n) {
         const Candidate& c = candidates[rnd.bounded(quint32(candidates.size()))];
         const std::string& name = c.param->name;
-        BaseElementItem* item = S().Params().Find(name);
+        BaseElementItem* item = session().Params().Find(name);
         QString v = drawValue(rnd, *c.param, *c.spec);
         if (name == "PML" || name == "PMC" || name == "PMA")
             v = QString::number(rnd.bounded(201));
@@ -262,12 +262,12 @@ void TstRoundTrip::changesOnly()
         if (std::abs(expected[{f.group, f.letter}].toDouble() - f.value.toDouble()) > 1e-9)
             changed.insert({f.group, f.letter});
     }
-    SetWriteChangesMode(S());
-    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    SetWriteChangesMode(session());
+    QVERIFY2(ValidateAllGroups(session()), qPrintable(form().ErrorLabel->text()));
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteAllGroups(S()));
-    ClosePort(S());
+    QVERIFY(WriteAllGroups(session()));
+    ClosePort(session());
     QStringList texts;
     for (const MsgRequest& m : MessageService::history())
         texts << m.text;

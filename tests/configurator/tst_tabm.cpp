@@ -17,11 +17,11 @@ const QString kMC4 = QStringLiteral("MC4");
 
 } // namespace
 
-class TstTabM : public QObject {
+class TstTabM : public QObject, public tabmp::TabCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
-    void init() { QLocale::setDefault(QLocale::c()); }
+    void init() { beginFlowCase(); QLocale::setDefault(QLocale::c()); }
+    void cleanup() { endFlowCase(); }
 
     void bounds_data();
     void bounds();
@@ -166,9 +166,9 @@ void TstTabM::bounds()
     QFETCH(QString, name);
     QFETCH(QString, entry);
     QFETCH(QString, text);
-    Rig rig;
+    Rig rig(*this);
     CheckEntry(name, entry, text,
-               text.isEmpty() && FindEditByName(name.toStdString(), RegsInfoForm) && !name.startsWith(QStringLiteral("MC"))
+               text.isEmpty() && FindEditByName(name.toStdString(), &form()) && !name.startsWith(QStringLiteral("MC"))
                    ? QByteArray(1, FieldOf(name).toLatin1()) + '=' + entry.toLatin1()
                    : QByteArray());
 }
@@ -182,28 +182,28 @@ void TstTabM::lineInstance()
         {"Не удалось распознать тип расходомера вычислителя газа 6 !"},
         {"Не удалось прочитать параметры опроса вычислителя расхода газа 6 !"},
     };
-    Rig rig;
+    Rig rig(*this);
     const QString mf6 = QStringLiteral("MF6");
     rig.sim.setValue(mf6, u'A', QStringLiteral("7"));
     rig.sim.setValue(mf6, u'P', QStringLiteral("9"));
     rig.sim.setValue(mf6, u'T', QStringLiteral("3"));
     rig.sim.setValue(mf6, u'I', QStringLiteral("2"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMFGroup(S(), 5, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMFGroup(session(), 5, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MF6.APTI"});
     QCOMPARE(Item<ItemInt>("MFA6")->value, 7);
     QCOMPARE(Combo("MFT6ComboBox")->currentText(), QStringLiteral("СМ-318 v3.0"));
     QCOMPARE(Combo("MFI6ComboBox")->currentText(), QStringLiteral("2"));
 
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMFGroup(S(), 5));
-    QCOMPARE(GroupWriteCommands(S())["MF6"].command, std::string("\\\\\\MF6A=7P=9T=3I=2\r"));
-    QCOMPARE(GroupWriteCommands(S())["MF6"].echoKey, std::string("I="));
-    SetWriteChangesMode(S());
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMFGroup(session(), 5));
+    QCOMPARE(GroupWriteCommands(session())["MF6"].command, std::string("\\\\\\MF6A=7P=9T=3I=2\r"));
+    QCOMPARE(GroupWriteCommands(session())["MF6"].echoKey, std::string("I="));
+    SetWriteChangesMode(session());
     Enter(QStringLiteral("MFP6"), QStringLiteral("10"));
     Enter(QStringLiteral("MFI6"), QStringLiteral("4"));
-    QVERIFY(ValidateMFGroup(S(), 5));
-    QCOMPARE(GroupWriteCommands(S())["MF6"].command, std::string("\\\\\\MF6P=10I=4\r"));
+    QVERIFY(ValidateMFGroup(session(), 5));
+    QCOMPARE(GroupWriteCommands(session())["MF6"].command, std::string("\\\\\\MF6P=10I=4\r"));
 
     // The controller leaves out T: its text for line 6, then the line is read
     // back (three passes, all without T) and the writer gives the read-back's
@@ -211,55 +211,56 @@ void TstTabM::lineInstance()
     Quick(rig.sim);
     rig.sim.omitField(mf6, u'T');
     MessageService::clearHistory();
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMFGroup(S(), 5));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMFGroup(session(), 5));
     int before = rig.sim.requestCount();
-    S().WriteInProgress = 1;
-    QVERIFY(!WriteMFGroup(S(), 5));
+    session().write.WriteInProgress = true;
+    QVERIFY(!WriteMFGroup(session(), 5));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MF6A=7P=10T=3I=4", kRead + "MF6.APTI",
                                                         kRead + "MF6.APTI", kRead + "MF6.APTI"}));
     QCOMPARE(Texts(), (QStringList {QStringLiteral("Не удалось записать тип расходомера вычислителя газа 6 !"),
                                     QStringLiteral("Не удалось распознать тип расходомера вычислителя газа 6 !")}));
     // From a file: no read-back, true.
-    S().SettingsFromFile = 1;
+    session().values.SettingsFromFile = true;
     before = rig.sim.requestCount();
-    QVERIFY(WriteMFGroup(S(), 5));
+    QVERIFY(WriteMFGroup(session(), 5));
     QCOMPARE(rig.requests(before).size(), 1);
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 
     // No answer to the read: the line's own read-failure text, on the third pass.
     rig.sim.setFaults(confsim::Faults {true});
     MessageService::clearHistory();
-    S().WriteInProgress = 0;
-    QVERIFY(!ReadMFGroup(S(), 5, true, std::string()));
+    session().write.WriteInProgress = false;
+    QVERIFY(!ReadMFGroup(session(), 5, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры опроса вычислителя расхода газа 6 !")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstTabM::rangeErrorBringsLinePageToFront()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMFGroup(S(), 3, true, std::string()));
-    ClosePort(S());
-    RegsInfoForm->show();
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    auto* lines = RegsInfoForm->findChild<QTabWidget*>(QStringLiteral("RashodomerOprosParamsPageControl"));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMFGroup(session(), 3, true, std::string()));
+    ClosePort(session());
+    form().show();
+    QApplication::setActiveWindow(&form());
+    form().CfgPageControl->setCurrentIndex(0);
+    auto* lines = form().findChild<QTabWidget*>(QStringLiteral("RashodomerOprosParamsPageControl"));
     QVERIFY(lines);
     lines->setCurrentIndex(0);
     Enter(QStringLiteral("MFA4"), QStringLiteral("254"));
-    SetWriteAllMode(S());
-    QVERIFY(!ValidateMFGroup(S(), 3));
+    SetWriteAllMode(session());
+    QVERIFY(!ValidateMFGroup(session(), 3));
     QCOMPARE(lines->currentWidget()->objectName(), QStringLiteral("Line4TabSheet"));
-    QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("ConfigurationTabSheet"));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FindEditByName("MFA4", RegsInfoForm)));
+    QCOMPARE(form().CfgPageControl->currentWidget()->objectName(), QStringLiteral("ConfigurationTabSheet"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FindEditByName("MFA4", &form())));
 
     // An input error moves nothing.
     lines->setCurrentIndex(0);
     Enter(QStringLiteral("MFA4"), QString());
-    QVERIFY(!ValidateMFGroup(S(), 3));
+    QVERIFY(!ValidateMFGroup(session(), 3));
     QCOMPARE(lines->currentWidget()->objectName(), QStringLiteral("Line1TabSheet"));
-    RegsInfoForm->hide();
+    form().hide();
 }
 
 // The portion's lower bound follows the decimals the controller's reply
@@ -295,12 +296,12 @@ void TstTabM::pulseMeterPortionBound()
     QFETCH(QString, entry);
     QFETCH(QString, bound);
     QFETCH(QByteArray, sent);
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue(QStringLiteral("MC1"), u'P', reply);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMCGroup(S(), 0, true, std::string()));
-    ClosePort(S());
-    QCOMPARE(FindEditByName("MCP1", RegsInfoForm)->text(), shown);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMCGroup(session(), 0, true, std::string()));
+    ClosePort(session());
+    QCOMPARE(FindEditByName("MCP1", &form())->text(), shown);
     CheckEntry(QStringLiteral("MCP1"), entry,
                bound.isEmpty() ? QString()
                                : QStringLiteral("Значение порции импульсного расходомера 1 должно быть в диапазоне [")
@@ -312,26 +313,26 @@ void TstTabM::pulseMeterPortionBound()
 // text is written with the system's decimal separator.
 void TstTabM::pulseMeterDecimalsFromReplyOnly()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue(QStringLiteral("MC2"), u'P', QStringLiteral("0.0010"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMCGroup(S(), 1, true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMCGroup(session(), 1, true, std::string()));
+    ClosePort(session());
     auto* p = Item<ItemFloat>("MCP2");
     QCOMPARE(p->decimals, 4);
     QCOMPARE(Item<ItemFloat>("MCX2")->decimals, 2);   // the minimum flow keeps its two
     const std::string file = "\\\\\\MCE2=1\r\n\\\\\\MCP2=2.5\r\n\\\\\\MCX2=3.5\r\n\\\\\\MCS2=50\r\n\\\\\\MCN2=4\r\n";
-    QVERIFY(ReadMCGroup(S(), 1, false, file));
+    QVERIFY(ReadMCGroup(session(), 1, false, file));
     QCOMPARE(p->decimals, 4);
-    QCOMPARE(FindEditByName("MCP2", RegsInfoForm)->text(), QStringLiteral("2.5000"));
+    QCOMPARE(FindEditByName("MCP2", &form())->text(), QStringLiteral("2.5000"));
     QVERIFY(Item<ItemInt>("MCZ2")->IsEmpty());
     QVERIFY(!Check("MCZ2EnableCheckBox")->isChecked());
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Enter(QStringLiteral("MCP2"), QStringLiteral("0,00005"));
-    SetWriteAllMode(S());
-    QVERIFY(!ValidateMCGroup(S(), 1));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    SetWriteAllMode(session());
+    QVERIFY(!ValidateMCGroup(session(), 1));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Значение порции импульсного расходомера 2 должно быть в диапазоне "
                             "[0,0001-3000] м3/импульс!"));
 }
@@ -345,69 +346,69 @@ void TstTabM::pulseMeterTwoCommands()
         {"Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера 4 !"},
         {"Не удалось записать параметры импульсных расходомеров 4 !"},
     };
-    Rig rig;
+    Rig rig(*this);
     for (auto [f, v] : {std::pair {u'E', "1"}, {u'P', "0.000100"}, {u'X', "2.50"}, {u'S', "40"}, {u'N', "3"}, {u'Z', "1"}})
         rig.sim.setValue(kMC4, f, QString::fromLatin1(v));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMCGroup(S(), 3, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMCGroup(session(), 3, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MC4.EPXSNZ"});
     QVERIFY(Check("MCE4CheckBox")->isChecked());
     QCOMPARE(Radio("MCZ4RadioGroup")->itemIndex(), 1);
     QCOMPARE(Combo("MCN4ComboBox")->currentText(), QStringLiteral("3"));
 
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4P=0.00010001X=2.500\r"));
-    QCOMPARE(GroupWriteCommands(S())["MC4"].echoKey, std::string("X="));
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("N="));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QCOMPARE(GroupWriteCommands(session())["MC4"].command, std::string("\\\\\\MC.C=4P=0.00010001X=2.500\r"));
+    QCOMPARE(GroupWriteCommands(session())["MC4"].echoKey, std::string("X="));
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].command, std::string("\\\\\\MC.C=4S=40N=3\r"));
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].echoKey, std::string("N="));
     int before = rig.sim.requestCount();
-    S().WriteInProgress = 1;
+    session().write.WriteInProgress = true;
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(S(), 3));
+    QVERIFY(WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=2.500", kWrite + "MC.C=4S=40N=3"}));
     QVERIFY(Texts().isEmpty());
 
     // Changes mode, only the strobe changed: only the second command.
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     Enter(QStringLiteral("MCS4"), QStringLiteral("60"));
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QVERIFY(GroupWriteCommands(S())["MC4"].command.empty());
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=60\r"));
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].echoKey, std::string("S="));
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QVERIFY(GroupWriteCommands(session())["MC4"].command.empty());
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].command, std::string("\\\\\\MC.C=4S=60\r"));
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].echoKey, std::string("S="));
 
     // The controller keeps its minimum flow: the first command's text, the
     // second command all the same, then one read-back.
     rig.sim.rejectWrites(kMC4, u'X');
-    SetWriteAllMode(S());
+    SetWriteAllMode(session());
     Enter(QStringLiteral("MCX4"), QStringLiteral("3.00"));
-    QVERIFY(ValidateMCGroup(S(), 3));
+    QVERIFY(ValidateMCGroup(session(), 3));
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(S(), 3));
+    QVERIFY(WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
                                                         kWrite + "MC.C=4S=60N=3", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось изменить значение минимального расхода (отсечки) импульсного расходомера 4 !")});
-    QCOMPARE(FindEditByName("MCX4", RegsInfoForm)->text(), QStringLiteral("2.50"));
+    QCOMPARE(FindEditByName("MCX4", &form())->text(), QStringLiteral("2.50"));
     rig.sim.rejectWrites(kMC4, u'X', false);
 
     // A failed first exchange: the meter's text, the read-back, false; the
     // second command is not sent.
     Quick(rig.sim);
     Enter(QStringLiteral("MCX4"), QStringLiteral("3.00"));
-    QVERIFY(ValidateMCGroup(S(), 3));
+    QVERIFY(ValidateMCGroup(session(), 3));
     before = rig.sim.requestCount();
     confsim::Faults f;
     f.failRequests = {before + 1, before + 2, before + 3};   // three attempts
     rig.sim.setFaults(f);
     MessageService::clearHistory();
-    QVERIFY(!WriteMCGroup(S(), 3));
+    QVERIFY(!WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4P=0.00010001X=3.000",
                                                         kWrite + "MC.C=4P=0.00010001X=3.000",
                                                         kWrite + "MC.C=4P=0.00010001X=3.000", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры импульсных расходомеров 4 !")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // A write reply without Z is accepted silently; one without E says so only
@@ -415,33 +416,33 @@ void TstTabM::pulseMeterTwoCommands()
 void TstTabM::pulseMeterMissingEchoes()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось записать разрешение использования канала импульсного расходомера 4 !"}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMCGroup(S(), 3, true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMCGroup(session(), 3, true, std::string()));
     rig.sim.omitField(QStringLiteral("MC"), u'Z');
     rig.sim.omitField(QStringLiteral("MC"), u'E');
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     Enter(QStringLiteral("MCZ4"), QStringLiteral("1"));
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4Z=1\r"));
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].command, std::string("\\\\\\MC.C=4Z=1\r"));
     int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
-    QVERIFY(WriteMCGroup(S(), 3));
+    session().write.WriteInProgress = true;
+    QVERIFY(WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before).size(), 1);   // no mismatch, no read-back
     QVERIFY(Texts().isEmpty());
     // The value it took is the controller's now: no change left to write.
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QVERIFY(GroupWriteCommands(S())["MC4#2"].command.empty());
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QVERIFY(GroupWriteCommands(session())["MC4#2"].command.empty());
 
     // E changed, read from the controller: its write-missing text and the
     // read-back.
     Enter(QStringLiteral("MCE4"), QStringLiteral("1"));
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4E=1\r"));
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QCOMPARE(GroupWriteCommands(session())["MC4"].command, std::string("\\\\\\MC.C=4E=1\r"));
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(S(), 3));
+    QVERIFY(WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MC.C=4E=1", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось записать разрешение использования канала импульсного расходомера 4 !")});
@@ -449,19 +450,19 @@ void TstTabM::pulseMeterMissingEchoes()
     // E loaded from a file: every value is written, the missing E says nothing.
     const std::string file = "\\\\\\MCE4=1\r\n\\\\\\MCP4=2.000\r\n\\\\\\MCX4=3.50\r\n\\\\\\MCS4=50\r\n\\\\\\MCN4=4\r\n"
                              "\\\\\\MCZ4=0\r\n";
-    QVERIFY(ReadMCGroup(S(), 3, false, file));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateMCGroup(S(), 3));
-    QCOMPARE(GroupWriteCommands(S())["MC4"].command, std::string("\\\\\\MC.C=4E=1P=2.0000X=3.500\r"));
-    QCOMPARE(GroupWriteCommands(S())["MC4#2"].command, std::string("\\\\\\MC.C=4S=50N=4Z=0\r"));
-    S().SettingsFromFile = 1;
+    QVERIFY(ReadMCGroup(session(), 3, false, file));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateMCGroup(session(), 3));
+    QCOMPARE(GroupWriteCommands(session())["MC4"].command, std::string("\\\\\\MC.C=4E=1P=2.0000X=3.500\r"));
+    QCOMPARE(GroupWriteCommands(session())["MC4#2"].command, std::string("\\\\\\MC.C=4S=50N=4Z=0\r"));
+    session().values.SettingsFromFile = true;
     before = rig.sim.requestCount();
     MessageService::clearHistory();
-    QVERIFY(WriteMCGroup(S(), 3));
+    QVERIFY(WriteMCGroup(session(), 3));
     QCOMPARE(rig.requests(before).size(), 2);
     QVERIFY(Texts().isEmpty());
-    S().SettingsFromFile = 0;
-    ClosePort(S());
+    session().values.SettingsFromFile = false;
+    ClosePort(session());
 }
 
 // Sensor P (index 4): its read command, items, request without a point and
@@ -472,40 +473,40 @@ void TstTabM::sensorInstance()
         {"Не удалось распознать пусковую паузу связи HART-датчика давления емкости хранения !"},
         {"Не удалось распознать длину преамбулы для HART-датчика мерной трубки !"},
     };
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
     QCOMPARE(rig.requests(), QList<QByteArray> {kRead + "MHP.TSPI"});
     QCOMPARE(Item<ItemInt>("MHPT")->value, 1000);
     QCOMPARE(Item<ItemInt>("MHPI")->value, 10000);
     QVERIFY(Check("MHPTEnableCheckBox")->isChecked());
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMHGroup(S(), 4));
-    QCOMPARE(GroupWriteCommands(S())["MH5"].command, std::string("\\\\\\MHPT=1000S=5000P=5I=10000\r"));
-    QCOMPARE(GroupWriteCommands(S())["MH5"].echoKey, std::string("I="));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMHGroup(session(), 4));
+    QCOMPARE(GroupWriteCommands(session())["MH5"].command, std::string("\\\\\\MHPT=1000S=5000P=5I=10000\r"));
+    QCOMPARE(GroupWriteCommands(session())["MH5"].echoKey, std::string("I="));
     // The rate switched off: neither checked nor written, S right after the letter.
     Check("MHPTEnableCheckBox")->setChecked(false);
-    FindEditByName("MHPT", RegsInfoForm)->setText(QStringLiteral("999999"));
-    QVERIFY(ValidateMHGroup(S(), 4));
-    QCOMPARE(GroupWriteCommands(S())["MH5"].command, std::string("\\\\\\MHPS=5000P=5I=10000\r"));
+    FindEditByName("MHPT", &form())->setText(QStringLiteral("999999"));
+    QVERIFY(ValidateMHGroup(session(), 4));
+    QCOMPARE(GroupWriteCommands(session())["MH5"].command, std::string("\\\\\\MHPS=5000P=5I=10000\r"));
 
     // A reply without T clears the rate and its box; one without S fails
     // with the sensor's text on the third pass.
     rig.sim.omitField(QStringLiteral("MHP"), u'T');
-    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
+    QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
     QVERIFY(Item<ItemInt>("MHPT")->IsEmpty());
     QVERIFY(!Check("MHPTEnableCheckBox")->isChecked());
     rig.sim.omitField(QStringLiteral("MHP"), u'S');
     MessageService::clearHistory();
-    QVERIFY(!ReadMHGroup(S(), 4, true, std::string()));
+    QVERIFY(!ReadMHGroup(session(), 4, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral(
                           "Не удалось распознать пусковую паузу связи HART-датчика давления емкости хранения !")});
     // The first sensor names the measuring tube.
     MessageService::clearHistory();
     rig.sim.omitField(QStringLiteral("MHM"), u'P');
-    QVERIFY(!ReadMHGroup(S(), 0, true, std::string()));
+    QVERIFY(!ReadMHGroup(session(), 0, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать длину преамбулы для HART-датчика мерной трубки !")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // A refused start pause: the write-missing text quotes the controller's line
@@ -520,19 +521,19 @@ void TstTabM::sensorQuotesControllerLine()
         {"Не удалось изменить пусковую паузу HART-датчика давления емкости хранения !"},
         {"Не удалось записать пусковую паузу связи HART-датчика давления емкости хранения !"},
     };
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
     Quick(rig.sim);
     rig.sim.omitField(QStringLiteral("MHP"), u'S');
     rig.sim.setExtraLines(QStringLiteral("MHP"), {QStringLiteral("Пусковая пауза %s %n вне диапазона")});
-    SetWriteChangesMode(S());
+    SetWriteChangesMode(session());
     Enter(QStringLiteral("MHPS"), QStringLiteral("6000"));
-    QVERIFY(ValidateMHGroup(S(), 4));
+    QVERIFY(ValidateMHGroup(session(), 4));
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    session().write.WriteInProgress = true;
     int before = rig.sim.requestCount();
-    QVERIFY(!WriteMHGroup(S(), 4));   // the read-back finds no S either
+    QVERIFY(!WriteMHGroup(session(), 4));   // the read-back finds no S either
     QCOMPARE(rig.requests(before).size(), 4);
     const QString missing = QStringLiteral("Не удалось записать пусковую паузу связи HART-датчика давления емкости хранения !");
     QCOMPARE(Texts(), (QStringList {missing + QStringLiteral(" Получена ошибка: \"Пусковая пауза %s %n вне диапазона\"."),
@@ -543,16 +544,16 @@ void TstTabM::sensorQuotesControllerLine()
     // (The echo key is found in the echoed request line.)
     rig.sim.setExtraLines(QStringLiteral("MHP"), {});
     rig.sim.omitField(QStringLiteral("MHP"), u'S', false);
-    QVERIFY(ReadMHGroup(S(), 4, true, std::string()));
+    QVERIFY(ReadMHGroup(session(), 4, true, std::string()));
     Enter(QStringLiteral("MHPS"), QStringLiteral("6500"));
-    QVERIFY(ValidateMHGroup(S(), 4));
+    QVERIFY(ValidateMHGroup(session(), 4));
     rig.sim.setReplyHook([](const QByteArray& request) -> std::optional<QByteArray> {
         if (!request.startsWith(kWrite + "MHP"))
             return std::nullopt;
         return Frame(request, "MHP", {});
     });
     MessageService::clearHistory();
-    QVERIFY(WriteMHGroup(S(), 4));
+    QVERIFY(WriteMHGroup(session(), 4));
     QCOMPARE(Texts(), QStringList {missing});
     rig.sim.setReplyHook({});
 
@@ -560,11 +561,11 @@ void TstTabM::sensorQuotesControllerLine()
     rig.sim.rejectWrites(QStringLiteral("MHP"), u'S');
     rig.sim.setExtraLines(QStringLiteral("MHP"), {QStringLiteral("Пусковая пауза: ошибка")});
     Enter(QStringLiteral("MHPS"), QStringLiteral("7000"));
-    QVERIFY(ValidateMHGroup(S(), 4));
+    QVERIFY(ValidateMHGroup(session(), 4));
     MessageService::clearHistory();
-    QVERIFY(WriteMHGroup(S(), 4));
+    QVERIFY(WriteMHGroup(session(), 4));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить пусковую паузу HART-датчика давления емкости хранения !")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // What each writer does after a write: MU always reads back (also for
@@ -613,7 +614,7 @@ void TstTabM::endings()
         {refused ? "Не удалось изменить " : ""},         // the controller kept its value
         {readBackFails ? "Не удалось прочитать " : ""},  // the read-back failed
     };
-    Rig rig;
+    Rig rig(*this);
     const Ending e = RunEnding(rig, name, entry, refused, fromFile, readBackFails);
     QCOMPARE(e.result, result);
     int reads = 0;
@@ -629,38 +630,38 @@ void TstTabM::endings()
 void TstTabM::pliPartialReplyClears()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать общие параметры опроса по HART!"}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMHFGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMHFGroup(session(), true, std::string()));
     QVERIFY(Check("MHFIEnableCheckBox")->isChecked());
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("MH");
     rig.sim.setFaults(partial);
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(ReadMHFGroup(S(), true, std::string()));
+    QVERIFY(ReadMHFGroup(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QVERIFY(Texts().isEmpty());
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"}) {
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
         QVERIFY2(!Check((QByteArray(n) + "EnableCheckBox").constData())->isChecked(), n);
     }
-    QCOMPARE(FindEditByName("MHFI", RegsInfoForm)->text(), QString());
+    QCOMPARE(FindEditByName("MHFI", &form())->text(), QString());
     QCOMPARE(Radio("MHFARadioGroup")->itemIndex(), -1);
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMHFGroup(S()));
-    QVERIFY(GroupWriteCommands(S())["MHF"].command.empty());
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMHFGroup(session()));
+    QVERIFY(GroupWriteCommands(session())["MHF"].command.empty());
     before = rig.sim.requestCount();
-    QVERIFY(WriteMHFGroup(S()));
+    QVERIFY(WriteMHFGroup(session()));
     QCOMPARE(rig.sim.requestCount(), before);
     // MHC knows no partial reply.
     partial.markerOverride = QStringLiteral("MH");
     rig.sim.setFaults(partial);
     Quick(rig.sim);
     MessageService::clearHistory();
-    QVERIFY(!ReadMHCGroup(S(), true, std::string()));
+    QVERIFY(!ReadMHCGroup(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать общие параметры опроса по HART!")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // MHF items are optional: a missing field clears its item, an MHC field
@@ -671,33 +672,33 @@ void TstTabM::pliFieldsMayBeMissing()
         {"Не удалось распознать режим нестандартного опроса по HART!"},
         {"Не удалось распознать максимальную задержку ответа на HART-запрос!"},
     };
-    Rig rig;
+    Rig rig(*this);
     rig.sim.omitField(QStringLiteral("MHF"), u'N');
     rig.sim.setValue(QStringLiteral("MHF"), u'R', QStringLiteral("7"));
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(ReadMHFGroup(S(), true, std::string()));
+    QVERIFY(ReadMHFGroup(session(), true, std::string()));
     QCOMPARE(Combo("MHFRComboBox")->currentText(), QStringLiteral("7"));
     QVERIFY(Check("MHFREnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("MHFN")->IsEmpty());
     QVERIFY(!Check("MHFNEnableCheckBox")->isChecked());
     QVERIFY(Texts().isEmpty());
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMHFGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["MHF"].command, std::string("\\\\\\MHF.R=7I=1000D=500G=20A=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["MHF"].echoKey, std::string("A="));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMHFGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["MHF"].command, std::string("\\\\\\MHF.R=7I=1000D=500G=20A=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["MHF"].echoKey, std::string("A="));
 
     rig.sim.omitField(QStringLiteral("MHC"), u'N');
-    QVERIFY(!ReadMHCGroup(S(), true, std::string()));
+    QVERIFY(!ReadMHCGroup(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать режим нестандартного опроса по HART!")});
-    ClosePort(S());
+    ClosePort(session());
 
-    QVERIFY(ReadMHFGroup(S(), false, "\\\\\\MHCR=1\r\n"));
+    QVERIFY(ReadMHFGroup(session(), false, "\\\\\\MHCR=1\r\n"));
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"})
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
-    S().LastTry = 1;
+    session().exchange.LastTry = true;
     MessageService::clearHistory();
-    QVERIFY(!ReadMHCGroup(S(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
+    QVERIFY(!ReadMHCGroup(session(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать максимальную задержку ответа на HART-запрос!")});
 }
 

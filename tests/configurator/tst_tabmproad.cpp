@@ -101,15 +101,12 @@ QMap<int, QByteArray> expectedMPLines()
 
 } // namespace
 
-class TstTabMPRoad : public QObject {
+class TstTabMPRoad : public QObject, public tabmp::TabCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups(S());
-    }
+    // The program as it starts: every group this build has takes part.
+    void init() { beginFlowCase(true); }
+    void cleanup() { endFlowCase(); }
     void readAllAndBothWriteModes();
     void doubleAssignmentOnTabPStopsWriteAll();
     void configurationFileWithEveryValue();
@@ -118,7 +115,7 @@ private slots:
 void TstTabMPRoad::readAllAndBothWriteModes()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int beforeChanges = 0;
     int beforeAll = 0;
     int afterAll = 0;
@@ -133,17 +130,17 @@ void TstTabMPRoad::readAllAndBothWriteModes()
             };
             for (const auto& [name, entry] : changes)
                 Enter(QString::fromLatin1(name), QString::fromLatin1(entry));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             beforeAll = rig.sim.requestCount();
-            shownAgain = FindEditByName("MHTS", RegsInfoForm)->text() == QStringLiteral("6000")
+            shownAgain = FindEditByName("MHTS", &form())->text() == QStringLiteral("6000")
                 && Radio("PDFRadioGroup")->itemIndex() == 0;
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
+            form().SendToDeviceAllBitBtn->click();
         },
         [&] {
             afterAll = rig.sim.requestCount();
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 3);
@@ -156,7 +153,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
                             "MC2.EPXSNZ", "MC3.EPXSNZ", "MC4.EPXSNZ", "MM.ASDC", "MHC.RIDGAN", "MHF.RIDGAN",
                             "MHM.TSPI", "MHT.TSPI", "MHR.TSPI", "MHL.TSPI", "MHP.TSPI", "PM.LCA", "PQ.QYEL", "P.P",
                             "PQ.PZTV"}));
-    QVERIFY(!RegsInfoForm->IsSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet")));
+    QVERIFY(!form().IsSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet")));
 
     // "Записать изменения": only the changes, in the write order; MU reads
     // itself back; the disconnected filling pump is confirmed by its line.
@@ -197,7 +194,7 @@ void TstTabMPRoad::readAllAndBothWriteModes()
 void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     QString label;
     bool stillOpen = false;
@@ -207,9 +204,9 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
         [&] {
             Enter(QStringLiteral("PZL"), QStringLiteral("5"));   // PZH holds output 5
             before = rig.sim.requestCount();
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
-            label = RegsInfoForm->ErrorLabel->text();
-            stillOpen = RegsInfoForm->isVisible();
+            Press(form().SendToDeviceAllBitBtn);
+            label = form().ErrorLabel->text();
+            stillOpen = form().isVisible();
             QTest::qWait(0);
             focused = QApplication::focusWidget();
             Enter(QStringLiteral("PZL"), QStringLiteral("6"));
@@ -217,16 +214,16 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
             // while its output is permitted.
             Enter(QStringLiteral("PQQ"), QStringLiteral("0"));
             Enter(QStringLiteral("PQE"), QStringLiteral("1"));
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
-            if (RegsInfoForm->isVisible()) {
-                label += u'\n' + RegsInfoForm->ErrorLabel->text();
+            Press(form().SendToDeviceAllBitBtn);
+            if (form().isVisible()) {
+                label += u'\n' + form().ErrorLabel->text();
                 Enter(QStringLiteral("PQE"), QStringLiteral("0"));
-                RegsInfoForm->SendToDeviceAllBitBtn->click();
+                form().SendToDeviceAllBitBtn->click();
             }
         },
         [&] {
             writesAfterPermission = WritesOf(rig.requests(before));
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -246,17 +243,17 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
 void TstTabMPRoad::configurationFileWithEveryValue()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};
-    Rig rig;
+    Rig rig(*this);
     for (const Value& v : distinctValues())
         rig.sim.setValue(QString::fromLatin1(v.group), QChar(v.field), QString::fromLatin1(v.value));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(IdentifyDevice(S()));
-    QVERIFY(ReadAllGroups(S(), true, std::string()));
-    ClosePort(S());
-    SetWriteAllMode(S());
-    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(IdentifyDevice(session()));
+    QVERIFY(ReadAllGroups(session(), true, std::string()));
+    ClosePort(session());
+    SetWriteAllMode(session());
+    QVERIFY2(ValidateAllGroups(session()), qPrintable(form().ErrorLabel->text()));
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
-    SaveConfigurationFile(S(), first);
+    SaveConfigurationFile(session(), first);
     const QByteArray bytes = ReadFile(first);
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(bytes.count("\r\n"), 229);
@@ -266,16 +263,16 @@ void TstTabMPRoad::configurationFileWithEveryValue()
         QCOMPARE(lines[it.key() - 1], it.value() + '\r');
 
     // Loaded into the form (no port) and saved again: the same bytes.
-    S().SettingsFromFile = 1;
-    QVERIFY(LoadSettingsFile(S(), first));
-    QCOMPARE(FindEditByName("MCP3", RegsInfoForm)->text(), QStringLiteral("0.000300"));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), first));
+    QCOMPARE(FindEditByName("MCP3", &form())->text(), QStringLiteral("0.000300"));
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);
-    SetWriteAllMode(S());
-    QVERIFY2(ValidateAllGroups(S()), qPrintable(RegsInfoForm->ErrorLabel->text()));
+    SetWriteAllMode(session());
+    QVERIFY2(ValidateAllGroups(session()), qPrintable(form().ErrorLabel->text()));
     const QString second = rig.dir.filePath(QStringLiteral("second.vcfg"));
-    SaveConfigurationFile(S(), second);
+    SaveConfigurationFile(session(), second);
     QCOMPARE(ReadFile(second), bytes);
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 QTEST_MAIN(TstTabMPRoad)

@@ -23,15 +23,19 @@ QString levelRange(const char* what, int hi)
 {
     return QStringLiteral("Значение %1%2 должно быть в диапазоне [0-%3] мм!").arg(QString::fromUtf8(what), kLevelsPlace).arg(hi);
 }
-
-bool sheetVisible() { return RegsInfoForm->IsSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet")); }
-
 } // namespace
 
-class TstTabP : public QObject {
+// The cases of this test class, with their helpers.
+class TabPCases : public tabmp::TabCases {
+public:
+    bool sheetVisible() { return form().IsSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet")); }
+};
+
+class TstTabP : public QObject, public TabPCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { Program(); }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
 
     void bounds_data();
     void bounds();
@@ -126,25 +130,26 @@ void TstTabP::bounds()
     QFETCH(int, maxInput);
     QFETCH(QString, text);
     QFETCH(QByteArray, sent);
-    Rig rig;
+    Rig rig(*this);
     if (maxInput >= 0) {
-        S().DeviceProbed = 1;
-        S().MaxInputNumber = maxInput;
+        session().link.DeviceProbed = true;
+        session().link.MaxInputNumber = maxInput;
     }
     CheckEntry(name, entry, text, sent);
     if (name == QLatin1String("PMH")) {
         // The label names the bound the check uses.
-        QCOMPARE(RegsInfoForm->findChild<QLabel*>(QStringLiteral("PMHLabel"))->text(),
+        QCOMPARE(form().findChild<QLabel*>(QStringLiteral("PMHLabel"))->text(),
                  QStringLiteral("Верхний аварийный уровень [200-2500], мм:"));
     }
     if (!text.isEmpty() && text.contains(QStringLiteral("превышать"))) {
         // The bound's text moves the focus to the list first.
-        RegsInfoForm->show();
-        RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-        QVERIFY(!ValidateGroup(S(), *DefOf(name)));
-        QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
+        form().show();
+        QApplication::setActiveWindow(&form());
+        form().CfgPageControl->setCurrentIndex(0);
+        QVERIFY(!ValidateGroup(session(), *DefOf(name)));
+        QCOMPARE(form().CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Combo(qPrintable(name + "ComboBox"))));
-        RegsInfoForm->hide();
+        form().hide();
     }
 }
 
@@ -152,94 +157,94 @@ void TstTabP::bounds()
 // geometry validator has just accepted, named in the text.
 void TstTabP::levelsFollowTheTubeBound()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadPMGroup2(S(), true, std::string()));
-    QVERIFY(ReadPMGroup1(S(), true, std::string()));
-    ClosePort(S());
-    QCOMPARE(S().TubeUpperBound, 1500);
-    SetWriteAllMode(S());
-    QVERIFY(ValidatePMGroup2(S()));
-    QVERIFY(ValidatePMGroup1(S()));
-    QCOMPARE(GroupWriteCommands(S())["PM1"].command, std::string("\\\\\\PM.L=1200C=400A=150\r"));
-    QCOMPARE(GroupWriteCommands(S())["PM1"].echoKey, std::string("A="));
-    QCOMPARE(GroupWriteCommands(S())["PM2"].command, std::string("\\\\\\PM.H=1500D=8000\r"));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadPMGroup2(session(), true, std::string()));
+    QVERIFY(ReadPMGroup1(session(), true, std::string()));
+    ClosePort(session());
+    QCOMPARE(session().values.TubeUpperBound, 1500);
+    SetWriteAllMode(session());
+    QVERIFY(ValidatePMGroup2(session()));
+    QVERIFY(ValidatePMGroup1(session()));
+    QCOMPARE(GroupWriteCommands(session())["PM1"].command, std::string("\\\\\\PM.L=1200C=400A=150\r"));
+    QCOMPARE(GroupWriteCommands(session())["PM1"].echoKey, std::string("A="));
+    QCOMPARE(GroupWriteCommands(session())["PM2"].command, std::string("\\\\\\PM.H=1500D=8000\r"));
 
     // Below the labels' 10 and above their 1491 pass; the levels are not
     // compared with one another.
     Enter(QStringLiteral("PML"), QStringLiteral("1495"));
     Enter(QStringLiteral("PMC"), QStringLiteral("5"));
     Enter(QStringLiteral("PMA"), QStringLiteral("1500"));
-    QVERIFY(ValidatePMGroup1(S()));
+    QVERIFY(ValidatePMGroup1(session()));
     Enter(QStringLiteral("PMA"), QStringLiteral("1501"));
-    QVERIFY(!ValidatePMGroup1(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidatePMGroup1(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего аварийного уровня", 1500));
 
     // PMH 1000 accepted: a level of 1200 is refused now, with [0-1000].
     Enter(QStringLiteral("PMA"), QStringLiteral("150"));
     Enter(QStringLiteral("PML"), QStringLiteral("1200"));
     Enter(QStringLiteral("PMH"), QStringLiteral("1000"));
-    QVERIFY(ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 1000);
-    QVERIFY(!ValidatePMGroup1(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(ValidatePMGroup2(session()));
+    QCOMPARE(session().values.TubeUpperBound, 1000);
+    QVERIFY(!ValidatePMGroup1(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего начального уровня мерного столба", 1000));
     Enter(QStringLiteral("PML"), QStringLiteral("-1"));
-    QVERIFY(!ValidatePMGroup1(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidatePMGroup1(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! ") + levelRange("нижнего начального уровня мерного столба", 1000));
     Enter(QStringLiteral("PMC"), QString());
     Enter(QStringLiteral("PML"), QStringLiteral("0"));
-    QVERIFY(!ValidatePMGroup1(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidatePMGroup1(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе уровня принудительного наполнения") + kLevelsPlace
                  + QStringLiteral("!"));
 }
 
-// S().TubeUpperBound follows PMH as loaded (also outside its range) and as
+// session().values.TubeUpperBound follows PMH as loaded (also outside its range) and as
 // accepted; a refused PMH leaves it. A good read hides the working-tank
 // sheet, a failed one leaves it.
 void TstTabP::geometryKeepsTubeBoundAndHidesSheet()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось распознать внутренний диаметр мерной трубки!"}};
-    Rig rig;
-    RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
+    Rig rig(*this);
+    form().SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
     rig.sim.setValue(QStringLiteral("PM"), u'H', QStringLiteral("100"));
     rig.sim.omitField(QStringLiteral("PM"), u'D');
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(!ReadPMGroup2(S(), true, std::string()));
-    QCOMPARE(S().TubeUpperBound, 100);
+    QVERIFY(!ReadPMGroup2(session(), true, std::string()));
+    QCOMPARE(session().values.TubeUpperBound, 100);
     QVERIFY(sheetVisible());
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать внутренний диаметр мерной трубки!")});
 
     rig.sim.omitField(QStringLiteral("PM"), u'D', false);
-    QVERIFY(ReadPMGroup2(S(), true, std::string()));
+    QVERIFY(ReadPMGroup2(session(), true, std::string()));
     QVERIFY(!sheetVisible());
-    QCOMPARE(S().TubeUpperBound, 100);
-    ClosePort(S());
+    QCOMPARE(session().values.TubeUpperBound, 100);
+    ClosePort(session());
     // The loaded 100 bounds the levels until it is corrected.
     Enter(QStringLiteral("PML"), QStringLiteral("101"));
     Enter(QStringLiteral("PMC"), QStringLiteral("10"));
     Enter(QStringLiteral("PMA"), QStringLiteral("10"));
-    SetWriteAllMode(S());
-    QVERIFY(!ValidatePMGroup1(S()));
-    QVERIFY(RegsInfoForm->ErrorLabel->text().endsWith(QStringLiteral("[0-100] мм!")));
+    SetWriteAllMode(session());
+    QVERIFY(!ValidatePMGroup1(session()));
+    QVERIFY(form().ErrorLabel->text().endsWith(QStringLiteral("[0-100] мм!")));
     // Refused: the bound stays.
-    QVERIFY(!ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 100);
+    QVERIFY(!ValidatePMGroup2(session()));
+    QCOMPARE(session().values.TubeUpperBound, 100);
     // Accepted, then PMD refused: the bound is the accepted one.
     Enter(QStringLiteral("PMH"), QStringLiteral("1800"));
     Enter(QStringLiteral("PMD"), QStringLiteral("1999"));
-    QVERIFY(!ValidatePMGroup2(S()));
-    QCOMPARE(S().TubeUpperBound, 1800);
+    QVERIFY(!ValidatePMGroup2(session()));
+    QCOMPARE(session().values.TubeUpperBound, 1800);
 
     // A file with both lines hides the sheet too.
-    RegsInfoForm->SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
-    QVERIFY(ReadPMGroup2(S(), false, "\\\\\\PMH=2400\r\n\\\\\\PMD=9000\r\n"));
+    form().SetSheetVisible(QStringLiteral("GeometryWorkingTankTabSheet"), true);
+    QVERIFY(ReadPMGroup2(session(), false, "\\\\\\PMH=2400\r\n\\\\\\PMD=9000\r\n"));
     QVERIFY(!sheetVisible());
-    QCOMPARE(S().TubeUpperBound, 2400);
+    QCOMPARE(session().values.TubeUpperBound, 2400);
 }
 
 // The levels' writer never reads back: not after a mismatch (true), not
@@ -250,27 +255,27 @@ void TstTabP::levelsNeverReadBack()
         {"Не удалось записать уровень принудительного наполнения"},
         {"Не удалось записать параметры рабочих уровней дозирования!"},
     };
-    Rig rig;
+    Rig rig(*this);
     Quick(rig.sim);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadPMGroup1(S(), true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadPMGroup1(session(), true, std::string()));
     rig.sim.omitField(QStringLiteral("PM"), u'C');
-    SetWriteAllMode(S());
-    QVERIFY(ValidatePMGroup1(S()));
-    S().WriteInProgress = 1;
+    SetWriteAllMode(session());
+    QVERIFY(ValidatePMGroup1(session()));
+    session().write.WriteInProgress = true;
     MessageService::clearHistory();
     int before = rig.sim.requestCount();
-    QVERIFY(WritePMGroup1(S()));
+    QVERIFY(WritePMGroup1(session()));
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "PM.L=1200C=400A=150"});
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать уровень принудительного наполнения") + kLevelsPlace
                                    + QStringLiteral("!")});
     rig.sim.setFaults(confsim::Faults {true});
     MessageService::clearHistory();
     before = rig.sim.requestCount();
-    QVERIFY(!WritePMGroup1(S()));
+    QVERIFY(!WritePMGroup1(session()));
     QCOMPARE(rig.requests(before).size(), 3);   // three attempts, no read
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры рабочих уровней дозирования!")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // A read annotation stands in for its own field only, as the controller's
@@ -278,34 +283,34 @@ void TstTabP::levelsNeverReadBack()
 void TstTabP::dosingReadAnnotations()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось распознать номер выхода насоса наполнения!"}};
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue(kPD, u'D', QStringLiteral("-1"));
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(ReadPDGroup(S(), true, std::string()));
+    QVERIFY(ReadPDGroup(session(), true, std::string()));
     QVERIFY(Texts().isEmpty());
     QCOMPARE(Item<ItemInt>("PDD")->value, -1);
     QCOMPARE(Radio("PDDRadioGroup")->itemIndex(), 0);   // "Отключен"
     QCOMPARE(Item<ItemInt>("PDF")->value, 1);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidatePDGroup(S()));
-    QVERIFY(GroupWriteCommands(S())["PD"].command.empty());
-    SetWriteAllMode(S());
-    QVERIFY(ValidatePDGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["PD"].command, std::string("\\\\\\PD.D=-1F=1G=2\r"));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidatePDGroup(session()));
+    QVERIFY(GroupWriteCommands(session())["PD"].command.empty());
+    SetWriteAllMode(session());
+    QVERIFY(ValidatePDGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["PD"].command, std::string("\\\\\\PD.D=-1F=1G=2\r"));
 
     // The dosing pump's line does not stand in for the filling pump.
     rig.sim.setValue(kPD, u'D', QStringLiteral("0"));
     rig.sim.omitField(kPD, u'F');
     rig.sim.setExtraLines(kPD, {QStringLiteral("#Дозатор: Выход отключен")});
     MessageService::clearHistory();
-    QVERIFY(!ReadPDGroup(S(), true, std::string()));
+    QVERIFY(!ReadPDGroup(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
-    ClosePort(S());
+    ClosePort(session());
 
-    S().LastTry = 1;
+    session().exchange.LastTry = true;
     MessageService::clearHistory();
-    QVERIFY(!ReadPDGroup(S(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
+    QVERIFY(!ReadPDGroup(session(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
 }
 
@@ -342,21 +347,21 @@ void TstTabP::dosingWriteAnnotations()
     QFETCH(QString, line);
     QFETCH(QString, text);
     const vaxtest::ExpectBoxes boxes {{text}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadPDGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadPDGroup(session(), true, std::string()));
     Enter(name, value);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidatePDGroup(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidatePDGroup(session()));
     rig.sim.setReplyHook([line](const QByteArray& request) -> std::optional<QByteArray> {
         if (!request.startsWith(kWrite + "PD"))
             return std::nullopt;
         return Frame(request, "PD", {toCp1251(line)});
     });
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
+    session().write.WriteInProgress = true;
     const int before = rig.sim.requestCount();
-    QVERIFY(WritePDGroup(S()));
+    QVERIFY(WritePDGroup(session()));
     rig.sim.setReplyHook({});
     const QList<QByteArray> requests = rig.requests(before);
     QCOMPARE(requests.size(), text.isEmpty() ? 1 : 2);
@@ -364,13 +369,13 @@ void TstTabP::dosingWriteAnnotations()
     if (text.isEmpty()) {
         QVERIFY(Texts().isEmpty());
         // Taken as the controller's: nothing left to write.
-        QVERIFY(ValidatePDGroup(S()));
-        QVERIFY(GroupWriteCommands(S())["PD"].command.empty());
+        QVERIFY(ValidatePDGroup(session()));
+        QVERIFY(GroupWriteCommands(session())["PD"].command.empty());
     } else {
         QCOMPARE(Texts(), QStringList {text});
         QCOMPARE(requests[1], kRead + "PD.DFG");
     }
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // Another value in the echo: the item holds it until the read-back reloads
@@ -378,12 +383,12 @@ void TstTabP::dosingWriteAnnotations()
 void TstTabP::dosingOtherValueInEcho()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось изменить номер выхода запорного клапана дозатора!"}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadPDGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadPDGroup(session(), true, std::string()));
     Enter(QStringLiteral("PDG"), QStringLiteral("1"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidatePDGroup(S()));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidatePDGroup(session()));
     std::atomic<int> seenBeforeReadBack {0};   // set on the simulator's thread
     rig.sim.setReplyHook([&seenBeforeReadBack](const QByteArray& request) -> std::optional<QByteArray> {
         if (request.startsWith(kWrite + "PD"))
@@ -393,28 +398,28 @@ void TstTabP::dosingOtherValueInEcho()
         return std::nullopt;
     });
     MessageService::clearHistory();
-    QVERIFY(WritePDGroup(S()));
+    QVERIFY(WritePDGroup(session()));
     rig.sim.setReplyHook({});
     QVERIFY(seenBeforeReadBack.load());
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить номер выхода запорного клапана дозатора!")});
     QCOMPARE(Item<ItemInt>("PDG")->value, 2);   // reloaded from the controller
     // With settings from a file: the text, no read-back, PDG keeps the echo.
-    QVERIFY(ValidatePDGroup(S()));
+    QVERIFY(ValidatePDGroup(session()));
     rig.sim.setReplyHook([](const QByteArray& request) -> std::optional<QByteArray> {
         if (request.startsWith(kWrite + "PD"))
             return Frame(request, "PD", {"G=5"});
         return std::nullopt;
     });
     Enter(QStringLiteral("PDG"), QStringLiteral("1"));
-    QVERIFY(ValidatePDGroup(S()));
-    S().SettingsFromFile = 1;
+    QVERIFY(ValidatePDGroup(session()));
+    session().values.SettingsFromFile = true;
     const int before = rig.sim.requestCount();
-    QVERIFY(WritePDGroup(S()));
+    QVERIFY(WritePDGroup(session()));
     rig.sim.setReplyHook({});
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
     QCOMPARE(rig.requests(before).size(), 1);
     QCOMPARE(Item<ItemInt>("PDG")->value, 5);
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // PZ: a missing field clears its item, a value beyond the list ticks the box
@@ -422,65 +427,65 @@ void TstTabP::dosingOtherValueInEcho()
 // of its requests.
 void TstTabP::connectionsReadAndRequests()
 {
-    Rig rig;
+    Rig rig(*this);
     rig.sim.omitField(QStringLiteral("PZ"), u'E');
     rig.sim.setValue(QStringLiteral("PZ"), u'A', QStringLiteral("20"));
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(ReadPZGroup(S(), true, std::string()));
+    QVERIFY(ReadPZGroup(session(), true, std::string()));
     QVERIFY(Texts().isEmpty());
     QVERIFY(Item<ItemInt>("PZE")->IsEmpty());
     QVERIFY(!Check("PZEEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PZA")->value, 20);
     QVERIFY(Check("PZAEnableCheckBox")->isChecked());
     QCOMPARE(Combo("PZAComboBox")->currentIndex(), -1);
-    SetWriteAllMode(S());
-    QVERIFY(!ValidatePZGroup(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    SetWriteAllMode(session());
+    QVERIFY(!ValidatePZGroup(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе номера входа датчика напряжения аккумулятора"));
     for (const char* n : {"PZA", "PZU", "PZL", "PZY", "PZE"})
         Check((QByteArray(n) + "EnableCheckBox").constData())->setChecked(false);
     Enter(QStringLiteral("PZH"), QStringLiteral("2"));
     Enter(QStringLiteral("PZQ"), QStringLiteral("-1"));
-    QVERIFY(ValidatePZGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.H=2Q=-1\r"));
-    QCOMPARE(GroupWriteCommands(S())["PZ"].echoKey, std::string("Q="));
+    QVERIFY(ValidatePZGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["PZ"].command, std::string("\\\\\\PZ.H=2Q=-1\r"));
+    QCOMPARE(GroupWriteCommands(session())["PZ"].echoKey, std::string("Q="));
     Check("PZHEnableCheckBox")->setChecked(false);
     Check("PZQEnableCheckBox")->setChecked(false);
-    QVERIFY(ValidatePZGroup(S()));
-    QVERIFY(GroupWriteCommands(S())["PZ"].command.empty());
+    QVERIFY(ValidatePZGroup(session()));
+    QVERIFY(GroupWriteCommands(session())["PZ"].command.empty());
     int before = rig.sim.requestCount();
-    QVERIFY(WritePZGroup(S()));
+    QVERIFY(WritePZGroup(session()));
     QCOMPARE(rig.sim.requestCount(), before);
 
-    QVERIFY(ReadPQGroup1(S(), true, std::string()));
+    QVERIFY(ReadPQGroup1(session(), true, std::string()));
     Enter(QStringLiteral("PQQ"), QStringLiteral("3"));
     Enter(QStringLiteral("PQY"), QStringLiteral("5"));
     Enter(QStringLiteral("PQE"), QStringLiteral("1"));
     Enter(QStringLiteral("PQL"), QStringLiteral("0"));
     QCOMPARE(Combo("PQEComboBox")->currentText(), QStringLiteral("разрешен"));
-    QVERIFY(ValidatePQGroup1(S()));
-    QCOMPARE(GroupWriteCommands(S())["PQ1"].command, std::string("\\\\\\PQ.Q=3Y=5E=1L=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["PQ1"].echoKey, std::string("L="));
-    S().DeviceProbed = 1;
-    S().MaxInputNumber = 10;
-    QVERIFY(ReadPQGroup2(S(), true, std::string()));
+    QVERIFY(ValidatePQGroup1(session()));
+    QCOMPARE(GroupWriteCommands(session())["PQ1"].command, std::string("\\\\\\PQ.Q=3Y=5E=1L=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["PQ1"].echoKey, std::string("L="));
+    session().link.DeviceProbed = true;
+    session().link.MaxInputNumber = 10;
+    QVERIFY(ReadPQGroup2(session(), true, std::string()));
     Enter(QStringLiteral("PQP"), QStringLiteral("2"));
     Enter(QStringLiteral("PQZ"), QStringLiteral("6"));
     Enter(QStringLiteral("PQT"), QStringLiteral("9"));
     Enter(QStringLiteral("PQV"), QStringLiteral("10"));
-    QVERIFY(ValidatePQGroup2(S()));
-    QCOMPARE(GroupWriteCommands(S())["PQ2"].command, std::string("\\\\\\PQ.P=2Z=6T=9V=10\r"));
-    QCOMPARE(GroupWriteCommands(S())["PQ2"].echoKey, std::string("V="));
+    QVERIFY(ValidatePQGroup2(session()));
+    QCOMPARE(GroupWriteCommands(session())["PQ2"].command, std::string("\\\\\\PQ.P=2Z=6T=9V=10\r"));
+    QCOMPARE(GroupWriteCommands(session())["PQ2"].echoKey, std::string("V="));
     // A controller value beyond the list: box ticked, nothing chosen, refused.
     rig.sim.setValue(QStringLiteral("PQ"), u'Q', QStringLiteral("9"));
-    QVERIFY(ReadPQGroup1(S(), true, std::string()));
+    QVERIFY(ReadPQGroup1(session(), true, std::string()));
     QVERIFY(Check("PQQEnableCheckBox")->isChecked());
     QCOMPARE(Combo("PQQComboBox")->currentIndex(), -1);
-    QVERIFY(!ValidatePQGroup1(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidatePQGroup1(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе \"Номер выхода\" в пункте \"Выпускной клапан регулятора\"!"));
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // A connection that cannot be reached counts as below its lower bound: after
@@ -506,14 +511,14 @@ void TstTabP::unreachableConnections()
     const vaxtest::ExpectBoxes boxes {{"Не могу найти элемент по имени NOSUCH"}};
     QFETCH(QString, name);
     QFETCH(QString, text);
-    Rig rig;
-    S().DeviceProbed = 1;
-    S().MaxInputNumber = 15;
+    Rig rig(*this);
+    session().link.DeviceProbed = true;
+    session().link.MaxInputNumber = 15;
     const GroupDef* real = DefOf(name);
     QVERIFY(real);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), *real, true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), *real, true, std::string()));
+    ClosePort(session());
     // The group as it is, but the parameter's item is not in the registry.
     GroupDef def = *real;
     def.id = "T_" + real->id;
@@ -521,40 +526,40 @@ void TstTabP::unreachableConnections()
         if (p.name == name.toStdString())
             p.name = "NOSUCH";
     }
-    RegsInfoForm->show();
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
-    RegsInfoForm->CancelBitBtn->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
-    RegsInfoForm->ErrorLabel->clear();
-    SetWriteAllMode(S());
+    form().show();
+    QApplication::setActiveWindow(&form());
+    form().CfgPageControl->setCurrentIndex(0);
+    form().CancelBitBtn->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form().CancelBitBtn);
+    form().ErrorLabel->clear();
+    SetWriteAllMode(session());
     MessageService::clearHistory();
-    QVERIFY(!ValidateGroup(S(), def));
+    QVERIFY(!ValidateGroup(session(), def));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
     QTest::qWait(20);
-    QCOMPARE(QApplication::focusWidget(), RegsInfoForm->CancelBitBtn);
-    QCOMPARE(RegsInfoForm->CfgPageControl->currentIndex(), 0);
-    RegsInfoForm->hide();
-    S().DeviceProbed = 0;
-    S().MaxInputNumber = 0;
+    QCOMPARE(QApplication::focusWidget(), form().CancelBitBtn);
+    QCOMPARE(form().CfgPageControl->currentIndex(), 0);
+    form().hide();
+    session().link.DeviceProbed = false;
+    session().link.MaxInputNumber = 0;
 }
-
 
 // Both PQ commands accept a header of "P" and another letter, and load their
 // fields from it; without the echo the reply does not count.
 void TstTabP::regulatorPartialMarker()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать параметры электрических подключений регулятора!"}};
-    Rig rig;
+    Rig rig(*this);
     rig.sim.setValue(QStringLiteral("PQ"), u'Y', QStringLiteral("6"));
     rig.sim.setValue(QStringLiteral("PQ"), u'T', QStringLiteral("7"));
     confsim::Faults f;
     f.markerOverride = QStringLiteral("PX");
     rig.sim.setFaults(f);
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     MessageService::clearHistory();
-    QVERIFY(ReadPQGroup1(S(), true, std::string()));
-    QVERIFY(ReadPQGroup2(S(), true, std::string()));
+    QVERIFY(ReadPQGroup1(session(), true, std::string()));
+    QVERIFY(ReadPQGroup2(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount(), 2);
     QCOMPARE(Item<ItemInt>("PQY")->value, 6);
     QCOMPARE(Item<ItemInt>("PQT")->value, 7);
@@ -563,7 +568,7 @@ void TstTabP::regulatorPartialMarker()
     f.markerOverride.clear();
     rig.sim.setFaults(f);
     rig.sim.omitField(QStringLiteral("PQ"), u'Y');
-    QVERIFY(ReadPQGroup1(S(), true, std::string()));
+    QVERIFY(ReadPQGroup1(session(), true, std::string()));
     QVERIFY(Item<ItemInt>("PQY")->IsEmpty());
     QVERIFY(!Check("PQYEnableCheckBox")->isChecked());
     QCOMPARE(Item<ItemInt>("PQE")->value, 1);
@@ -573,9 +578,9 @@ void TstTabP::regulatorPartialMarker()
     f.noEcho = true;
     rig.sim.setFaults(f);
     MessageService::clearHistory();
-    QVERIFY(!ReadPQGroup1(S(), true, std::string()));
+    QVERIFY(!ReadPQGroup1(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры электрических подключений регулятора!")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // What each writer of tab P does after a write: the levels never read back;
@@ -614,7 +619,7 @@ void TstTabP::endings()
         {refused ? "Не удалось изменить " : ""},         // the controller kept its value
         {readBackFails ? "Не удалось прочитать " : ""},  // the read-back failed
     };
-    Rig rig;
+    Rig rig(*this);
     const Ending e = RunEnding(rig, name, entry, refused, fromFile, readBackFails);
     QVERIFY(e.result);
     QCOMPARE(WritesOf(e.requests).size(), 1);

@@ -11,10 +11,11 @@
 
 using namespace conf;
 
-class TstTransport : public QObject {
+class TstTransport : public QObject, public SessionCases {
     Q_OBJECT
 private slots:
-    void initTestCase() { S(); }
+    void init() { beginCase(); }
+    void cleanup() { endCase(); }
 
     void exchangeOutcomes_data();
     void exchangeOutcomes();
@@ -62,13 +63,13 @@ void TstTransport::exchangeOutcomes()
     QFETCH(int, expected);
     QFETCH(int, requests);
 
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     // Silent attempts kept short; a controller that answers gets the whole
     // limit (a loaded machine may hold its reply for a while).
     if (silence)
-        S().ExchangeTiming.firstByteMs = 200;
-    S().ExchangeTiming.failPauseMs = 0;
+        session().exchange.timing.firstByteMs = 200;
+    session().exchange.timing.failPauseMs = 0;
     confsim::Faults f;
     f.markerOverride = markerOverride;
     f.noHideCursor = noHideCursor;
@@ -77,11 +78,11 @@ void TstTransport::exchangeOutcomes()
     rig.sim.setFaults(f);
 
     const QByteArray cmd = command.toLatin1();
-    ConfRig::putRead(cmd.constData());
+    rig.putRead(cmd.constData());
     const QByteArray mk = marker == u"-" ? QByteArray() : QByteArray("\r\n\r\n") + marker.toLatin1();
-    const uint8_t r = Exchange(S(), cmd, mk, partialOk);
+    const uint8_t r = Exchange(session(), cmd, mk, partialOk);
     QCOMPARE(int(r), expected);
-    QCOMPARE(S().UserCancelled, uint8_t(0));
+    QCOMPARE(session().exchange.UserCancelled, false);
     // Attempts are counted by the simulator: every one sent the request again.
     QVERIFY(rig.sim.waitForRequests(requests, vaxtest::kHangMs));
     const auto log = rig.sim.log();
@@ -89,28 +90,28 @@ void TstTransport::exchangeOutcomes()
     for (const auto& e : log)
         QCOMPARE(e.request, ConfRig::readLine(cmd.constData()));
     if (expected != 0)
-        QVERIFY(std::strstr(S().ReplyBuffer, "\x1b[?25h") != nullptr);
+        QVERIFY(ReplyText(session()).find("\x1b[?25h") != std::string_view::npos);
 }
 
 void TstTransport::failurePauseFollowsPartialMarker()
 {
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     // A pause long enough to tell from an exchange on a loaded machine.
-    S().ExchangeTiming.failPauseMs = 1500;
+    session().exchange.timing.failPauseMs = 1500;
     QElapsedTimer t;
 
-    ConfRig::putRead("MDE");
+    rig.putRead("MDE");
     t.start();
-    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 1);
+    QCOMPARE(int(Exchange(session(), "MDE", "\r\n\r\nMD", true)), 1);
     const qint64 full = t.elapsed();
 
     confsim::Faults f;
     f.markerOverride = QStringLiteral("M");
     rig.sim.setFaults(f);
-    ConfRig::putRead("MDE");
+    rig.putRead("MDE");
     t.restart();
-    QCOMPARE(int(Exchange(S(), "MDE", "\r\n\r\nMD", true)), 2);
+    QCOMPARE(int(Exchange(session(), "MDE", "\r\n\r\nMD", true)), 2);
     const qint64 partial = t.elapsed();
     QVERIFY2(partial >= 1495, qPrintable(QString::number(partial)));
     QVERIFY2(full < 1495, qPrintable(QString::number(full)));
@@ -140,11 +141,11 @@ void TstTransport::receptionLimits()
     QFETCH(int, expectedCount);
     QFETCH(int, maxMs);
 
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     // A gap limit far above what a loaded machine adds: a reception that
     // ends on its marker or its size ends long before it.
-    S().ExchangeTiming.gapMs = 5000;
+    session().exchange.timing.gapMs = 5000;
     confsim::Faults f;
     f.padReplyTo = padTo;
     f.chunkSize = chunk;
@@ -156,28 +157,27 @@ void TstTransport::receptionLimits()
     if (expectedCount < 0)
         expectedCount = int(raw.isEmpty() ? whole.size() : raw.size());
 
-    ConfRig::putRead("C.BS");
+    rig.putRead("C.BS");
     QElapsedTimer t;
     t.start();
     int received = -1;
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(session(), session().exchange.request, &received), 0);
     QVERIFY2(t.elapsed() < maxMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(received, expectedCount);
-    QCOMPARE(S().ReplyLength, expectedCount);
-    QCOMPARE(S().ReplyBuffer[kMaxReply], '\0');
+    QCOMPARE(int(session().exchange.reply.size()), expectedCount);
     if (padTo == 1600)
-        QVERIFY(std::memcmp(S().ReplyBuffer + 1594, "\x1b[?25h", 6) == 0);
+        QVERIFY(session().exchange.reply.endsWith("\x1b[?25h"));
     if (padTo > 1600) {
         // The rest stays in the port and starts the next reception.
-        ClearReply(S());
-        const int rest = ReceiveReply(S(), 1000, 100);
+        ClearReply(session());
+        const int rest = ReceiveReply(session(), 1000, 100);
         QCOMPARE(rest, int(whole.size()) - 1600);
     }
 }
 
 void TstTransport::firstByteLimitAndGap()
 {
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     QElapsedTimer t;
     int received = -1;
@@ -186,26 +186,26 @@ void TstTransport::firstByteLimitAndGap()
     confsim::Faults late;
     late.firstByteDelayMs = 1400;
     rig.sim.setFaults(late);
-    ConfRig::putRead("C.BS");
+    rig.putRead("C.BS");
     t.start();
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(session(), session().exchange.request, &received), 0);
     const qint64 waited = t.elapsed();
     QCOMPARE(received, 0);
     // Never before the limit; and the reply that came 1400 ms after the
     // request was not taken.
     QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
     QVERIFY(rig.sim.waitForAnswered(1, vaxtest::kHangMs));
-    ClearReply(S());
-    (void)ReceiveReply(S(), 300, 50);   // drain the late reply
+    ClearReply(session());
+    (void)ReceiveReply(session(), 300, 50);   // drain the late reply
 
     // Ten bytes, then silence: the reply ends 500 ms after the last byte.
     confsim::Faults gap;
     gap.gapAfterBytes = 10;
     gap.gapMs = 900;
     rig.sim.setFaults(gap);
-    ConfRig::putRead("C.BS");
+    rig.putRead("C.BS");
     t.restart();
-    QCOMPARE(Transact(S(), int(std::strlen(S().SendBuffer)), &received), 0);
+    QCOMPARE(Transact(session(), session().exchange.request, &received), 0);
     const qint64 g = t.elapsed();
     // Never before the gap limit; and the bytes after the 900 ms gap were
     // not taken.
@@ -215,67 +215,71 @@ void TstTransport::firstByteLimitAndGap()
 
 void TstTransport::escDuringReceptionCancels()
 {
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
     QWidget target;
     target.show();
     rig.holdReplies();
     rig.escapeOnRequest(target);
-    ConfRig::putRead("C.BS");
+    rig.putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
+    // The exchange runs off the window's thread, as in the program, while
+    // the window's events (the Esc key) go on.
+    int result = -1;
+    QVERIFY(OffWindowThread([&] { result = Exchange(session(), "C.BS", "\r\n\r\nC", false); }));
+    QCOMPARE(result, 0);
     // Before the reply and with no second attempt.
     QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(S().UserCancelled, uint8_t(1));
+    QCOMPARE(session().exchange.UserCancelled, true);
     QCOMPARE(rig.sim.requestCount(), 1);
 }
 
 void TstTransport::escBeforeFirstAttemptCancelsWithoutTraffic()
 {
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
-    S().EscPressed = 1;
-    ConfRig::putRead("C.BS");
+    session().exchange.EscPressed = true;
+    rig.putRead("C.BS");
     QElapsedTimer t;
     t.start();
-    QCOMPARE(int(Exchange(S(), "C.BS", "\r\n\r\nC", false)), 0);
-    QCOMPARE(S().UserCancelled, uint8_t(1));
-    QVERIFY(t.elapsed() < S().ExchangeTiming.firstByteMs);   // no answer was waited for
+    QCOMPARE(int(Exchange(session(), "C.BS", "\r\n\r\nC", false)), 0);
+    QCOMPARE(session().exchange.UserCancelled, true);
+    QVERIFY(t.elapsed() < session().exchange.timing.firstByteMs);   // no answer was waited for
     // Nothing reached the controller: the next exchange's request is the
     // first it gets.
-    S().EscPressed = 0;
-    ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    session().exchange.EscPressed = false;
+    rig.putRead("C.B");
+    QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     QCOMPARE(rig.sim.requestCount(), 1);
     QCOMPARE(rig.sim.log()[0].request, ConfRig::readLine("C.B"));
 }
 
 void TstTransport::pacingMeasuredBySimulator()
 {
-    ConfRig rig;
+    ConfRig rig(session());
     QVERIFY(rig.ok);
 
     // No delay: two exchanges follow each other at once.
-    S().DelayReq = 0;
+    session().program.DelayReq = 0;
     for (int i = 0; i < 2; ++i) {
-        ConfRig::putRead("C.B");
-        QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+        rig.putRead("C.B");
+        QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     }
     // 2000 ms between the starts of two exchanges; the second begins at least
     // 1000 ms after the first and waits only what remains of the 2000.
-    S().DelayReq = 2000;
-    ResetExchangePacing(S());
+    session().program.DelayReq = 2000;
+    ResetExchangePacing(session());
     QElapsedTimer first;
     first.start();
-    ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    rig.putRead("C.B");
+    QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     VAX_WAIT(first.elapsed() >= 1000, QStringLiteral("a second since the first exchange began"));
     QElapsedTimer t;
     t.start();
     const qint64 sinceFirst = first.elapsed();
-    ConfRig::putRead("C.B");
-    QCOMPARE(int(Exchange(S(), "C.B", "\r\n\r\nC", false)), 1);
+    rig.putRead("C.B");
+    QCOMPARE(int(Exchange(session(), "C.B", "\r\n\r\nC", false)), 1);
     const qint64 second = t.elapsed();
 
     QVERIFY(rig.sim.waitForRequests(4, vaxtest::kHangMs));

@@ -42,7 +42,7 @@ public:
         return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }
     void Progress(ExchangeStep, int, bool) override {}
-    void KeepAlive() override {}
+    QString ChooseFile(FileChoice, const QString&) override { return {}; }
 };
 
 // A session on port COM<n>, which names the simulator's device.
@@ -58,12 +58,12 @@ struct Side {
         sim.setIdentification(QStringLiteral("2.1"), number);
         qputenv(QByteArray("COM") + QByteArray::number(port), QFile::encodeName(sim.devicePath()));
         s.gate = &gate;
-        s.ComPorts = {0, port};
-        s.ComPortIndex = 1;
-        s.DoCheck = 0;   // the simulator's defaults put several signals on one channel
-        s.ExchangeTiming.firstByteMs = 300;
-        s.ExchangeTiming.gapMs = 100;
-        s.ExchangeTiming.failPauseMs = 0;
+        s.link.ComPorts = {0, port};
+        s.link.ComPortIndex = 1;
+        s.program.DoCheck = 0;   // the simulator's defaults put several signals on one channel
+        s.exchange.timing.firstByteMs = 300;
+        s.exchange.timing.gapMs = 100;
+        s.exchange.timing.failPauseMs = 0;
         RegisterBuiltGroups(s);
     }
     ~Side()
@@ -74,7 +74,7 @@ struct Side {
 
     bool readAll()
     {
-        s.SettingsFromFile = 0;
+        s.values.SettingsFromFile = false;
         const bool read = ReadSettingsFromDevice(s);
         ClosePort(s);
         return read;
@@ -111,8 +111,8 @@ void TstTwoSessions::sessionsDoNotMeet()
     // Each reads its own controller into its own items.
     QVERIFY(a.readAll());
     QVERIFY(b.readAll());
-    QCOMPARE(a.s.ControllerNumber, QStringLiteral("1111"));
-    QCOMPARE(b.s.ControllerNumber, QStringLiteral("2222"));
+    QCOMPARE(a.s.link.ControllerNumber, QStringLiteral("1111"));
+    QCOMPARE(b.s.link.ControllerNumber, QStringLiteral("2222"));
     QVERIFY(&a.s.Params() != &b.s.Params());
     QCOMPARE(a.integer("SSH")->value, 700);
     QCOMPARE(b.integer("SSH")->value, 900);
@@ -128,8 +128,8 @@ void TstTwoSessions::sessionsDoNotMeet()
     SetWriteChangesMode(a.s);
     const int bRequests = b.sim.requestCount();
     QVERIFY(ValidateAllGroups(a.s));
-    QCOMPARE(a.s.pendingWrites["SS"].command, std::string("\\\\\\SS.H=650\r"));
-    QVERIFY(b.s.pendingWrites["SS"].command.empty());
+    QCOMPARE(a.s.write.pendingWrites["SS"].command, std::string("\\\\\\SS.H=650\r"));
+    QVERIFY(b.s.write.pendingWrites["SS"].command.empty());
     QVERIFY(WriteAllGroups(a.s));
     ClosePort(a.s);
     QCOMPARE(a.writes(), QList<QByteArray> {"\\\\\\SS.H=650"});
@@ -155,7 +155,7 @@ void TstTwoSessions::sessionsDoNotMeet()
     QVERIFY(lb.contains(QStringLiteral("\\\\\\SSH=900")));
 
     // A file loaded into one session leaves the other as it was.
-    b.s.SettingsFromFile = 1;
+    b.s.values.SettingsFromFile = true;
     QVERIFY(LoadSettingsFile(b.s, fa));
     QCOMPARE(b.integer("SSH")->value, 650);
     QCOMPARE(a.integer("SSH")->value, 650);

@@ -28,31 +28,6 @@ QString WriteIdOf(const QString& name)
     return it == ids.end() ? QString() : it->second;
 }
 
-// The range text of a parameter as its validator builds it now.
-QString RangeTextOf(const GroupDef& def, const QString& name)
-{
-    const GroupParam* p = def.param(name.toStdString());
-    if (!p)
-        return QString();
-    const double lo = p->loFn ? p->loFn(S()) : p->lo;
-    const double hi = p->hiFn ? p->hiFn(S()) : p->hi;
-    return p->rangeTextFn ? p->rangeTextFn(lo, hi) : p->rangeText;
-}
-
-// Program state as at start, the port set to another controller (as when
-// the operator chooses a port).
-void SwitchTo(confsim::ConfSim& controller)
-{
-    ClosePort(S());
-    const QString protocols = RegsInfoForm->ProtocolDir;
-    ConfRig::ResetProgramState();
-    S().DstSwitchSettings = {};
-    qputenv("COM1", QFile::encodeName(controller.devicePath()));
-    S().ComPorts = {0, 1};
-    S().ComPortIndex = 1;
-    RegsInfoForm->ProtocolDir = protocols;
-}
-
 // The write-differs text of a parameter.
 QString DiffersTextOf(const GroupDef& def, const QString& name)
 {
@@ -66,19 +41,48 @@ int DecimalsOf(const QByteArray& text)
     const qsizetype point = text.indexOf('.');
     return point < 0 ? 0 : int(text.size() - point - 1);
 }
-
 } // namespace
 
-class TstTypedValues : public QObject {
+// The cases of this test class, with their helpers.
+class TypedValuesCases : public tabmp::TabCases {
+public:
+    // The range text of a parameter as its validator builds it now.
+    QString RangeTextOf(const GroupDef& def, const QString& name)
+    {
+        const GroupParam* p = def.param(name.toStdString());
+        if (!p)
+            return QString();
+        const double lo = p->loFn ? p->loFn(session()) : p->lo;
+        const double hi = p->hiFn ? p->hiFn(session()) : p->hi;
+        return p->rangeTextFn ? p->rangeTextFn(lo, hi) : p->rangeText;
+    }
+
+    // The port set to another controller, as when the operator chooses a
+    // port: the controller known so far is forgotten.
+    void SwitchTo(confsim::ConfSim& controller)
+    {
+        ClosePort(session());
+        const QString protocols = form().ProtocolDir;
+        session().link.ForgetController();
+        session().values.DstSwitchSettings = {};
+        MessageService::clearHistory();
+        qputenv("COM1", QFile::encodeName(controller.devicePath()));
+        session().link.ComPorts = {0, 1};
+        session().link.ComPortIndex = 1;
+        form().ProtocolDir = protocols;
+    }
+};
+
+class TstTypedValues : public QObject, public TypedValuesCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    // The program as it starts: every group this build has takes part.
+    void init()
     {
-        Program();
-        // The program as it starts: every group this build has takes part.
-        RegisterBuiltGroups(S());
+        beginFlowCase(true);
+        form().hide();
     }
-    void init() { RegsInfoForm->hide(); }
+    void cleanup() { endFlowCase(); }
 
     void typedRealsAsTyped_data();
     void typedRealsAsTyped();
@@ -149,16 +153,16 @@ void TstTypedValues::typedRealsAsTyped()
     QFETCH(QString, typed);
     QFETCH(bool, passes);
     QFETCH(bool, roundsToShown);
-    Rig rig;
+    Rig rig(*this);
     const GroupDef* read = DefOf(name);
-    const GroupDef* write = FindGroupDef(S(), WriteIdOf(name).toStdString());
+    const GroupDef* write = FindGroupDef(session(), WriteIdOf(name).toStdString());
     QVERIFY(read && write);
     rig.sim.setValue(SimGroup(*read), FieldOf(name), held);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), *read, true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), *read, true, std::string()));
+    ClosePort(session());
     auto* item = Item<ItemFloat>(qPrintable(name));
-    QLineEdit* edit = FindEditByName(name.toStdString(), RegsInfoForm);
+    QLineEdit* edit = FindEditByName(name.toStdString(), &form());
     QVERIFY(item && edit);
     const QString shown = edit->text();
     QCOMPARE(shown, held);
@@ -168,15 +172,15 @@ void TstTypedValues::typedRealsAsTyped()
                  shown);
     }
     edit->setText(typed);
-    SetWriteChangesMode(S());
-    RegsInfoForm->ErrorLabel->clear();
+    SetWriteChangesMode(session());
+    form().ErrorLabel->clear();
     MessageService::clearHistory();
-    const bool ok = ValidateGroup(S(), *write);
+    const bool ok = ValidateGroup(session(), *write);
     QCOMPARE(ok, passes);
     const QByteArray pending = PendingOf(*write);
     const QByteArray field = QByteArray(1, FieldOf(name).toLatin1()) + '=';
     if (passes) {
-        QVERIFY(RegsInfoForm->ErrorLabel->text().isEmpty());
+        QVERIFY(form().ErrorLabel->text().isEmpty());
         // Sent as typed, with the write format's digits.
         const QByteArray sent = field + QByteArray::fromStdString(item->FormatWrite(typed.toDouble()));
         QVERIFY2(pending.contains(sent), pending.constData());
@@ -185,7 +189,7 @@ void TstTypedValues::typedRealsAsTyped()
             QCOMPARE(QString::fromStdString(item->FormatWrite(typed.toDouble())), typed);
     } else {
         // Refused: the workflow stops here and writes nothing.
-        QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + RangeTextOf(*write, name));
+        QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + RangeTextOf(*write, name));
     }
     QVERIFY(Texts().isEmpty());
 }
@@ -197,11 +201,11 @@ void TstTypedValues::typedRealsAsTyped()
 void TstTypedValues::boundHeldByTheControllerRoad()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("60"));
     const QString range = RangeTextOf(CHGroupDef(), QStringLiteral("CHH"));
     QVERIFY(range.contains(QStringLiteral("[0-60]")));
-    QLineEdit* edit = FindEditByName("CHH", RegsInfoForm);
+    QLineEdit* edit = FindEditByName("CHH", &form());
     int before = 0;
     QString refused;
     QList<QByteArray> afterRefusal;
@@ -211,20 +215,20 @@ void TstTypedValues::boundHeldByTheControllerRoad()
             QCOMPARE(edit->text(), QStringLiteral("60"));
             before = rig.sim.requestCount();
             edit->setText(QStringLiteral("60.5"));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
-            refused = RegsInfoForm->ErrorLabel->isVisible() ? RegsInfoForm->ErrorLabel->text() : QString();
+            Press(form().SaveOnlyChangesBitBtn);
+            refused = form().ErrorLabel->isVisible() ? form().ErrorLabel->text() : QString();
             afterRefusal = rig.requests(before);
             // Still open: the operator corrects the value.
             edit->setText(QStringLiteral("30"));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             edit->setText(QStringLiteral("30.4"));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             shownAfterWrite = edit->text();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();   // nothing changed
+            form().SaveOnlyChangesBitBtn->click();   // nothing changed
         },
     });
     QCOMPARE(shown, 4);
@@ -301,21 +305,21 @@ void TstTypedValues::portionAtBoundReachesTheController()
     QFETCH(QString, held);
     QFETCH(QString, bound);
     QFETCH(QByteArray, sent);
-    Rig rig;
+    Rig rig(*this);
     const QString meter = QStringLiteral("MC2");
     rig.sim.setValue(meter, u'P', held);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMCGroup(S(), 1, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMCGroup(session(), 1, true, std::string()));
     auto* item = Item<ItemFloat>("MCP2");
     QCOMPARE(MCPortionLowerBound(item->decimals), bound.toDouble());
-    FindEditByName("MCP2", RegsInfoForm)->setText(bound);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateMCGroup(S(), 1));
+    FindEditByName("MCP2", &form())->setText(bound);
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateMCGroup(session(), 1));
     const int before = rig.sim.requestCount();
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
-    QVERIFY(WriteMCGroup(S(), 1));
-    ClosePort(S());
+    session().write.WriteInProgress = true;
+    QVERIFY(WriteMCGroup(session(), 1));
+    ClosePort(session());
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "MC.C=2" + sent});
     QVERIFY2(Texts().isEmpty(), qPrintable(Texts().join('\n')));   // the echo agrees
     QCOMPARE(rig.sim.exactValue(meter, u'P').toLatin1(), sent.mid(2));
@@ -323,7 +327,7 @@ void TstTypedValues::portionAtBoundReachesTheController()
     QCOMPARE(rig.sim.value(meter, u'P'), QString::number(sent.mid(2).toDouble(), 'f', heldDecimals));
     QCOMPARE(item->value, bound.toDouble());
     // Written and confirmed: no change any more.
-    QVERIFY(ValidateMCGroup(S(), 1));
+    QVERIFY(ValidateMCGroup(session(), 1));
     QVERIFY(PendingOf(MCGroupDef(1)).isEmpty());
 }
 
@@ -363,9 +367,9 @@ void TstTypedValues::echoToldFromOldValue()
     QFETCH(int, keeps);
     QFETCH(bool, differs);
     QFETCH(QString, shown);
-    Rig rig;
+    Rig rig(*this);
     const GroupDef* read = DefOf(name);
-    const GroupDef* write = FindGroupDef(S(), WriteIdOf(name).toStdString());
+    const GroupDef* write = FindGroupDef(session(), WriteIdOf(name).toStdString());
     QVERIFY(read && write);
     const vaxtest::ExpectBoxes boxes {{differs ? DiffersTextOf(*write, name) : QString()}};
     const QString group = SimGroup(*read);
@@ -375,22 +379,22 @@ void TstTypedValues::echoToldFromOldValue()
         rig.sim.rejectWrites(group, field);
     else
         rig.sim.holdWithDecimals(group, field, keeps);
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), *read, true, std::string()));
-    QLineEdit* edit = FindEditByName(name.toStdString(), RegsInfoForm);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), *read, true, std::string()));
+    QLineEdit* edit = FindEditByName(name.toStdString(), &form());
     edit->setText(typed);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateGroup(S(), *write));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateGroup(session(), *write));
     QVERIFY(PendingOf(*write).contains(QByteArray(1, field.toLatin1()) + '=' + typed.toLatin1()));
     MessageService::clearHistory();
-    S().WriteInProgress = 1;
-    WriteGroup(S(), *write);
+    session().write.WriteInProgress = true;
+    WriteGroup(session(), *write);
     QCOMPARE(Texts(), differs ? QStringList {DiffersTextOf(*write, name)} : QStringList());
     QCOMPARE(edit->text(), shown);
     // What the form now holds is what the controller holds: no change left.
-    QVERIFY(ValidateGroup(S(), *write));
+    QVERIFY(ValidateGroup(session(), *write));
     QVERIFY2(PendingOf(*write).isEmpty(), PendingOf(*write).constData());
-    ClosePort(S());
+    ClosePort(session());
 }
 
 // As the operator does it, against a controller that refuses every write of
@@ -403,13 +407,13 @@ void TstTypedValues::refusedChangeRoad()
         {"Записать параметры в устройство?"},
         {DiffersTextOf(CHGroupDef(), QStringLiteral("CHH"))},
     };
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("CH"), u'H', QStringLiteral("30"));
     rig.sim.setValue(QStringLiteral("CH"), u'L', QStringLiteral("20"));
     rig.sim.rejectWrites(QStringLiteral("CH"), u'H');
     rig.sim.holdWithDecimals(QStringLiteral("CH"), u'L', 0);
-    QLineEdit* chh = FindEditByName("CHH", RegsInfoForm);
-    QLineEdit* chl = FindEditByName("CHL", RegsInfoForm);
+    QLineEdit* chh = FindEditByName("CHH", &form());
+    QLineEdit* chl = FindEditByName("CHL", &form());
     int before = 0;
     int afterWrite = 0;
     QString chhShown, chlShown;
@@ -418,15 +422,15 @@ void TstTypedValues::refusedChangeRoad()
             before = rig.sim.requestCount();
             chh->setText(QStringLiteral("31"));
             chl->setText(QStringLiteral("20.4"));
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             chhShown = chh->text();
             chlShown = chl->text();
             afterWrite = rig.sim.requestCount();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();   // nothing changed
+            form().SaveOnlyChangesBitBtn->click();   // nothing changed
         },
-        [&] { RegsInfoForm->reject(); },
+        [&] { form().reject(); },
     });
     QCOMPARE(shown, 3);
     const QList<QByteArray> sent = rig.requests(before);
@@ -464,14 +468,14 @@ void TstTypedValues::heldValuesThroughAFile()
         {"SI", u'L', "1.16", "1.2", "\\\\\\SIL=1.16"},
         {"MC1", u'X', "999.996", "1000.00", "\\\\\\MCX1=999.996"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     for (const Held& h : held)
         rig.sim.setValue(QString::fromLatin1(h.group), QChar(h.field), QString::fromLatin1(h.value));
     const QString file = rig.dir.filePath(QStringLiteral("held.vcfg"));
     QStringList shownOnRead;
     SaveDeviceToFile(file, [&] {
         for (const char* n : {"CHH", "MPD", "SIL", "MCX1"})
-            shownOnRead << FindEditByName(n, RegsInfoForm)->text();
+            shownOnRead << FindEditByName(n, &form())->text();
     });
     QCOMPARE(shownOnRead, (QStringList {"60", "99.9", "1.2", "1000.00"}));
     const QList<QByteArray> lines = ReadFile(file).split('\n');
@@ -492,7 +496,7 @@ void TstTypedValues::heldValuesThroughAFile()
 // written whole, and saved again whole from the form that shows 0.12.
 void TstTypedValues::fileDigitsReachTheController()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("MC1"), u'P', QStringLiteral("0.25"));
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
     SaveDeviceToFile(first);
@@ -507,10 +511,10 @@ void TstTypedValues::fileDigitsReachTheController()
     const int before = rig.sim.requestCount();
     QString shown;
     QCOMPARE(WriteFileToDevice(first, [&] {
-                 shown = FindEditByName("MCP1", RegsInfoForm)->text();
-                 SetFileChooser([&](QFileDialog*) { return again; });
-                 RegsInfoForm->SaveToFileBitBtn->click();
-                 SetFileChooser({});
+                 shown = FindEditByName("MCP1", &form())->text();
+                 program().SetFileChooser([&](QFileDialog*) { return again; });
+                 Press(form().SaveToFileBitBtn);
+                 program().SetFileChooser({});
              }),
              2);
     QCOMPARE(shown, QStringLiteral("0.12"));
@@ -528,12 +532,12 @@ void TstTypedValues::fileDigitsReachTheController()
 // of 0; the form shows it as not set all along.
 void TstTypedValues::zeroOutletPulseThroughAFile()
 {
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("MP"), u'Q', QStringLiteral("0"));
     const QString file = rig.dir.filePath(QStringLiteral("zero.vcfg"));
     bool notSetOnRead = false;
     SaveDeviceToFile(file, [&] {
-        notSetOnRead = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
+        notSetOnRead = FindEditByName("MPQ", &form())->text().isEmpty() && !Check("MPQEnableCheckBox")->isChecked();
     });
     QVERIFY(notSetOnRead);
     const QList<QByteArray> lines = ReadFile(file).split('\n');
@@ -546,7 +550,7 @@ void TstTypedValues::zeroOutletPulseThroughAFile()
     SwitchTo(other);
     bool notSetFromFile = false;
     QCOMPARE(WriteFileToDevice(file, [&] {
-                 notSetFromFile = FindEditByName("MPQ", RegsInfoForm)->text().isEmpty()
+                 notSetFromFile = FindEditByName("MPQ", &form())->text().isEmpty()
                                   && !Check("MPQEnableCheckBox")->isChecked();
              }),
              2);

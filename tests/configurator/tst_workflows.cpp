@@ -38,14 +38,11 @@ GroupDef twoPart(int part)
 
 } // namespace
 
-class TstWorkflows : public QObject {
+class TstWorkflows : public QObject, public flow::FlowCases {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Program();
-        S();
-    }
+    void init() { beginFlowCase(); }
+    void cleanup() { endFlowCase(); }
 
     void readAllInFixedOrderAndShowsFormUntilCancelled();
     void writeChangesSendsOnlyTheChange();
@@ -76,7 +73,7 @@ private slots:
 
 void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 {
-    Rig rig;
+    Rig rig(*this, true);
     QCOMPARE(ReadFromDevice({}), 1);
     const QList<QByteArray> all = rig.requests();
     QVERIFY(InOrder(all, {kRead + "0", kRead + "R.TD", kRead + "R.CE", kRead + "RS.MDTN", kRead + "RW.MDTN",
@@ -94,8 +91,8 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
     QVERIFY(Check("MXDEnableCheckBox")->isHidden());
     QCOMPARE(Radio("CSRadioGroup")->itemIndex(), 1);
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
-    QVERIFY(RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled());
+        QVERIFY2(!form().IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+    QVERIFY(form().SaveOnlyChangesBitBtn->isEnabled());
     QCOMPARE(Texts().filter(QStringLiteral("Дата: ")).size(), 1);
 
     // The controller is known now: the next reading skips the identification
@@ -112,20 +109,19 @@ void TstWorkflows::readAllInFixedOrderAndShowsFormUntilCancelled()
 void TstWorkflows::writeChangesSendsOnlyTheChange()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);   // shown again after the write, until cancelled
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
     QCOMPARE(rig.requests(before).size(), 1);
-    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)1);
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(files[0].startsWith(QStringLiteral("0123_2.1_")) && files[0].endsWith(QStringLiteral(".txt")),
@@ -140,21 +136,21 @@ void TstWorkflows::writeChangesSendsOnlyTheChange()
 void TstWorkflows::protocolNameOfLongControllerTexts()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     const QString number = QString(64, QChar(0x0416));    // Ж
     const QString version = QString(64, QChar(0x042F));   // Я
     rig.sim.setIdentification(version, number);
     MessageService::clearHistory();
     const int shown = ReadFromDevice({
-        [] {
+        [&] {
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     QCOMPARE(shown, 2);
-    QCOMPARE(S().ControllerNumber, number);
-    QCOMPARE(S().FirmwareVersion, version);
+    QCOMPARE(session().link.ControllerNumber, number);
+    QCOMPARE(session().link.FirmwareVersion, version);
     const QStringList files = rig.protocolFiles();
     QCOMPARE(files.size(), 1);
     QVERIFY2(utf8Size(files[0]) <= kFileNameMaxBytes, qPrintable(files[0]));
@@ -170,37 +166,37 @@ void TstWorkflows::protocolNotWrittenIsSaid()
         {"Записать параметры в устройство?"},
         {"Ошибка записи протокола в файл "},
     };
-    Rig rig;
-    const QString folder = RegsInfoForm->ProtocolDir;
-    RegsInfoForm->ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
+    Rig rig(*this, true);
+    const QString folder = form().ProtocolDir;
+    form().ProtocolDir = rig.dir.filePath(QStringLiteral("no/such/folder")) + u'/';
     int before = 0;
     MessageService::clearHistory();
     ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
-        [] { RegsInfoForm->CancelBitBtn->click(); },
+        [&] { form().CancelBitBtn->click(); },
     });
     const QStringList said = Texts().filter(QStringLiteral("Ошибка записи протокола в файл "));
     QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + RegsInfoForm->ProtocolDir + "0123_2.1_")
+    QVERIFY2(said[0].startsWith(QStringLiteral("Ошибка записи протокола в файл ") + form().ProtocolDir + "0123_2.1_")
                  && said[0].endsWith(QStringLiteral(".txt !")),
              qPrintable(said[0]));
     QCOMPARE(WritesOf(rig.requests(before)), QList<QByteArray> {kWrite + "C.S=0"});
-    RegsInfoForm->ProtocolDir = folder;
+    form().ProtocolDir = folder;
 }
 
 void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
     });
     QCOMPARE(shown, 2);
@@ -211,7 +207,7 @@ void TstWorkflows::writeChangesWithoutChangeSendsNothing()
 void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     bool stillOpen = false;
     const int shown = ReadFromDevice({
@@ -219,9 +215,9 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
             rig.answerQuestions(false);
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
-            stillOpen = RegsInfoForm->isVisible();
-            RegsInfoForm->CancelBitBtn->click();
+            Press(form().SaveOnlyChangesBitBtn);
+            stillOpen = form().isVisible();
+            form().CancelBitBtn->click();
         },
     });
     QCOMPARE(shown, 1);
@@ -233,16 +229,15 @@ void TstWorkflows::writeChangesAnsweredNoKeepsFormOpen()
 void TstWorkflows::writeAllSendsEveryGroupAndProtocol()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     int before = 0;
     const int shown = ReadFromDevice({
         [&] {
             before = rig.sim.requestCount();
-            RegsInfoForm->SendToDeviceAllBitBtn->click();
+            form().SendToDeviceAllBitBtn->click();
         },
     });
     QCOMPARE(shown, 2);
-    QCOMPARE(RegsInfoForm->WriteKind, (unsigned char)0);
     const QList<QByteArray> writes = WritesOf(rig.requests(before));
     QVERIFY(InOrder(writes, {kWrite + "R.C=10E=1", kWrite + "RS.M=3D=-0T=2N=3", kWrite + "RW.M=10D=-0T=3N=2",
                              kWrite + "MX.H=1L=1P=1T=1V=1", kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"}));
@@ -265,7 +260,7 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
         {"Записать параметры в устройство?"},
         {"Не удалось записать информацию о разрешении функций одоризации!"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setReplyHook([](const QByteArray& line) -> std::optional<QByteArray> {
         if (line.startsWith(QByteArray(WritePrefix) + "MX."))
             return QByteArray("no such group\r\n\x1b[?25h");
@@ -279,13 +274,13 @@ void TstWorkflows::failingGroupStopsAndChangeSurvives()
             first = rig.sim.requestCount();
             ClickRadio("MXHRadioGroup", 0);
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             firstRound = rig.requests(first);
             rig.sim.setReplyHook({});
             second = rig.sim.requestCount();
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
     });
     QCOMPARE(shown, 3);
@@ -305,7 +300,7 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
         {"Записать параметры в устройство?"},
         {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     int before = 0;
     int shownIndex = -2;
@@ -313,11 +308,11 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
         [&] {
             before = rig.sim.requestCount();
             ClickRadio("CSRadioGroup", 0);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             shownIndex = Radio("CSRadioGroup")->itemIndex();
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -330,15 +325,15 @@ void TstWorkflows::rejectedValueShowsMessageAndReadBack()
 void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 {
     const vaxtest::ExpectBoxes boxes {{"H differs"}};
-    Rig rig;
+    Rig rig(*this);
     static const GroupDef p1 = twoPart(1);
     static const GroupDef p2 = twoPart(2);
-    S().defs[p1.id] = &p1;
-    S().defs[p2.id] = &p2;
+    session().groups.defs[p1.id] = &p1;
+    session().groups.defs[p2.id] = &p2;
     rig.sim.setValue(QStringLiteral("SS"), u'H', QStringLiteral("100"));
     rig.sim.setValue(QStringLiteral("SS"), u'L', QStringLiteral("50"));
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), p1, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), p1, true, std::string()));
     auto* h = Item<ItemIntEdit>("SSH");
     auto* l = Item<ItemIntEdit>("SSL");
     QCOMPARE(h->value, 100);
@@ -346,11 +341,11 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 
     h->Edit()->setText(QStringLiteral("200"));
     l->Edit()->setText(QStringLiteral("60"));
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateGroup(S(), p1));
-    QVERIFY(ValidateGroup(S(), p2));
-    QCOMPARE(GroupWriteCommands(S())["TT1"].command, std::string("\\\\\\SS.H=200\r"));
-    QCOMPARE(GroupWriteCommands(S())["TT2"].command, std::string("\\\\\\SS.L=60\r"));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateGroup(session(), p1));
+    QVERIFY(ValidateGroup(session(), p2));
+    QCOMPARE(GroupWriteCommands(session())["TT1"].command, std::string("\\\\\\SS.H=200\r"));
+    QCOMPARE(GroupWriteCommands(session())["TT2"].command, std::string("\\\\\\SS.L=60\r"));
 
     // The controller keeps H at 100: part 1 reports it and reads the group
     // back, whose reply lacks L (so L loses its value and its box). Part 2
@@ -363,12 +358,12 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
     });
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteGroup(S(), p1));
+    QVERIFY(WriteGroup(session(), p1));
     QVERIFY(l->IsEmpty());
     QVERIFY(!EnableCheckBoxOf(l)->isChecked());
-    QVERIFY(WriteGroup(S(), p2));
+    QVERIFY(WriteGroup(session(), p2));
     QVERIFY(EnableCheckBoxOf(l)->isChecked());
-    ClosePort(S());
+    ClosePort(session());
     QCOMPARE(rig.requests(before),
              (QList<QByteArray> {kWrite + "SS.H=200", kRead + "SS.HL", kWrite + "SS.L=60"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("H differs")});
@@ -382,17 +377,17 @@ void TstWorkflows::twoPartGroupVerifiesOnlyWhatItSent()
 void TstWorkflows::groupCReaderEdges()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось распознать параметр одоризации \"Настройка/Работа\"!"}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
     // Fields D and Z in the reply are never taken.
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     QCOMPARE(Radio("CDRadioGroup")->itemIndex(), -1);
     QCOMPARE(Radio("CZRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CZEnableCheckBox")->isChecked());
 
     // A missing field of a parameter with an enable box only clears it.
     rig.sim.omitField(QStringLiteral("C"), u'B');
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     QCOMPARE(Radio("CBRadioGroup")->itemIndex(), -1);
     QVERIFY(!Check("CBEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("CB")->IsEmpty());
@@ -402,59 +397,59 @@ void TstWorkflows::groupCReaderEdges()
     rig.sim.omitField(QStringLiteral("C"), u'S');
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(!ReadCGroup(S(), true, std::string()));
+    QVERIFY(!ReadCGroup(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 3);
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать параметр одоризации \"Настройка/Работа\"!")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::groupCWriteRequest()
 {
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCGroup(S(), true, std::string()));
-    ClosePort(S());
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
+    ClosePort(session());
     for (const char* name : {"CBRadioGroup", "CSRadioGroup", "CARadioGroup", "CIRadioGroup", "CXRadioGroup",
                              "CRRadioGroup", "CLRadioGroup"})
         ClickRadio(name, 0);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("L="));
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0L=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["C"].echoKey, std::string("L="));
     Check("CLEnableCheckBox")->setChecked(false);
-    QVERIFY(ValidateCGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
-    QCOMPARE(GroupWriteCommands(S())["C"].echoKey, std::string("R="));
+    QVERIFY(ValidateCGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=0S=0A=0I=0X=0R=0\r"));
+    QCOMPARE(GroupWriteCommands(session())["C"].echoKey, std::string("R="));
     // No choice at all: the input-error text on the form.
     Radio("CXRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateCGroup(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidateCGroup(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра подогревателя \"Режим настройки\"!"));
 }
 
 void TstWorkflows::groupMXReadValidateWrite()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!"}};
-    Rig rig;
+    Rig rig(*this);
     rig.sim.omitField(QStringLiteral("MX"), u'T');
     rig.sim.setValue(QStringLiteral("MX"), u'P', QStringLiteral("0"));
     rig.sim.rejectWrites(QStringLiteral("MX"), u'P');
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadMXGroup(S(), true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadMXGroup(session(), true, std::string()));
     QVERIFY(Item<ItemInt>("MXT")->IsEmpty());
     QVERIFY(!Check("MXTEnableCheckBox")->isChecked());
     QVERIFY(Item<ItemInt>("MXR")->IsEmpty());
     QVERIFY(Radio("MXRRadioGroup")->isHidden());
 
     ClickRadio("MXPRadioGroup", 1);
-    SetWriteAllMode(S());
-    QVERIFY(ValidateMXGroup(S()));
-    QCOMPARE(GroupWriteCommands(S())["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
-    QCOMPARE(GroupWriteCommands(S())["MX"].echoKey, std::string("V="));
+    SetWriteAllMode(session());
+    QVERIFY(ValidateMXGroup(session()));
+    QCOMPARE(GroupWriteCommands(session())["MX"].command, std::string("\\\\\\MX.H=1L=1P=1V=1\r"));
+    QCOMPARE(GroupWriteCommands(session())["MX"].echoKey, std::string("V="));
 
     MessageService::clearHistory();
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteMXGroup(S()));   // a mismatch does not stop the sequence
+    QVERIFY(WriteMXGroup(session()));   // a mismatch does not stop the sequence
     QCOMPARE(rig.requests(before), (QList<QByteArray> {kWrite + "MX.H=1L=1P=1V=1", kRead + "MX.HRLPTVD"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось поменять параметр \"Работа регулятора запрещена/разрешена\"!")});
     QCOMPARE(Item<ItemInt>("MXP")->value, 0);
@@ -462,28 +457,28 @@ void TstWorkflows::groupMXReadValidateWrite()
 
     // No selection for MXH: its input-error text, no focus change needed.
     Radio("MXHRadioGroup")->setItemIndex(-1);
-    QVERIFY(!ValidateMXGroup(S()));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(),
+    QVERIFY(!ValidateMXGroup(session()));
+    QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра \"Работа подогревателя запрещена/разрешена\"!"));
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::fileSettingsNeverReadBack()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось поменять параметр \"Одоризация Полуавтомат\"!"}};
-    Rig rig;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadCGroup(S(), true, std::string()));
+    Rig rig(*this);
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadCGroup(session(), true, std::string()));
     rig.sim.rejectWrites(QStringLiteral("C"), u'A');
     ClickRadio("CARadioGroup", 0);
-    SetWriteChangesMode(S());
-    QVERIFY(ValidateCGroup(S()));
-    S().SettingsFromFile = 1;
+    SetWriteChangesMode(session());
+    QVERIFY(ValidateCGroup(session()));
+    session().values.SettingsFromFile = true;
     const int before = rig.sim.requestCount();
-    QVERIFY(WriteCGroup(S()));   // ending A: true without a read-back
+    QVERIFY(WriteCGroup(session()));   // ending A: true without a read-back
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
-    S().SettingsFromFile = 0;
-    ClosePort(S());
+    session().values.SettingsFromFile = false;
+    ClosePort(session());
 }
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
@@ -492,7 +487,7 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
         {"Записать параметры в устройство?"},
         {"Отмена записи пользователем!"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     QWidget target;
     target.show();
     int before = 0;
@@ -504,11 +499,11 @@ void TstWorkflows::escDuringWriteStopsWithoutReadBack()
             before = rig.sim.requestCount();
             rig.holdReplies();
             rig.escapeOnRequest(target);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             rig.sim.setFaults({});
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -521,15 +516,16 @@ namespace {
 // A configuration file of everything the simulator holds.
 QString savedConfiguration(Rig& rig)
 {
-    if (!OpenDeviceLink(S()) || !ReadAllGroups(S(), true, std::string()))
+    Session& s = rig.s;
+    if (!OpenDeviceLink(s) || !ReadAllGroups(s, true, std::string()))
         return {};
-    ClosePort(S());
-    S().DoCheck = 0;
-    SetWriteAllMode(S());
-    if (!ValidateAllGroups(S()))
+    ClosePort(s);
+    s.program.DoCheck = 0;
+    SetWriteAllMode(s);
+    if (!ValidateAllGroups(s))
         return {};
     const QString path = rig.dir.filePath("saved.vcfg");
-    SaveConfigurationFile(S(), path);
+    SaveConfigurationFile(s, path);
     return path;
 }
 } // namespace
@@ -541,44 +537,44 @@ void TstWorkflows::fileWorkflowWritesAllWithoutReadBack()
         {"Записать параметры в устройство?"},
         {"Не удалось поменять параметр \"Одоризация Настройка/Работа\"!"},
     };
-    Rig rig;
+    Rig rig(*this, true);
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
     rig.sim.rejectWrites(QStringLiteral("C"), u'S');
     rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("0"));
-    SetFileChooser([&](QFileDialog*) { return path; });
+    program().SetFileChooser([&](QFileDialog*) { return path; });
     bool changesEnabled = true;
     int before = 0;
-    DialogScript script(RegsInfoForm, {
+    DialogScript script(&form(), {
                                           [&] {
-                                              changesEnabled = RegsInfoForm->SaveOnlyChangesBitBtn->isEnabled();
+                                              changesEnabled = form().SaveOnlyChangesBitBtn->isEnabled();
                                               before = rig.sim.requestCount();
-                                              RegsInfoForm->SendToDeviceAllBitBtn->click();
+                                              form().SendToDeviceAllBitBtn->click();
                                           },
                                       });
     const int atStart = rig.sim.requestCount();
-    EditSettingsFromFile(Program());
-    ClosePort(S());
+    RunMenu(program().ReadSettingsFromFileItem);
+    ClosePort(session());
     QCOMPARE(script.shown, 2);
     QVERIFY(!changesEnabled);
-    QCOMPARE(S().SettingsFromFile, uint8_t(1));
+    QCOMPARE(session().values.SettingsFromFile, true);
     QCOMPARE(before, atStart);   // the file read never opens the port
     const QList<QByteArray> after = rig.requests(before);
     QVERIFY(after.contains(kWrite + "C.B=1S=1A=1I=1X=1R=1L=1"));
     QVERIFY(!after.contains(kRead + "C.BSADIZXRL"));
     QVERIFY(Texts().contains(QStringLiteral("Не удалось поменять параметр \"Одоризация Настройка/Работа\"!")));
-    S().SettingsFromFile = 0;
+    session().values.SettingsFromFile = false;
 }
 
 void TstWorkflows::fileWithoutGroupRLines()
 {
-    Rig rig;
+    Rig rig(*this, true);
     const QString path = savedConfiguration(rig);
     QVERIFY(!path.isEmpty());
     const QByteArray saved = ReadFile(path);
     // Without the R lines the R wrapper's own text shows on its third pass;
     // without a line of group C that group's text stays silent (the R wrapper
-    // left S().LastTry clear): only the caller's text says so.
+    // left session().exchange.LastTry clear): only the caller's text says so.
     const struct {
         QByteArray line;
         QStringList texts;
@@ -588,8 +584,8 @@ void TstWorkflows::fileWithoutGroupRLines()
           QStringLiteral("Не удалось прочитать данные из файла!")}},
         {"\\\\\\CS=1\r\n", {QStringLiteral("Не удалось прочитать данные из файла!")}},
     };
-    SetFileChooser([&](QFileDialog*) { return path; });
-    DialogScript script(RegsInfoForm, {});
+    program().SetFileChooser([&](QFileDialog*) { return path; });
+    DialogScript script(&form(), {});
     for (const auto& c : cases) {
         QByteArray bytes = saved;
         QVERIFY(bytes.contains(c.line));
@@ -598,7 +594,7 @@ void TstWorkflows::fileWithoutGroupRLines()
         MessageService::clearHistory();
         const vaxtest::ExpectBoxes boxes(c.texts);
         const int before = rig.sim.requestCount();
-        EditSettingsFromFile(Program());
+        RunMenu(program().ReadSettingsFromFileItem);
         QCOMPARE(Texts(), c.texts);
         QVERIFY(rig.requests(before).isEmpty());
     }
@@ -607,50 +603,50 @@ void TstWorkflows::fileWithoutGroupRLines()
 
 void TstWorkflows::menuCommandsAreWired()
 {
-    Rig rig;
-    TReadPortForm* w = Program();
+    Rig rig(*this, true);
+    TReadPortForm* w = &program();
     for (QAction* a : {w->ReadSettingsMenuItem, w->ReadSettingsFromFileItem, w->N3CorrectTime, w->N4_ProfileItem})
         QVERIFY2(a->isEnabled(), qPrintable(a->text()));
-    DialogScript script(RegsInfoForm, {});
     const vaxtest::ExpectBoxes boxes(ReadingBoxes());
-    w->ReadSettingsMenuItem->trigger();
+    DialogScript script(&form(), {});
+    QVERIFY(RunMenu(w->ReadSettingsMenuItem));
     QCOMPARE(script.shown, 1);
-    QVERIFY(!IsPortOpen(S()));   // closed again when the form is cancelled
+    QVERIFY(!IsPortOpen(session()));   // closed again when the form is cancelled
     QVERIFY(rig.requests().contains(kRead + "C.BSADIZXRL"));
-    DialogScript profile(ProfileForm, {});
-    w->N4_ProfileItem->trigger();
+    DialogScript profile(program().ProfileForm, {});
+    QVERIFY(RunMenu(w->N4_ProfileItem));
     QCOMPARE(profile.shown, 1);
 }
 
 void TstWorkflows::partialMarkerLeavesParamsEmpty()
 {
     const vaxtest::ExpectBoxes boxes {{"read failed"}};
-    Rig rig;
+    Rig rig(*this);
     GroupDef s = twoPart(1);
     s.partialOk = true;
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadGroup(S(), s, true, std::string()));
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadGroup(session(), s, true, std::string()));
     QVERIFY(!Item<ItemInt>("SSH")->IsEmpty());
     confsim::Faults partial;
     partial.markerOverride = QStringLiteral("S");   // the group's name less its last letter
     rig.sim.setFaults(partial);
     const int before = rig.sim.requestCount();
-    QVERIFY(ReadGroup(S(), s, true, std::string()));
+    QVERIFY(ReadGroup(session(), s, true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 1);
     QVERIFY(Item<ItemInt>("SSH")->IsEmpty());
     QVERIFY(Item<ItemInt>("SSL")->IsEmpty());
     // Without the partial flag the same reply is no reply at all.
     s.partialOk = false;
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(S(), s, true, std::string()));
+    QVERIFY(!ReadGroup(session(), s, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
-    ClosePort(S());
+    ClosePort(session());
 }
 
 void TstWorkflows::clockWrittenFirstWhenTicked()
 {
     const vaxtest::ExpectBoxes boxes {{"Записать параметры в устройство?"}};
-    Rig rig;
+    Rig rig(*this, true);
     rig.sim.setValue(QStringLiteral("R"), u'T', QStringLiteral("7:8:9"));
     rig.sim.setValue(QStringLiteral("R"), u'D', QStringLiteral("3.4.2026"));
     int before = 0;
@@ -658,15 +654,15 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
     const int shown = ReadFromDevice({
         [&] {
             unticked = !Check("DateTimeCheckBox")->isChecked()
-                && !RegsInfoForm->findChild<QLineEdit*>("HourEdit")->isEnabled();
+                && !form().findChild<QLineEdit*>("HourEdit")->isEnabled();
             before = rig.sim.requestCount();
             Check("DateTimeCheckBox")->setChecked(true);
-            RegsInfoForm->SaveOnlyChangesBitBtn->click();
+            form().SaveOnlyChangesBitBtn->click();
         },
         [&] {
             // Shown again with the box cleared.
             unticked = unticked && !Check("DateTimeCheckBox")->isChecked();
-            RegsInfoForm->reject();
+            form().reject();
         },
     });
     QCOMPARE(shown, 2);
@@ -677,24 +673,24 @@ void TstWorkflows::clockWrittenFirstWhenTicked()
 
 void TstWorkflows::brokenFilesAreRefused()
 {
-    Rig rig;
+    Rig rig(*this, true);
     // Leave a reply in the buffer that an empty file must not be read from.
-    QVERIFY(OpenDeviceLink(S()));
-    QVERIFY(ReadRGroup(S(), true, std::string()));
-    ClosePort(S());
+    QVERIFY(OpenDeviceLink(session()));
+    QVERIFY(ReadRGroup(session(), true, std::string()));
+    ClosePort(session());
     const QString empty = rig.dir.filePath("empty.vcfg");
     QVERIFY(SaveLinesAtomically({}, empty));
     const QString missing = rig.dir.filePath("missing.vcfg");
-    DialogScript script(RegsInfoForm, {});
+    DialogScript script(&form(), {});
     for (const QString& path : {empty, missing}) {
-        SetFileChooser([&](QFileDialog*) { return path; });
+        program().SetFileChooser([&](QFileDialog*) { return path; });
         MessageService::clearHistory();
         const QString first = path == empty
             ? QStringLiteral("Не удалось распознать контрактный час в пункте \"Время и календарь\"!")
             : QStringLiteral("Ошибка загрузки информации из файла ") + path + QStringLiteral(" !");
         const QStringList texts {first, QStringLiteral("Не удалось прочитать данные из файла!")};
         const vaxtest::ExpectBoxes boxes(texts);
-        EditSettingsFromFile(Program());
+        RunMenu(program().ReadSettingsFromFileItem);
         QCOMPARE(Texts(), texts);
     }
     QCOMPARE(script.shown, 0);
@@ -706,7 +702,7 @@ void TstWorkflows::brokenFilesAreRefused()
 void TstWorkflows::fixedOrdersOverEveryGroup()
 {
     const vaxtest::ExpectBoxes boxes {{"Версия: 2.1; Номер устройства = 0123."}};   // the probe before the writes
-    Rig rig;
+    Rig rig(*this);
     const QStringList mf = {"MF1", "MF2", "MF3", "MF4", "MF5", "MF6"};
     const QStringList mc = {"MC1", "MC2", "MC3", "MC4"};
     const QStringList mh = {"MH1", "MH2", "MH3", "MH4", "MH5"};
@@ -720,7 +716,7 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     const QStringList write = QStringList {"clock", "R", "RSRW"} + middle + QStringList {"PQ2", "PQ1"};
 
     QStringList calls;
-    ClearFamilies(S());
+    ClearFamilies(session());
     QStringList ids = read + validate + write;
     ids.removeDuplicates();
     for (const QString& id : ids) {
@@ -732,21 +728,21 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
             f.validate = [&calls, id](Session&) { calls << id; return true; };
         if (write.contains(id))
             f.write = [&calls, id](Session&) { calls << id; return true; };
-        RegisterFamily(S(), f);
+        RegisterFamily(session(), f);
     }
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        RegsInfoForm->SetSheetVisible(QString::fromLatin1(sheet), true);
-    QVERIFY(ReadAllGroups(S(), false, "text"));
+        form().SetSheetVisible(QString::fromLatin1(sheet), true);
+    QVERIFY(ReadAllGroups(session(), false, "text"));
     QCOMPARE(calls, read);
     for (const char* sheet : {"SostavBlockZaptTabSheet", "MRZaprCyclogrammaTabSheet", "MDDropperTabSheet"})
-        QVERIFY2(!RegsInfoForm->IsSheetVisible(QString::fromLatin1(sheet)), sheet);
+        QVERIFY2(!form().IsSheetVisible(QString::fromLatin1(sheet)), sheet);
     calls.clear();
-    S().DoCheck = 0;
-    QVERIFY(ValidateAllGroups(S()));
+    session().program.DoCheck = 0;
+    QVERIFY(ValidateAllGroups(session()));
     QCOMPARE(calls, validate);
     calls.clear();
-    QVERIFY(WriteAllGroups(S()));
-    ClosePort(S());
+    QVERIFY(WriteAllGroups(session()));
+    ClosePort(session());
     QCOMPARE(calls, write);
 
     // A group that fails stops each workflow there.
@@ -754,8 +750,8 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
     Family failing;
     failing.id = "MC2";
     failing.read = [&calls](Session&, bool, const std::string&) { calls << "MC2"; return false; };
-    RegisterFamily(S(), failing);
-    QVERIFY(!ReadAllGroups(S(), false, "text"));
+    RegisterFamily(session(), failing);
+    QVERIFY(!ReadAllGroups(session(), false, "text"));
     QCOMPARE(calls, read.mid(0, read.indexOf("MC2") + 1));
 
     RegisterRigGroups();
@@ -766,12 +762,12 @@ void TstWorkflows::fixedOrdersOverEveryGroup()
 // configuration can be checked and saved without a controller).
 void TstWorkflows::rangeCheckAndInputBound()
 {
-    Rig rig;
+    Rig rig(*this);
     GroupDef def = NewGroupDef("PZ", "A");
     GroupParam a = LoadedParam("PZA", "", "input", "", "");
     a.hasRange = true;
     a.lo = 0;
-    a.hiFn = [](Session&) { return double(InputNumberBound(S())); };
+    a.hiFn = [](Session& s) { return double(InputNumberBound(s)); };
     a.rangeText = QStringLiteral("range");
     def.params = {a};
     LiveControls({"PZA"});
@@ -779,26 +775,27 @@ void TstWorkflows::rangeCheckAndInputBound()
     pza->value = 12;
     pza->ShowValue();
     EnableCheckBoxOf(pza)->setChecked(true);
-    S().MaxInputNumber = 7;
-    SetWriteAllMode(S());
-    RegsInfoForm->CfgPageControl->setCurrentIndex(0);
+    session().link.MaxInputNumber = 7;
+    SetWriteAllMode(session());
+    form().CfgPageControl->setCurrentIndex(0);
 
-    S().DeviceProbed = 0;
-    QVERIFY(ValidateGroup(S(), def));
-    QCOMPARE(GroupWriteCommands(S())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
+    session().link.DeviceProbed = false;
+    QVERIFY(ValidateGroup(session(), def));
+    QCOMPARE(GroupWriteCommands(session())["PZ"].command, std::string("\\\\\\PZ.A=12\r"));
 
-    S().DeviceProbed = 1;
-    RegsInfoForm->show();
-    QVERIFY(!ValidateGroup(S(), def));
-    QCOMPARE(RegsInfoForm->ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
-    QCOMPARE(RegsInfoForm->CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
+    session().link.DeviceProbed = true;
+    form().show();
+    QApplication::setActiveWindow(&form());
+    QVERIFY(!ValidateGroup(session(), def));
+    QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! range"));
+    QCOMPARE(form().CfgPageControl->currentWidget()->objectName(), QStringLiteral("GenMontagTabSheet"));
     QTRY_COMPARE(QApplication::focusWidget(), ControlOf(pza));
-    RegsInfoForm->hide();
+    form().hide();
 
     // No value (enable box cleared) is never compared.
     EnableCheckBoxOf(pza)->setChecked(false);
-    QVERIFY(ValidateGroup(S(), def));
-    QVERIFY(GroupWriteCommands(S())["PZ"].command.empty());
+    QVERIFY(ValidateGroup(session(), def));
+    QVERIFY(GroupWriteCommands(session())["PZ"].command.empty());
     pza->ClearValue();
 }
 
@@ -828,30 +825,32 @@ void TstWorkflows::wrapperPasses()
     QFETCH(int, requests);
     QFETCH(QStringList, texts);
     const vaxtest::ExpectBoxes boxes(texts);
-    Rig rig;
-    QuickFailures(rig.sim, false);
+    Rig rig(*this);
+    QuickFailures(rig.sim, session(), false);
     confsim::Faults faults;
     for (int i = 1; i <= failedAttempts; ++i)
         faults.failRequests.insert(i);
     QWidget target;
     if (esc) {
         faults.firstByteDelayMs = vaxtest::kHangMs;   // only Esc ends the wait
-        S().ExchangeTiming.firstByteMs = vaxtest::kHangMs;
+        session().exchange.timing.firstByteMs = vaxtest::kHangMs;
         target.show();
     }
-    QVERIFY(OpenDeviceLink(S()));
+    QVERIFY(OpenDeviceLink(session()));
     rig.sim.setFaults(faults);
     rig.sim.clearLog();
     if (esc)
         rig.escapeOnRequest(target);
-    S().WriteInProgress = 0;
+    session().write.WriteInProgress = false;
     MessageService::clearHistory();
-    QCOMPARE(ReadMXGroup(S(), true, std::string()), result);
-    ClosePort(S());
+    bool read = !result;
+    QVERIFY(OffWindowThread([&] { read = ReadMXGroup(session(), true, std::string()); }));
+    QCOMPARE(read, result);
+    ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), requests);
     QCOMPARE(Texts(), texts);
     if (result)
-        QCOMPARE(S().LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
+        QCOMPARE(session().exchange.LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)

@@ -99,7 +99,7 @@ private slots:
         QVERIFY(dir.isValid());
         ScopedResponder r([](const MsgRequest&) { return int(QMessageBox::Ok); });
         conf::Session session;
-        session.settingsPath = dir.filePath(QStringLiteral("mc_odor_cnf.ini"));
+        session.program.path = dir.filePath(QStringLiteral("mc_odor_cnf.ini"));
         auto w = std::make_unique<conf::TReadPortForm>(session);
         conf::CreateProgramForms(*w);
         w->show();

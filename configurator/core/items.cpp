@@ -1,0 +1,355 @@
+#include "items.h"
+
+#include "parsers.h"
+#include "session.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace conf {
+
+bool IsWriteAllMode(const Session& s) { return s.write.WriteAllMode; }
+void SetWriteAllMode(Session& s) { s.write.WriteAllMode = true; }
+void SetWriteChangesMode(Session& s) { s.write.WriteAllMode = false; }
+
+namespace {
+
+void addProtocolLine(Session& s, const std::string& key, const std::string& text)
+{
+    s.write.protocol.append(QString::fromLatin1((key + "=" + text).c_str()));
+}
+
+std::string fixed(double v, int digits)
+{
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    if (res.ec != std::errc())
+        return std::string();
+    return std::string(buf, res.ptr);
+}
+
+// The digits behind the point of the shortest fixed text that reads back as v.
+int carriedDigits(double v)
+{
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return 0;
+    const std::string_view t(buf, std::size_t(res.ptr - buf));
+    const std::size_t point = t.find('.');
+    return point == std::string_view::npos ? 0 : int(t.size() - point - 1);
+}
+
+} // namespace
+
+bool EchoConfirms(double sent, double echo, int echoDecimals)
+{
+    if (!std::isfinite(sent) || !std::isfinite(echo))
+        return false;
+    const double half = 0.5 * std::pow(10.0, -std::max(echoDecimals, 0));
+    // A controller holding a 32-bit float is off by at most half of the
+    // float's last bit (2^-24 of the value) before it rounds for the echo;
+    // the rest allows for the doubles' own rounding.
+    const double floatNoise = std::max(std::fabs(sent), std::fabs(echo)) * std::ldexp(1.0, -24);
+    return std::fabs(echo - sent) <= half * (1 + 1e-9) + floatNoise;
+}
+
+// ---- BaseElementItem -----------------------------------------------------
+
+BaseElementItem::BaseElementItem(Session& s, const std::string& name, bool onlyIfChanged)
+    : m_session(s), m_name(name), m_onlyIfChanged(onlyIfChanged)
+{
+    const std::size_t n = name.size();
+    if (n >= 3 && name[n - 1] >= '0' && name[n - 1] <= '9') {
+        m_instance = name[n - 1] - '0';
+        m_field = name[n - 2];
+        m_group = name.substr(0, n - 2);
+        m_protocolKey = std::string(5, '\\') + m_group + "C" + name[n - 1] + m_field;
+    } else {
+        m_field = n ? name[n - 1] : '\0';
+        m_group = n ? name.substr(0, n - 1) : std::string();
+        m_protocolKey = std::string(5, '\\') + name;
+    }
+    m_replyKey = std::string(1, m_field) + "=";
+    m_fileKey = std::string(3, '\\') + name + "=";
+}
+
+BaseElementItem::~BaseElementItem() = default;
+
+bool BaseElementItem::FinishLoad(bool parsed)
+{
+    if (parsed) {
+        TickEnableBox(true);
+        ShowValue();
+        return true;
+    }
+    if (HasEnableBox()) {
+        ClearValue();
+        return true;
+    }
+    return false;
+}
+
+void BaseElementItem::AppendToCommand(std::string& command, const std::string& text)
+{
+    command += m_replyKey + text;
+    addProtocolLine(m_session, m_protocolKey, text);
+}
+
+void BaseElementItem::DisableControl()
+{
+    ClearValue();
+    DisableBinding();
+}
+
+void BaseElementItem::HideControl()
+{
+    ClearValue();
+    HideBinding();
+}
+
+// ---- ItemInt ---------------------------------------------------------------
+
+ItemInt::ItemInt(Session& s, const std::string& name, bool onlyIfChanged, std::int32_t off, ParamKind kind)
+    : BaseElementItem(s, name, onlyIfChanged), offset(off), m_kind(kind)
+{
+}
+
+bool ItemInt::LoadFromText(const ParseSource& src)
+{
+    m_unchanged = false;
+    m_heldNotSet = false;
+    int v = 0;
+    const bool ok = ParseIntField(src.reply ? m_replyKey : m_fileKey, v, src);
+    m_loadedFromFile = !src.reply;
+    if (ok) {
+        value = v;
+        confirmed = src.reply ? v : ItemNoValue;
+    }
+    return FinishLoad(ok);
+}
+
+bool ItemInt::CollectForWrite(std::string& command)
+{
+    m_unchanged = false;
+    int v = 0;
+    if (EnableBoxUnticked()) {
+        if (!m_heldNotSet || value == ItemNoValue) {
+            value = ItemNoValue;
+            return true;
+        }
+        v = value;   // shown as not set, and left so
+    } else {
+        m_heldNotSet = false;
+        if (!ReadControl(v))
+            return false;
+    }
+    if (confirmed != ItemNoValue && v == confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode(m_session)))
+        m_unchanged = true;
+    value = v;
+    if (!m_unchanged)
+        AppendToCommand(command, std::to_string(v));
+    return true;
+}
+
+int ItemInt::VerifyWritten(const ParseSource& src)
+{
+    if (value == ItemNoValue || m_unchanged)
+        return 0;
+    int dv = 0;
+    if (!ParseIntField(src.reply ? m_replyKey : m_fileKey, dv, src))
+        return 1;
+    if (dv == value) {
+        confirmed = value;
+        return 0;
+    }
+    value = dv;
+    confirmed = dv;
+    return 2;
+}
+
+std::string ItemInt::FileLine()
+{
+    if (value == ItemNoValue)
+        return std::string();
+    return m_fileKey + std::to_string(value);
+}
+
+bool ItemInt::IsEmpty() { return value == ItemNoValue; }
+
+void ItemInt::TakeControllerValue(std::int32_t v)
+{
+    m_heldNotSet = false;
+    value = v;
+    confirmed = v;
+    FinishLoad(true);
+}
+
+void ItemInt::ShowAsNotSet()
+{
+    if (value == ItemNoValue)
+        return;
+    m_heldNotSet = true;
+    TickEnableBox(false);
+    ShowValue();
+}
+
+void ItemInt::ConfirmValue() { confirmed = value; }
+bool ItemInt::HasConfirmedValue() const { return confirmed != ItemNoValue; }
+
+void ItemInt::ClearValue()
+{
+    m_heldNotSet = false;
+    value = ItemNoValue;
+    confirmed = ItemNoValue;
+    TickEnableBox(false);
+    ClearControl();
+}
+
+bool ItemInt::ReadControl(int& v)
+{
+    if (value == ItemNoValue)
+        return false;
+    v = value;
+    return true;
+}
+
+// ---- ItemFloat -------------------------------------------------------------
+
+ItemFloat::ItemFloat(Session& s, const std::string& name, bool onlyIfChanged, int dec)
+    : BaseElementItem(s, name, onlyIfChanged), decimals(dec)
+{
+    UpdateFormats();
+}
+
+void ItemFloat::UpdateFormats()
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 8)
+        decimals = 8;
+    m_displayDigits = decimals;
+    m_writeDigits = decimals + 1;
+}
+
+double ItemFloat::Resolution() const
+{
+    double r = 1.0;
+    for (int i = 0; i < decimals; ++i)
+        r *= 0.1;
+    return r;
+}
+
+std::string ItemFloat::FormatDisplay(double v) const { return fixed(v, m_displayDigits); }
+std::string ItemFloat::FormatWrite(double v) const { return fixed(v, m_writeDigits); }
+std::string ItemFloat::ValueText(double v) const
+{
+    return fixed(v, std::max(m_writeDigits, std::min(carriedDigits(v), kMaxValueDigits)));
+}
+
+bool ItemFloat::LoadFromText(const ParseSource& src)
+{
+    m_unchanged = false;
+    double v = 0.0;
+    const bool ok = ParseFloatField(src.reply ? m_replyKey : m_fileKey, v, src, &m_replyDecimals);
+    m_loadedFromFile = !src.reply;
+    if (ok) {
+        value = v;
+        noValue = false;
+        m_hasConfirmed = src.reply;
+        m_confirmed = v;
+    }
+    return FinishLoad(ok);
+}
+
+bool ItemFloat::CollectForWrite(std::string& command)
+{
+    if (EnableBoxUnticked()) {
+        noValue = true;
+        return true;
+    }
+    m_unchanged = false;
+    double v = 0.0;
+    if (!ReadControl(v))
+        return false;
+    if (m_hasConfirmed && v == m_confirmed && !m_loadedFromFile && (m_onlyIfChanged || !IsWriteAllMode(m_session)))
+        m_unchanged = true;
+    value = v;
+    noValue = false;
+    if (!m_unchanged)
+        AppendToCommand(command, ValueText(value));
+    return true;
+}
+
+int ItemFloat::VerifyWritten(const ParseSource& src)
+{
+    if (noValue || m_unchanged)
+        return 0;
+    double dv = 0.0;
+    int echoDecimals = 0;
+    if (!ParseEchoedReal(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
+        return 1;
+    if (!EchoConfirms(value, dv, echoDecimals)) {
+        value = dv;
+        m_confirmed = dv;
+        m_hasConfirmed = true;
+        return 2;
+    }
+    // The echo is the value written, maybe shown with fewer digits: the
+    // controller holds the value written.
+    m_confirmed = value;
+    m_hasConfirmed = true;
+    return 0;
+}
+
+std::string ItemFloat::FileLine()
+{
+    if (noValue)
+        return std::string();
+    return m_fileKey + ValueText(value);
+}
+
+void ItemFloat::ClearValue()
+{
+    noValue = true;
+    m_hasConfirmed = false;
+    TickEnableBox(false);
+    ShowValue();
+}
+
+bool ItemFloat::IsEmpty() { return noValue; }
+
+bool ItemFloat::ReadControl(double& v)
+{
+    if (noValue)
+        return false;
+    v = value;
+    return true;
+}
+
+void ItemFloat::ConfirmValue()
+{
+    if (noValue)
+        return;
+    m_confirmed = value;
+    m_hasConfirmed = true;
+}
+bool ItemFloat::HasConfirmedValue() const { return m_hasConfirmed; }
+
+// ---- items without a control ------------------------------------------------
+
+BaseElementItem* MakeValueItem(Session& s, const std::string& name, int kind, bool onlyIfChanged, int b)
+{
+    switch (kind) {
+    case KindIntEdit: return new ItemInt(s, name, onlyIfChanged, 0, KindIntEdit);
+    case KindIntCombobox:
+    case KindIntCheckbox:
+    case KindIntRadiogroup: return new ItemInt(s, name, onlyIfChanged, b, ParamKind(kind));
+    case KindFloat: return new ItemFloat(s, name, onlyIfChanged, b);
+    default: return nullptr;
+    }
+}
+
+} // namespace conf
