@@ -223,8 +223,7 @@ Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
     }
     if (!ok || console.closed())
         co_return;
-    const QByteArray state = console.blocks().image().block(info->stateBlock);
-    ArchiveState st = ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
+    ArchiveState st = ArchiveState::fromImage(console.blocks().image(), info->stateBlock);
     // An empty or inconsistent archive is refused before any record is read.
     const QString bad = ValidateArchiveState(st, archive);
     if (!bad.isEmpty()) {

@@ -116,8 +116,7 @@ Task<std::optional<ArchiveState>> ReportCommands::readState(int archive)
         m_linkDown = true;
         co_return std::nullopt;
     }
-    const QByteArray state = console.blocks().image().block(info->stateBlock);
-    co_return ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData()));
+    co_return ArchiveState::fromImage(console.blocks().image(), info->stateBlock);
 }
 
 Task<std::optional<ReportCommands::Range>> ReportCommands::readRange(int archive, ArchiveState st)
