@@ -322,6 +322,22 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     m_worker = m_line->startWorker(m_post, &m_image, m_env.dbFile, this, [this](PostWorker* w, int result) {
         handle(postevent::Report{w, result});
     });
+    if (!m_worker) {
+        // No thread to exchange on: nothing would ever read the controller.
+        // The post connects again a second later.
+        const QString text = QStringLiteral("Не удалось запустить обмен с контроллером");
+        m_s.link = Connecting{};
+        emit messageShown(text);
+        if (!m_s.told.workerNotStarted)
+            log(text);
+        m_s.told.workerNotStarted = true;
+        m_tmrStart->start();
+        return {};
+    }
+    if (m_s.told.workerNotStarted) {
+        m_s.told.workerNotStarted = false;
+        emit messageShown(QString());
+    }
     m_s.link = Lost{false};                   // until its first exchange goes through, and its first poll
     log(QStringLiteral("Идентификация контроллера"));
     return {};

@@ -50,6 +50,16 @@ public:
                          Qt::QueuedConnection);
         w->queueCommand(CmdIdent);
         w->start(QThread::LowPriority);
+        if (!w->isRunning()) {
+            // The system could not make the thread (out of threads or memory
+            // for a moment): the port is let go, as after a port that did
+            // not open.
+            delete w;
+            m_link.ClosePort();
+            m_link.abortFlag = false;
+            m_portOpen = false;
+            return nullptr;
+        }
         return w;
     }
 

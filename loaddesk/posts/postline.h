@@ -26,6 +26,7 @@ public:
     // image and database, with the identification (command 0) queued as its
     // first step. Its reports reach onReport on the receiver's thread, queued
     // (never after the receiver is gone, nor for a worker already freed).
+    // Null, with the port closed, when the worker could not be started.
     virtual PostWorker* startWorker(int post, DataImage* image, const QString& dbFile, QObject* receiver,
                                     std::function<void(PostWorker*, int)> onReport) = 0;
     // Stops the worker (if any), joins it and closes the port.

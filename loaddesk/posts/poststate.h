@@ -225,6 +225,7 @@ struct PostTold {
     bool linkText = false;                // a link failure is told in the message panel
     bool runEndMissing = false;           // "Конец налива в архиве сессий не найден: чтение будет повторено"
     bool settingsRefused = false;         // "Пост не подключен. ..."
+    bool workerNotStarted = false;        // "Не удалось запустить обмен с контроллером"
     // "Несанкционированное одорирование" stands in the message panel: the
     // controller odorizes without readiness (cleared when it is idle again).
     bool unauthorisedShown = false;

@@ -314,7 +314,7 @@ void PostPeer::stop()
     m_line.reset();
 }
 
-QString PostPeer::devicePath() const { return m_line ? m_line->program.slavePath() : QString(); }
+QString PostPeer::devicePath() const { return m_line ? m_line->program.devicePath() : QString(); }
 
 #define LOCKED std::lock_guard<std::mutex> l(m_s->m)
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -74,6 +75,32 @@ struct ControllerRig {
     }
 };
 
+// While it lives, no new thread of the process can be made: the default
+// stack of a new thread is larger than the address space (the threads that
+// already run go on).
+class NoNewThreads {
+public:
+    NoNewThreads() : m_old(defaultStack(size_t(1) << 48)) {}
+    ~NoNewThreads() { defaultStack(m_old); }
+    NoNewThreads(const NoNewThreads&) = delete;
+    NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+private:
+    static size_t defaultStack(size_t size)
+    {
+        pthread_attr_t a;
+        size_t old = 0;
+        if (pthread_getattr_default_np(&a) != 0)
+            return old;
+        pthread_attr_getstacksize(&a, &old);
+        pthread_attr_setstacksize(&a, size);
+        pthread_setattr_default_np(&a);
+        pthread_attr_destroy(&a);
+        return old;
+    }
+    size_t m_old;
+};
+
 } // namespace
 
 class TstLdController : public QObject {
@@ -82,6 +109,7 @@ private slots:
     void questionDoesNotHoldThePost();
     void platePromptDoesNotHoldThePost();
     void controllerClock();
+    void workerThreadNotMade();
 };
 
 // The controller's clock as the post carries it on between readings: on by
@@ -184,6 +212,38 @@ void TstLdController::platePromptDoesNotHoldThePost()
     QVERIFY(rig.sim.finishRun());
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.ctl.state().runPhase), 0, 5000);
     QCOMPARE(rig.warnings.size(), 1);                   // once per run
+}
+
+// The system cannot make the post's worker thread for a moment (out of
+// threads or memory): the post says so once and connects again by itself a
+// second later, instead of waiting for ever on a worker that never ran.
+void TstLdController::workerThreadNotMade()
+{
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл расшифровки локаторов признаков"},
+        {"Отсутствует файл распределения признаков"},
+    };
+    const QString told = QStringLiteral("Не удалось запустить обмен с контроллером");
+    ControllerRig rig;
+    QString message;
+    QObject::connect(&rig.ctl, &ld::PostController::messageShown, [&](const QString& t) { message = t; });
+    rig.start();
+    auto* tick = rig.ctl.findChild<QTimer*>(QStringLiteral("tmrStart1"));
+    QVERIFY(tick && tick->isActive());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^QThread::start: Thread creation error")));
+    {
+        NoNewThreads none;
+        QVERIFY(QMetaObject::invokeMethod(tick, "timeout"));   // the connection attempt, now
+    }
+    QCOMPARE(rig.log, QStringList{told});
+    QCOMPARE(message, told);
+    QVERIFY(!rig.ctl.worker());
+    QVERIFY(tick->isActive());
+    QVERIFY(rig.ctl.stage().linkIs<ld::Connecting>());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.log.contains(QStringLiteral("Степень одоризации прочитана")), 15000);
+    QCOMPARE(int(rig.log.count(told)), 1);
+    QVERIFY(rig.log.contains(QStringLiteral("Идентификация контроллера")));
+    QVERIFY(message != told);
 }
 
 QTEST_MAIN(TstLdController)

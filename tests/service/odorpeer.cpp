@@ -247,7 +247,7 @@ void Peer::stop()
     d->serverSide.close();
 }
 
-QString Peer::devicePath() const { return d->programSide.slavePath(); }
+QString Peer::devicePath() const { return d->programSide.devicePath(); }
 
 // ---------------------------------------------------------------- image
 

@@ -1,8 +1,10 @@
 #include "ptypair.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,17 +34,24 @@ bool PtyPair::open(const QString& linkPath)
     m_master = master;
     m_slaveKeep = slave;
     m_slavePath = QString::fromLocal8Bit(name);
-    if (!linkPath.isEmpty()) {
-        // Only a link (an earlier run's) is replaced; any other file stays.
-        const QFileInfo existing(linkPath);
-        if (existing.isSymLink())
-            QFile::remove(linkPath);
-        if (::symlink(name, QFile::encodeName(linkPath).constData()) != 0) {
+    QString link = linkPath;
+    if (link.isEmpty()) {
+        QByteArray dir = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vaxpty-XXXXXX"));
+        if (!::mkdtemp(dir.data())) {
             close();
             return false;
         }
-        m_link = linkPath;
+        m_ownDir = QFile::decodeName(dir);
+        link = m_ownDir + QStringLiteral("/port");
     }
+    // Only a link (an earlier run's) is replaced; any other file stays.
+    if (QFileInfo(link).isSymLink())
+        QFile::remove(link);
+    if (::symlink(name, QFile::encodeName(link).constData()) != 0) {
+        close();
+        return false;
+    }
+    m_link = link;
     return true;
 }
 
@@ -52,6 +61,10 @@ void PtyPair::close()
         if (QFileInfo(m_link).isSymLink())
             QFile::remove(m_link);
         m_link.clear();
+    }
+    if (!m_ownDir.isEmpty()) {
+        QDir().rmdir(m_ownDir);
+        m_ownDir.clear();
     }
     if (m_master >= 0)
         ::close(m_master);
