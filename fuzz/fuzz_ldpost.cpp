@@ -95,7 +95,8 @@ std::vector<uint8_t> reply(Input& in, const uint8_t* q, size_t n)
         for (int i = 0; i < 2 * count; ++i)
             f.push_back(in.byte());
     } else if (function == 16) {
-        f.insert(f.end(), q + 1, q + 6);
+        for (size_t i = 1; i < 6; ++i)       // the function, the first register and the count
+            f.push_back(q[i]);
     } else if (function == 20 && n >= 12) {
         const uint16_t count = uint16_t(q[8] << 8 | q[9]);
         f.push_back(function);
