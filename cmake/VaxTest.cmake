@@ -7,13 +7,22 @@
 # program is stuck shortly before its time-out, VAX_TEST_TIMEOUT, and the check
 # that fails a test on a message box it did not declare).
 set(VAX_LSAN_SUPP "${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+# Compile options of the test programs alone, after the build type's flags
+# (scripts/test.sh builds them without optimisation: a test program is glue
+# around the libraries it tries, and optimising it took half of the build).
+set(VAX_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs")
+# A test program that runs longer than this (its cost, in seconds under the
+# sanitizers) runs as several CTest tests, parts of about this length, each
+# running every n-th of its cases (cmake/RunTestPart.cmake): they run side by
+# side, and the suite is not held up by its longest program.
+set(VAX_TEST_PART_SECONDS 15)
 function(vax_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test vaxtestsupport ${T_LIBS})
+  target_compile_options(${name} PRIVATE ${VAX_TEST_COMPILE_OPTIONS})
   set(wd "${CMAKE_BINARY_DIR}/testrun/${name}")
   file(MAKE_DIRECTORY "${wd}")
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${wd}")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -23,7 +32,24 @@ function(vax_add_test name)
       set(cost ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  set_tests_properties(${name} PROPERTIES
+  math(EXPR parts "(${cost} + ${VAX_TEST_PART_SECONDS} - 1) / ${VAX_TEST_PART_SECONDS}")
+  if(parts LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${wd}")
+    set(tests ${name})
+  else()
+    # name/1 … name/n; copies of one program share its working folder, as
+    # copies started side by side always may.
+    set(tests "")
+    foreach(part RANGE 1 ${parts})
+      add_test(NAME ${name}/${part}
+               COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DPART=${part} -DPARTS=${parts}
+                       -P ${CMAKE_SOURCE_DIR}/cmake/RunTestPart.cmake
+               WORKING_DIRECTORY "${wd}")
+      list(APPEND tests ${name}/${part})
+    endforeach()
+    math(EXPR cost "${cost} / ${parts}")
+  endif()
+  set_tests_properties(${tests} PROPERTIES
     COST ${cost}
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VAX_TEST_TIMEOUT=${T_TIMEOUT};QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime;LSAN_OPTIONS=suppressions=${VAX_LSAN_SUPP};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

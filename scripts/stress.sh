@@ -78,6 +78,7 @@ failures=()
 start_all=$(date +%s)
 while IFS=$'\t' read -r name timeout wd cmd env; do
   [ -n "$LIMIT" ] && timeout=$LIMIT
+  file=${name//\//.}   # a part of a program: tst_x/2 -> tst_x.2
   IFS=$'\x1f' read -r -a argv <<<"$cmd"
   [ -n "$CPUS" ] && argv=(taskset -c "$CPUS" "${argv[@]}")
   IFS=$'\x1f' read -r -a vars <<<"$env"
@@ -87,7 +88,7 @@ while IFS=$'\t' read -r name timeout wd cmd env; do
     t0=$(date +%s)
     pids=()
     for ((c = 1; c <= COPIES; ++c)); do
-      log="$logs/$name.r$round.c$c.log"
+      log="$logs/$file.r$round.c$c.log"
       (cd "$wd" && exec env "${vars[@]}" timeout -k 10 "$timeout" "${argv[@]}") >"$log" 2>&1 &
       pids+=($!)
     done
@@ -101,7 +102,7 @@ while IFS=$'\t' read -r name timeout wd cmd env; do
         what="exit $rc"
         [ $rc -eq 124 ] || [ $rc -eq 137 ] && what="time-out after ${timeout} s"
         bad+=("copy $c: $what")
-        failures+=("$name round $round copy $c: $what ($logs/$name.r$round.c$c.log)")
+        failures+=("$name round $round copy $c: $what ($logs/$file.r$round.c$c.log)")
       fi
     done
     secs=$(( $(date +%s) - t0 ))
@@ -112,7 +113,7 @@ while IFS=$'\t' read -r name timeout wd cmd env; do
       for b in "${bad[@]}"; do
         c=${b#copy }; c=${c%%:*}
         echo "  $b"
-        grep -E '^(FAIL!|QWARN|   Loc:|ERROR|==[0-9]+==|.*waiting for)' "$logs/$name.r$round.c$c.log" | head -12 | sed 's/^/    /'
+        grep -E '^(FAIL!|QWARN|   Loc:|ERROR|==[0-9]+==|.*waiting for)' "$logs/$file.r$round.c$c.log" | head -12 | sed 's/^/    /'
       done
     fi
   done
