@@ -1,26 +1,39 @@
-# vax_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
+# vax_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [NO_SHARED_PCH])
 # Builds one Qt Test executable and registers it with CTest. Every test runs
 # offscreen, in its own working folder under the build tree (copies of one
 # program started side by side share that folder: a test keeps its files in a
 # temporary folder of its own). Every test program gets the test support
 # (tests/support: waits on conditions, a watchdog that reports where the
 # program is stuck shortly before its time-out, VAX_TEST_TIMEOUT, and the check
-# that fails a test on a message box it did not declare).
+# that fails a test on a message box it did not declare). NO_SHARED_PCH: the
+# program parses its Qt headers itself, as one whose Qt modules define macros
+# the shared precompiled header was not made with (Qt Serial Bus brings Qt
+# Network, and Qt Test's headers test QT_NETWORK_LIB).
 set(VAX_LSAN_SUPP "${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
 # Compile options of the test programs alone, after the build type's flags
 # (scripts/test.sh builds them without optimisation: a test program is glue
 # around the libraries it tries, and optimising it took half of the build).
 set(VAX_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs")
+# Every test program reuses one precompiled header of the Qt headers
+# (tests/CMakeLists.txt), which holds only where the macros are the same: so
+# one build folder for Qt Test's QFINDTESTDATA, and no source folder (Qt Test
+# defines each target's own, which no test uses).
+set(VAX_TEST_BUILDDIR "${CMAKE_BINARY_DIR}/tests")
+set(VAX_TEST_PCH_OPTIONS -UQT_TESTCASE_SOURCEDIR)
 # A test program that runs longer than this (its cost, in seconds under the
 # sanitizers) runs as several CTest tests, parts of about this length, each
 # running every n-th of its cases (cmake/RunTestPart.cmake): they run side by
 # side, and the suite is not held up by its longest program.
 set(VAX_TEST_PART_SECONDS 15)
 function(vax_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_SHARED_PCH" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test vaxtestsupport ${T_LIBS})
-  target_compile_options(${name} PRIVATE ${VAX_TEST_COMPILE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${VAX_TEST_COMPILE_OPTIONS} ${VAX_TEST_PCH_OPTIONS})
+  if(NOT T_NO_SHARED_PCH)
+    set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR "${VAX_TEST_BUILDDIR}")
+    target_precompile_headers(${name} REUSE_FROM vaxtestsupport)
+  endif()
   set(wd "${CMAKE_BINARY_DIR}/testrun/${name}")
   file(MAKE_DIRECTORY "${wd}")
   if(NOT T_TIMEOUT)
