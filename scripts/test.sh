@@ -33,11 +33,12 @@ fi
 fuzz_log=$(mktemp)
 bash scripts/fuzz.sh -q -t "${FUZZ_SECONDS:-4}" -j "$JOBS" >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
-trap 'kill "$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
+trap '[ -z "$fuzz_pid" ] || kill "$fuzz_pid" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
 test_status=0
 (cd "$BUILD" && ctest --output-on-failure -j "$TEST_JOBS" "$@") || test_status=$?
 fuzz_status=0
 wait "$fuzz_pid" || fuzz_status=$?
+fuzz_pid=
 # The build's lines only when something went wrong.
 if [ "$fuzz_status" -eq 0 ]; then grep '^fuzz:' "$fuzz_log" || true; else cat "$fuzz_log"; fi
 [ "$test_status" -eq 0 ] || exit "$test_status"
