@@ -695,9 +695,7 @@ void PostController::identified()
         // A run was under way when the program (or the connection) stopped:
         // its end is taken up as that of a run seen odorizing (it may have
         // ended meanwhile), on the bounds it had.
-        RunBounds bounds = m_s.runBounds() ? *m_s.runBounds() : RunBounds{};
-        bounds.clockShift = 0;
-        m_s.run = Odorizing{bounds};
+        m_s.run = Odorizing{m_s.runBounds() ? *m_s.runBounds() : RunBounds{}};
     } else if (m_s.runIs<StartAsked>()) {
         m_s.run = RunIdle{};                  // the start never reached the controller
     } else if (const RunChain* c = m_s.chain()) {
@@ -906,12 +904,10 @@ void PostController::readControllerClock(quint32 seconds, qint64 readAtMs)
     if (RunBounds* b = boundsOf(m_s.run)) {
         // A clock set back books the run's end before the run's bound
         // (taken on the old clock): the bound comes back to the step. An
-        // end booked before the step belongs to an earlier run. A run the
-        // controller lost is closed on the clock it began on.
+        // end booked before the step belongs to an earlier run.
         if (step->after < step->before)
             b->notBefore = b->notBefore == 0 ? step->after : std::min(b->notBefore, step->after);
         b->endNotBefore = step->after;        // the run's end comes after the step
-        b->clockShift += qint64(seconds) - qint64(step->before);
     }
     const SessionData* session = m_s.sessionData();
     if (session && session->row >= 0) {
@@ -931,34 +927,24 @@ QDateTime PostController::controllerNow() const
     return shownDateTime(m_s.clock.at(m_clock.steadyMs()));
 }
 
-QDateTime PostController::runEndNow(const PostRow& run, qint64 clockShift) const
+QDateTime PostController::runEndSeen(const PostRow& run, const RunBounds& bounds) const
 {
-    QDateTime now = controllerNow();
-    if (m_s.clock.known && clockShift != 0) {
-        // On the clock the run began on.
-        const qint64 s = qint64(m_s.clock.at(m_clock.steadyMs())) - clockShift;
-        now = shownDateTime(quint32(std::clamp<qint64>(s, 0, qint64(UINT32_MAX))));
-    }
-    return run.dTimeB.isValid() ? std::max(now, run.dTimeB) : now;
+    if (!run.dTimeB.isValid())
+        return bounds.lastSeen != 0 ? shownDateTime(bounds.lastSeen) : controllerNow();
+    if (bounds.lastSeen == 0)
+        return run.dTimeB;                    // never seen odorizing: nothing of it is known after its start
+    return std::max(shownDateTime(bounds.lastSeen), run.dTimeB);
 }
 
 void PostController::closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end)
 {
+    // Only the session's own row: a run keeps the times it was booked with
+    // (the controller's, or the last moment the post saw it odorize), also
+    // when the controller's clock was set back since and the session ends
+    // before them.
     QString err;
-    if (!updateRow(d, sessionTableKind(m_post), session.rowid, {{QStringLiteral("DTimeE"), end}}, &err)) {
+    if (!updateRow(d, sessionTableKind(m_post), session.rowid, {{QStringLiteral("DTimeE"), end}}, &err))
         logDbError(err);
-        return;
-    }
-    // A run of the session closed a little ahead of the controller's clock
-    // (its end estimated) ends with the session at the latest; a run booked
-    // on the clock before it was set back keeps its times.
-    const std::vector<PostRow> runs = sessionRuns(d, m_post, session, &err);
-    if (!err.isEmpty())
-        logDbError(err);
-    for (const PostRow& r : runs)
-        if (r.dTimeE.isValid() && r.dTimeE > end && r.dTimeB.isValid() && r.dTimeB <= end
-            && !updateRow(d, runTableKind(m_post), r.rowid, {{QStringLiteral("DTimeE"), end}}, &err))
-            logDbError(err);
 }
 
 // ---- status poll and the run ---------------------------------------------------------
@@ -1083,6 +1069,7 @@ void PostController::followRun(bool ready, bool idle)
             m_s.run = Odorizing{asked->bounds};
         else if (RunChain* c = chainOf(m_s.run))
             *c = RunChain{c->bounds, false, true};
+        seenOdorizing();
         if (!m_s.told.perRun.odorBegun) {
             m_s.told.perRun.odorBegun = true;
             log(QStringLiteral("Одорирование начато"));
@@ -1111,6 +1098,7 @@ void PostController::followRun(bool ready, bool idle)
     }
     lamp(PostLamp::Odor, LampColour::Red);
     lamp(PostLamp::Ready, LampColour::Silver);
+    seenOdorizing();                          // the program's run goes on after readiness dropped
     m_s.told.unauthorisedShown = true;
     emit messageShown(QStringLiteral("Несанкционированное одорирование"));
     enable(PostControl::Rec, false);
@@ -1119,6 +1107,13 @@ void PostController::followRun(bool ready, bool idle)
         m_s.told.perRun.unauthorised = true;
         log(QStringLiteral("Несанкционированное одорирование"));
     }
+}
+
+// The program's run is seen odorizing at this poll's clock.
+void PostController::seenOdorizing()
+{
+    if (auto* run = std::get_if<Odorizing>(&m_s.run))
+        run->bounds.lastSeen = m_s.status[6];
 }
 
 // With readiness and an open session the controller is asked to odorize; a
@@ -1174,15 +1169,10 @@ void PostController::runStartConfirmed()
     enable(PostControl::Stop, true);
     // Booked in the controller's clock, as the session's start and the
     // run's own records are; its start record, when found, takes its place.
-    // The run's clock steps count from its row on.
-    RunStage run = m_s.run;
-    if (std::holds_alternative<RunIdle>(run) || std::holds_alternative<RunStopped>(run))
-        run = StartAsked{};
-    else if (std::holds_alternative<Unstarted>(run))
-        run = Odorizing{};
-    if (RunBounds* b = boundsOf(run))
-        b->clockShift = 0;
-    m_s.run = run;
+    if (m_s.runIs<RunIdle>() || m_s.runIs<RunStopped>())
+        m_s.run = StartAsked{};
+    else if (m_s.runIs<Unstarted>())
+        m_s.run = Odorizing{};
     PostRow row;
     row.dTimeB = controllerNow();
     row.gosNumb = m_s.plate;
@@ -1254,7 +1244,7 @@ void PostController::runArchiveUnavailable(const WorkerReport& r)
         QString err;
         if (last && !last->dTimeE.isValid()) {
             if (!updateRow(d, runTableKind(m_post), last->rowid,
-                           {{QStringLiteral("DTimeE"), runEndNow(*last, chain.bounds.clockShift)}}, &err))
+                           {{QStringLiteral("DTimeE"), runEndSeen(*last, chain.bounds)}}, &err))
                 logDbError(err);
             sessionAmountsUnknown();       // the session holds a run of unknown amounts
         }
@@ -1283,7 +1273,7 @@ void PostController::runRead(const WorkerReport& r)
     // the newest record of the run, else the time it was closed (in the
     // controller's clock, not before its start).
     const QDateTime runEnd = r.runEnd.isValid()                 ? r.runEnd
-                             : last && !last->dTimeE.isValid() ? runEndNow(*last, chain.bounds.clockShift)
+                             : last && !last->dTimeE.isValid() ? runEndSeen(*last, chain.bounds)
                                                                : controllerNow();
     alreadyBooked = last && last->dTimeE.isValid() && last->dTimeE == runEnd;
     // Amounts never read (no start or no end totals) stay empty: unknown, not zero.

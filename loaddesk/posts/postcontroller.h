@@ -203,6 +203,7 @@ private:
     // ---- the run ------------------------------------------------------------------
     // The status poll's part: readiness, odorizing, the run's end.
     void followRun(bool ready, bool idle);
+    void seenOdorizing();
     // Queue the run's commands and give the stage they lead to: the start
     // (3), the stop (6) and the read (4) of the run.
     RunStage askRunStart();
@@ -225,12 +226,13 @@ private:
     // The controller's clock now, as shown (the workstation's own clock
     // until the controller's is read).
     QDateTime controllerNow() const;
-    // The end of a run closed now without an end record: the controller's
-    // clock (the one the run began on: clockShift, the steps since), not
-    // before the run's start.
-    QDateTime runEndNow(const PostRow& run, qint64 clockShift) const;
+    // The end of a run closed without its end record (a restart cut it, or
+    // the session archive could not be read): the last moment the post saw
+    // it odorize, on the controller's clock of that moment, not before the
+    // run's start (the start when it was never seen odorizing).
+    QDateTime runEndSeen(const PostRow& run, const RunBounds& bounds) const;
     // The session ends at `end`, its end entry's time as the controller
-    // booked it; only its own runs are put in order with it.
+    // booked it.
     void closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end);
 
     // ---- the session ---------------------------------------------------------------

@@ -109,12 +109,13 @@ using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, Ses
 // belongs to an earlier run (the clock of the last poll that found the
 // controller idle before the start, brought back to a step back of the clock
 // during the run); after a step of the clock during the run its end comes
-// after endNotBefore; clockShift, the steps of the clock since the run's row
-// was opened (s), so that a run the controller lost is closed on the clock it
-// began on.
+// after endNotBefore; lastSeen, the controller's clock at the last poll that
+// saw the run under way (0: none yet), on the clock it read then, so that a
+// run the controller lost (a restart cut it, no end record) ends where the
+// post last saw it odorize.
 struct RunBounds {
     quint32 notBefore = 0, endNotBefore = 0;
-    qint64 clockShift = 0;
+    quint32 lastSeen = 0;
 };
 // A run's read chain (stop, read, awaiting its end): flowDue, the run was
 // stopped by command 6 and its flow goes into the session row at the end of

@@ -48,6 +48,8 @@ void TstLdFaults::restartMidRun_data()
     QTest::newRow("archive kept, clock 3 h behind") << false << qint64(-3 * 3600) << qint64(0);
     QTest::newRow("older archive, clock 2 days ahead") << true << qint64(2 * 86400) << qint64(0);
     QTest::newRow("archive kept, clock back an hour in the restart") << false << qint64(0) << qint64(-3600);
+    QTest::newRow("archive kept, clock back 6 s in the restart") << false << qint64(0) << qint64(-6);
+    QTest::newRow("older archive, clock ahead 15 s in the restart") << true << qint64(0) << qint64(15);
     QTest::newRow("older archive, clock back a day in the restart") << true << qint64(-3 * 3600) << qint64(-86400);
 }
 
@@ -55,7 +57,9 @@ void TstLdFaults::restartMidRun_data()
 // The post polls on (link shown as it is, readiness followed, no new run),
 // and when the session ends the open run is closed: with the start record
 // as the newest record ("archive kept") and without one ("older archive")
-// alike, the run keeps its own start and ends at the close; its amounts and
+// alike, the run keeps its own start and ends where the post last saw it
+// odorize, on the controller's clock before the restart (it is booked no
+// longer than the controller odorized, whatever came after); its amounts and
 // the session's, never read, are unknown, not zeros, in the tables, on the
 // post and in the report. The run's times are the controller's, as the
 // session's are, whatever the workstation's clock says: the run lies within
@@ -87,6 +91,10 @@ void TstLdFaults::restartMidRun()
     const QDateTime startRecord = ld::shownDateTime(s.sessionRecords().back().time);
     QVERIFY2(qAbs(bookedStart.secsTo(startRecord)) <= 3 && bookedStart >= sessionStart,
              qPrintable(bookedStart.toString(Qt::ISODate) + " / " + startRecord.toString(Qt::ISODate)));
+    // The controller odorizes four seconds, and is cut there.
+    const quint32 began = s.sessionRecords().back().time;
+    VAX_WAIT(s.clock() >= began + 4, QStringLiteral("four seconds of the run"));
+    const QDateTime cut = ld::shownDateTime(s.clock());
     s.restart(olderArchive, clockStep);
     const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
@@ -114,7 +122,10 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
     QCOMPARE(runs[0].dTimeB, bookedStart);              // the run keeps its own start
-    QVERIFY2(runs[0].dTimeE > runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
+    // It ends at the last poll that saw it odorize, a moment before the cut.
+    QVERIFY2(runs[0].dTimeE <= cut && runs[0].dTimeE.secsTo(cut) <= 3 && runs[0].dTimeE > runs[0].dTimeB,
+             qPrintable(runs[0].dTimeB.toString(Qt::ISODate) + " " + runs[0].dTimeE.toString(Qt::ISODate) + " cut "
+                        + cut.toString(Qt::ISODate)));
     QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());
     if (!olderArchive) {
         const auto recs = s.sessionRecords();
