@@ -227,7 +227,9 @@ PostState PostController::state() const
 
 PostOutcome PostController::handle(const PostEvent& event)
 {
-    return std::visit([this](const auto& e) { return on(e); }, event);
+    const PostOutcome o = std::visit([this](const auto& e) { return on(e); }, event);
+    sendWaiting();
+    return o;
 }
 
 bool PostController::correctSession(int index, const QString& plate, const QString& massText, QString* error)
@@ -294,6 +296,7 @@ void PostController::stopPost()
 
 void PostController::dropWorker()
 {
+    m_waiting.clear();                        // asked again, by the stages, of the next worker
     if (!m_worker)
         return;
     stopPost();                               // the old worker lets go of the link first
@@ -338,7 +341,7 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
         m_s.told.workerNotStarted = false;
         emit messageShown(QString());
     }
-    m_s.link = Lost{false};                   // until its first exchange goes through, and its first poll
+    m_s.link = Lost{false, false};            // until it has identified the controller, and its first poll
     log(QStringLiteral("Идентификация контроллера"));
     return {};
 }
@@ -397,6 +400,9 @@ PostOutcome PostController::on(const postevent::NewSettings& e)
             dropWorker();
             m_s.link = Connecting{};
             showNoLink();
+            // Nothing goes to the controller until the post has identified it anew.
+            for (PostControl c : {PostControl::Rec, PostControl::Stop, PostControl::WriteRate, PostControl::Rate})
+                enable(c, false);
         }
         if (!m_s.linkIs<LinkOff>() && !m_tmrStart->isActive())
             m_tmrStart->start();
@@ -480,11 +486,35 @@ QString PostController::failureText(int command) const
 void PostController::queue(uint8_t command, const CommandData& data)
 {
     if (!m_worker)
-        return;
-    if (m_handlingSeq)
+        return;                               // what the stages wait for is asked again after the identification
+    if (m_handlingSeq) {
         m_worker->queueFollowUp(*m_handlingSeq, command, data);
-    else
-        m_worker->queueCommand(command, data);
+        return;
+    }
+    // The operator's request: it waits until the command under way is done
+    // (it never takes the place of a step of a chain, nor of a command that
+    // is repeated until it goes through), except for a stop, which takes the
+    // place of a start not yet done.
+    if (m_worker->pending() && !(command == CmdStop && m_worker->requestedCommand() == CmdStart)) {
+        m_waiting.push_back({command, data});
+        return;
+    }
+    m_worker->queueCommand(command, data);
+}
+
+void PostController::queueAfter(uint8_t command, const CommandData& data)
+{
+    if (m_worker)
+        m_waiting.push_back({command, data});
+}
+
+void PostController::sendWaiting()
+{
+    if (!m_worker || m_waiting.empty() || m_worker->pending() || m_handlingSeq)
+        return;
+    const auto [command, data] = m_waiting.front();
+    m_waiting.pop_front();
+    m_worker->queueCommand(command, data);
 }
 
 void PostController::clearPending()
@@ -500,6 +530,8 @@ void PostController::startBacklog()
     CommandData d = m_backlog.front();
     m_backlog.pop_front();
     m_s.correction = CorrectionStage::Writing;
+    m_correction = d;
+    m_correctionWritten = false;
     queue(CmdWriteTag, d);
 }
 
@@ -538,7 +570,7 @@ PostOutcome PostController::on(const postevent::Report& e)
                                       && result != ResDone);
     const bool modeKnown = m_s.modeKnown() || (r.command == CmdStatus && !failed);
     if (failed)
-        m_s.link = Lost{modeKnown};
+        m_s.link = Lost{modeKnown, m_s.identified()};
     else
         m_s.link = Working{modeKnown};
 
@@ -681,6 +713,10 @@ void PostController::identified()
                 m_s.session = SessionEnding{session, false};
             else
                 m_s.session = SessionOpen{session, false};
+        } else if (m_s.sessionIs<SessionStarting>()) {
+            enable(PostControl::Stop, true);  // its start entry goes to this worker (below)
+        } else if (m_s.sessionIs<SessionClosing>()) {
+            enable(PostControl::Plate, true); // "Начать сессию" once its end entry is in the archive
         } else {
             enable(PostControl::Rec, true);
             enable(PostControl::Plate, true);
@@ -703,6 +739,45 @@ void PostController::identified()
     }
     log(QStringLiteral("Чтение степени одоризации"));
     queue(CmdReadRate);
+    askAgain();
+}
+
+// The commands given to an earlier worker are gone with it: what the report
+// chain, the session's start or end entry and a correction wait for is asked
+// of this one, after the rate read.
+void PostController::askAgain()
+{
+    if (std::holds_alternative<ReportDiagnostics>(m_s.report)) {
+        queueAfter(CmdReadDiag);
+        enable(PostControl::WriteRate, false);
+        enable(PostControl::Rate, false);
+    } else if (std::holds_alternative<ReportFlow>(m_s.report)) {
+        queueAfter(CmdReadFlow);
+        enable(PostControl::WriteRate, false);
+        enable(PostControl::Rate, false);
+    }
+    CommandData d;
+    if (const auto* starting = std::get_if<SessionStarting>(&m_s.session)) {
+        d = startEntry(m_s.plate);
+        queueAfter(starting->written ? CmdReadTag : CmdWriteTag, d);
+    } else if (const auto* closing = std::get_if<SessionClosing>(&m_s.session)) {
+        d.writeBuffer = closing->entry;
+        d.tagPurpose = TagPurpose::SessionEnd;
+        queueAfter(closing->written ? CmdReadTag : CmdWriteTag, d);
+    }
+    if (m_s.correction == CorrectionStage::Writing && m_correction)
+        queueAfter(m_correctionWritten ? CmdReadTag : CmdWriteTag, *m_correction);
+}
+
+CommandData PostController::startEntry(const QString& plate)
+{
+    CommandData d;
+    d.plate = toCp1251(plate);
+    QByteArray buf(128, '\0');
+    buf.replace(4, 64, cp1251Field(plate, 64));
+    d.writeBuffer = buf;
+    d.tagPurpose = TagPurpose::SessionStart;
+    return d;
 }
 
 void PostController::rateReadBack(const WorkerReport& r)
@@ -1346,6 +1421,12 @@ void PostController::tagEntryWritten(const WorkerReport& r)
         log(QStringLiteral("Госномер записан в архив"));
     CommandData d;
     d.tagPurpose = r.tagPurpose;             // the read-back is handled by what the entry was for
+    if (auto* starting = std::get_if<SessionStarting>(&m_s.session); starting && r.tagPurpose == TagPurpose::SessionStart)
+        starting->written = true;
+    else if (auto* closing = std::get_if<SessionClosing>(&m_s.session); closing && r.tagPurpose == TagPurpose::SessionEnd)
+        closing->written = true;
+    else if (r.tagPurpose == TagPurpose::Correction)
+        m_correctionWritten = true;
     queue(CmdReadTag, d);
 }
 
@@ -1373,6 +1454,7 @@ void PostController::tagEntryReadBack(const WorkerReport& r)
 void PostController::correctionReadBack()
 {
     m_s.correction = CorrectionStage::None;
+    m_correction.reset();
     clearPending();
 }
 
@@ -1425,6 +1507,8 @@ PostOutcome PostController::on(const postevent::EndSession&)
 {
     if (m_s.sessionIs<SessionClosing>())
         return {};                            // its end entry is under way
+    if (!m_s.identified())
+        return {false, QStringLiteral("Нет связи с контроллером")};   // the button is off until the post identifies it
     // A session not yet open (its start entry still under way) is only given up.
     SessionData session{m_s.sessionMode(), -1};
     if (const SessionData* open = m_s.sessionData())
@@ -1462,7 +1546,8 @@ PostOutcome PostController::on(const postevent::EndSession&)
         open = last && !last->dTimeE.isValid();
     }
     // No open session row to close: nothing follows.
-    m_s.session = open && writeEndEntry(false) ? SessionStage(SessionClosing{session}) : SessionStage(SessionFree{});
+    const std::optional<QByteArray> entry = open ? writeEndEntry(false) : std::nullopt;
+    m_s.session = entry ? SessionStage(SessionClosing{session, *entry, false}) : SessionStage(SessionFree{});
     showStartWhenFree();
     return {};
 }
@@ -1477,11 +1562,12 @@ SessionStage PostController::closeSessionAfterRun(const SessionData& session)
     }
     showSessionClosed(QStringLiteral("Сессия завершена"));
     emit focusWanted(PostField::Plate);
-    if (!writeEndEntry(true)) {
+    const std::optional<QByteArray> entry = writeEndEntry(true);
+    if (!entry) {
         enable(PostControl::Rec, true);      // no session row to close: the post is free
         return SessionFree{};
     }
-    return SessionClosing{session};
+    return SessionClosing{session, *entry, false};
 }
 
 void PostController::showSessionClosed(const QString& logText)
@@ -1497,7 +1583,7 @@ void PostController::showSessionClosed(const QString& logText)
 
 // ---- the report chain -------------------------------------------------------------------
 
-bool PostController::writeEndEntry(bool runWay)
+std::optional<QByteArray> PostController::writeEndEntry(bool runWay)
 {
     QSqlDatabase d = db();
     QString err;
@@ -1506,7 +1592,7 @@ bool PostController::writeEndEntry(bool runWay)
         if (!err.isEmpty())
             logDbError(err);
         clearPending();
-        return false;
+        return std::nullopt;
     }
     // The session's odorant mass; unknown when a run of it was never read.
     const bool odorKnown = !last->mOdor.isNull();
@@ -1560,7 +1646,7 @@ bool PostController::writeEndEntry(bool runWay)
     if (!updateRow(d, sessionTableKind(m_post), last->rowid, cols, &err))
         logDbError(err);
     setField(PostField::Plate, QString());
-    return true;
+    return buf;
 }
 
 // The end entry read back: its time, as the controller booked it, is the
@@ -1693,6 +1779,8 @@ PostOutcome PostController::on(const postevent::StartSession&)
 {
     if (!m_s.sessionIs<SessionFree>() && !m_s.sessionIs<SessionStarting>())
         return {false, QString()};           // a session is under way: the button is off meanwhile
+    if (!m_s.identified())
+        return {false, QStringLiteral("Нет связи с контроллером")};   // the button is off until the post identifies it
     QString dbError;
     if (!databaseWritable(m_env.dbFile, &dbError)) {
         // The session and its runs could not be booked: nothing is started.
@@ -1711,14 +1799,7 @@ PostOutcome PostController::on(const postevent::StartSession&)
     if (plate.size() >= 5) {
         m_s.session = SessionStarting{};
         m_s.plate = plate.left(63);
-        CommandData d;
-        d.plate = toCp1251(m_s.plate);
-        QByteArray buf(128, '\0');
-        const QByteArray text = cp1251Field(m_s.plate, 64);
-        buf.replace(4, 64, text);
-        d.writeBuffer = buf;
-        d.tagPurpose = TagPurpose::SessionStart;
-        queue(CmdWriteTag, d);
+        queue(CmdWriteTag, startEntry(m_s.plate));
         return {};
     }
     emit plateWarning(QStringLiteral("Введите госномер (не менее 5 символов)"));
@@ -1735,6 +1816,8 @@ PostOutcome PostController::on(const postevent::StartSession&)
 
 PostOutcome PostController::on(const postevent::WriteRate& e)
 {
+    if (!m_s.identified())
+        return {false, QStringLiteral("Нет связи с контроллером")};   // the field is off until the post identifies it
     const auto v = parseNumber(e.text);
     if (!v) {
         log(QStringLiteral("Ошибка ввода степени одоризации"));

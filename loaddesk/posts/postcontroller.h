@@ -243,9 +243,9 @@ private:
     SessionStage closeSessionAfterRun(const SessionData& session);
     void showSessionClosed(const QString& logText);
     // The session row is closed with the mass entered, and its end entry goes
-    // to the controller's tag archive (8), run way or idle way; false when
-    // there is no session row to close (nothing follows).
-    bool writeEndEntry(bool runWay);
+    // to the controller's tag archive (8), run way or idle way; the entry,
+    // none when there is no session row to close (nothing follows).
+    std::optional<QByteArray> writeEndEntry(bool runWay);
 
     // ---- identification files ------------------------------------------------------
     void identifyFiles();
@@ -262,8 +262,17 @@ private:
 
     // ---- effects -----------------------------------------------------------------------
     // Commands to the worker: while a report is handled, the next command of
-    // its chain (after a newer request, when one waits); else a new request.
+    // its chain (after a newer request, when one waits); else the operator's
+    // request, which waits while a command is under way (sendWaiting()).
     void queue(uint8_t command, const CommandData& data = {});
+    // A command asked of a new worker after its identification: it waits for
+    // the rate read.
+    void queueAfter(uint8_t command, const CommandData& data = {});
+    // The first request waiting goes to the worker when none is under way.
+    void sendWaiting();
+    // After an identification: what the stages wait for, asked of the new worker.
+    void askAgain();
+    static CommandData startEntry(const QString& plate);
     // The report's command is done (unless a newer request waits).
     void clearPending();
     // A correction waiting goes out (when no command is under way).
@@ -297,6 +306,10 @@ private:
     // The request whose report is being handled.
     std::optional<quint64> m_handlingSeq;
     std::deque<CommandData> m_backlog;      // corrections still to write
+    std::optional<CommandData> m_correction; // the correction being written
+    bool m_correctionWritten = false;
+    // The operator's requests waiting for the command under way.
+    std::deque<std::pair<uint8_t, CommandData>> m_waiting;
 
     // Identification: the name part of new files and the questions still to ask.
     QString m_namePart;

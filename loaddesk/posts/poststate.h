@@ -71,6 +71,7 @@ struct Refused {};            // a link value the line cannot take: waits for th
 // controller's mode.
 struct Lost {                 // no exchange of the worker went through yet, or the last failed
     bool modeKnown = false;
+    bool identified = false;  // the worker has identified the controller (else it identifies)
 };
 struct Working {              // the worker's last exchange went through
     bool modeKnown = false;
@@ -87,7 +88,9 @@ struct SessionData {
     qint64 row = -1;
 };
 struct SessionFree {};        // no session: "Начать сессию" may start one
-struct SessionStarting {};    // the start entry goes to the tag archive (8) and is read back (9)
+struct SessionStarting {      // the start entry goes to the tag archive (8) and is read back (9)
+    bool written = false;     // the entry is in the tag archive: its read-back is due
+};
 // Open and Ending: modeFromPoll, the session began before any poll of the
 // connection had told the controller's mode, and takes it (row included) at
 // the next poll.
@@ -101,6 +104,8 @@ struct SessionEnding {        // it ends: its run under way is stopped (6) and r
 };
 struct SessionClosing {       // its row is closed; its end entry is written (8) and read back (9)
     SessionData session;
+    QByteArray entry;         // the end entry (the worker's write buffer)
+    bool written = false;     // the entry is in the tag archive: its read-back is due
 };
 using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, SessionEnding, SessionClosing>;
 
@@ -265,6 +270,9 @@ struct PostStage {
 
     // The worker runs: a poll of this connection told the controller's mode.
     bool modeKnown() const;
+    // The worker runs and has identified the controller: the operator's
+    // commands may go to it.
+    bool identified() const { return linkIs<Working>() || (linkIs<Lost>() && std::get<Lost>(link).identified); }
     bool sessionFree() const { return sessionIs<SessionFree>(); }
     // Open or ending (its run still booked).
     bool sessionOpen() const { return sessionIs<SessionOpen>() || sessionIs<SessionEnding>(); }

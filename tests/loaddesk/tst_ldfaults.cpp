@@ -36,6 +36,8 @@ private slots:
     void startWaitsForEndEntry();
     void startDuringReportChain();
     void endAgainWhileClosing();
+    void startDuringReconnection();
+    void startWhileDiagnosticsFail();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -621,6 +623,92 @@ void TstLdFaults::endAgainWhileClosing()
     QCOMPARE(int(ses.size()), 1);
     QCOMPARE(ses[0].dTimeE, ld::shownDateTime(tags[1].time));
     QVERIFY(rig.button("btRec", 1)->isEnabled());
+}
+
+// The link dialog has moved post 1 to a port that does not open: while the
+// post reconnects, "Начать сессию" and "Завершить сессию" are off, and a
+// start given all the same is refused (nothing is started that no worker
+// would write). Back on the controller's port, the post identifies it, and
+// the session starts at the next press.
+void TstLdFaults::startDuringReconnection()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    const int away = rig.ports[0] + 300;
+    qputenv(QByteArray("COM") + QByteArray::number(away), rig.dir.filePath(QStringLiteral("nowhere")).toLocal8Bit());
+    ld::PostSettings settings = rig.w->postSettings(1);
+    settings.port = uint32_t(away);
+    rig.w->controller(1).setSettings(settings);
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(away),
+                              5000);
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QVERIFY(!rig.button("btStop", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K100KK"));
+    rig.w->btRecClick(1);                                // the button is off: refused
+    QVERIFY(!rig.w->post(1).sessionRequested);
+    settings.port = uint32_t(rig.ports[0]);
+    rig.w->controller(1).setSettings(settings);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Степень одоризации прочитана") == 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    QCOMPARE(s.tagWrites(), 0);
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QCOMPARE(int(s.tagRecords().size()), 1);
+    QCOMPARE(s.tagRecords()[0].text, QByteArray("K100KK"));
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+}
+
+// "Начать сессию" is pressed while the ended session's diagnostics cannot be
+// read (the controller refuses the records, the read is repeated): the new
+// session's start entry waits for that read instead of taking its place.
+// Once the controller answers again, the ended session's diagnostics are
+// read and its report chain completes, and then the new session starts.
+void TstLdFaults::startWhileDiagnosticsFail()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("F100FF")));
+    s.addDiag(0x4241, 9);                                // a record to read: flag AB set
+    // From the diagnostics archive's state on, every request is refused.
+    s.slave().setRequestObserver([&s](const sim::SlaveRequest& r) {
+        if (r.function == 3 && r.address == 2021) {
+            auto f = s.slave().faults();
+            f.forcedException = 4;
+            s.slave().setFaults(f);
+        }
+    });
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось прочитать диагностику"), 10000);
+    s.slave().setRequestObserver({});
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("F200FF"));
+    rig.button("btRec", 1)->click();
+    QVERIFY(rig.w->post(1).sessionRequested);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 2, QStringLiteral("the diagnostics read repeated"));
+    QCOMPARE(s.tagWrites(), 2);                          // the start waits
+    s.slave().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QVERIFY(rig.logHas(1, "Диагностика прочитана"));
+    QVERIFY(rig.logHas(1, "Формирование отчета завершено"));
+    const QStringList lines = rig.w->logLines(1);
+    int reportDone = -1, started = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].endsWith(QStringLiteral(" Формирование отчета завершено")))
+            reportDone = i;
+        if (lines[i].endsWith(QStringLiteral(" Запуск сессии")))
+            started = i;
+    }
+    QVERIFY2(reportDone >= 0 && reportDone < started, qPrintable(lines.join(QLatin1String(" | "))));
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(tags[2].text, QByteArray("F200FF"));
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
 }
 
 QTEST_MAIN(TstLdFaults)
