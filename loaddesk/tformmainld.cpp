@@ -400,6 +400,20 @@ void TFormMain::FormActivate()
     const bool loaded = LoadPostSettings(m_iniFile, left, right, &refused);
     controller(1).setSettings(left);
     controller(2).setSettings(right);
+    ui(1).lblNaliv->setText(postSettings(1).title);
+    ui(2).lblNaliv->setText(postSettings(2).title);
+    // Both posts start before any box is shown: a post whose settings pass
+    // connects and polls while a box waits for the operator (an unattended
+    // start leaves no post without polling); a post held by refused values
+    // tells why in its own panels.
+    PostController::Environment env;
+    env.dbFile = m_dbFile;
+    env.iniDir = m_iniDir;
+    for (int p = 1; p <= 2; ++p) {
+        const int own = m_opt.postReplyTimeoutMs[p - 1];
+        env.replyTimeoutMs = own > 0 ? own : m_opt.replyTimeoutMs;
+        controller(p).start(env);
+    }
     if (!loaded) {
         // Every value the link cannot run with, in one box. The post it
         // belongs to is not connected (its message panel says why) until the
@@ -415,9 +429,9 @@ void TFormMain::FormActivate()
                                     "связи или в файле настроек.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
+        if (m_closing)
+            return;                               // closed while the box was open
     }
-    ui(1).lblNaliv->setText(postSettings(1).title);
-    ui(2).lblNaliv->setText(postSettings(2).title);
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
         // The posts still connect and show their state; a session cannot be
@@ -430,14 +444,6 @@ void TFormMain::FormActivate()
                   << QStringLiteral("Сессии и наливы не могут быть записаны; начать сессию нельзя.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
-    }
-    PostController::Environment env;
-    env.dbFile = m_dbFile;
-    env.iniDir = m_iniDir;
-    for (int p = 1; p <= 2; ++p) {
-        const int own = m_opt.postReplyTimeoutMs[p - 1];
-        env.replyTimeoutMs = own > 0 ? own : m_opt.replyTimeoutMs;
-        controller(p).start(env);
     }
 }
 

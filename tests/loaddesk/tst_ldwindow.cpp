@@ -32,6 +32,7 @@ private slots:
     void unauthorisedOdorisationAndModeChange();
     void importFlagFiles();
     void corruptIniKeepsFile();
+    void goodPostPollsWhileBoxIsOpen();
     void databaseUnusable_data();
     void databaseUnusable();
     void screenshot();
@@ -421,6 +422,38 @@ void TstLdWindow::corruptIniKeepsFile()
     QFile f(rig.iniPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
+}
+
+// One section the line cannot run with: the other post connects and polls
+// while the box that names the value waits for the operator (an unattended
+// start never leaves both posts without polling).
+void TstLdWindow::goodPostPollsWhileBoxIsOpen()
+{
+    DeskRig rig;
+    rig.writeSettings({{"Right", "Retries", "abc"}});
+    const vaxtest::ExpectBoxes boxes {{"раздел [Right], ключ Retries: 'abc' не является целым числом"}};
+    bool boxShown = false, polledWhileOpen = false;
+    int requestsSeen = 0;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (!m.text.contains(QStringLiteral("Файл настроек")))
+            return int(QMessageBox::No);
+        boxShown = true;
+        // The operator is away: the box stays open until post 1 has read
+        // its rate and polled its controller.
+        polledWhileOpen = vaxtest::waitFor([&] { return rig.logHas(1, QStringLiteral("Степень одоризации прочитана")); },
+                                           QStringLiteral("post 1 to read its rate while the box is open"), 30000)
+                          && rig.seesController(1);
+        requestsSeen = rig.sim(1).slave().requestCount();
+        return int(QMessageBox::Ok);
+    };
+    rig.start();
+    QVERIFY(boxShown);
+    QVERIFY(polledWhileOpen);
+    QVERIFY(requestsSeen >= 4);                     // identification, rate, two polls
+    // Post 2 waits for values it can connect on; its controller heard nothing.
+    QVERIFY(rig.w->controller(2).stage().linkIs<ld::Refused>());
+    QCOMPARE(rig.sim(2).slave().requestCount(), 0);
+    QCOMPARE(rig.w->statusPanelText(3), QStringLiteral("ключ Retries: 'abc' не является целым числом"));
 }
 
 void TstLdWindow::databaseUnusable_data()
