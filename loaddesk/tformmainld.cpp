@@ -150,8 +150,9 @@ void TFormMain::FormCreate()
         panel->setObjectName(QStringLiteral("statBarPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         if (i % 2 == 0) {
-            // The link text at its widest in the link dialog's ranges.
-            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(linkText(32, 115200)) + 12);
+            // The link text of a three-digit port at a six-digit rate (a
+            // longer one ends in "…" and is read whole in its tool tip).
+            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(linkText(999, 921600)) + 12);
         } else {
             panel->setMinimumWidth(120);
             panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -607,8 +608,11 @@ void TFormMain::nConfigClick()
     for (int p = 1; p <= 2; ++p)
         controller(p).setSettings(stored[p - 1]);
     SaveIni();
+    // Port and rate as the settings file writes them (a refused value as
+    // written, when the dialog was cancelled).
     for (int p = 1; p <= 2; ++p)
-        setPanel(p == 1 ? 0 : 2, linkText(postSettings(p).port, postSettings(p).baud));
+        setPanel(p == 1 ? 0 : 2, linkText(StoredText(postSettings(p), QStringLiteral("Port")),
+                                          StoredText(postSettings(p), QStringLiteral("Baudrate"))));
 }
 
 void TFormMain::btReportClick(int p)

@@ -343,10 +343,10 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     return {};
 }
 
-bool PostController::connectPort(int address)
+bool PostController::connectPort(uint32_t address)
 {
     const PostSettings& ps = m_settings;
-    if (address <= 0 || address > 247) {
+    if (!SlaveAddressInRange(address)) {
         show(PostShown::NoLink);
         emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
         return false;
