@@ -293,6 +293,7 @@ void TFormMain::buildPost(int p, QWidget* parent)
     connect(u.btRec, &QPushButton::clicked, this, [this, p] { btRecClick(p); });
     connect(u.btStop, &QPushButton::clicked, this, [this, p] { btStopClick(p); });
     edit(u.eMassa, "eMassa", QStringLiteral("Масса СУГ (т)"), false);
+    u.eMassa->setMaxLength(kMassFieldChars);  // what fits beside the odorant mass in the end entry
     edit(u.eOdorantMassa, "eOdorantMassa", QStringLiteral("Масса одоранта (г)"), true);
     edit(u.eOdorantConc, "eOdorantConc", QStringLiteral("Концентрация (г/т)"), true);
 
