@@ -169,9 +169,17 @@ void TFormConn_Par::FormShow()
         }
     }
     QStringList why;
-    for (int n = 1; n <= 2; ++n)
-        for (const QString& t : RefusedTexts(n == 1 ? m_p1 : m_p2))
+    for (int n = 1; n <= 2; ++n) {
+        const PostSettings& s = n == 1 ? m_p1 : m_p2;
+        for (const QString& t : RefusedTexts(s))
             why << QStringLiteral("%1 не подключен: %2").arg(postName(n), t);
+        // An address no controller can have: the post tries every second
+        // and tells it in its message panel.
+        if (!s.refused.contains(QStringLiteral("ModbusAddr")) && !SlaveAddressInRange(s.slaveAddress))
+            why << QStringLiteral("%1 не подключен: адрес устройства %2 вне допустимого диапазона 1...247")
+                       .arg(postName(n))
+                       .arg(s.slaveAddress);
+    }
     if (!why.isEmpty())
         why << QStringLiteral("Введите допустимые значения и нажмите «Принять».");
     lblRefused->setText(why.join(QLatin1Char('\n')));

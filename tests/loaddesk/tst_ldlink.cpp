@@ -465,6 +465,9 @@ void TstLdLink::storedValuesShownAsWritten()
                              dlg.eRpt1->text(), dlg.cbPort2->currentText(), dlg.cbAddr2->currentText(),
                              dlg.cbBoud2->currentText(), dlg.ePause2->text()};
     QCOMPARE(shown, (QStringList{"COM0", "-1", "fast", "abc", "COM300", "248", "921600", "0"}));
+    QVERIFY2(dlg.lblRefused->text().contains(
+                 QStringLiteral("Наливной пост №2 не подключен: адрес устройства 248 вне допустимого диапазона 1...247")),
+             qPrintable(dlg.lblRefused->text()));
     QVERIFY(!dlg.BitBtn1Click());
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].lines.value(0), QStringLiteral("Порт подключения поста 1 (COM0); Адрес устройства поста 1 (-1); "
