@@ -290,8 +290,8 @@ void TstLdWindow::connectionFailures()
     }
     rig.start();
     // An address no controller can have, set before the first attempt (one
-    // second after the start): the settings file never holds one, it is
-    // refused when read.
+    // second after the start; one read from the settings file is tried in
+    // settingsThatWorkedStart).
     ld::PostSettings s = rig.w->postSettings(1);
     s.slaveAddress = 248;
     rig.w->controller(1).setSettings(s);
