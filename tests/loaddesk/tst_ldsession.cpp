@@ -376,8 +376,12 @@ void TstLdSession::runWayMassTexts()
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
     QVERIFY(rig.sim(1).finishRun(40.0f, 1234.5f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
-    // The next run starts by itself; the session is ended while it runs.
+    // The next run starts by itself; the session is ended while it runs,
+    // after readiness has dropped (else the post would ask for the next
+    // plate once the session has ended).
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runPhase == 1, 10000);
+    rig.sim(1).setReadiness(false);
+    QVERIFY(rig.seesController(1));
     QLineEdit* mass = rig.edit("eMassa", 1);
     mass->setFocus();
     QTest::keyClicks(mass, typed);
