@@ -343,7 +343,7 @@ void TstPeerRoad::typedValuesReachThePeer()
                                      "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
     QCOMPARE(afterRefusal, before);
     const QStringList writes = peer.requests().mid(before);
-    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.00010001"), qPrintable(writes.join('\n')));
+    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.000101"), qPrintable(writes.join('\n')));
     QVERIFY2(writes.contains("\\\\\\CH.H=30.0") && writes.contains("\\\\\\CH.H=30.4"), qPrintable(writes.join('\n')));
     QCOMPARE(peer.held("CH", "H"), QString("30.4"));
     QCOMPARE(peer.held("MC1", "P"), QString("0.0001"));
@@ -382,12 +382,12 @@ void TstPeerRoad::refusedChangeOnThePeer()
     ClosePort(session());
     QCOMPARE(script.shown, 2);
     const QStringList writes = peer.requests().mid(before);
-    QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.0000001"),
+    QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.01"),
              qPrintable(writes.join('\n')));
     QCOMPARE(chhShown, QString("30"));
     QCOMPARE(peer.held("CH", "H"), QString("30"));
     QCOMPARE(peer.held("CH", "L"), QString("20.4"));
-    QCOMPARE(peer.held("MC1", "P"), QString("1.0000001"));
+    QCOMPARE(peer.held("MC1", "P"), QString("1.01"));
     QCOMPARE(Texts().filter(QStringLiteral("Не удалось")),
              QStringList {QStringLiteral("Не удалось изменить параметр \"Температура отключения\" в пункте "
                                          "\"Параметры подогревателя\"!")});

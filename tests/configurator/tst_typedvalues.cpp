@@ -247,35 +247,48 @@ void TstTypedValues::boundHeldByTheControllerRoad()
 }
 
 // The text a portion equal to its lower bound goes out with, for every
-// number of decimals the controller may give it: the bound with a "1" in the
-// finest place of at most 8 decimals where it still lies above the bound as
-// a 32-bit float, which a controller reading it as such takes.
+// number of decimals the controller may give it: the bound in its write
+// format (one decimal more than shown) and the digit "1", which lies above
+// the bound also as a 32-bit float, so that a controller reading it as such
+// takes it. A write format too fine for a float (none that a controller's
+// decimals give) has the "1" at the finest place where it does.
 void TstTypedValues::portionAtBoundText_data()
 {
     QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("writeDigits");
     QTest::addColumn<double>("bound");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("0") << 0 << 1.0 << QByteArray("1.0000001");
-    QTest::newRow("1") << 1 << 0.1 << QByteArray("0.10000001");
-    QTest::newRow("2") << 2 << 0.01 << QByteArray("0.01000001");
-    QTest::newRow("3") << 3 << 0.001 << QByteArray("0.00100001");
-    for (int d = 4; d <= 8; ++d)
-        QTest::addRow("%d", d) << d << 0.0001 << QByteArray("0.00010001");
+    QTest::newRow("0") << 0 << 1 << 1.0 << QByteArray("1.01");
+    QTest::newRow("1") << 1 << 2 << 0.1 << QByteArray("0.101");
+    QTest::newRow("2") << 2 << 3 << 0.01 << QByteArray("0.0101");
+    QTest::newRow("3") << 3 << 4 << 0.001 << QByteArray("0.00101");
+    QTest::newRow("4") << 4 << 5 << 0.0001 << QByteArray("0.000101");
+    QTest::newRow("5") << 5 << 6 << 0.0001 << QByteArray("0.0001001");
+    QTest::newRow("6") << 6 << 7 << 0.0001 << QByteArray("0.00010001");
+    QTest::newRow("7") << 7 << 8 << 0.0001 << QByteArray("0.000100001");
+    QTest::newRow("8") << 8 << 9 << 0.0001 << QByteArray("0.0001000001");
+    QTest::newRow("too fine for a float") << 8 << 12 << 0.0001 << QByteArray("0.00010000001");
 }
 
 void TstTypedValues::portionAtBoundText()
 {
     QFETCH(int, decimals);
+    QFETCH(int, writeDigits);
     QFETCH(double, bound);
     QFETCH(QByteArray, text);
     QCOMPARE(MCPortionLowerBound(decimals), bound);
-    const QByteArray sent = QByteArray::fromStdString(MCPortionAtBoundText(bound));
+    const QByteArray sent = QByteArray::fromStdString(MCPortionAtBoundText(bound, writeDigits));
     QCOMPARE(sent, text);
-    QVERIFY(DecimalsOf(sent) <= 8);
     QVERIFY(sent.toDouble() > bound);
     QVERIFY(sent.toFloat() > static_cast<float>(bound));
-    // One place finer would be the bound itself to such a controller.
-    if (DecimalsOf(sent) < 8) {
+    const QByteArray ownText = QByteArray::number(bound, 'f', writeDigits) + '1';
+    if (writeDigits == decimals + 1) {
+        // The write format's text with "1" appended, as it stands.
+        QCOMPARE(sent, ownText);
+    } else {
+        // That text is the bound itself to such a controller; one place
+        // finer than the text sent would be too.
+        QCOMPARE(ownText.toFloat(), static_cast<float>(bound));
         const QByteArray finer = sent.left(sent.size() - 1) + "01";
         QCOMPARE(finer.toFloat(), static_cast<float>(bound));
     }
@@ -285,19 +298,21 @@ void TstTypedValues::portionAtBoundText()
 // decimals the controller may give it: the request carries the text above,
 // the echo agrees, and the controller (which takes a portion only above its
 // bound as a 32-bit float) holds it and shows it with its own decimals (the
-// bound, but with 8 decimals).
+// bound).
 void TstTypedValues::portionAtBoundReachesTheController_data()
 {
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("bound");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.0000001");
-    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.10000001");
-    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.01000001");
-    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.00100001");
-    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.01");
+    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.101");
+    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.0101");
+    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.00101");
+    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.000101");
+    QTest::newRow("5 decimals") << "0.00050" << "0.0001" << QByteArray("P=0.0001001");
     QTest::newRow("6 decimals") << "0.000500" << "0.0001" << QByteArray("P=0.00010001");
-    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("7 decimals") << "0.0005000" << "0.0001" << QByteArray("P=0.000100001");
+    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.0001000001");
 }
 
 void TstTypedValues::portionAtBoundReachesTheController()
