@@ -186,7 +186,7 @@ int VerifySent(Session& s, const SentValue& sent)
         auto* f = dynamic_cast<ItemFloat*>(item);
         double got = 0.0;
         int echoDecimals = 0;
-        if (!ParseEchoedReal(item->ReplyKey(), got, echoDecimals, reply))
+        if (!ParseRealAsWritten(item->ReplyKey(), got, echoDecimals, reply))
             return 1;
         if (!f)
             return 0;

@@ -30,16 +30,41 @@ std::string fixed(double v, int digits)
     return std::string(buf, res.ptr);
 }
 
-// The digits behind the point of the shortest fixed text that reads back as v.
-int carriedDigits(double v)
+// The shortest fixed text that reads back as v.
+std::string shortestFixed(double v)
 {
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (res.ec != std::errc())
-        return 0;
-    const std::string_view t(buf, std::size_t(res.ptr - buf));
+        return std::string();
+    return std::string(buf, res.ptr);
+}
+
+// The digits behind the point of the shortest fixed text that reads back as v.
+int carriedDigits(double v)
+{
+    const std::string t = shortestFixed(v);
     const std::size_t point = t.find('.');
-    return point == std::string_view::npos ? 0 : int(t.size() - point - 1);
+    return point == std::string::npos ? 0 : int(t.size() - point - 1);
+}
+
+// v with at least `least` decimals: the digits that carry it (up to `most`
+// of them, rounded beyond), padded with zeros to `least`.
+std::string textWithDecimals(double v, int least, int most)
+{
+    const int carried = carriedDigits(v);
+    const int digits = std::max(least, std::min(carried, most));
+    if (carried > digits)
+        return fixed(v, digits);
+    std::string t = shortestFixed(v);
+    if (t.empty())
+        return fixed(v, digits);
+    if (digits > carried) {
+        if (carried == 0)
+            t += '.';
+        t.append(std::size_t(digits - carried), '0');
+    }
+    return t;
 }
 
 } // namespace
@@ -248,6 +273,12 @@ std::string ItemFloat::ValueText(double v) const
 {
     return fixed(v, std::max(m_writeDigits, std::min(carriedDigits(v), kMaxValueDigits)));
 }
+std::string ItemFloat::FileText(double v) const
+{
+    const bool asFileGave = m_loadedFromFile && m_fileDecimals >= 0 && v == m_fileValue;
+    const int least = asFileGave ? m_fileDecimals : m_displayDigits;
+    return textWithDecimals(v, least, std::max(least, kMaxValueDigits));
+}
 
 bool ItemFloat::LoadFromText(const ParseSource& src)
 {
@@ -255,11 +286,22 @@ bool ItemFloat::LoadFromText(const ParseSource& src)
     double v = 0.0;
     const bool ok = ParseFloatField(src.reply ? m_replyKey : m_fileKey, v, src, &m_replyDecimals);
     m_loadedFromFile = !src.reply;
+    m_fileDecimals = -1;
     if (ok) {
         value = v;
         noValue = false;
         m_hasConfirmed = src.reply;
         m_confirmed = v;
+        if (!src.reply) {
+            // The decimals the file wrote the value with (found again quietly:
+            // the number has just been read).
+            const ParseSource quiet {src.text, false, nullptr};
+            double again = 0.0;
+            int written = -1;
+            if (ParseRealAsWritten(m_fileKey, again, written, quiet) && again == v)
+                m_fileDecimals = std::min(written, kMaxFileDecimals);
+            m_fileValue = v;
+        }
     }
     return FinishLoad(ok);
 }
@@ -289,7 +331,7 @@ int ItemFloat::VerifyWritten(const ParseSource& src)
         return 0;
     double dv = 0.0;
     int echoDecimals = 0;
-    if (!ParseEchoedReal(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
+    if (!ParseRealAsWritten(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
         return 1;
     if (!EchoConfirms(value, dv, echoDecimals)) {
         value = dv;
@@ -308,13 +350,14 @@ std::string ItemFloat::FileLine()
 {
     if (noValue)
         return std::string();
-    return m_fileKey + ValueText(value);
+    return m_fileKey + FileText(value);
 }
 
 void ItemFloat::ClearValue()
 {
     noValue = true;
     m_hasConfirmed = false;
+    m_fileDecimals = -1;
     TickEnableBox(false);
     ShowValue();
 }

@@ -35,10 +35,16 @@
 // stands for the value it shows (so an untouched value shown rounded is not
 // rewritten, and "Записать всё" sends the controller's own value, or the
 // file's); any other text is the number typed, range-checked and sent as
-// typed, also where it rounds to the text shown. A real is sent and saved
-// with the digits that carry it, at least the write format's (one decimal
-// more than shown), so that a configuration file carries what the
-// controller holds and a value from a file reaches the controller whole.
+// typed, also where it rounds to the text shown. A real is sent with the
+// digits that carry it, at least the write format's (one decimal more than
+// shown), so that a value from a file reaches the controller whole.
+//
+// A real is saved with the decimals its edit shows, and with more only
+// where the value carries more than those show (a controller's or a file's
+// finer value, a finer number typed), never with trailing zeros beyond
+// them; a value still as a configuration file gave it is saved as that file
+// wrote it (its decimals, trailing zeros and all), so that a file loaded and
+// saved again unchanged is the same file.
 //
 // The echo of a written real confirms it when it is the value sent rounded
 // to the echo's own decimals (EchoConfirms): a controller may show fewer
@@ -242,10 +248,17 @@ public:
     // "." always: the display text and the write text of a number.
     std::string FormatDisplay(double v) const;
     std::string FormatWrite(double v) const;
-    // The text a value is sent and saved with: the digits that carry it
-    // (up to kMaxValueDigits behind the point), at least the write format's.
+    // The text a value is sent with: the digits that carry it (up to
+    // kMaxValueDigits behind the point), at least the write format's.
     std::string ValueText(double v) const;
+    // The text a value is saved with: the display format's decimals, more
+    // where it carries more (up to kMaxValueDigits), no zeros beyond; the
+    // value last loaded from a file, while the item still holds it, with the
+    // decimals the file gave it.
+    std::string FileText(double v) const;
     static constexpr int kMaxValueDigits = 9;
+    // A file's decimals are kept up to this many.
+    static constexpr int kMaxFileDecimals = 30;
 
     double ConfirmedValue() const { return m_confirmed; }
 
@@ -258,6 +271,10 @@ private:
     double m_confirmed = 0.0;
     bool m_hasConfirmed = false;
     int m_replyDecimals = -1;
+    // The value of the last load from a file and the decimals it was written
+    // with there (-1: not loaded from a file).
+    double m_fileValue = 0.0;
+    int m_fileDecimals = -1;
 };
 
 // The item of a parameter without a control (kinds as ParamKind numbers

@@ -88,6 +88,8 @@ private slots:
     void floatChangeRule();
     void echoOfWrittenReal_data();
     void echoOfWrittenReal();
+    void savedRealText_data();
+    void savedRealText();
     void factoryFailures();
     void messageGate();
     void commaLocales();
@@ -575,12 +577,16 @@ void TstConfItems::floatFormats_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("written");
-    QTest::newRow("0") << 0 << 0 << 1.0 << 12.6 << "13" << "12.6";
-    QTest::newRow("1") << 1 << 1 << 0.1 << 12.3 << "12.3" << "12.30";
-    QTest::newRow("2") << 2 << 2 << 0.01 << 1.5 << "1.50" << "1.500";
-    QTest::newRow("6") << 6 << 6 << 1e-6 << 0.25 << "0.250000" << "0.2500000";
-    QTest::newRow("negative") << -3 << 0 << 1.0 << -2.4 << "-2" << "-2.4";
-    QTest::newRow("too many") << 12 << 8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000";
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("0") << 0 << 0 << 1.0 << 12.6 << "13" << "12.6" << "12.6";
+    QTest::newRow("0, whole") << 0 << 0 << 1.0 << 100.0 << "100" << "100.0" << "100";
+    QTest::newRow("1") << 1 << 1 << 0.1 << 12.3 << "12.3" << "12.30" << "12.3";
+    QTest::newRow("2") << 2 << 2 << 0.01 << 1.5 << "1.50" << "1.500" << "1.50";
+    QTest::newRow("3") << 3 << 3 << 0.001 << 839.009 << "839.009" << "839.0090" << "839.009";
+    QTest::newRow("6") << 6 << 6 << 1e-6 << 0.25 << "0.250000" << "0.2500000" << "0.250000";
+    QTest::newRow("6, every digit") << 6 << 6 << 1e-6 << 0.123456 << "0.123456" << "0.1234560" << "0.123456";
+    QTest::newRow("negative") << -3 << 0 << 1.0 << -2.4 << "-2" << "-2.4" << "-2.4";
+    QTest::newRow("too many") << 12 << 8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000" << "1.50000000";
 }
 
 void TstConfItems::floatFormats()
@@ -591,6 +597,7 @@ void TstConfItems::floatFormats()
     QFETCH(double, value);
     QFETCH(QString, display);
     QFETCH(QString, written);
+    QFETCH(QString, saved);
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COCEdit");
     ItemFloatEdit it(session(), "COC", false, 1, f.w.get());
@@ -604,8 +611,8 @@ void TstConfItems::floatFormats()
     it.noValue = false;
     it.ShowValue();
     QCOMPARE(edit->text(), display);
-    // Saved with the digits that carry the value, at least the write format's.
-    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + written);
+    // Saved with the decimals shown, more where the value carries more.
+    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + saved);
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
     // An untouched edit stands for the value it shows, sent with one decimal
     // more; a typed text is sent as typed, though it rounds to the text shown.
@@ -660,7 +667,7 @@ void TstConfItems::floatChangeRule()
     edit->setText("12,5");
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=12.50"));
-    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.50"));
+    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.5"));
     // An echo with fewer digits, the value sent rounded to them, confirms.
     setReply(reply("D=12.5"));
     QCOMPARE(mpd.VerifyWritten(ReplySource(session())), 0);
@@ -787,6 +794,70 @@ void TstConfItems::echoOfWrittenReal()
     QVERIFY(MessageService::history().empty());
 }
 
+// The text a real is saved with: the decimals its edit shows, more only
+// where the value carries more, no zeros beyond them; a value still as a
+// configuration file gave it, as the file wrote it.
+void TstConfItems::savedRealText_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QByteArray>("loaded");   // the number as the reply or the file has it
+    QTest::addColumn<QString>("typed");       // empty: the edit left as shown
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("as shown") << 3 << false << QByteArray("839.009") << QString() << QByteArray("839.009");
+    QTest::newRow("every digit shown") << 6 << false << QByteArray("0.123456") << QString() << QByteArray("0.123456");
+    QTest::newRow("fewer digits than shown") << 6 << false << QByteArray("0.25") << QString() << QByteArray("0.250000");
+    QTest::newRow("whole, no decimals") << 0 << false << QByteArray("100") << QString() << QByteArray("100");
+    QTest::newRow("finer than shown") << 1 << false << QByteArray("12.345") << QString() << QByteArray("12.345");
+    QTest::newRow("finer than a whole") << 0 << false << QByteArray("59.6") << QString() << QByteArray("59.6");
+    QTest::newRow("zeros beyond dropped") << 1 << false << QByteArray("-1.20") << QString() << QByteArray("-1.2");
+    QTest::newRow("file, fewer decimals than shown") << 6 << true << QByteArray("0.0050") << QString()
+                                                     << QByteArray("0.0050");
+    QTest::newRow("file, more decimals than shown") << 2 << true << QByteArray("839.009") << QString()
+                                                    << QByteArray("839.009");
+    QTest::newRow("file, zeros beyond kept") << 0 << true << QByteArray("805.1250") << QString()
+                                             << QByteArray("805.1250");
+    QTest::newRow("file, no point") << 1 << true << QByteArray("1") << QString() << QByteArray("1");
+    QTest::newRow("file, as shown") << 2 << true << QByteArray("3.00") << QString() << QByteArray("3.00");
+    QTest::newRow("file, exponent") << 2 << true << QByteArray("1.5e-3") << QString() << QByteArray("0.0015");
+    QTest::newRow("file, another number typed") << 6 << true << QByteArray("0.0050") << QString("0.006")
+                                                << QByteArray("0.006000");
+    QTest::newRow("file, its number typed otherwise") << 6 << true << QByteArray("0.0050") << QString("0,005")
+                                                      << QByteArray("0.0050");
+    QTest::newRow("typed finer than shown") << 1 << false << QByteArray("12.3") << QString("12.34")
+                                            << QByteArray("12.34");
+    QTest::newRow("typed as shown") << 2 << false << QByteArray("1.5") << QString("2") << QByteArray("2.00");
+}
+
+void TstConfItems::savedRealText()
+{
+    QFETCH(int, decimals);
+    QFETCH(bool, fromFile);
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("COCEdit");
+    ItemFloatEdit coc(session(), "COC", false, 1, f.w.get());
+    coc.SetDecimals(decimals);   // as a reader sets them from a reply
+    if (fromFile) {
+        QVERIFY(coc.LoadFromText(Src("\\\\\\COC=" + loaded.toStdString() + "\r\n")));
+    } else {
+        setReply(reply("C=" + loaded.toStdString()));
+        QVERIFY(coc.LoadFromText(ReplySource(session())));
+    }
+    if (!typed.isEmpty())
+        edit->setText(typed);
+    // The file writer's caller collects every group first.
+    SetWriteAllMode(session());
+    std::string cmd;
+    QVERIFY(coc.CollectForWrite(cmd));
+    QCOMPARE(QByteArray::fromStdString(coc.FileLine()), "\\\\\\COC=" + saved);
+    QCOMPARE(QByteArray::fromStdString(coc.FileText(coc.value)), saved);
+    QVERIFY(m.texts().isEmpty());
+}
+
 void TstConfItems::localeCases()
 {
     // Reals are parsed, formatted and sent with "." whatever the locale.
@@ -806,7 +877,7 @@ void TstConfItems::localeCases()
     ItemFloatEdit cod(session(), "COD", false, 2, f.w.get());
     QVERIFY(cod.LoadFromText(ReplySource(session())));
     QCOMPARE(edit->text(), QString("12.50"));
-    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.500"));
+    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.50"));
     edit->setText("800,25");
     SetWriteChangesMode(session());
     std::string cmd;

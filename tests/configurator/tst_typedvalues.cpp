@@ -516,8 +516,8 @@ void TstTypedValues::fileDigitsReachTheController()
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
     SaveDeviceToFile(first);
     QByteArray bytes = ReadFile(first);
-    QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.250\r\n"));
-    bytes.replace("\r\n\\\\\\MCP1=0.250\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
+    QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.25\r\n"));
+    bytes.replace("\r\n\\\\\\MCP1=0.25\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
     QFile f(first);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
     f.close();
