@@ -47,10 +47,14 @@
 // saved again unchanged is the same file.
 //
 // The echo of a written real confirms it when it is the value sent rounded
-// to the echo's own decimals (EchoConfirms): a controller may show fewer
-// digits than it was sent, but an echo that no rounding of the value sent
-// gives is the controller's old or another value.
+// to the echo's own decimals, or cut to them (a controller that drops the
+// digits it does not keep), also of the value as the 32-bit float a
+// controller holds (EchoConfirms). A cut echo that shows the controller's
+// value from before the write confirms nothing: the controller may have
+// kept its old value, and only rounding tells the two apart. Any other echo
+// is the controller's old or another value.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "parsers.h"
@@ -67,11 +71,15 @@ bool IsWriteAllMode(const Session& s);
 void SetWriteAllMode(Session& s);
 void SetWriteChangesMode(Session& s);
 
-// Whether a controller's echo of a written real confirms the value sent:
-// the echo equals the value rounded to the echo's own decimals, that is,
-// lies within half of its last digit of it, give or take the rounding of a
-// controller that holds the value as a 32-bit float.
-bool EchoConfirms(double sent, double echo, int echoDecimals);
+// Whether a controller's echo of a written real confirms the text sent
+// (`sentText`, a plain decimal number): the echo, read with `echoDecimals`
+// digits behind the point, is the number sent rounded to them (give or take
+// the rounding of a controller that holds it as a 32-bit float), or cut to
+// them (of the text sent, or of the number as a 32-bit float). A cut echo
+// confirms only when it does not also show `previous`, the value the
+// controller was known to hold before the write.
+bool EchoConfirms(const std::string& sentText, double echo, int echoDecimals,
+                  std::optional<double> previous = std::nullopt);
 
 // The integer no-value marker (the least 32-bit integer).
 constexpr std::int32_t ItemNoValue = INT32_MIN;

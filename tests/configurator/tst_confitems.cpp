@@ -23,6 +23,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace conf;
 
@@ -751,44 +752,81 @@ void TstConfItems::messageGate()
 
 // The echo of a written real confirms it when it is the value sent rounded
 // to the echo's own decimals (sign and exponent counted as written), or the
-// 32-bit float a controller holds, shown with more digits.
+// 32-bit float a controller holds, shown with more digits; or when it is the
+// value sent cut to those decimals (toward zero, of the text or of the
+// float), unless it shows the value the controller held before the write,
+// which a controller that kept it would have answered as well.
 void TstConfItems::echoOfWrittenReal_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("held");   // the controller's value before; empty: not known
     QTest::addColumn<QByteArray>("echo");
     QTest::addColumn<bool>("confirms");
-    QTest::newRow("old whole value") << "31" << QByteArray("30") << false;
-    QTest::newRow("old value under a finer one") << "30.9" << QByteArray("30") << false;
-    QTest::newRow("rounded up to a whole") << "30.9" << QByteArray("31") << true;
-    QTest::newRow("rounded down to a whole") << "20.4" << QByteArray("20") << true;
-    QTest::newRow("half way") << "20.5" << QByteArray("20") << true;
-    QTest::newRow("old value, two decimals") << "839.009" << QByteArray("839.00") << false;
-    QTest::newRow("rounded to two decimals") << "839.009" << QByteArray("839.01") << true;
-    QTest::newRow("old value with a zero") << "0.54" << QByteArray("0.50") << false;
-    QTest::newRow("rounded to one decimal") << "0.54" << QByteArray("0.5") << true;
-    QTest::newRow("negative rounded") << "-1.24" << QByteArray("-1.2") << true;
-    QTest::newRow("negative old value") << "-1.24" << QByteArray("-1.20") << false;
-    QTest::newRow("a float shown with more digits") << "30.4" << QByteArray("30.3999996") << true;
-    QTest::newRow("another value with more digits") << "30.4" << QByteArray("30.3999") << false;
-    QTest::newRow("exponent rounded") << "0.00153" << QByteArray("1.5e-3") << true;
-    QTest::newRow("exponent old value") << "0.00153" << QByteArray("1.6e-3") << false;
+    // Rounded, or the old value.
+    QTest::newRow("old whole value") << "31" << QByteArray("30") << QByteArray("30") << false;
+    QTest::newRow("old value under a finer one") << "30.9" << QByteArray("30") << QByteArray("30") << false;
+    QTest::newRow("rounded up to a whole") << "30.9" << QByteArray("30") << QByteArray("31") << true;
+    QTest::newRow("rounded down to a whole") << "20.4" << QByteArray("20") << QByteArray("20") << true;
+    QTest::newRow("half way") << "20.5" << QByteArray("20") << QByteArray("20") << true;
+    QTest::newRow("old value, two decimals") << "839.009" << QByteArray("839.00") << QByteArray("839.00") << false;
+    QTest::newRow("old value, two decimals, a step") << "839.01" << QByteArray("839.00") << QByteArray("839.00")
+                                                     << false;
+    QTest::newRow("rounded to two decimals") << "839.009" << QByteArray("839.00") << QByteArray("839.01") << true;
+    QTest::newRow("old value with a zero") << "0.54" << QByteArray("0.50") << QByteArray("0.50") << false;
+    QTest::newRow("old value under a finer one, one decimal") << "0.58" << QByteArray("0.5") << QByteArray("0.5")
+                                                             << false;
+    QTest::newRow("rounded to one decimal") << "0.54" << QByteArray("0.5") << QByteArray("0.5") << true;
+    QTest::newRow("negative rounded") << "-1.24" << QByteArray("-1.0") << QByteArray("-1.2") << true;
+    QTest::newRow("negative old value") << "-1.24" << QByteArray("-1.20") << QByteArray("-1.20") << false;
+    QTest::newRow("a float shown with more digits") << "30.4" << QByteArray("30") << QByteArray("30.3999996") << true;
+    QTest::newRow("another value with more digits") << "30.4" << QByteArray("30") << QByteArray("30.3998") << false;
+    QTest::newRow("exponent rounded") << "0.00153" << QByteArray("0.001") << QByteArray("1.5e-3") << true;
+    QTest::newRow("exponent old value") << "0.00153" << QByteArray("0.0016") << QByteArray("1.6e-3") << false;
+    // Cut to the echo's decimals.
+    QTest::newRow("cut") << "12.39" << QByteArray("12.5") << QByteArray("12.3") << true;
+    QTest::newRow("cut, nothing known before") << "12.39" << QByteArray() << QByteArray("12.3") << true;
+    QTest::newRow("cut to the old value") << "12.39" << QByteArray("12.3") << QByteArray("12.3") << false;
+    QTest::newRow("cut to the old value shown finer") << "12.39" << QByteArray("12.30") << QByteArray("12.3")
+                                                      << false;
+    QTest::newRow("cut to a whole") << "30.9" << QByteArray("25") << QByteArray("30") << true;
+    QTest::newRow("cut, two decimals") << "839.019" << QByteArray("839.00") << QByteArray("839.01") << true;
+    QTest::newRow("cut, a portion") << "0.0075" << QByteArray("0.005") << QByteArray("0.007") << true;
+    QTest::newRow("negative cut toward zero") << "-1.16" << QByteArray("-1.0") << QByteArray("-1.1") << true;
+    QTest::newRow("negative cut away from zero") << "-1.14" << QByteArray("-1.0") << QByteArray("-1.2") << false;
+    QTest::newRow("a float cut") << "12.4" << QByteArray("12.0") << QByteArray("12.3") << true;
+    QTest::newRow("a float cut, more digits") << "30.4" << QByteArray("30") << QByteArray("30.3999") << true;
+    QTest::newRow("a whole step below") << "12.39" << QByteArray("12.5") << QByteArray("12.2") << false;
+    QTest::newRow("a step above the cut") << "12.31" << QByteArray("12.5") << QByteArray("12.4") << false;
 }
 
 void TstConfItems::echoOfWrittenReal()
 {
     QFETCH(QString, typed);
+    QFETCH(QByteArray, held);
     QFETCH(QByteArray, echo);
     QFETCH(bool, confirms);
     Messages m;
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COIEdit");
     ItemFloatEdit coi(session(), "COI", false, 1, f.w.get());
+    if (!held.isEmpty()) {
+        setReply(reply("I=" + held.toStdString()));
+        QVERIFY(coi.LoadFromText(ReplySource(session())));
+        QVERIFY(coi.HasConfirmedValue());
+    }
     edit->setText(typed);
     SetWriteAllMode(session());
     std::string cmd;
     QVERIFY(coi.CollectForWrite(cmd));
-    QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(coi.ValueText(typed.toDouble())));
+    const std::string sent = coi.ValueText(typed.toDouble());
+    QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(sent));
+    // The rule itself, and the item that applies it.
+    const std::optional<double> previous = held.isEmpty() ? std::nullopt : std::optional<double>(held.toDouble());
+    int echoDecimals = 0;
+    double echoed = 0.0;
     setReply(reply("I=" + echo.toStdString()));
+    QVERIFY(ParseRealAsWritten("I=", echoed, echoDecimals, ReplySource(session())));
+    QCOMPARE(EchoConfirms(sent, echoed, echoDecimals, previous), confirms);
     QCOMPARE(coi.VerifyWritten(ReplySource(session())), confirms ? 0 : 2);
     QCOMPARE(coi.value, confirms ? typed.toDouble() : echo.toDouble());
     QVERIFY(MessageService::history().empty());

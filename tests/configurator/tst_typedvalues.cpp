@@ -348,30 +348,51 @@ void TstTypedValues::portionAtBoundReachesTheController()
 
 // "Записать изменения" of one real against a controller that either refuses
 // every write of the field (its reply shows the old value) or holds what it
-// is sent rounded to its own decimals. A rounded echo confirms the value
-// sent, also with fewer digits than were sent (the form keeps what was
-// typed, unless the group is always read back); the old value is the field's write-differs text, and the form then
-// shows what the controller holds.
+// is sent with its own decimals, rounded or cut. A rounded or cut echo
+// confirms the value sent, also with fewer digits than were sent (the form
+// keeps what was typed, unless the group is always read back); the old value
+// is the field's write-differs text, and the form then shows what the
+// controller holds. A cut echo that is the old value cannot be told from a
+// refusal: it is one.
 void TstTypedValues::echoToldFromOldValue_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("keeps");   // -1: refuses; else the decimals it holds
+    QTest::addColumn<bool>("cuts");   // ... cut to them, not rounded
     QTest::addColumn<bool>("differs");
     QTest::addColumn<QString>("shown");   // after the write
-    QTest::newRow("CHH 30 to 31 refused") << "CHH" << "30" << "31" << -1 << true << "30";
-    QTest::newRow("CHH 30 to 30.9 refused") << "CHH" << "30" << "30.9" << -1 << true << "30";
-    QTest::newRow("CHH 30 to 30.9 rounded") << "CHH" << "30" << "30.9" << 0 << false << "30.9";
-    QTest::newRow("CHL 20 to 20.4 rounded") << "CHL" << "20" << "20.4" << 0 << false << "20.4";
-    QTest::newRow("COD 839.00 to 839.009 refused") << "COD" << "839.00" << "839.009" << -1 << true << "839.00";
-    QTest::newRow("COD 839.00 to 839.009 rounded") << "COD" << "839.00" << "839.009" << 2 << false << "839.01";
-    QTest::newRow("SIL 0.50 to 0.54 refused") << "SIL" << "0.50" << "0.54" << -1 << true << "0.5";
-    QTest::newRow("SIL 0.5 to 0.56 rounded") << "SIL" << "0.5" << "0.56" << 1 << false << "0.56";
-    QTest::newRow("SIL -1.20 to -1.16 refused") << "SIL" << "-1.20" << "-1.16" << -1 << true << "-1.2";
-    QTest::newRow("MPD 5.0 to 7.46 refused") << "MPD" << "5.0" << "7.46" << -1 << true << "5.0";
-    QTest::newRow("MCX1 999.99 to 999.996 refused") << "MCX1" << "999.99" << "999.996" << -1 << true << "999.99";
-    QTest::newRow("MCX1 999.99 to 999.996 rounded") << "MCX1" << "999.99" << "999.996" << 2 << false << "999.996";
+    // Refused writes of a step or more.
+    QTest::newRow("CHH 30 to 31 refused") << "CHH" << "30" << "31" << -1 << false << true << "30";
+    QTest::newRow("CHH 30 to 30.9 refused") << "CHH" << "30" << "30.9" << -1 << false << true << "30";
+    QTest::newRow("COD 839.00 to 839.01 refused") << "COD" << "839.00" << "839.01" << -1 << false << true << "839.00";
+    QTest::newRow("COD 839.00 to 839.009 refused") << "COD" << "839.00" << "839.009" << -1 << false << true << "839.00";
+    QTest::newRow("SIL 0.5 to 0.6 refused") << "SIL" << "0.5" << "0.6" << -1 << false << true << "0.5";
+    QTest::newRow("SIL 0.5 to 0.58 refused") << "SIL" << "0.5" << "0.58" << -1 << false << true << "0.5";
+    QTest::newRow("SIL 0.50 to 0.54 refused") << "SIL" << "0.50" << "0.54" << -1 << false << true << "0.5";
+    QTest::newRow("SIL -1.20 to -1.16 refused") << "SIL" << "-1.20" << "-1.16" << -1 << false << true << "-1.2";
+    QTest::newRow("MPD 5.0 to 7.46 refused") << "MPD" << "5.0" << "7.46" << -1 << false << true << "5.0";
+    QTest::newRow("MCX1 0.50 to 0.51 refused") << "MCX1" << "0.50" << "0.51" << -1 << false << true << "0.50";
+    QTest::newRow("MCX1 0.50 to 0.509 refused") << "MCX1" << "0.50" << "0.509" << -1 << false << true << "0.50";
+    QTest::newRow("MCX1 999.99 to 999.996 refused") << "MCX1" << "999.99" << "999.996" << -1 << false << true
+                                                    << "999.99";
+    // Held rounded.
+    QTest::newRow("CHH 30 to 30.9 rounded") << "CHH" << "30" << "30.9" << 0 << false << false << "30.9";
+    QTest::newRow("CHL 20 to 20.4 rounded") << "CHL" << "20" << "20.4" << 0 << false << false << "20.4";
+    QTest::newRow("COD 839.00 to 839.009 rounded") << "COD" << "839.00" << "839.009" << 2 << false << false << "839.01";
+    QTest::newRow("SIL 0.5 to 0.56 rounded") << "SIL" << "0.5" << "0.56" << 1 << false << false << "0.56";
+    QTest::newRow("MCX1 999.99 to 999.996 rounded") << "MCX1" << "999.99" << "999.996" << 2 << false << false
+                                                    << "999.996";
+    // Held cut.
+    QTest::newRow("COI 12.5 to 12.39 cut") << "COI" << "12.5" << "12.39" << 1 << true << false << "12.3";
+    QTest::newRow("COD 839.00 to 839.019 cut") << "COD" << "839.00" << "839.019" << 2 << true << false << "839.01";
+    QTest::newRow("CHH 25 to 30.9 cut") << "CHH" << "25" << "30.9" << 0 << true << false << "30.9";
+    QTest::newRow("SIL 0.3 to 0.58 cut") << "SIL" << "0.3" << "0.58" << 1 << true << false << "0.58";
+    QTest::newRow("SIL -1.0 to -1.16 cut") << "SIL" << "-1.0" << "-1.16" << 1 << true << false << "-1.16";
+    QTest::newRow("MCX1 0.40 to 0.509 cut") << "MCX1" << "0.40" << "0.509" << 2 << true << false << "0.509";
+    QTest::newRow("CHH 30 to 30.9 cut to the old value") << "CHH" << "30" << "30.9" << 0 << true << true << "30";
+    QTest::newRow("SIL 0.5 to 0.58 cut to the old value") << "SIL" << "0.5" << "0.58" << 1 << true << true << "0.5";
 }
 
 void TstTypedValues::echoToldFromOldValue()
@@ -380,6 +401,7 @@ void TstTypedValues::echoToldFromOldValue()
     QFETCH(QString, held);
     QFETCH(QString, typed);
     QFETCH(int, keeps);
+    QFETCH(bool, cuts);
     QFETCH(bool, differs);
     QFETCH(QString, shown);
     Rig rig(*this);
@@ -394,6 +416,7 @@ void TstTypedValues::echoToldFromOldValue()
         rig.sim.rejectWrites(group, field);
     else
         rig.sim.holdWithDecimals(group, field, keeps);
+    rig.sim.cutDecimals(cuts);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadGroup(session(), *read, true, std::string()));
     QLineEdit* edit = FindEditByName(name.toStdString(), &form());
