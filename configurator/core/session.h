@@ -56,8 +56,8 @@ struct SentValue {
     bool isFloat = false;
     std::int32_t intValue = 0;
     double floatValue = 0.0;    // reals: the item's value
-    double sentNumber = 0.0;    // reals: the number the request carries
-    std::string text;       // the value as it went into the request
+    std::string text;       // the value as it went into the request (a
+                            // portion at its bound goes out above it)
 };
 
 struct PendingWrite {

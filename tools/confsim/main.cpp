@@ -1,6 +1,6 @@
 // Command-line simulated controller for the configurator:
 //   confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
-//           [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]
+//           [--decimals GROUP.FIELD=N ...] [--truncate] [--version TEXT] [--number TEXT]
 // Prints the device path and answers until interrupted.
 #include "confsim.h"
 
@@ -52,6 +52,8 @@ int main(int argc, char* argv[])
                 return 2;
             }
             sim.rejectWrites(spec.left(dot), spec[dot + 1]);
+        } else if (a == u"--truncate") {
+            sim.cutDecimals(true);
         } else if (a == u"--version") {
             version = next();
             sim.setIdentification(version, number);
@@ -60,10 +62,12 @@ int main(int argc, char* argv[])
             sim.setIdentification(version, number);
         } else if (a == u"--help" || a == u"-h") {
             err << "usage: confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]\n"
-                   "               [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]\n"
+                   "               [--decimals GROUP.FIELD=N ...] [--truncate] [--version TEXT] [--number TEXT]\n"
                    "  --set       a value the controller starts with (CH.H=30, MC2.P=0.0010)\n"
                    "  --reject    writes of the field keep the old value, which the reply shows\n"
-                   "  --decimals  writes of the field are held and shown with N decimals\n";
+                   "  --decimals  writes of the field are held and shown with N decimals\n"
+                   "  --truncate  a value held with fewer decimals than written is cut to them,\n"
+                   "              not rounded (12.39 held with one decimal: 12.3)\n";
             return 0;
         } else {
             err << "confsim: unknown argument " << a << "\n";
