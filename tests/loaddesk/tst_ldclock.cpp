@@ -36,7 +36,7 @@ bool pourRun(DeskRig& rig, sim::PostSim& s, float vgas, float modor)
 {
     const int read = rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны"));
     s.setReadiness(true);
-    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin")))
+    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
         return false;
     s.setReadiness(false);
     if (!s.finishRun(vgas, modor))
@@ -52,7 +52,7 @@ bool pourLongRun(DeskRig& rig, sim::PostSim& s, quint32 seconds, float vgas, flo
 {
     const int read = rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны"));
     s.setReadiness(true);
-    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin")))
+    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
         return false;
     const quint32 began = s.sessionRecords().back().time;
     if (!vaxtest::waitFor([&] { return s.clock() >= began + seconds; }, QStringLiteral("the run to last")))

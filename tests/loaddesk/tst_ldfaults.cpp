@@ -78,7 +78,7 @@ void TstLdFaults::restartMidRun()
     s.setClock(quint32(qint64(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC))) + clockOffset));
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QDateTime bookedStart, sessionStart;                // the run's start as booked when it began
     {
         QSqlDatabase db = rig.db();
@@ -166,7 +166,7 @@ void TstLdFaults::restartMidRun()
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QVERIFY(s.finishRun(2.0f, 0.1f));
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, qPrintable(rig.w->logLines(1).mid(rig.w->logLines(1).size() - 9).join("|").remove(QRegularExpression("14.12.2026 "))), 10000);
     QSqlDatabase db2 = rig.db();
@@ -189,7 +189,7 @@ void TstLdFaults::bothRestartedDuringRun()
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("T999TT")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.w->close();
     rig.w.reset();
     s.restart();
@@ -247,9 +247,9 @@ void TstLdFaults::platePromptKeepsPolling()
         if (m.source == QLatin1String("TFormGosNo1") && m.text.startsWith(QStringLiteral("Введите госномер и"))) {
             // The prompt is up: the modal loop runs meanwhile.
             rig.sim(1).beginRun();
-            seen = vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin"));
+            seen = vaxtest::waitFor([&] { return rig.w->post(1).runSeen; }, QStringLiteral("the run to begin"));
             rig.sim(1).finishRun();
-            seen = seen && vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 0; }, QStringLiteral("the run to end"));
+            seen = seen && vaxtest::waitFor([&] { return !rig.w->post(1).runSeen; }, QStringLiteral("the run to end"));
         }
         return int(QMessageBox::No);
     };
@@ -322,7 +322,7 @@ void TstLdFaults::endWhileRunIsRead()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("E555EE")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QVERIFY(!rig.button("btReport", 1)->isEnabled());   // no reports while it odorizes
     // The first record read from now on waits until the button is pressed.
     std::atomic<int> hold{1};
@@ -370,7 +370,7 @@ void TstLdFaults::endWhileStartIsRefused()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("H321HH")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     s.setReadiness(false);
     QVERIFY(s.finishRun(3.0f, 40.0f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -413,7 +413,7 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("U100UU")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     if (brokenState)
         s.setRingBase(sim::PostSim::Sessions, 0xFFFFFFF8u);
     else
@@ -469,7 +469,7 @@ void TstLdFaults::programRestartAfterRunEnded()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("P555PP")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.w->close();
     rig.w.reset();
     QVERIFY(s.finishRun(4.0f, 0.5f));
@@ -492,7 +492,7 @@ void TstLdFaults::programRestartAfterRunEnded()
     // The session goes on: readiness starts its next run.
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && s.startWrites() == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     QVERIFY(s.finishRun(2.0f, 0.25f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, 10000);
     QSqlDatabase db = rig.db();
@@ -542,7 +542,7 @@ void TstLdFaults::startWaitsForEndEntry()
         QVERIFY(!ses[1].dTimeE.isValid());
     }
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
 }
 
 // In the semi-automatic mode a session is started while the ended one's

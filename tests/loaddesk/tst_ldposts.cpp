@@ -126,7 +126,7 @@ void TstLdPosts::sessionBeforeFirstPoll()
         QCOMPARE(ses[0].regim.toInt(), 1);
     }
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QCOMPARE(s.tagWrites(), 1);                          // no end entry was written
 }
 
@@ -258,7 +258,7 @@ void TstLdPosts::unpluggedAndBackDuringRun()
     QVERIFY(rig.startWithSession(1, QStringLiteral("P404PP")));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
     s.stop();                                   // the cable is pulled
     QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Нет связи"), 5000);

@@ -69,7 +69,7 @@ void TstLdSession::fullSession()
 
     // Run 2 starts by itself (session open, readiness present); the operator
     // ends the session while it runs.
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
@@ -160,7 +160,7 @@ void TstLdSession::idleEndAndShortPlate()
     // Four characters: warning, nothing queued, idle controls again.
     rig.edit("eGosNumber", 2)->setText(QStringLiteral("AB12"));
     rig.button("btRec", 2)->click();
-    QCOMPARE(rig.warnings.value(0), QStringLiteral("Введите госномер (не менее 5 символов)"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.warnings.value(0), QStringLiteral("Введите госномер (не менее 5 символов)"), 5000);
     QVERIFY(rig.button("btRec", 2)->isEnabled());
     QVERIFY(!rig.button("btStop", 2)->isEnabled());
     QVERIFY(!rig.w->post(2).sessionRequested);
@@ -207,7 +207,7 @@ void TstLdSession::restartRestoresOpenSession()
     QVERIFY(rig.w->post(1).sessionOpen);
     // The restored session runs on: readiness starts a run that is booked in it.
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     rig.sim(1).setReadiness(false);
     QVERIFY(rig.sim(1).finishRun(4.0f, 0.25f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -243,13 +243,14 @@ void TstLdSession::runWayOddMassAndDatabaseError()
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     rig.edit("eMassa", 1)->setText(QStringLiteral("abc"));
     rig.button("btStop", 1)->click();
+    rig.sim(1).setReadiness(false);           // no plate prompt for a next vehicle
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QVERIFY(rig.logHas(1, "Масса СУГ не введена"));
     QVERIFY(rig.logHas(1, "Режим ПОЛУАВТОМАТ.  Расход прочитан"));
-    QCOMPARE(int(rig.w->post(1).runPhase), 0);
+    QVERIFY(!rig.w->post(1).runSeen && !rig.w->post(1).flowDue);
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), QStringLiteral("Нет данных"));
     QVERIFY(!rig.logHas(1, "Архив диагностики недоступен"));
     bool dbLogged = false;
@@ -287,9 +288,9 @@ void TstLdSession::unstartedRunResetsPhase()
     rig.sim(1).setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(QStringLiteral("Введите госномер и нажмите Начать сессию")), 5000);
     rig.sim(1).beginRun();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 5000);
     QVERIFY(rig.sim(1).finishRun());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).runSeen, 5000);
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("P222PP"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.sim(1).running(), qPrintable(rig.w->logLines(1).join('\n')), 10000);
@@ -326,7 +327,7 @@ void TstLdSession::chainEndFreesPost()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     QVERIFY(!rig.edit("eNorma", 1)->isEnabled());          // locked while the session runs
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     s.setReadiness(false);                                  // the stop comes first (6, then 4)
     rig.edit("eMassa", 1)->setText(QStringLiteral("2"));
     rig.button("btStop", 1)->click();
@@ -373,13 +374,13 @@ void TstLdSession::runWayMassTexts()
     DeskRig rig;
     QVERIFY(rig.startWithSession(1, QStringLiteral("K777KK")));
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     QVERIFY(rig.sim(1).finishRun(40.0f, 1234.5f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
     // The next run starts by itself; the session is ended while it runs,
     // after readiness has dropped (else the post would ask for the next
     // plate once the session has ended).
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runSeen, 10000);
     rig.sim(1).setReadiness(false);
     QVERIFY(rig.seesController(1));
     QLineEdit* mass = rig.edit("eMassa", 1);
