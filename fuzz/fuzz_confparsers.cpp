@@ -4,6 +4,11 @@
 // configuration-file text, else the session's last reply; bit 3:
 // LastTry), the key, then the reply or text. The parsers work in a session
 // without windows, whose gate answers every box at once.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: conf::ParseIntField conf::ParseSignedIntField conf::ParseFloatField
+// reach: conf::ParseLetterField conf::ParseTextField conf::GetReplyLine conf::TextToInt
+// reach: conf::TextToFloat
 #include "confgate.h"
 #include "fuzzutil.h"
 #include "parsers.h"

@@ -5,6 +5,12 @@
 // 6 and 7 name no archive; bits 3-4: export file, work file, connect.ini,
 // rd_arh.ini), then the file's bytes. What is read is decoded as the archive
 // views decode it, written back and read again.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: svc::ReadExportFile svc::WriteExportFile svc::ReadWorkFile svc::WriteWorkFile
+// reach: DatHeader::fromBytes HourRecord::fromBytes AlaRecord::fromBytes AudRecord::fromBytes
+// reach: SessRecord::fromBytes TagRecord::fromBytes SwapTagPairs
+// reach: svc::ConnectSettings::load svc::ConnectSettings::save svc::ArhSettings::load svc::ArhSettings::save
 #include "arhfiles.h"
 #include "fuzzutil.h"
 #include "settingsrec.h"

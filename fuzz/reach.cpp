@@ -1,0 +1,136 @@
+// What the inputs of a libFuzzer target reach, for scripts/fuzz.sh: with the
+// environment variable VAX_FUZZ_REACH naming a file, every function that an
+// input has run is written to that file, one name a line (without its
+// parameters), as soon as an input has run it.
+//
+// The compiler's coverage tables of the instrumented code (-fsanitize=fuzzer)
+// hold one counter per block and, in the same order, the block's address.
+// libFuzzer clears the counters before each input, so they are looked at
+// after each input: the call of the target's entry point comes here first
+// (the link wraps LLVMFuzzerTestOneInput). Each block that has run is named
+// once, through the sanitizers' symbolizer, with every function inlined
+// there, so that an optimised build names what it inlined too.
+#include <sanitizer/common_interface_defs.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PcEntry {
+    uintptr_t pc;
+    uintptr_t flags;
+};
+
+} // namespace
+
+extern "C" {
+// Ends of the coverage sections, set by the linker.
+extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
+extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
+extern const PcEntry __start___sancov_pcs[] __attribute__((weak));
+extern const PcEntry __stop___sancov_pcs[] __attribute__((weak));
+
+int __real_LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+int __wrap_LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+}
+
+namespace {
+
+class Reach {
+public:
+    Reach()
+    {
+        const char* path = std::getenv("VAX_FUZZ_REACH");
+        if (!path || !*path || !__start___sancov_cntrs || !__start___sancov_pcs)
+            return;
+        const size_t counters = size_t(__stop___sancov_cntrs - __start___sancov_cntrs);
+        const size_t pcs = size_t(__stop___sancov_pcs - __start___sancov_pcs);
+        if (counters == 0 || counters != pcs) {
+            std::fprintf(stderr, "reach: coverage tables do not match (%zu counters, %zu blocks)\n", counters, pcs);
+            return;
+        }
+        m_out = std::fopen(path, "w");
+        if (!m_out) {
+            std::fprintf(stderr, "reach: cannot write %s\n", path);
+            return;
+        }
+        m_seen.assign(counters, false);
+    }
+
+    // After an input: the blocks it ran that none before it had.
+    void note()
+    {
+        if (!m_out)
+            return;
+        const size_t n = m_seen.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!__start___sancov_cntrs[i] || m_seen[i])
+                continue;
+            m_seen[i] = true;
+            name(__start___sancov_pcs[i].pc);
+        }
+        std::fflush(m_out);
+    }
+
+private:
+    void name(uintptr_t pc)
+    {
+        // The frames at pc, innermost (inlined) first, each ended by a zero,
+        // the last by two.
+        char buf[8192];
+        std::memset(buf, 0, sizeof buf);
+        // The symbolizer takes a return address and looks one byte before it.
+        __sanitizer_symbolize_pc(reinterpret_cast<void*>(pc + 1), "%f", buf, sizeof buf - 1);
+        for (const char* p = buf; *p && p < buf + sizeof buf; p += std::strlen(p) + 1) {
+            const std::string f = withoutParameters(p);
+            if (f.empty() || f == "<null>" || !m_names.insert(f).second)
+                continue;
+            std::fprintf(m_out, "%s\n", f.c_str());
+        }
+    }
+
+    // "ns::Class::fn(int) const" -> "ns::Class::fn"; a template's arguments
+    // and "(anonymous namespace)" are kept.
+    static std::string withoutParameters(const std::string& f)
+    {
+        static const std::string anonymous = "(anonymous namespace)";
+        int depth = 0;
+        for (size_t i = 0; i < f.size(); ++i) {
+            const char c = f[i];
+            if (c == '<')
+                ++depth;
+            else if (c == '>' && depth > 0)
+                --depth;
+            else if (c == '(' && f.compare(i, anonymous.size(), anonymous) == 0)
+                i += anonymous.size() - 1;
+            else if (c == '(' && depth == 0 && i > 0)
+                return f.substr(0, i);
+        }
+        return f;
+    }
+
+    std::FILE* m_out = nullptr;
+    std::vector<bool> m_seen;
+    std::set<std::string> m_names;
+};
+
+Reach& reach()
+{
+    static Reach r;
+    return r;
+}
+
+} // namespace
+
+int __wrap_LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const int result = __real_LLVMFuzzerTestOneInput(data, size);
+    reach().note();
+    return result;
+}
