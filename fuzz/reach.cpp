@@ -7,9 +7,11 @@
 // hold one counter per block and, in the same order, the block's address.
 // libFuzzer clears the counters before each input, so they are looked at
 // after each input: the call of the target's entry point comes here first
-// (the link wraps LLVMFuzzerTestOneInput). Each block that has run is named
-// once, through the sanitizers' symbolizer, with every function inlined
-// there, so that an optimised build names what it inlined too.
+// (the link wraps LLVMFuzzerTestOneInput). The first block of each function
+// that has run is named once, through the sanitizers' symbolizer. An
+// optimised build has functions inlined into others, which have no first
+// block of their own: with VAX_FUZZ_REACH_INLINED=1 every block that has run
+// is named, with every function inlined there (slower).
 #include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
@@ -61,6 +63,8 @@ public:
             return;
         }
         m_seen.assign(counters, false);
+        const char* inlined = std::getenv("VAX_FUZZ_REACH_INLINED");
+        m_allBlocks = inlined && *inlined && *inlined != '0';
     }
 
     // After an input: the blocks it ran that none before it had.
@@ -73,7 +77,8 @@ public:
             if (!__start___sancov_cntrs[i] || m_seen[i])
                 continue;
             m_seen[i] = true;
-            name(__start___sancov_pcs[i].pc);
+            if (m_allBlocks || (__start___sancov_pcs[i].flags & 1))
+                name(__start___sancov_pcs[i].pc);
         }
         std::fflush(m_out);
     }
@@ -116,6 +121,7 @@ private:
     }
 
     std::FILE* m_out = nullptr;
+    bool m_allBlocks = false;
     std::vector<bool> m_seen;
     std::set<std::string> m_names;
 };

@@ -86,8 +86,11 @@ reach_one() {
     return 1
   fi
   rm -f "$reached"
-  if ! ASAN_OPTIONS=$REACH_ASAN_OPTIONS VAX_FUZZ_REACH="$reached" "$BUILD/$t" -runs=0 -timeout=20 \
-         -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
+  # An optimised build inlines functions: every block is named then.
+  local inlined=1
+  [ "$BUILD_TYPE" = Debug ] && inlined=0
+  if ! ASAN_OPTIONS=$REACH_ASAN_OPTIONS VAX_FUZZ_REACH="$reached" VAX_FUZZ_REACH_INLINED=$inlined \
+         "$BUILD/$t" -runs=0 -timeout=20 -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "its seeds FAIL (see $log)"
     return 1
   fi
