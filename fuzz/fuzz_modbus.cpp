@@ -13,7 +13,7 @@
 //
 // What the seeds must reach (scripts/fuzz.sh):
 // reach: modbusbox::ReadRegisters modbusbox::WriteRegisters modbusbox::ReadRecord
-// reach: modbusbox::transact modbusbox::openPortLocked modbusbox::Crc16 modbusbox::ErrorText
+// reach: modbusbox::transact modbusbox::openPortLocked modbusbox::ErrorText Crc16
 #include "fakeport.h"
 #include "fuzzutil.h"
 #include "modbusbox.h"

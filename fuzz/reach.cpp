@@ -11,7 +11,9 @@
 // that has run is named once, through the sanitizers' symbolizer. An
 // optimised build has functions inlined into others, which have no first
 // block of their own: with VAX_FUZZ_REACH_INLINED=1 every block that has run
-// is named, with every function inlined there (slower).
+// is named, with every function inlined there (slower). A function inlined
+// without a block of its own (a one-line forwarder) is not seen even so: a
+// target names the function it forwards to.
 #include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
