@@ -1,20 +1,24 @@
 // What the inputs of a libFuzzer target reach, for scripts/fuzz.sh: with the
 // environment variable VAX_FUZZ_REACH naming a file, every function that an
-// input has run is written to that file, one name a line (without its
-// parameters), as soon as an input has run it.
+// input has run is written to that file, once, as soon as an input has run
+// it: where it begins in the program file (its address less the program's
+// load bias, 16 hex digits a line, as nm prints its symbols), or with
+// VAX_FUZZ_REACH_INLINED=1 its name (without its parameters).
 //
 // The compiler's coverage tables of the instrumented code (-fsanitize=fuzzer)
-// hold one counter per block and, in the same order, the block's address.
+// hold one counter per block and, in the same order, the block's address,
+// with a flag on a function's first block (at the function's own address).
 // libFuzzer clears the counters before each input, so they are looked at
 // after each input: the call of the target's entry point comes here first
-// (the link wraps LLVMFuzzerTestOneInput). The first block of each function
-// that has run is named once, through the sanitizers' symbolizer. An
-// optimised build has functions inlined into others, which have no first
-// block of their own: with VAX_FUZZ_REACH_INLINED=1 every block that has run
-// is named, with every function inlined there (slower). A function inlined
-// without a block of its own (a one-line forwarder) is not seen even so: a
-// target names the function it forwards to.
+// (the link wraps LLVMFuzzerTestOneInput). An optimised build has functions
+// inlined into others, which have no first block of their own: with
+// VAX_FUZZ_REACH_INLINED=1 every block that has run is named through the
+// sanitizers' symbolizer, with every function inlined there (slower). A
+// function inlined without a block of its own (a one-line forwarder) is not
+// seen even so: a target names the function it forwards to.
 #include <sanitizer/common_interface_defs.h>
+
+#include <link.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +71,13 @@ public:
         m_seen.assign(counters, false);
         const char* inlined = std::getenv("VAX_FUZZ_REACH_INLINED");
         m_allBlocks = inlined && *inlined && *inlined != '0';
+        // Where the program was loaded: its first module's bias.
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* base) {
+                *static_cast<uintptr_t*>(base) = info->dlpi_addr;
+                return 1;
+            },
+            &m_base);
     }
 
     // After an input: the blocks it ran that none before it had.
@@ -79,8 +90,11 @@ public:
             if (!__start___sancov_cntrs[i] || m_seen[i])
                 continue;
             m_seen[i] = true;
-            if (m_allBlocks || (__start___sancov_pcs[i].flags & 1))
-                name(__start___sancov_pcs[i].pc);
+            const PcEntry& e = __start___sancov_pcs[i];
+            if (m_allBlocks)
+                name(e.pc);
+            else if (e.flags & 1)
+                std::fprintf(m_out, "%016lx\n", static_cast<unsigned long>(e.pc - m_base));
         }
         std::fflush(m_out);
     }
@@ -124,6 +138,7 @@ private:
 
     std::FILE* m_out = nullptr;
     bool m_allBlocks = false;
+    uintptr_t m_base = 0;
     std::vector<bool> m_seen;
     std::set<std::string> m_names;
 };

@@ -11,7 +11,7 @@
 # Each target names, in lines "// reach: NAME..." of its source, the functions
 # it exists for (qualified, without parameters); before it is fuzzed, its
 # seeds (fuzz/corpus/<target>/) run once and must run every one of them
-# (fuzz/reach.cpp tells what they ran; the names it wrote are in
+# (fuzz/reach.cpp tells what they ran; those named that they reached are in
 # build-fuzz/logs/<target>.reached).
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
@@ -58,8 +58,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp}
 export QT_QPA_PLATFORM=offscreen
-# The seeds' reach names functions through the sanitizers' symbolizer: LLVM's
-# when it is there, else binutils' addr2line.
+# In an optimised build the seeds' reach names functions through the
+# sanitizers' symbolizer: LLVM's when it is there, else binutils' addr2line.
 REACH_ASAN_OPTIONS=$ASAN_OPTIONS
 if ! command -v llvm-symbolizer >/dev/null && command -v addr2line >/dev/null; then
   REACH_ASAN_OPTIONS=$ASAN_OPTIONS:external_symbolizer_path=$(command -v addr2line)
@@ -75,24 +75,39 @@ trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 
 # The seeds of target $1 run once; prints "seeds reach N/N named functions"
-# or what they miss, and fails when they miss one (or crash).
+# or what they miss, and fails when they miss one (or crash). fuzz/reach.cpp
+# writes where the functions the seeds ran begin, found by name in the
+# program's symbol table; an optimised build, which inlines functions, has it
+# write their names instead (slower).
 reach_one() {
   local t=$1
-  local log="$BUILD/logs/$t.reach.log" reached="$BUILD/logs/$t.reached"
+  local log="$BUILD/logs/$t.reach.log" ran="$BUILD/logs/$t.ran" reached="$BUILD/logs/$t.reached"
   local -a named missing=()
   mapfile -t named < <(sed -n 's|^// reach:||p' "fuzz/$t.cpp" | tr -s ' \t' '\n' | sed '/^$/d')
   if [ ${#named[@]} -eq 0 ]; then
     echo "names no function its seeds must reach (lines \"// reach: NAME\" in fuzz/$t.cpp)"
     return 1
   fi
-  rm -f "$reached"
-  # An optimised build inlines functions: every block is named then.
+  rm -f "$ran" "$reached"
   local inlined=1
   [ "$BUILD_TYPE" = Debug ] && inlined=0
-  if ! ASAN_OPTIONS=$REACH_ASAN_OPTIONS VAX_FUZZ_REACH="$reached" VAX_FUZZ_REACH_INLINED=$inlined \
+  if ! ASAN_OPTIONS=$REACH_ASAN_OPTIONS VAX_FUZZ_REACH="$ran" VAX_FUZZ_REACH_INLINED=$inlined \
          "$BUILD/$t" -runs=0 -timeout=20 -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "its seeds FAIL (see $log)"
     return 1
+  fi
+  if [ "$inlined" = 1 ]; then
+    cp "$ran" "$reached"
+  else
+    # The named functions that begin where a function the seeds ran begins.
+    printf '%s\n' "${named[@]}" >"$reached.named"
+    nm -C --defined-only "$BUILD/$t" | awk -v ran="$ran" -v named="$reached.named" '
+      BEGIN { while ((getline l < ran) > 0) hit[l] = 1
+              while ((getline l < named) > 0) want[l] = 1 }
+      ($1 in hit) { n = $0; sub(/^[0-9a-f]+ [A-Za-z] /, "", n)
+                    p = index(n, "("); if (p > 1) n = substr(n, 1, p - 1)
+                    if (n in want) print n }' | sort -u >"$reached"
+    rm -f "$reached.named"
   fi
   for n in "${named[@]}"; do
     grep -qxF -- "$n" "$reached" 2>/dev/null || missing+=("$n")
