@@ -266,7 +266,8 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
 
 void TReadPortForm::AppendLog(const QString& line)
 {
-    m_calls->run([&] {
+    // Only shown: the exchange goes on without waiting for it.
+    m_calls->post([this, line] {
         // Every call is one line (or several, when the text holds line
         // breaks), also an empty one at the very start.
         QTextCursor c(Edit1->document());
@@ -288,7 +289,7 @@ void TReadPortForm::ShowLog() { Edit1->setVisible(true); }
 
 void TReadPortForm::ScrollLogToEnd()
 {
-    m_calls->run([&] {
+    m_calls->post([this] {
         Edit1->moveCursor(QTextCursor::End);
         Edit1->ensureCursorVisible();
     });
@@ -296,7 +297,7 @@ void TReadPortForm::ScrollLogToEnd()
 
 void TReadPortForm::StartLog()
 {
-    m_calls->run([&] {
+    m_calls->post([this] {
         ShowLog();
         ClearLog();
     });
@@ -304,7 +305,8 @@ void TReadPortForm::StartLog()
 
 void TReadPortForm::RefreshCaption()
 {
-    m_calls->run([&] { UpdateCaption(this); });
+    // The caption's text from the session as the caller holds it.
+    m_calls->post([this, text = CaptionText(m_session)] { setWindowTitle(text); });
 }
 
 // ---- menu handlers -----------------------------------------------------------------

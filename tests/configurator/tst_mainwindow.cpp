@@ -4,7 +4,9 @@
 #include "inifile.h"
 #include "messagegates.h"
 #include "parsers.h"
+#include "regsinfoform.h"
 #include "smalldialogs.h"
+#include "workflows.h"
 #include "progparams.h"
 #include "radiogroup.h"
 #include "selectport.h"
@@ -71,6 +73,7 @@ private slots:
     void escInProgressWindowCancelsSlowReply();
     void windowLiveDuringSlowReply();
     void questionAnsweredLater();
+    void exchangeWaitsForNothingShown();
     void delayFromFileHeldToRange_data();
     void delayFromFileHeldToRange();
     void oneTitlePerKindOfBox();
@@ -524,9 +527,11 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
-    VAX_WAIT(rig.sim.requestCount() >= 1, QStringLiteral("the identification request"));
-    QVERIFY(w.form.NowOprosForm->isVisible());
-    QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
+    // The progress window is shown as the exchange goes on, without holding
+    // it up.
+    VAX_WAIT(rig.sim.requestCount() >= 1 && w.form.NowOprosForm->isVisible()
+                 && w.form.NowOprosForm->Label1->text() == QStringLiteral("Читаю информацию. Попытка: 1"),
+             QStringLiteral("the identification request, and its attempt shown"));
     QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
     VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
     QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
@@ -610,6 +615,47 @@ void TstMainWindow::questionAnsweredLater()
     QVERIFY(!IsPortOpen(session()));
     QCOMPARE(w.form.windowTitle(),
              QStringLiteral("Конфигурирование одоризации. Порт COM1. Устр-во: 0123. Вер.: 2.1."));
+}
+
+// An exchange and the read of a group show their requests, replies, progress
+// and fields without waiting for the window's thread once: the command goes
+// on at the controller's pace, and the window shows it all, in order.
+void TstMainWindow::exchangeWaitsForNothingShown()
+{
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    RegisterBuiltGroups(session());
+    Window w(session());
+    w.form.show();
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("0"));
+    const Family& c = session().groups.families.at("C");
+    // The first read makes the settings' items (each finds its control).
+    bool read = false;
+    QVERIFY(OffWindowThread([&] { read = OpenDeviceLink(session()) && c.read(session(), true, std::string()); }));
+    QVERIFY(read);
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("1"));
+    long waits = -1;
+    int exchanged = -1;
+    QVERIFY(OffWindowThread([&] {
+        const long before = w.form.Calls().waits();
+        rig.putRead("C.B");
+        exchanged = Exchange(session(), "C.B", "\r\n\r\nC", false);
+        read = c.read(session(), true, std::string());
+        waits = w.form.Calls().waits() - before;
+    }));
+    QCOMPARE(exchanged, 1);
+    QVERIFY(read);
+    QCOMPARE(waits, 0L);
+    // All of it shown, in order.
+    QCOMPARE(w.form.RegsInfoForm->findChild<TRadioGroup*>(QStringLiteral("CSRadioGroup"))->itemIndex(), 1);
+    const QString log = w.form.Edit1->toPlainText();
+    const qsizetype first = log.indexOf(QStringLiteral("Запрос:\n\\\\\\\\\\C.B\n"));
+    const qsizetype second = log.indexOf(QStringLiteral("Запрос:\n\\\\\\\\\\C.BSADIZXRL"), first);
+    QVERIFY2(first >= 0 && second > first, qPrintable(log));
+    QVERIFY(!w.form.NowOprosForm->isVisible());
+    QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
+    ClosePort(session());
 }
 
 QTEST_MAIN(TstMainWindow)
