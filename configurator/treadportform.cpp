@@ -53,6 +53,14 @@ TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
         m_commandRunning = false;
         onBusyChanged();
     });
+    // The operator has handed a waiting command an action (a button of the
+    // settings form, a dialog closed): the Esc presses made before it
+    // belonged to that form or dialog, not to what the command does now.
+    // Forgotten here, on the window's thread, in order with the Esc hook.
+    m_calls->setAnswerHook([this] {
+        if (!m_session.exchange.closing)
+            m_session.exchange.EscPressed = false;
+    });
     m_previousGate = m_session.gate;
     m_previousView = m_session.view;
     m_session.gate = m_gate.get();
@@ -247,10 +255,20 @@ void TReadPortForm::RefreshMenu()
 
 void TReadPortForm::closeEvent(QCloseEvent* e)
 {
-    if (isBusy()) {
-        // Cancel the running exchange first; the window closes when the
-        // command has wound down.
+    if (m_commandRunning) {
+        // The command is cancelled: its exchanges end at once, nothing more
+        // is sent, no form or dialog of it is shown again (one open is
+        // closed); the window closes, and the program ends, once the command
+        // has wound down.
+        m_session.exchange.closing = true;
         m_session.exchange.EscPressed = true;
+        m_calls->endDialogs();
+        m_closePending = true;
+        e->ignore();
+        return;
+    }
+    if (isBusy()) {
+        // The port dialog: the window closes once it has been closed.
         m_closePending = true;
         e->ignore();
         return;
@@ -358,6 +376,8 @@ void TReadPortForm::runCommand(const std::function<void(Session&)>& command)
     if (isBusy())
         return;
     Session& s = m_session;
+    // A command starts without a cancel: an Esc pressed before it is forgotten.
+    s.exchange.EscPressed = false;
     if (m_commands->start([&s, command] { command(s); })) {
         m_commandRunning = true;
         onBusyChanged();

@@ -177,7 +177,8 @@ QString WindowGate::ChooseFile(FileChoice choice, const QString& proposed)
     QString path;
     onWindow([&] {
         QFileDialog* dialog = choice == FileChoice::OpenConfig ? m_openDialog.data() : m_saveDialog.data();
-        if (!dialog)
+        // The window side goes: no file is asked for any more (as if cancelled).
+        if (!dialog || (m_calls && m_calls->dialogsEnded()))
             return;
         dialog->selectFile(proposed);
         if (m_chooser) {

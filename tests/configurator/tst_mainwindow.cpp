@@ -74,6 +74,9 @@ private slots:
     void windowLiveDuringSlowReply();
     void questionAnsweredLater();
     void exchangeWaitsForNothingShown();
+    void escBetweenAttemptsCancels_data();
+    void escBetweenAttemptsCancels();
+    void closeBetweenAttemptsEndsAtOnce();
     void delayFromFileHeldToRange_data();
     void delayFromFileHeldToRange();
     void oneTitlePerKindOfBox();
@@ -656,6 +659,86 @@ void TstMainWindow::exchangeWaitsForNothingShown()
     QVERIFY(!w.form.NowOprosForm->isVisible());
     QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
     ClosePort(session());
+}
+
+// An Esc that lands between two attempts of an exchange (or right after its
+// last one) cancels the command: no further request, and the cancel text.
+// The command is held at that point while the key is pressed, so the key
+// lands there every time.
+void TstMainWindow::escBetweenAttemptsCancels_data()
+{
+    QTest::addColumn<int>("step");        // ExchangeStep
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<int>("requests");    // that the controller gets in all
+    QTest::newRow("after the first attempt") << int(ExchangeStep::Attempt) << 2 << 1;
+    QTest::newRow("after the second attempt") << int(ExchangeStep::Attempt) << 3 << 2;
+    QTest::newRow("after the last attempt") << int(ExchangeStep::End) << 0 << 3;
+}
+
+void TstMainWindow::escBetweenAttemptsCancels()
+{
+    QFETCH(int, step);
+    QFETCH(int, attempt);
+    QFETCH(int, requests);
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    // A silent controller: every attempt ends unanswered (at once: the
+    // simulator says it dropped the request).
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    QuickFailures(rig.sim, session());
+    Window w(session());
+    w.form.show();
+    HoldingGate hold(session(), ExchangeStep(step), attempt, false);
+    w.form.N2->trigger();
+    VAX_WAIT(hold.held(), QStringLiteral("the command held between attempts"));
+    QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
+    hold.release();
+    VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QCOMPARE(rig.sim.requestCount(), requests);
+    QVERIFY(!IsPortOpen(session()));
+    QVERIFY(w.form.isVisible());
+}
+
+// Closing the main window between two attempts: the command sends nothing
+// more and ends at once (no further attempt waited out), and the window
+// closes after it.
+void TstMainWindow::closeBetweenAttemptsEndsAtOnce()
+{
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    // Each attempt waits its whole time for an answer that never comes:
+    // only the closing can end the command early.
+    session().exchange.timing.firstByteMs = vaxtest::kHangMs;
+    auto* w = new Window(session());
+    w->form.show();
+    HoldingGate hold(session(), ExchangeStep::Attempt, 2, false);
+    QElapsedTimer t;
+    t.start();
+    w->form.ReadSettingsMenuItem->trigger();
+    // The first attempt is ended by hand (the simulator's drop).
+    VAX_WAIT(rig.sim.requestCount() == 1, QStringLiteral("the first request"));
+    DeclareNoAnswer(session());
+    VAX_WAIT(hold.held(), QStringLiteral("the command held between attempts"));
+    QVERIFY(!w->form.close());
+    hold.release();
+    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window closed"));
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!w->form.isBusy());
+    QCOMPARE(rig.sim.requestCount(), 1);
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QVERIFY(!w->form.RegsInfoForm->isVisible());
+    QVERIFY(!IsPortOpen(session()));
+    delete w;
 }
 
 QTEST_MAIN(TstMainWindow)
