@@ -196,9 +196,10 @@ void TstRoad::closeDuringWriteAllEndsTheProgram()
         form().SendToDeviceAllBitBtn->click();
     }});
     QVERIFY(RunMenu(w->ReadSettingsMenuItem));
+    // The window closes once the command has ended.
+    VAX_WAIT(!w->isVisible(), QStringLiteral("the window closed"));
     QVERIFY(!formScript.timedOut);
     QCOMPARE(formScript.shown, 1);
-    QVERIFY(!w->isVisible());
     QVERIFY(!form().isVisible());
     // Four groups written, nothing after the closing.
     QCOMPARE(rig.sim.requestCount(), atClose);
