@@ -25,6 +25,9 @@
 #include "transport.h"
 #include "treadportform.h"
 #include "workflows.h"
+#if __has_include("windowcalls.h")
+#include "windowcalls.h"   // releases with the command thread
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -52,14 +55,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-// The release with the command thread counts its waits for the window.
-#if __has_include("windowcalls.h")
-#include "windowcalls.h"
-#define VAX_HAVE_WINDOWCALLS 1
-#else
-#define VAX_HAVE_WINDOWCALLS 0
-#endif
-
 #ifndef VAX_CONFPEER
 #define VAX_CONFPEER "tools/confpeer/confpeer.py"
 #endif
@@ -67,6 +62,17 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// How many times the commands have waited for the window's thread, where the
+// release counts them (-1 where it does not).
+template <class Window>
+long windowWaits(Window& w)
+{
+    if constexpr (requires { w.Calls().waits(); })
+        return w.Calls().waits();
+    else
+        return -1;
+}
 
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -344,7 +350,6 @@ int main(int argc, char* argv[])
     // it, wait for the end of the command.
     Figures figures;
     long waitsBefore = 0;
-    (void)waitsBefore;
     int round = 0;
     enum class Stage { Start, Reading, Ending } stage = Stage::Start;
     QElapsedTimer sinceStage;
@@ -360,9 +365,7 @@ int main(int argc, char* argv[])
                 return;
             }
             relay.take();
-#if VAX_HAVE_WINDOWCALLS
-            waitsBefore = window.Calls().waits();
-#endif
+            waitsBefore = windowWaits(window);
             stage = Stage::Reading;
             sinceStage.restart();
             // A command of the earlier release runs inside the menu's
@@ -372,9 +375,7 @@ int main(int argc, char* argv[])
         case Stage::Reading:
             if (settingsForm->isVisible()) {
                 takeRound(figures, relay.take());
-#if VAX_HAVE_WINDOWCALLS
-                figures.windowWaits = window.Calls().waits() - waitsBefore;
-#endif
+                figures.windowWaits = waitsBefore < 0 ? -1 : windowWaits(window) - waitsBefore;
                 settingsForm->reject();
                 stage = Stage::Ending;
                 sinceStage.restart();
@@ -408,11 +409,10 @@ int main(int argc, char* argv[])
     std::printf("VaxoConf pacing, DelayReq 0, controller %s, platform %s, %d reads of every setting\n",
                 qPrintable(peerKind), qPrintable(QGuiApplication::platformName()), rounds);
     std::printf("  requests per read              %8.1f\n", double(figures.requests) / rounds);
-#if VAX_HAVE_WINDOWCALLS
     // (The first read also makes the settings' items, which look their
     // controls up.)
-    std::printf("  waits for the window (last read)%7ld\n", figures.windowWaits);
-#endif
+    if (figures.windowWaits >= 0)
+        std::printf("  waits for the window (last read)%7ld\n", figures.windowWaits);
     std::printf("                                   median     mean      p90      max   (ms)\n");
     std::printf("  turnaround (reply -> request) %8.2f %8.2f %8.2f %8.2f\n", median(figures.turnaround),
                 mean(figures.turnaround), quantile(figures.turnaround, 0.9),
