@@ -136,7 +136,11 @@ TReadPortForm::~TReadPortForm()
 {
     // A command still under way ends at once: its exchanges fail as
     // cancelled, and what it waits for from the windows is answered as if
-    // closed. Then its thread is gone before the forms go.
+    // closed (a form or dialog it waits on is closed first). Then its thread
+    // is gone before the forms go. (A box the command shows keeps it until
+    // the box has returned; the window is never destroyed from inside one:
+    // the program destroys it after its event loop, and with it every box,
+    // has ended.)
     m_session.exchange.closing = true;
     m_session.exchange.EscPressed = true;
     m_calls->close();

@@ -719,7 +719,8 @@ void TstMainWindow::closeBetweenAttemptsEndsAtOnce()
     // Each attempt waits its whole time for an answer that never comes:
     // only the closing can end the command early.
     session().exchange.timing.firstByteMs = vaxtest::kHangMs;
-    auto* w = new Window(session());
+    // Made before the seam, gone after it (the seam gives the window's gate back).
+    auto w = std::make_unique<Window>(session());
     w->form.show();
     HoldingGate hold(session(), ExchangeStep::Attempt, 2, false);
     QElapsedTimer t;
@@ -738,7 +739,6 @@ void TstMainWindow::closeBetweenAttemptsEndsAtOnce()
     QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
     QVERIFY(!w->form.RegsInfoForm->isVisible());
     QVERIFY(!IsPortOpen(session()));
-    delete w;
 }
 
 QTEST_MAIN(TstMainWindow)
