@@ -71,8 +71,14 @@ void TstLdSession::fullSession()
     // ends the session while it runs.
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
+    // The readiness stands: once the session has ended, the post asks for the
+    // next plate (at a poll of its own time, so it is waited for).
+    const QString nextPlate = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    const vaxtest::ExpectBoxes nextPlateBox {{nextPlate}};
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(nextPlate), 5000);
+    QCOMPARE(int(rig.warnings.count(nextPlate)), 1);
     QVERIFY(rig.logHas(1, "Одоризация остановлена"));
     QVERIFY(rig.logHas(1, "Сессия завершена"));
     QVERIFY(rig.logHas(1, "Масса СУГ введена"));
