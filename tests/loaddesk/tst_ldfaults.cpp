@@ -378,9 +378,14 @@ void TstLdFaults::endWhileStartIsRefused()
     s.setStartRefused(true);
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось начать одоризацию"), 10000);
+    // The readiness stands: once the session has ended, the post asks for the
+    // next plate (at a poll of its own time, so it is waited for).
+    const QString nextPlate = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    const vaxtest::ExpectBoxes nextPlateBox {{nextPlate}};
     rig.button("btStop", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(nextPlate), 5000);
     QCOMPARE(s.startWrites(), 1);
     QSqlDatabase db = rig.db();
     const auto runs = ld::allRows(db, ld::TblSession1);
