@@ -7,9 +7,15 @@
 class TstBoxCheck : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void results_data();
     void results();
+    void nothingGoesToTheNextTest();
     void failureOutsideAnyTest();
+
+private:
+    QString m_out;       // the subject's output, every function run once
+    int m_exitCode = -1;
 };
 
 namespace {
@@ -77,30 +83,44 @@ void TstBoxCheck::results_data()
         << "unexpectedOnThreadWhileWaiting" << false << "С другого потока, пока ждут (on another thread)";
 }
 
-// Each function run alone, and then after the others: what one raised never
-// shows in another.
+// The subject's functions in one run, one after the other: a failure that
+// went to a later test would show in its result. After each raised on
+// another thread comes one that does nothing.
+void TstBoxCheck::initTestCase()
+{
+    const QString next = QStringLiteral("nextAfterThread");
+    const Run run = runSubject({"declaredShows", "declaredNeverShows", "mayShowAndDoesNot", "nestedBothCount",
+                                "failedBeforeTheBox", "unexpected", "answerIsAButton", "answerIsNoButton",
+                                "dialogAccepted", "unexpectedOnThread", next, "missingOnThread", next,
+                                "unexpectedOnThreadWhileWaiting", next});
+    m_out = run.out;
+    m_exitCode = run.exitCode;
+    QVERIFY2(m_exitCode >= 0, qPrintable(m_out));
+}
+
 void TstBoxCheck::results()
 {
     QFETCH(QString, function);
     QFETCH(bool, passes);
     QFETCH(QString, failure);
-    for (const QStringList& functions : {QStringList{function}, QStringList{function, QStringLiteral("nextAfterThread")}}) {
-        const Run run = runSubject(functions);
-        QVERIFY2(run.exitCode >= 0, qPrintable(run.out));
-        const QString result = resultOf(run.out, function);
-        QVERIFY2(result.count(u'\n') == 0 && !result.isEmpty(), qPrintable(run.out));   // one result line
-        QCOMPARE(result.startsWith(QLatin1String("PASS")), passes);
-        if (!passes) {
-            const qsizetype at = run.out.indexOf(result);
-            const QString rest = run.out.mid(at, run.out.indexOf(QLatin1String("\n   Loc:"), at) - at);
-            QVERIFY2(rest.contains(failure), qPrintable(run.out));
-        }
-        QCOMPARE(run.exitCode, passes ? 0 : 1);
-        if (functions.size() == 2)
-            QVERIFY2(resultOf(run.out, QStringLiteral("nextAfterThread")).startsWith(QLatin1String("PASS")),
-                     qPrintable(run.out));
-        QVERIFY2(!run.out.contains(QLatin1String("outside the test")), qPrintable(run.out));
+    const QString result = resultOf(m_out, function);
+    QVERIFY2(result.count(u'\n') == 0 && !result.isEmpty(), qPrintable(m_out));   // one result line
+    QCOMPARE(result.startsWith(QLatin1String("PASS")), passes);
+    if (!passes) {
+        const qsizetype at = m_out.indexOf(result);
+        const QString rest = m_out.mid(at, m_out.indexOf(QLatin1String("\n   Loc:"), at) - at);
+        QVERIFY2(rest.contains(failure), qPrintable(m_out));
     }
+}
+
+void TstBoxCheck::nothingGoesToTheNextTest()
+{
+    QStringList next = resultOf(m_out, QStringLiteral("nextAfterThread")).split(u'\n');
+    QCOMPARE(next.size(), 3);
+    for (const QString& r : next)
+        QVERIFY2(r.startsWith(QLatin1String("PASS")), qPrintable(m_out));
+    QVERIFY2(!m_out.contains(QLatin1String("outside the test")), qPrintable(m_out));
+    QCOMPARE(m_exitCode, 7);   // the failing functions above, no more
 }
 
 // A box shown when no test runs (here: as the test object goes, after the
