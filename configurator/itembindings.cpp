@@ -82,6 +82,14 @@ void FormBinding::onWindow(const std::function<void()>& work) const
         work();
 }
 
+void FormBinding::post(std::function<void()> work) const
+{
+    if (m_calls)
+        m_calls->post(std::move(work));
+    else
+        work();
+}
+
 QCheckBox* FormBinding::EnableBox() const { return m_enableBox.data(); }
 
 bool FormBinding::boxPresent() const { return m_enableBox != nullptr; }
@@ -95,20 +103,20 @@ bool FormBinding::boxTicked() const
 
 void FormBinding::tickBox(bool on)
 {
-    onWindow([&] {
-        if (m_enableBox)
-            m_enableBox->setChecked(on);
+    post([box = m_enableBox, on] {
+        if (box)
+            box->setChecked(on);
     });
 }
 
 void FormBinding::hideAll(QWidget* control, const std::string& name)
 {
-    onWindow([&] {
-        if (m_enableBox)
-            m_enableBox->setVisible(false);
+    post([box = m_enableBox, control = QPointer<QWidget>(control), form = m_form, name] {
+        if (box)
+            box->setVisible(false);
         if (control)
             control->setVisible(false);
-        if (auto* l = findOnForm<QLabel>(m_form, name + "Label"))
+        if (auto* l = findOnForm<QLabel>(form, name + "Label"))
             l->setVisible(false);
     });
 }
@@ -127,28 +135,25 @@ QLineEdit* ItemIntEdit::Edit() const { return m_edit.data(); }
 
 void ItemIntEdit::ClearControl()
 {
-    onWindow([&] {
-        if (m_edit)
-            m_edit->clear();
+    post([edit = m_edit] {
+        if (edit)
+            edit->clear();
     });
 }
 
 void ItemIntEdit::DisableBinding()
 {
-    onWindow([&] { disable(m_edit); });
+    post([edit = m_edit] { disable(edit); });
 }
 
 void ItemIntEdit::HideBinding() { hideAll(m_edit, m_name); }
 
 void ItemIntEdit::ShowValue()
 {
-    onWindow([&] {
-        if (!m_edit)
-            return;
-        if (value == ItemNoValue || m_heldNotSet)
-            m_edit->clear();
-        else
-            m_edit->setText(QString::number(value));
+    const QString text = value == ItemNoValue || m_heldNotSet ? QString() : QString::number(value);
+    post([edit = m_edit, text] {
+        if (edit)
+            edit->setText(text);
     });
 }
 
@@ -172,34 +177,37 @@ QComboBox* ItemIntCombobox::ComboBox() const { return m_combo.data(); }
 
 void ItemIntCombobox::ClearControl()
 {
-    onWindow([&] {
-        if (m_combo)
-            m_combo->setCurrentIndex(-1);
+    post([combo = m_combo] {
+        if (combo)
+            combo->setCurrentIndex(-1);
     });
 }
 
 void ItemIntCombobox::DisableBinding()
 {
-    onWindow([&] { disable(m_combo); });
+    post([combo = m_combo] { disable(combo); });
 }
 
 void ItemIntCombobox::HideBinding() { hideAll(m_combo, m_name); }
 
 void ItemIntCombobox::ShowValue()
 {
-    bool tick = false;
-    onWindow([&] {
-        if (!m_combo)
+    // A value shown ticks the enable box (none for a combo box that is
+    // missing, or while the value held is not set).
+    const bool held = !m_heldNotSet;
+    const std::int32_t v = value;
+    const std::int32_t off = offset;
+    post([combo = m_combo, box = m_enableBox, held, v, off] {
+        if (!combo)
             return;
-        if (m_heldNotSet) {
-            m_combo->setCurrentIndex(-1);
+        if (!held) {
+            combo->setCurrentIndex(-1);
             return;
         }
-        m_combo->setCurrentIndex(indexForValue(value, offset, m_combo->count()));
-        tick = value != ItemNoValue;
+        combo->setCurrentIndex(indexForValue(v, off, combo->count()));
+        if (v != ItemNoValue && box)
+            box->setChecked(true);
     });
-    if (tick)
-        TickEnableBox(true);
 }
 
 bool ItemIntCombobox::ReadControl(int& v)
@@ -224,18 +232,18 @@ TRadioGroup* ItemIntRadiogroup::RadioGroup() const { return m_group.data(); }
 
 void ItemIntRadiogroup::ClearControl()
 {
-    onWindow([&] {
-        if (m_group)
-            m_group->setItemIndex(-1);
+    post([group = m_group] {
+        if (group)
+            group->setItemIndex(-1);
     });
 }
 
 void ItemIntRadiogroup::DisableBinding()
 {
-    onWindow([&] {
-        disable(m_group);
-        if (m_group)
-            m_group->setGreyed(true);
+    post([group = m_group] {
+        disable(group);
+        if (group)
+            group->setGreyed(true);
     });
 }
 
@@ -243,9 +251,12 @@ void ItemIntRadiogroup::HideBinding() { hideAll(m_group, m_name); }
 
 void ItemIntRadiogroup::ShowValue()
 {
-    onWindow([&] {
-        if (m_group)
-            m_group->setItemIndex(m_heldNotSet ? -1 : indexForValue(value, offset, m_group->count()));
+    const bool held = !m_heldNotSet;
+    const std::int32_t v = value;
+    const std::int32_t off = offset;
+    post([group = m_group, held, v, off] {
+        if (group)
+            group->setItemIndex(held ? indexForValue(v, off, group->count()) : -1);
     });
 }
 
@@ -271,24 +282,25 @@ QCheckBox* ItemIntCheckbox::CheckBox() const { return m_box.data(); }
 
 void ItemIntCheckbox::ClearControl()
 {
-    onWindow([&] {
-        if (m_box)
-            m_box->setChecked(false);
+    post([box = m_box] {
+        if (box)
+            box->setChecked(false);
     });
 }
 
 void ItemIntCheckbox::DisableBinding()
 {
-    onWindow([&] { disable(m_box); });
+    post([box = m_box] { disable(box); });
 }
 
 void ItemIntCheckbox::HideBinding() { hideAll(m_box, m_name); }
 
 void ItemIntCheckbox::ShowValue()
 {
-    onWindow([&] {
-        if (m_box)
-            m_box->setChecked(value != 0 && value != ItemNoValue && !m_heldNotSet);
+    const bool on = value != 0 && value != ItemNoValue && !m_heldNotSet;
+    post([box = m_box, on] {
+        if (box)
+            box->setChecked(on);
     });
 }
 
@@ -319,20 +331,25 @@ QLineEdit* ItemFloatEdit::Edit() const { return m_edit.data(); }
 
 void ItemFloatEdit::DisableBinding()
 {
-    onWindow([&] { disable(m_edit); });
+    post([edit = m_edit] { disable(edit); });
 }
 
 void ItemFloatEdit::HideBinding() { hideAll(m_edit, m_name); }
 
 void ItemFloatEdit::ShowValue()
 {
-    onWindow([&] {
+    // What the edit will show, and the value it stands for, as the item holds
+    // them now; kept with the edit on the window's thread.
+    const bool shown = !noValue;
+    const double v = value;
+    const QString text = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
+    post([this, shown, v, text] {
         if (!m_edit)
             return;
-        m_shown = !noValue;
-        m_shownValue = value;
-        m_shownText = noValue ? QString() : QString::fromStdString(FormatDisplay(value));
-        m_edit->setText(m_shownText);
+        m_shown = shown;
+        m_shownValue = v;
+        m_shownText = text;
+        m_edit->setText(text);
     });
 }
 

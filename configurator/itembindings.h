@@ -5,7 +5,8 @@
 // optional enable check box (name + "EnableCheckBox"). The value part stays
 // in the item (items.h); the binding shows it, reads the control, clears,
 // disables or hides it, always on the window's thread (windowcalls.h): an
-// item used on the session's command thread waits for its control there.
+// item used on the session's command thread hands what it shows over without
+// waiting, and waits only for what it reads from its control.
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -39,8 +40,12 @@ protected:
     void tickBox(bool on);
     // Hides the enable box, the control and the label name + "Label".
     void hideAll(QWidget* control, const std::string& name);
-    // Runs `work` on the window's thread.
+    // Runs `work` on the window's thread and waits for it (what needs an
+    // answer: a control's value).
     void onWindow(const std::function<void()>& work) const;
+    // Hands `work` to the window's thread without waiting (what is only
+    // shown); it takes what it needs by value.
+    void post(std::function<void()> work) const;
 
     QWidget* m_form;
     QPointer<QCheckBox> m_enableBox;

@@ -321,6 +321,14 @@ void TRegsInfoForm::onWindow(const std::function<void()>& work)
         work();
 }
 
+void TRegsInfoForm::post(std::function<void()> work)
+{
+    if (m_calls)
+        m_calls->post(std::move(work));
+    else
+        work();
+}
+
 bool TRegsInfoForm::Has(const std::string& name) { return m_controls.Has(name); }
 int TRegsInfoForm::ChoiceIndex(const std::string& name) { return m_controls.ChoiceIndex(name); }
 void TRegsInfoForm::SetChoice(const std::string& name, int index) { m_controls.SetChoice(name, index); }
@@ -333,7 +341,7 @@ void TRegsInfoForm::Focus(const std::string& name) { m_controls.Focus(name); }
 
 void TRegsInfoForm::FocusParam(const std::string& name)
 {
-    onWindow([&] {
+    post([this, name] {
         for (const char* suffix : {"Edit", "ComboBox", "RadioGroup", "CheckBox"}) {
             if (auto* control = findChild<QWidget*>(QString::fromStdString(name) + QLatin1String(suffix))) {
                 FocusFormControl(control);
@@ -345,7 +353,7 @@ void TRegsInfoForm::FocusParam(const std::string& name)
 
 void TRegsInfoForm::ShowValidationError(const QString& text)
 {
-    onWindow([&] {
+    post([this, text] {
         ErrorLabel->setText(QStringLiteral("Запись не выполнена! ") + text);
         ErrorLabel->setVisible(true);
     });
@@ -353,7 +361,7 @@ void TRegsInfoForm::ShowValidationError(const QString& text)
 
 void TRegsInfoForm::HideValidationError()
 {
-    onWindow([&] { ErrorLabel->setVisible(false); });
+    post([this] { ErrorLabel->setVisible(false); });
 }
 
 QString TRegsInfoForm::ValidationErrorText()
@@ -372,7 +380,7 @@ QString TRegsInfoForm::ProtocolFolder()
 
 void TRegsInfoForm::SetWriteChangesEnabled(bool enabled)
 {
-    onWindow([&] { SaveOnlyChangesBitBtn->setEnabled(enabled); });
+    post([this, enabled] { SaveOnlyChangesBitBtn->setEnabled(enabled); });
 }
 
 // ---- the operator's actions -------------------------------------------------------
@@ -391,6 +399,13 @@ FormAction TRegsInfoForm::NextAction()
         return FormAction::Closed;
     return m_calls->ask<FormAction>(
         [this](WindowCalls::Answer<FormAction> answer) {
+            // The window side goes while the command waits here: the form
+            // is closed, as by its Cancel button.
+            answer.onClose([this] {
+                if (isVisible())
+                    reject();
+                offer(FormAction::Closed);
+            });
             if (isVisible()) {
                 m_waiting = answer;
                 return;
@@ -457,29 +472,37 @@ static QString seasonOf(QObject* sender, QLatin1String control)
 // put back at its own place among its visible neighbours when shown.
 bool TRegsInfoForm::SetSheetVisible(const QString& sheetName, bool visible)
 {
+    // The sheets and their page controls are fixed once the form is built:
+    // whether there is one is known here, on any thread; showing or hiding
+    // it is handed to the window's thread.
     const auto it = d->sheets.find(sheetName);
     if (it == d->sheets.end() || !it->second.owner)
         return false;
-    const Impl::Sheet& s = it->second;
+    post([this, sheetName, visible] { showSheet(sheetName, visible); });
+    return true;
+}
+
+void TRegsInfoForm::showSheet(const QString& sheetName, bool visible)
+{
+    const Impl::Sheet& s = d->sheets.at(sheetName);
     QTabWidget* tabs = s.owner;
     const bool shown = tabs->indexOf(s.widget) >= 0;
     if (visible == shown)
-        return true;
+        return;
     if (!visible) {
         tabs->removeTab(tabs->indexOf(s.widget));
-        return true;
+        return;
     }
     // Its place: after the visible sheets that precede it in the fixed order.
     int index = 0;
     for (const QString& name : d->sheetOrder) {
         if (name == sheetName)
             break;
-        const Impl::Sheet& other = d->sheets[name];
+        const Impl::Sheet& other = d->sheets.at(name);
         if (other.owner == tabs && tabs->indexOf(other.widget) >= 0)
             ++index;
     }
     tabs->insertTab(index, s.widget, s.caption);
-    return true;
 }
 
 bool TRegsInfoForm::IsSheetVisible(const QString& sheetName) const

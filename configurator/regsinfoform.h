@@ -139,6 +139,8 @@ private:
     bool m_closedMeanwhile = false;
     bool m_closingForWrite = false;
     void onWindow(const std::function<void()>& work);
+    void post(std::function<void()> work);
+    void showSheet(const QString& sheetName, bool visible);
     void offer(FormAction action);
     void prepareForEditing();
     void buildTabs();

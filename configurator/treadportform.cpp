@@ -53,6 +53,14 @@ TReadPortForm::TReadPortForm(Session& session, QWidget* parent)
         m_commandRunning = false;
         onBusyChanged();
     });
+    // The operator has handed a waiting command an action (a button of the
+    // settings form, a dialog closed): the Esc presses made before it
+    // belonged to that form or dialog, not to what the command does now.
+    // Forgotten here, on the window's thread, in order with the Esc hook.
+    m_calls->setAnswerHook([this] {
+        if (!m_session.exchange.closing)
+            m_session.exchange.EscPressed = false;
+    });
     m_previousGate = m_session.gate;
     m_previousView = m_session.view;
     m_session.gate = m_gate.get();
@@ -128,7 +136,11 @@ TReadPortForm::~TReadPortForm()
 {
     // A command still under way ends at once: its exchanges fail as
     // cancelled, and what it waits for from the windows is answered as if
-    // closed. Then its thread is gone before the forms go.
+    // closed (a form or dialog it waits on is closed first). Then its thread
+    // is gone before the forms go. (A box the command shows keeps it until
+    // the box has returned; the window is never destroyed from inside one:
+    // the program destroys it after its event loop, and with it every box,
+    // has ended.)
     m_session.exchange.closing = true;
     m_session.exchange.EscPressed = true;
     m_calls->close();
@@ -247,10 +259,20 @@ void TReadPortForm::RefreshMenu()
 
 void TReadPortForm::closeEvent(QCloseEvent* e)
 {
-    if (isBusy()) {
-        // Cancel the running exchange first; the window closes when the
-        // command has wound down.
+    if (m_commandRunning) {
+        // The command is cancelled: its exchanges end at once, nothing more
+        // is sent, no form or dialog of it is shown again (one open is
+        // closed); the window closes, and the program ends, once the command
+        // has wound down.
+        m_session.exchange.closing = true;
         m_session.exchange.EscPressed = true;
+        m_calls->endDialogs();
+        m_closePending = true;
+        e->ignore();
+        return;
+    }
+    if (isBusy()) {
+        // The port dialog: the window closes once it has been closed.
         m_closePending = true;
         e->ignore();
         return;
@@ -266,7 +288,8 @@ void TReadPortForm::closeEvent(QCloseEvent* e)
 
 void TReadPortForm::AppendLog(const QString& line)
 {
-    m_calls->run([&] {
+    // Only shown: the exchange goes on without waiting for it.
+    m_calls->post([this, line] {
         // Every call is one line (or several, when the text holds line
         // breaks), also an empty one at the very start.
         QTextCursor c(Edit1->document());
@@ -288,7 +311,7 @@ void TReadPortForm::ShowLog() { Edit1->setVisible(true); }
 
 void TReadPortForm::ScrollLogToEnd()
 {
-    m_calls->run([&] {
+    m_calls->post([this] {
         Edit1->moveCursor(QTextCursor::End);
         Edit1->ensureCursorVisible();
     });
@@ -296,7 +319,7 @@ void TReadPortForm::ScrollLogToEnd()
 
 void TReadPortForm::StartLog()
 {
-    m_calls->run([&] {
+    m_calls->post([this] {
         ShowLog();
         ClearLog();
     });
@@ -304,7 +327,8 @@ void TReadPortForm::StartLog()
 
 void TReadPortForm::RefreshCaption()
 {
-    m_calls->run([&] { UpdateCaption(this); });
+    // The caption's text from the session as the caller holds it.
+    m_calls->post([this, text = CaptionText(m_session)] { setWindowTitle(text); });
 }
 
 // ---- menu handlers -----------------------------------------------------------------
@@ -356,6 +380,8 @@ void TReadPortForm::runCommand(const std::function<void(Session&)>& command)
     if (isBusy())
         return;
     Session& s = m_session;
+    // A command starts without a cancel: an Esc pressed before it is forgotten.
+    s.exchange.EscPressed = false;
     if (m_commands->start([&s, command] { command(s); })) {
         m_commandRunning = true;
         onBusyChanged();

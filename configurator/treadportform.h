@@ -7,8 +7,12 @@
 // thread, one at a time: the window stays live meanwhile, shows their
 // progress and answers their boxes and dialogs, and disables the commands
 // that would start another. Choosing the port (a dialog of the window's own)
-// counts as busy too. Closing the window while a command runs first cancels
-// its exchange (as Esc does) and closes once the command has ended.
+// counts as busy too. Closing the window while a command runs cancels it
+// (its exchanges end at once and send nothing more, its forms and dialogs
+// do not come again) and closes once the command has ended, which ends the
+// program. Every command starts without a cancel: an Esc pressed before it
+// is forgotten, and so are those pressed in a form or dialog the command
+// waited on once the operator has acted there.
 #include <QMainWindow>
 #include <QString>
 #include <functional>

@@ -97,6 +97,14 @@ void WindowGate::onWindow(const std::function<void()>& work)
         work();
 }
 
+void WindowGate::post(std::function<void()> work)
+{
+    if (m_calls)
+        m_calls->post(std::move(work));
+    else
+        work();
+}
+
 BoxAnswer WindowGate::Ask(const BoxRequest& box)
 {
     MsgRequest req;
@@ -132,7 +140,8 @@ BoxAnswer WindowGate::Ask(const BoxRequest& box)
 
 void WindowGate::Progress(ExchangeStep step, int attempt, bool writing)
 {
-    onWindow([&] {
+    // Only shown: the exchange goes on without waiting for the window.
+    post([this, step, attempt, writing] {
         TNowOprosForm* w = m_progress;
         if (!w)
             return;
@@ -145,7 +154,7 @@ void WindowGate::Progress(ExchangeStep step, int attempt, bool writing)
             w->Label1->setText((writing ? QStringLiteral("Записываю информацию. Попытка: ")
                                         : QStringLiteral("Читаю информацию. Попытка: "))
                                + QString::number(attempt));
-            w->repaint();
+            w->update();
             w->raise();
             w->activateWindow();
             break;
@@ -168,7 +177,8 @@ QString WindowGate::ChooseFile(FileChoice choice, const QString& proposed)
     QString path;
     onWindow([&] {
         QFileDialog* dialog = choice == FileChoice::OpenConfig ? m_openDialog.data() : m_saveDialog.data();
-        if (!dialog)
+        // The window side goes: no file is asked for any more (as if cancelled).
+        if (!dialog || (m_calls && m_calls->dialogsEnded()))
             return;
         dialog->selectFile(proposed);
         if (m_chooser) {
@@ -231,6 +241,14 @@ void WidgetControls::onWindow(const std::function<void()>& work)
         work();
 }
 
+void WidgetControls::post(std::function<void()> work)
+{
+    if (m_calls)
+        m_calls->post(std::move(work));
+    else
+        work();
+}
+
 bool WidgetControls::Has(const std::string& name)
 {
     bool has = false;
@@ -252,7 +270,7 @@ int WidgetControls::ChoiceIndex(const std::string& name)
 
 void WidgetControls::SetChoice(const std::string& name, int index)
 {
-    onWindow([&] {
+    post([this, name, index] {
         if (auto* c = child<QComboBox>(m_root, name))
             c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
         else if (auto* r = child<TRadioGroup>(m_root, name))
@@ -262,7 +280,7 @@ void WidgetControls::SetChoice(const std::string& name, int index)
 
 void WidgetControls::AnnounceChoice(const std::string& name)
 {
-    onWindow([&] {
+    post([this, name] {
         if (auto* c = child<QComboBox>(m_root, name))
             emit c->currentIndexChanged(c->currentIndex());
     });
@@ -280,7 +298,7 @@ QString WidgetControls::Text(const std::string& name)
 
 void WidgetControls::SetText(const std::string& name, const QString& text)
 {
-    onWindow([&] {
+    post([this, name, text] {
         if (auto* e = child<QLineEdit>(m_root, name)) {
             e->setText(text);
         } else if (auto* l = child<QLabel>(m_root, name)) {
@@ -292,7 +310,7 @@ void WidgetControls::SetText(const std::string& name, const QString& text)
 
 void WidgetControls::SetVisible(const std::string& name, bool visible)
 {
-    onWindow([&] {
+    post([this, name, visible] {
         if (auto* w = child<QWidget>(m_root, name))
             w->setVisible(visible);
     });
@@ -310,7 +328,7 @@ bool WidgetControls::Ticked(const std::string& name)
 
 void WidgetControls::Focus(const std::string& name)
 {
-    onWindow([&] { FocusFormControl(child<QWidget>(m_root, name)); });
+    post([this, name] { FocusFormControl(child<QWidget>(m_root, name)); });
 }
 
 bool DialogControls::Run()
@@ -327,6 +345,11 @@ bool DialogControls::Run()
             QObject::connect(
                 d, &QDialog::finished, d, [answer](int result) { answer(result == QDialog::Accepted); },
                 Qt::SingleShotConnection);
+            // The window side goes while it is open: it is cancelled.
+            answer.onClose([dialog = QPointer<QDialog>(d)] {
+                if (dialog && dialog->isVisible())
+                    dialog->reject();
+            });
             d->setWindowModality(Qt::ApplicationModal);
             d->show();
         },

@@ -66,6 +66,7 @@ public:
 
 private:
     void onWindow(const std::function<void()>& work);
+    void post(std::function<void()> work);
     Session& m_session;
     QWidget* m_main;
     WindowCalls* m_calls;
@@ -82,7 +83,9 @@ void InstallEscHook(Session& s, QObject* owner);
 
 // A form's controls by name over its widgets: line edits, labels, combo
 // boxes, radio groups (TRadioGroup) and check boxes. `calls` (null: the
-// caller is on the window's thread) takes each to the window's thread.
+// caller is on the window's thread) takes each to the window's thread: what
+// only changes a control is handed over without waiting, what reads one is
+// waited for (after everything handed over before it).
 class WidgetControls : public NamedControls {
 public:
     explicit WidgetControls(QWidget* root, WindowCalls* calls = nullptr) : m_root(root), m_calls(calls) {}
@@ -98,6 +101,7 @@ public:
 
 protected:
     void onWindow(const std::function<void()>& work);
+    void post(std::function<void()> work);
     QPointer<QWidget> m_root;
     WindowCalls* m_calls;
 };

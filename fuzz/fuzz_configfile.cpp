@@ -3,6 +3,9 @@
 //
 // A file that loads is saved as the program saves it; that file must load
 // again and save to the same lines.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: conf::LoadSettingsFile conf::ConfigurationFileLines conf::SaveLinesAtomically
 #include "confprogram.h"
 #include "configfile.h"
 #include "session.h"

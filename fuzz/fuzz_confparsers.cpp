@@ -1,14 +1,26 @@
-// The configurator's reply parsers on any controller reply or file text.
+// The configurator's reply parsers on any controller reply or file text, and
+// its settings file "mc_odor_cnf.ini" on any bytes.
 //
 // Input: one byte (bits 0-1: key length 1..4 - 1; bit 2: the rest is a
 // configuration-file text, else the session's last reply; bit 3:
-// LastTry), the key, then the reply or text. The parsers work in a session
-// without windows, whose gate answers every box at once.
+// LastTry; bit 4: a letter field may be a digit; bit 5: the rest is the
+// program's settings file instead, read as the program reads it at its
+// start and written back as it writes it), the key, then the reply or text.
+// The parsers work in a session without windows, whose gate answers every
+// box at once.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: conf::ParseIntField conf::ParseSignedIntField conf::ParseFloatField
+// reach: conf::ParseLetterField conf::ParseTextField conf::GetReplyLine conf::TextToInt
+// reach: conf::TextToFloat conf::LoadProgramSettings conf::SaveProgramSettings
 #include "confgate.h"
 #include "fuzzutil.h"
 #include "parsers.h"
+#include "progsettings.h"
 #include "session.h"
+#include "transport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +36,32 @@ Session& session()
     return s;
 }
 
+// The settings file: what is read holds the dialog's ranges, and once
+// written back it reads the same.
+void settingsFile(const QByteArray& bytes)
+{
+    static Session s;
+    s.program.path = tempPath(QStringLiteral("mc_odor_cnf.ini"));
+    // The ports the program found (ListComPorts: "None" first).
+    s.link.ComPorts = {0, 1, 2, 4, 7};
+    s.link.ComPortIndex = 0;
+    writeFile(s.program.path, bytes);
+    LoadProgramSettings(s);
+    const int delay = s.program.DelayReq, typeMes = s.program.TypeMes, doCheck = s.program.DoCheck;
+    check(delay >= kMinDelayReq && delay <= kMaxDelayReq);
+    check(doCheck == 0 || doCheck == 1);
+    const int port = ChosenPortNumber(s);
+    check(port == 0 || std::find(s.link.ComPorts.begin(), s.link.ComPorts.end(), port) != s.link.ComPorts.end());
+    SaveProgramSettings(s);
+    s.link.ComPortIndex = 0;
+    s.program.DelayReq = -1;
+    s.program.TypeMes = -1;
+    s.program.DoCheck = -1;
+    LoadProgramSettings(s);
+    check(s.program.DelayReq == delay && s.program.TypeMes == typeMes && s.program.DoCheck == doCheck);
+    check(ChosenPortNumber(s) == port);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -31,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Session& session = ::session();
     if (size < 1)
         return 0;
+    if (data[0] & 32) {
+        settingsFile(bytesOf(data + 1, size - 1));
+        return 0;
+    }
     const size_t keyLength = (data[0] & 3u) + 1;
     if (size < 1 + keyLength)
         return 0;

@@ -11,6 +11,10 @@
 // link is the fake port; the session has no windows, its gate answers every
 // box at once ("Да" to a question), and no wait of the exchange outlasts the
 // bytes given.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: conf::Exchange conf::Transact conf::ReceiveReply conf::IdentifyDevice conf::ProbeDevice
+// reach: conf::ReadDeviceClock conf::ReadGroup conf::ReadGroupOnce conf::ReadSettingsFromDevice
 #include "fakeport.h"
 #include "confgate.h"
 #include "fuzzutil.h"

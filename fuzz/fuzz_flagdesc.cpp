@@ -13,6 +13,10 @@
 //          state-flag window is opened in both its layouts for the button;
 //          bits 4-7: the button (1 + bits % 10)
 //   43..   the file: read as the distribution and as the locator file
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: readFlagDistribution buttonClass flagKey convertFlagLocatorSource
+// reach: TFormSitPrz::fillMemo TQRA::flagText TQRA::typeText
 #include "fuzzutil.h"
 
 #include "cp1251.h"

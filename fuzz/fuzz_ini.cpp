@@ -2,6 +2,11 @@
 //
 // Checks that what is read survives rendering and reading again, with and
 // without changes, and that every key reads as an integer without fault.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: IniFile::setContents IniFile::contents IniFile::readString IniFile::readInteger
+// reach: IniFile::writeString IniFile::writeInteger IniFile::deleteKey IniFile::eraseSection
+// reach: fromCp1251 toCp1251
 #include "fuzzutil.h"
 #include "inifile.h"
 

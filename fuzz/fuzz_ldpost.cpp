@@ -5,11 +5,17 @@
 // all in the order the input gives. The post's tables lie in a temporary
 // folder, made anew for each input.
 //
-// Input: the first byte tells whose replies the post gets: bit 0 clear, the
-// controller's bytes through the post's own exchanges (below); set, the
+// Input: the first byte tells whose replies the post gets: bit 0 set, the
 // worker's reports made from the input (the result, the status words, the
 // times and amounts read, the refusals), so that the post's later stages are
-// reached as often. Then a script, one byte per event:
+// reached as often; bit 0 clear and bit 1 set, reports made so too, except
+// those of the archives (commands 4, 7, 8 and 9: the run's records, the
+// diagnostics copy into the post's table, the tag entry and its record),
+// which the post's
+// own exchanges make over the line with a controller of archives that the
+// head of the input describes (PostArchives below); bits 0 and 1 clear,
+// every report from the post's own exchanges, the controller's replies taken
+// from the script's bytes (below). Then a script, one byte per event:
 //   0-7    the worker's step (the command queued, else the status poll)
 //   8      the start timer (bit 0 of the next byte: the port does not open)
 //   9      "Начать сессию" with the plate text that follows
@@ -27,6 +33,12 @@
 // byte), 3 a byte count and that many raw bytes, 4 a whole reply with a
 // broken checksum, else a whole reply; a whole reply's data bytes follow
 // (zeros once the input is used up). Once used up, the controller is silent.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: ld::PostController::handle ld::PostExchange::step ld::PostExchange::ReadBlock
+// reach: ld::PostExchange::cmdReadRun ld::findRun ld::PostExchange::ReadDiagArchive ld::appendDiagRows
+// reach: ld::PostExchange::cmdWriteTag ld::PostExchange::cmdReadTag ld::PostExchange::ReadArchive
+// reach: ld::PostExchange::ReadRecords
 #include "fakeport.h"
 #include "fuzzutil.h"
 #include "ldfakeline.h"
@@ -37,6 +49,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
 #include <vector>
 
 using namespace ld;
@@ -116,6 +129,90 @@ std::vector<uint8_t> reply(Input& in, const uint8_t* q, size_t n)
         f.back() ^= 0x5A;
     return f;
 }
+
+// The controller of the archives (the mode with made reports but the
+// archives' own exchanges): its archive state registers 2000-2048 (the
+// day ring's state at 2007, the diagnostics ring's at 2021, the tag ring's at
+// 2035, the session ring's at 2042), two bytes each as they go on the wire,
+// and its archive memory, repeated over the whole word address space (none:
+// zeros): a record read of n words at word address a gets the 2n bytes from
+// offset 2a. Every other register holds 0. One request (by its number) may
+// fail: no reply, an exception reply (code 2), half a reply, a broken
+// checksum. From the head of the input:
+//   0        number of the request that fails (0xFF: none)
+//   1        bits 0-1: how it fails
+//   2-99     the registers 2000-2048
+//   100      the length of the archive memory, whose bytes follow
+struct PostArchives {
+    static constexpr uint16_t kFirst = 2000, kCount = 49;
+    uint8_t regs[2 * kCount] = {};
+    QByteArray memory;
+    int failAt = -1;
+    int failKind = 0;
+    int requests = 0;
+
+    explicit PostArchives(Input& in)
+    {
+        const uint8_t at = in.byte();
+        failAt = at == 0xFF ? -1 : at;
+        failKind = in.byte() & 3;
+        for (uint8_t& b : regs)
+            b = in.byte();
+        const int n = in.byte();
+        for (int i = 0; i < n && !in.empty(); ++i)
+            memory.append(char(in.byte()));
+    }
+
+    std::vector<uint8_t> answer(const uint8_t* q, size_t n)
+    {
+        const int number = requests++;
+        std::vector<uint8_t> f;
+        if (n < 8)
+            return f;
+        const uint8_t function = q[1];
+        f.push_back(q[0]);
+        f.push_back(function);
+        if (function == 3) {
+            const uint16_t start = uint16_t(q[2] << 8 | q[3]), count = uint16_t(q[4] << 8 | q[5]);
+            f.push_back(uint8_t(2 * count));
+            for (uint16_t i = 0; i < count; ++i) {
+                const int r = int(start) + i - kFirst;
+                const bool held = r >= 0 && r < kCount;
+                f.push_back(held ? regs[2 * r] : 0);
+                f.push_back(held ? regs[2 * r + 1] : 0);
+            }
+        } else if (function == 16) {
+            f.insert(f.end(), q + 2, q + 6);   // start and count echoed
+        } else if (function == 20 && n >= 12) {
+            const uint32_t word = uint32_t(q[4]) << 24 | uint32_t(q[5]) << 16 | uint32_t(q[6]) << 8 | q[7];
+            const uint16_t count = uint16_t(q[8] << 8 | q[9]);
+            f.push_back(uint8_t(2 * count + 2));
+            f.push_back(uint8_t(2 * count + 1));
+            f.push_back(6);
+            for (uint32_t i = 0; i < 2u * count; ++i) {
+                const uint64_t at = 2 * uint64_t(word) + i;
+                f.push_back(memory.isEmpty() ? 0 : uint8_t(memory.at(qsizetype(at % uint64_t(memory.size())))));
+            }
+        } else {
+            f[1] = uint8_t(function | 0x80);
+            f.push_back(1);
+        }
+        if (number == failAt) {
+            switch (failKind) {
+            case 0: return {};
+            case 1: f.resize(2); f[1] = uint8_t(function | 0x80); f.push_back(2); break;
+            case 2: f.resize(f.size() / 2); return f;
+            default: break;
+            }
+        }
+        const uint16_t crc = modbusbox::Crc16(f.data(), uint16_t(f.size()));
+        f.push_back(uint8_t(crc & 0xFF));
+        f.push_back(uint8_t(crc >> 8));
+        if (number == failAt && failKind == 3)
+            f.back() ^= 0x5A;
+        return f;
+    }
+};
 
 // The controller's clock: it starts where the post's clocks start and goes
 // with them.
@@ -252,9 +349,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile::remove(dbFile);
 
     Input in(data, size);
-    const bool madeReports = in.byte() & 1;
+    const uint8_t mode = in.byte();
+    const bool madeReports = mode & 3;
+    const bool archiveExchanges = (mode & 3) == 2;
     VirtualLinkClock linkClock;
-    FakePortRespond(&linkClock, [&in](const uint8_t* q, size_t n) { return reply(in, q, n); });
+    std::optional<PostArchives> archives;
+    if (archiveExchanges) {
+        archives.emplace(in);
+        FakePortRespond(&linkClock, [&archives](const uint8_t* q, size_t n) { return archives->answer(q, n); });
+    } else {
+        FakePortRespond(&linkClock, [&in](const uint8_t* q, size_t n) { return reply(in, q, n); });
+    }
 
     // The exchanges read the steady clock themselves; made reports read the post's.
     qint64 offsetMs = 0;
@@ -264,10 +369,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     }};
     auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
     ldfuzz::SteppedLine& line = *owned;
-    if (madeReports)
-        line.makeReport = [&in, &offsetMs](const CommandMailbox::Request& r) {
-            return reportFrom(in, r, kSteadyStartMs + offsetMs);
+    if (madeReports) {
+        line.makeReport = [&in, &offsetMs, archiveExchanges](const CommandMailbox::Request& r) {
+            const bool archive = r.pending
+                                 && (r.command == CmdReadRun || r.command == CmdReadDiag || r.command == CmdWriteTag
+                                     || r.command == CmdReadTag);
+            if (archiveExchanges && archive)
+                return std::optional<WorkerReport>();
+            return std::optional<WorkerReport>(reportFrom(in, r, kSteadyStartMs + offsetMs));
         };
+        line.exchangeClock = [&offsetMs] { return kSteadyStartMs + offsetMs; };
+    }
     {
         PostController post(1, std::move(owned), std::move(clock));
         PostController::Environment env;

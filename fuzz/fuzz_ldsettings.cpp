@@ -3,6 +3,10 @@
 // as they go into the post, at its start and while it runs: a post held by
 // refused values opens no port, one on values that pass opens its port with
 // them and polls over it.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: ld::LoadPostSettings ld::SavePostSettings ld::ReadReportTitles ld::WriteReportTitles
+// reach: ld::PostController::setSettings ld::PostController::connectPort ld::PostExchange::step
 #include "fuzzutil.h"
 #include "ldfakeline.h"
 #include "ldsettings.h"

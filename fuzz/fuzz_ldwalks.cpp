@@ -16,6 +16,10 @@
 //   42-55  diagnostics ring state
 // Record k of a ring is taken from the record bytes at k x record size
 // (cyclic; zeros when there are none).
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: ld::findRun ld::ringStateError ld::diagCheckRange ld::diagRangesAfter ld::diagWholeRing
+// reach: ld::diagRequests
 #include "fuzzutil.h"
 #include "ldwalks.h"
 

@@ -10,6 +10,10 @@
 //   1  slave address    2-3  start register (big-endian)    4  count
 //   5  position of a port failure, 6  position of a pause of the sender
 //      (0xFF: none)
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: modbusbox::ReadRegisters modbusbox::WriteRegisters modbusbox::ReadRecord
+// reach: modbusbox::transact modbusbox::openPortLocked modbusbox::ErrorText Crc16
 #include "fakeport.h"
 #include "fuzzutil.h"
 #include "modbusbox.h"

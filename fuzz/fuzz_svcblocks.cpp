@@ -19,6 +19,13 @@
 //          memory, repeated over the whole word address space (none: zeros).
 //          A record read of n words at word address a gets the 2n bytes from
 //          offset 2a.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: svc::ControllerBlocks::readBlock svc::ControllerBlocks::readArchive svc::TmyThread::ReadBlock
+// reach: svc::parseIdentTexts svc::OnlineValuesFromImage svc::AcceptOnline svc::MomentaryTexts
+// reach: svc::StorageText
+// reach: svc::FirstIndex svc::SelectionFits svc::PlanRequests svc::LinkRecordReader::read
+// reach: svc::ReadRecordTime svc::TakeNewestTime svc::CountNewerRecords svc::DownloadRecords
 #include "complexreplies.h"
 #include "fakeport.h"
 #include "fuzzutil.h"
@@ -175,13 +182,20 @@ std::array<uint32_t, 9> status(modbusbox& link, bool* ok)
 {
     std::array<uint32_t, 9> words{};
     *ok = readBlock(BlockStatus, 0, 9);
-    TmyThread thread(&link);
-    const bool polled = thread.ReadBlock(0, 9);
+    bool polled = false;
+    std::array<uint32_t, 9> buffer{};
+    {
+        TmyThread thread(&link);
+        polled = thread.ReadBlock(0, 9);
+        buffer = thread.statusBuffer();
+    }
+    // The thread, stopped and gone, leaves the link to the reads that follow.
+    check(!link.abortFlag.load());
     if (*ok)
         for (int i = 0; i < 9; ++i)
             words[size_t(i)] = imageU32(BlockStatus, i);
     if (*ok && polled)
-        check(thread.statusBuffer() == words);
+        check(buffer == words);
     for (uint32_t w : words) {
         const QString letters = FlagLetters(w);
         check(letters.size() == 26);
@@ -252,11 +266,33 @@ void archive(const ComplexReplies& c, int number, uint32_t lastStored, int perDo
     check(uint64_t(RecordAddress(st, uint32_t(number_ - 1))) + uint64_t(st.recordSize / 2) <= 0x100000000ULL);
     const int size = info->recordSize;
 
-    // Records newer than the table's newest row.
-    const QByteArray before = imageBytes();
+    // The newest record's own time taken into the state, as the archive
+    // commands and the reports take it before they count.
     const RegBlock& rb = RegBlockTable[info->recordBlock];
     LinkRecordReader reader(*g_blocks, info->recordBlock, statusText);
-    const TopUp top = CountNewerRecords(st, number, lastStored, reader);
+    ArchiveState taken = st;
+    uint32_t newest = 0;
+    bool newestCrcOk = false;
+    if (ReadRecordTime(reader, st, st.lastIndex, newest, newestCrcOk)) {
+        const QByteArray rec = memoryAt(c, RecordAddress(st, st.lastIndex), std::max(4, int(st.recordSize)));
+        check(newest == GetU32LE(reinterpret_cast<const uint8_t*>(rec.constData())));
+        check(newestCrcOk == RecordCrcOk(rec.left(st.recordSize)));
+        const QByteArray stateBefore = Image().read(RegBlockTable[info->stateBlock].offset, ArchiveState::Size);
+        TakeNewestTime(Image(), number, taken, newest, newestCrcOk);
+        const QByteArray stateAfter = Image().read(RegBlockTable[info->stateBlock].offset, ArchiveState::Size);
+        check(stateAfter.left(10) == stateBefore.left(10));
+        if (newestCrcOk) {
+            check(taken.lastTime == newest);
+            check(GetU32LE(reinterpret_cast<const uint8_t*>(stateAfter.constData()) + 10) == newest);
+        } else {
+            check(taken.lastTime == UINT32_MAX && stateAfter == stateBefore);
+        }
+        check(taken.recordCount == st.recordCount && taken.lastIndex == st.lastIndex);
+    }
+
+    // Records newer than the table's newest row.
+    const QByteArray before = imageBytes();
+    const TopUp top = CountNewerRecords(taken, number, lastStored, reader);
     const QByteArray after = imageBytes();
     check(after.left(rb.offset) == before.left(rb.offset));
     check(after.mid(rb.offset + rb.capacity) == before.mid(rb.offset + rb.capacity));

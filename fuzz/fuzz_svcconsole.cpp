@@ -17,6 +17,13 @@
 //   2-5    the PC clock in controller seconds (little-endian)
 //   6      the archive whose state the command reads (modulo 6)
 //   7..    the controller's registers and archive memory (complexreplies.h)
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: svc::ConsoleController::startCourse svc::ConsoleController::statusMessage
+// reach: svc::ConsoleController::checkClock svc::ConsoleController::identify
+// reach: svc::ConsoleController::readArchiveState svc::ConsoleController::clockWarningCourse
+// reach: svc::ConsoleController::importMissing svc::ConsoleController::buildStateButtons
+// reach: svc::ConsoleController::askFromLink svc::TmyThread::run
 #include "complexreplies.h"
 #include "fakeport.h"
 #include "fuzzutil.h"

@@ -1,11 +1,22 @@
-// The service program's files: archive export files, work files and the
-// binary settings records "connect.ini" and "rd_arh.ini".
+// The service program's files: archive export files, work files, the
+// binary settings records "connect.ini" and "rd_arh.ini", and the reports'
+// requisites record "REPORT/firmdata.ini".
 //
 // Input: one byte choosing the file (bits 0-2: archive number 0..7, of which
 // 6 and 7 name no archive; bits 3-4: export file, work file, connect.ini,
-// rd_arh.ini), then the file's bytes. What is read is decoded as the archive
-// views decode it, written back and read again.
+// rd_arh.ini; bit 5: firmdata.ini instead), then the file's bytes. What is
+// read is decoded as the archive views, the reports and the requisites
+// dialog decode it, written back and read again.
+//
+// What the seeds must reach (scripts/fuzz.sh):
+// reach: svc::ReadExportFile svc::WriteExportFile svc::ReadWorkFile svc::WriteWorkFile
+// reach: DatHeader::fromBytes HourRecord::fromBytes AlaRecord::fromBytes AudRecord::fromBytes
+// reach: SessRecord::fromBytes TagRecord::fromBytes SwapTagPairs
+// reach: svc::ConnectSettings::load svc::ConnectSettings::save svc::ArhSettings::load svc::ArhSettings::save
+// reach: FirmData::load FirmData::objectName FirmData::setObjectName FirmData::save
 #include "arhfiles.h"
+#include "cp1251.h"
+#include "firm.h"
 #include "fuzzutil.h"
 #include "settingsrec.h"
 
@@ -186,6 +197,41 @@ void arhIni(const QByteArray& bytes)
     check(back.bytes == s.bytes);
 }
 
+// The requisites record: the two texts the reports print in their heading,
+// each read within its 106-byte field whatever the file holds; accepted in
+// the requisites dialog ("Принять": the texts written back, each cut to 105
+// bytes and followed by a zero), the file holds exactly 212 bytes and reads
+// the texts as written.
+void firmData(const QByteArray& bytes)
+{
+    const QString path = tempPath(QStringLiteral("firmdata.ini"));
+    writeFile(path, bytes);
+    FirmData f;
+    check(f.load(path));
+    const QString object = f.objectName(), organisation = f.organisationName();
+    check(object.size() <= FirmData::kFieldSize && organisation.size() <= FirmData::kFieldSize);
+    check(!object.contains(QChar(0)) && !organisation.contains(QChar(0)));
+    FirmData accepted;
+    if (!object.isEmpty())
+        accepted.setObjectName(object);
+    if (!organisation.isEmpty())
+        accepted.setOrganisationName(organisation);
+    check(accepted.bytes[FirmData::kFieldSize - 1] == 0 && accepted.bytes[FirmData::kSize - 1] == 0);
+    check(accepted.save(path));
+    check(readFile(path).size() == FirmData::kSize);
+    FirmData back;
+    check(back.load(path));
+    check(back.bytes == accepted.bytes);
+    // Every byte of the code page reads as a character that writes as it.
+    check(back.objectName() == object.left(FirmData::kFieldSize - 1));
+    check(back.organisationName() == organisation.left(FirmData::kFieldSize - 1));
+    // Written once more, the texts stay.
+    FirmData again;
+    again.setObjectName(back.objectName());
+    again.setOrganisationName(back.organisationName());
+    check(again.bytes == back.bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -194,6 +240,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int number = data[0] & 7;
     const QByteArray bytes = bytesOf(data + 1, size - 1);
+    if (data[0] & 0x20) {
+        firmData(bytes);
+        return 0;
+    }
     switch ((data[0] >> 3) & 3) {
     case 0:
         exportFile(number, bytes);

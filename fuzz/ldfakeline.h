@@ -10,6 +10,7 @@
 #include "fuzzutil.h"
 
 #include "ldlinkoptions.h"
+#include "ldtables.h"
 #include "locthread.h"
 #include "modbusbox.h"
 #include "postcontroller.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ldfuzz {
@@ -26,7 +28,7 @@ class SteppedWorker : public ld::PostWorker {
 public:
     SteppedWorker(int post, DataImage* image, const QString& dbFile, const ld::LinkParams& params,
                   VirtualLinkClock* clock)
-        : m_exchange(post)
+        : m_post(post), m_dbFile(dbFile), m_exchange(post)
     {
         m_link.handle = FakePortHandle();
         m_link.reopen = false;
@@ -53,13 +55,20 @@ public:
         const ld::CommandMailbox::Request r = m_mailbox.current();
         if (r.pending && r.command > 9)
             return false;
-        if (makeReport) {
-            m_report = makeReport(r);
+        std::optional<ld::WorkerReport> made;
+        if (makeReport)
+            made = makeReport(r);
+        if (made) {
+            m_report = *made;
             m_report.command = r.pending ? r.command : uint8_t(ld::CmdStatus);
             m_report.seq = r.pending ? r.seq : 0;
             m_report.tagPurpose = r.data.tagPurpose;
         } else {
+            const int diagRows = r.pending && r.command == ld::CmdReadDiag ? diagnosticRows() : -1;
             m_report = m_exchange.step(r);
+            if (exchangeClock && m_report.clockReadAtMs != 0)
+                m_report.clockReadAtMs = exchangeClock();
+            checkExchange(r, diagRows);
         }
         m_waiting = true;
         onReport(this, m_report.result);
@@ -68,10 +77,44 @@ public:
         return true;
     }
 
-    // Set: the reports come from it, not from the exchanges.
-    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
+    // Set: the reports come from it, not from the exchanges, except those it
+    // leaves to the exchange (by returning none).
+    std::function<std::optional<ld::WorkerReport>(const ld::CommandMailbox::Request&)> makeReport;
+    // Set: the steady clock of the post, at which an exchange's reading of
+    // the controller's clock is taken to be made (the exchanges read the
+    // system's steady clock, the post may run on another).
+    std::function<qint64()> exchangeClock;
 
 private:
+    // Rows of the post's diagnostics table (-1: none there).
+    int diagnosticRows()
+    {
+        QSqlDatabase db = ld::threadDb(m_dbFile);
+        const int kind = ld::diagTableKind(m_post);
+        return db.isOpen() && ld::tableExists(db, kind) ? ld::rowCount(db, kind) : -1;
+    }
+
+    // What an exchange reports holds together: a result the post knows, and
+    // a diagnostics copy that appended to the table exactly the rows it
+    // tells, failing whenever it tells a failure.
+    void checkExchange(const ld::CommandMailbox::Request& r, int diagRowsBefore)
+    {
+        const ld::WorkerReport& w = m_report;
+        check(w.result >= ld::ResDone && w.result <= ld::ResNotEnded);
+        check(w.result != ld::ResNotEnded || (r.pending && r.command == ld::CmdReadRun));
+        if (!r.pending || r.command != ld::CmdReadDiag)
+            return;
+        check(w.diagAppended >= 0);
+        if (w.result == ld::ResDone)
+            check(!w.diagFailed && w.dbError.isEmpty() && w.stateError.isEmpty());
+        if (!w.dbError.isEmpty())
+            return;
+        const int after = diagnosticRows();
+        check(after == std::max(diagRowsBefore, 0) + w.diagAppended);
+    }
+
+    const int m_post;
+    const QString m_dbFile;
     modbusbox m_link{ld::PostLinkOptions()};
     ld::PostExchange m_exchange;
     ld::WorkerReport m_report;
@@ -98,6 +141,7 @@ public:
         m_workers.push_back(std::make_unique<SteppedWorker>(post, image, dbFile, openedParams, m_clock));
         current = m_workers.back().get();
         current->makeReport = makeReport;
+        current->exchangeClock = exchangeClock;
         m_onReport = std::move(onReport);
         current->queueCommand(ld::CmdIdent);
         return current;
@@ -118,8 +162,10 @@ public:
     bool step() { return current && current->step(m_onReport); }
 
     bool portOpens = true;
-    // Given to every worker started (see SteppedWorker::makeReport).
-    std::function<ld::WorkerReport(const ld::CommandMailbox::Request&)> makeReport;
+    // Given to every worker started (see SteppedWorker::makeReport and
+    // exchangeClock).
+    std::function<std::optional<ld::WorkerReport>(const ld::CommandMailbox::Request&)> makeReport;
+    std::function<qint64()> exchangeClock;
     int opens = 0;
     uint32_t openedPort = 0, openedBaud = 0;
     ld::LinkParams openedParams;

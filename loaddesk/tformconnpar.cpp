@@ -13,7 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include <tuple>
+#include <optional>
+#include <utility>
 
 #include <algorithm>
 #include <climits>
@@ -101,136 +102,168 @@ void TFormConn_Par::showEvent(QShowEvent* e)
     cbPort1->setFocus();
 }
 
+namespace {
+
+// An item of a list that holds a stored value none of its own items holds.
+constexpr int kStoredRole = Qt::UserRole + 1;
+
+// The text a value of the settings file is shown with in its list: the
+// list's item that reads the same, else an item of its own at the end.
+void selectStored(QComboBox* list, const QString& text)
+{
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (list->itemData(i, kStoredRole).toBool())
+            list->removeItem(i);
+    int at = list->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (at < 0) {
+        list->addItem(text);
+        at = list->count() - 1;
+        list->setItemData(at, true, kStoredRole);
+    }
+    list->setCurrentIndex(at);
+}
+
+QString postName(int post) { return QStringLiteral("Наливной пост №%1").arg(post); }
+
+} // namespace
+
+std::vector<TFormConn_Par::Field> TFormConn_Par::fields() const
+{
+    // The lists, then the edits in the order their ranges are checked.
+    return {
+        {cbPort1, "Port", "Порт подключения", 1, 0, 0},
+        {cbPort2, "Port", "Порт подключения", 2, 0, 0},
+        {cbAddr1, "ModbusAddr", "Адрес устройства", 1, 0, 0},
+        {cbAddr2, "ModbusAddr", "Адрес устройства", 2, 0, 0},
+        {cbBoud1, "Baudrate", "Скорость обмена", 1, 0, 0},
+        {cbBoud2, "Baudrate", "Скорость обмена", 2, 0, 0},
+        {eTimeWait1, "ReplyTimeout_sec", "Время ожидания первого байта ответа", 1, 1, 120},
+        {eTimeNext1, "ByteTimeout_msec", "Время ожидания следующих байтов ответа", 1, 55, 5000},
+        {eTimeWait2, "ReplyTimeout_sec", "Время ожидания первого байта ответа", 2, 1, 120},
+        {eTimeNext2, "ByteTimeout_msec", "Время ожидания следующих байтов ответа", 2, 55, 5000},
+        {eRpt1, "Retries", "Число попыток обмена", 1, 1, 50},
+        {eRpt2, "Retries", "Число попыток обмена", 2, 1, 50},
+        {ePause1, "Pause_msec", "Пауза между запросами", 1, 10, 10000},
+        {ePause2, "Pause_msec", "Пауза между запросами", 2, 10, 10000},
+    };
+}
+
 void TFormConn_Par::FormShow()
 {
-    // A stored value is shown whole, also one wider than what the edit takes
-    // when typed (then outside its range: "Принять" refuses it by name).
-    auto show = [](QLineEdit* e, uint32_t value) {
-        const QString text = QString::number(value);
-        const int typed = e->property("typedLength").toInt();
-        e->setMaxLength(std::max(typed, int(text.size())));
-        e->setText(text);
-    };
-    // A value of the settings file the link cannot run with is shown as
-    // written (a list shows no selection).
-    auto showWritten = [](QLineEdit* e, const QString& text) {
-        e->setMaxLength(std::max(e->property("typedLength").toInt(), int(text.size())));
-        e->setText(text);
-    };
-    auto fill = [&](const PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, QLineEdit* wait,
-                    QLineEdit* next, QLineEdit* rpt, QLineEdit* pause) {
-        port->setCurrentIndex(int(s.getPort()) - 1);        // -1 (none) outside 1..32
-        addr->setCurrentIndex(int(s.getSlaveAddress()) - 1);
-        show(wait, s.getReplyTimeout());
-        show(next, s.getByteTimeout());
-        show(pause, s.getPause());
-        show(rpt, s.getRetries());
+    for (QComboBox* baud : {cbBoud1, cbBoud2}) {
         baud->clear();
         for (int b : BaudTable)
             baud->addItem(QString::number(b));
-        baud->setCurrentIndex(BaudIndex(int(s.getBaud())));  // none when not in the table
-        const std::pair<const char*, QComboBox*> lists[] = {{"Port", port}, {"ModbusAddr", addr}, {"Baudrate", baud}};
-        for (const auto& [key, list] : lists)
-            if (s.refused.contains(QLatin1String(key)))
-                list->setCurrentIndex(-1);
-        const std::pair<const char*, QLineEdit*> edits[] = {
-            {"ReplyTimeout_sec", wait}, {"ByteTimeout_msec", next}, {"Retries", rpt}, {"Pause_msec", pause}};
-        for (const auto& [key, edit] : edits)
-            if (s.refused.contains(QLatin1String(key)))
-                showWritten(edit, s.refused.value(QLatin1String(key)));
-    };
-    fill(m_p1, cbPort1, cbAddr1, cbBoud1, eTimeWait1, eTimeNext1, eRpt1, ePause1);
-    fill(m_p2, cbPort2, cbAddr2, cbBoud2, eTimeWait2, eTimeNext2, eRpt2, ePause2);
+    }
+    // Every value as the settings file writes it (a refused one as written);
+    // an edit shows it whole, also when it is wider than what the edit takes
+    // when typed.
+    for (const Field& f : fields()) {
+        const QString text = StoredText(f.post == 1 ? m_p1 : m_p2, QString::fromLatin1(f.key));
+        if (auto* list = qobject_cast<QComboBox*>(f.control)) {
+            selectStored(list, text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(f.control)) {
+            edit->setMaxLength(std::max(edit->property("typedLength").toInt(), int(text.size())));
+            edit->setText(text);
+            edit->setProperty("storedText", text);
+        }
+    }
     QStringList why;
-    for (int n = 1; n <= 2; ++n)
-        for (const QString& t : RefusedTexts(n == 1 ? m_p1 : m_p2))
-            why << QStringLiteral("Наливной пост №%1 не подключен: %2").arg(n).arg(t);
+    for (int n = 1; n <= 2; ++n) {
+        const PostSettings& s = n == 1 ? m_p1 : m_p2;
+        for (const QString& t : RefusedTexts(s))
+            why << QStringLiteral("%1 не подключен: %2").arg(postName(n), t);
+        // An address no controller can have: the post tries every second
+        // and tells it in its message panel.
+        if (!s.refused.contains(QStringLiteral("ModbusAddr")) && !SlaveAddressInRange(s.slaveAddress))
+            why << QStringLiteral("%1 не подключен: адрес устройства %2 вне допустимого диапазона 1...247")
+                       .arg(postName(n))
+                       .arg(s.slaveAddress);
+    }
     if (!why.isEmpty())
         why << QStringLiteral("Введите допустимые значения и нажмите «Принять».");
     lblRefused->setText(why.join(QLatin1Char('\n')));
     lblRefused->setVisible(!why.isEmpty());
 }
 
-QString TFormConn_Par::missingFields() const
-{
-    // Each list without a selection and each empty edit, by its label and
-    // post, with the value stored when it is none of the list's.
-    QStringList missing;
-    auto stored = [](const PostSettings& s, const char* key, const QString& value) {
-        return s.refused.contains(QLatin1String(key)) ? s.refused.value(QLatin1String(key)) : value;
-    };
-    const std::tuple<QComboBox*, const char*, int> lists[] = {
-        {cbPort1, "Порт подключения", 1}, {cbPort2, "Порт подключения", 2},
-        {cbAddr1, "Адрес устройства", 1}, {cbAddr2, "Адрес устройства", 2},
-        {cbBoud1, "Скорость обмена", 1}, {cbBoud2, "Скорость обмена", 2}};
-    for (const auto& [list, label, n] : lists) {
-        if (list->currentIndex() >= 0)
-            continue;
-        const PostSettings& s = n == 1 ? m_p1 : m_p2;
-        const QString value = list == cbPort1 || list == cbPort2  ? stored(s, "Port", QStringLiteral("COM%1").arg(s.port))
-                              : list == cbAddr1 || list == cbAddr2 ? stored(s, "ModbusAddr", QString::number(s.slaveAddress))
-                                                                   : stored(s, "Baudrate", QString::number(s.baud));
-        missing << QStringLiteral("%1 поста %2 (%3 нет в списке)").arg(QString::fromUtf8(label)).arg(n).arg(value);
-    }
-    const std::tuple<QLineEdit*, const char*, int> edits[] = {
-        {eTimeWait1, "Время ожидания первого байта ответа", 1}, {eTimeWait2, "Время ожидания первого байта ответа", 2},
-        {eTimeNext1, "Время ожидания следующих байтов ответа", 1}, {eTimeNext2, "Время ожидания следующих байтов ответа", 2},
-        {ePause1, "Пауза между запросами", 1}, {ePause2, "Пауза между запросами", 2},
-        {eRpt1, "Количество попыток обмена", 1}, {eRpt2, "Количество попыток обмена", 2}};
-    for (const auto& [edit, label, n] : edits)
-        if (edit->text().isEmpty())
-            missing << QStringLiteral("%1 поста %2").arg(QString::fromUtf8(label)).arg(n);
-    return missing.join(QStringLiteral("; "));
-}
-
 bool TFormConn_Par::BitBtn1Click()
 {
-    const QString missing = missingFields();
-    if (!missing.isEmpty()) {
-        ShowMsg(2, QStringLiteral("Введены не все параметры"), missing);
+    // Each value: a list's item, an edit's text. One changed by the operator
+    // lies in the dialog's range (an edit's text that does not convert counts
+    // as 0); one left as stored is taken when the post connects on it.
+    QStringList missing, outside, told;
+    const Field* firstOutside = nullptr;
+    std::vector<std::pair<const Field*, qint64>> values;
+    const std::vector<Field> all = fields();
+    for (const Field& f : all) {
+        const QString key = QString::fromLatin1(f.key);
+        const QString name = QString::fromUtf8(f.name);
+        QString shown, why;
+        std::optional<qint64> v;
+        if (auto* list = qobject_cast<QComboBox*>(f.control)) {
+            const int i = list->currentIndex();
+            if (i < 0) {
+                missing << QStringLiteral("%1 поста %2").arg(name).arg(f.post);
+                told << QStringLiteral("%1: %2: не выбрано").arg(postName(f.post), name);
+                continue;
+            }
+            shown = list->itemText(i);
+            if (list->itemData(i, kStoredRole).toBool()) {
+                v = LinkValue(key, shown);
+                if (!v)
+                    why = LinkValueError(key, shown);
+            } else {
+                v = key == QLatin1String("Baudrate") ? qint64(BaudAt(i)) : qint64(i + 1);
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(f.control)) {
+            shown = edit->text();
+            if (shown.isEmpty()) {
+                missing << QStringLiteral("%1 поста %2").arg(name).arg(f.post);
+                told << QStringLiteral("%1: %2: не введено").arg(postName(f.post), name);
+                continue;
+            }
+            if (shown == edit->property("storedText").toString()) {
+                v = LinkValue(key, shown);
+                if (!v)
+                    why = LinkValueError(key, shown);
+            } else {
+                bool ok = false;
+                const qlonglong typed = shown.toLongLong(&ok);
+                const qint64 n = ok ? typed : 0;          // a text that does not convert counts as 0
+                if (n >= f.lo && n <= f.hi)
+                    v = n;
+                else
+                    why = QStringLiteral("значение %1 вне допустимого диапазона %2...%3").arg(shown).arg(f.lo).arg(f.hi);
+            }
+        }
+        if (!v) {
+            if (!firstOutside)
+                firstOutside = &f;
+            outside << QStringLiteral("%1 поста %2 (%3)").arg(name).arg(f.post).arg(shown);
+            told << QStringLiteral("%1: %2: %3").arg(postName(f.post), name, why);
+            continue;
+        }
+        values.emplace_back(&f, *v);
+    }
+    if (!missing.isEmpty() || !outside.isEmpty()) {
+        // Every value to put right, at once: in the box by name, and with
+        // why at the dialog's top.
+        told << QStringLiteral("Введите допустимые значения и нажмите «Принять».");
+        lblRefused->setText(told.join(QLatin1Char('\n')));
+        lblRefused->show();
+        if (!missing.isEmpty()) {
+            ShowMsg(2, QStringLiteral("Введены не все параметры"), (missing + outside).join(QStringLiteral("; ")));
+        } else if (outside.size() == 1) {
+            ShowMsg(2, QString::fromUtf8(firstOutside->name), QStringLiteral("Параметр вне допустимого диапазона"));
+        } else {
+            ShowMsg(2, QStringLiteral("Параметры вне допустимого диапазона"), outside.join(QStringLiteral("; ")));
+        }
         return false;
     }
-    auto num = [](QLineEdit* e) {
-        bool ok = false;
-        const qlonglong v = e->text().toLongLong(&ok);
-        if (!ok)
-            return 0;                            // a text that does not convert counts as 0
-        return int(std::clamp<qlonglong>(v, -1, INT_MAX));   // a stored value too wide stays outside the range
-    };
-    const int wait1 = num(eTimeWait1), wait2 = num(eTimeWait2), next1 = num(eTimeNext1), next2 = num(eTimeNext2);
-    const int rpt1 = num(eRpt1), rpt2 = num(eRpt2), pause1 = num(ePause1), pause2 = num(ePause2);
-    struct Check {
-        int value, lo, hi;
-        const char* name;
-    };
-    const Check checks[] = {
-        {wait1, 1, 120, "Время ожидания первого байта ответа"},
-        {next1, 55, 5000, "Время ожидания следующих байтов ответа"},
-        {wait2, 1, 120, "Время ожидания первого байта ответа"},
-        {next2, 55, 5000, "Время ожидания следующих байтов ответа"},
-        {rpt1, 1, 50, "Число попыток обмена"},
-        {rpt2, 1, 50, "Число попыток обмена"},
-        {pause1, 10, 10000, "Пауза между запросами"},
-        {pause2, 10, 10000, "Пауза между запросами"},
-    };
-    for (const Check& c : checks)
-        if (c.value < c.lo || c.value > c.hi) {
-            ShowMsg(2, QString::fromUtf8(c.name), QStringLiteral("Параметр вне допустимого диапазона"));
-            return false;
-        }
-    auto store = [](PostSettings& s, QComboBox* port, QComboBox* addr, QComboBox* baud, int wait, int next,
-                    int pause, int rpt) {
-        s.setSlaveAddress(uint8_t(addr->currentIndex() + 1));
-        s.setPort(uint8_t(port->currentIndex() + 1));
-        s.setBaud(uint32_t(BaudAt(baud->currentIndex())));
-        s.setReplyTimeout(uint32_t(wait));
-        s.setByteTimeout(uint32_t(next));
-        s.setPause(uint32_t(pause));
-        s.setRetries(uint8_t(rpt));
-        s.refused.clear();                       // every value passes now
-    };
-    store(m_p1, cbPort1, cbAddr1, cbBoud1, wait1, next1, pause1, rpt1);
-    store(m_p2, cbPort2, cbAddr2, cbBoud2, wait2, next2, pause2, rpt2);
+    for (const auto& [f, v] : values)
+        SetLinkValue(f->post == 1 ? m_p1 : m_p2, QString::fromLatin1(f->key), v);
+    m_p1.refused.clear();                        // every value passes now
+    m_p2.refused.clear();
     return true;
 }
 

@@ -150,8 +150,9 @@ void TFormMain::FormCreate()
         panel->setObjectName(QStringLiteral("statBarPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         if (i % 2 == 0) {
-            // The link text at its widest in the link dialog's ranges.
-            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(linkText(32, 115200)) + 12);
+            // The link text of a three-digit port at a six-digit rate (a
+            // longer one ends in "…" and is read whole in its tool tip).
+            panel->setFixedWidth(panel->fontMetrics().horizontalAdvance(linkText(999, 921600)) + 12);
         } else {
             panel->setMinimumWidth(120);
             panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -292,6 +293,7 @@ void TFormMain::buildPost(int p, QWidget* parent)
     connect(u.btRec, &QPushButton::clicked, this, [this, p] { btRecClick(p); });
     connect(u.btStop, &QPushButton::clicked, this, [this, p] { btStopClick(p); });
     edit(u.eMassa, "eMassa", QStringLiteral("Масса СУГ (т)"), false);
+    u.eMassa->setMaxLength(kMassFieldChars);  // what fits beside the odorant mass in the end entry
     edit(u.eOdorantMassa, "eOdorantMassa", QStringLiteral("Масса одоранта (г)"), true);
     edit(u.eOdorantConc, "eOdorantConc", QStringLiteral("Концентрация (г/т)"), true);
 
@@ -400,6 +402,20 @@ void TFormMain::FormActivate()
     const bool loaded = LoadPostSettings(m_iniFile, left, right, &refused);
     controller(1).setSettings(left);
     controller(2).setSettings(right);
+    ui(1).lblNaliv->setText(postSettings(1).title);
+    ui(2).lblNaliv->setText(postSettings(2).title);
+    // Both posts start before any box is shown: a post whose settings pass
+    // connects and polls while a box waits for the operator (an unattended
+    // start leaves no post without polling); a post held by refused values
+    // tells why in its own panels.
+    PostController::Environment env;
+    env.dbFile = m_dbFile;
+    env.iniDir = m_iniDir;
+    for (int p = 1; p <= 2; ++p) {
+        const int own = m_opt.postReplyTimeoutMs[p - 1];
+        env.replyTimeoutMs = own > 0 ? own : m_opt.replyTimeoutMs;
+        controller(p).start(env);
+    }
     if (!loaded) {
         // Every value the link cannot run with, in one box. The post it
         // belongs to is not connected (its message panel says why) until the
@@ -415,9 +431,9 @@ void TFormMain::FormActivate()
                                     "связи или в файле настроек.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
+        if (m_closing)
+            return;                               // closed while the box was open
     }
-    ui(1).lblNaliv->setText(postSettings(1).title);
-    ui(2).lblNaliv->setText(postSettings(2).title);
     QString dbError;
     if (!databaseWritable(m_dbFile, &dbError)) {
         // The posts still connect and show their state; a session cannot be
@@ -430,14 +446,6 @@ void TFormMain::FormActivate()
                   << QStringLiteral("Сессии и наливы не могут быть записаны; начать сессию нельзя.");
         req.icon = MsgIcon::Error;
         MessageService::ask(this, req);
-    }
-    PostController::Environment env;
-    env.dbFile = m_dbFile;
-    env.iniDir = m_iniDir;
-    for (int p = 1; p <= 2; ++p) {
-        const int own = m_opt.postReplyTimeoutMs[p - 1];
-        env.replyTimeoutMs = own > 0 ? own : m_opt.replyTimeoutMs;
-        controller(p).start(env);
     }
 }
 
@@ -602,8 +610,11 @@ void TFormMain::nConfigClick()
     for (int p = 1; p <= 2; ++p)
         controller(p).setSettings(stored[p - 1]);
     SaveIni();
+    // Port and rate as the settings file writes them (a refused value as
+    // written, when the dialog was cancelled).
     for (int p = 1; p <= 2; ++p)
-        setPanel(p == 1 ? 0 : 2, linkText(postSettings(p).port, postSettings(p).baud));
+        setPanel(p == 1 ? 0 : 2, linkText(StoredText(postSettings(p), QStringLiteral("Port")),
+                                          StoredText(postSettings(p), QStringLiteral("Baudrate"))));
 }
 
 void TFormMain::btReportClick(int p)

@@ -8,10 +8,8 @@
 #include "readindex.h"
 #include "regblocks.h"
 #include "shortdt.h"
-#include "tformmain.h"
 #include "wait.h"
 
-#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -32,9 +30,6 @@ struct EnableGuard {
             w->setEnabled(true);
     }
 };
-
-const char* const kReadItems[ArchiveCount] = {"N12", "N14", "N16", "N17", "N32", "N36"};
-const char* const kFileItems[ArchiveCount] = {"N13", "N15", "N18", "N19", "N31", "N35"};
 
 const char* const kWords[ArchiveCount] = {"часовых", "суточных", "аварий", "вмешательств", "сессий", "тегов"};
 
@@ -79,36 +74,36 @@ QString runOpenDialog(QWidget* parent, const QString& title, const QString& dir,
 
 } // namespace
 
-ArchiveCommands::ArchiveCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_main(mainWindow)
+ArchiveCommands::ArchiveCommands(const CommandContext& context, QObject* parent) : QObject(parent), m_ctx(context)
 {
     setObjectName("ArchiveCommands");
-    for (int i = 0; i < ArchiveCount; ++i) {
-        if (QAction* a = m_main.menuAction(QString::fromLatin1(kReadItems[i]))) {
-            connect(a, &QAction::triggered, this, [this, i] { NhdmReadClick(i); });
-            m_main.setCommandAvailable(a->objectName(), true);
-        }
-        if (QAction* a = m_main.menuAction(QString::fromLatin1(kFileItems[i]))) {
-            connect(a, &QAction::triggered, this, [this, i] { FileReadClick(i); });
-            m_main.setCommandAvailable(a->objectName(), true);
-        }
-    }
-    // The state items are the main window's: it reads the state block and
-    // hands it to this viewer.
-    m_main.setArchiveStateViewer([this](int kind, const QByteArray& state) {
-        if (kind < 1 || kind > ArchiveCount || state.size() < ArchiveState::Size)
-            return;
-        TFormIndex d(uint8_t(kind), ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())),
-                     &m_main);
-        d.exec();
-    });
 }
 
 ArchiveCommands::~ArchiveCommands() = default;
 
+QString ArchiveCommands::programDir() const
+{
+    return m_ctx.console.programDir();
+}
+
+QString ArchiveCommands::tableSuffix() const
+{
+    return m_ctx.console.tableSuffix();
+}
+
+void ArchiveCommands::showArchiveState(int kind, const QByteArray& state)
+{
+    if (kind < 1 || kind > ArchiveCount || state.size() < ArchiveState::Size)
+        return;
+    TFormIndex d(uint8_t(kind), ArchiveState::fromBytes(reinterpret_cast<const uint8_t*>(state.constData())),
+                 m_ctx.window);
+    d.exec();
+}
+
 ArchiveDb* ArchiveCommands::database()
 {
     if (!m_db)
-        m_db = std::make_unique<ArchiveDb>(m_main.programDir() + QStringLiteral("DB"));
+        m_db = std::make_unique<ArchiveDb>(programDir() + QStringLiteral("DB"));
     if (!m_db->open())
         return nullptr;
     return m_db.get();
@@ -117,7 +112,7 @@ ArchiveDb* ArchiveCommands::database()
 QString ArchiveCommands::workFile(int archive) const
 {
     const ArchiveInfo* a = ArchiveByNumber(archive);
-    return a ? m_main.programDir() + QStringLiteral("datafile.") + QString::fromLatin1(a->extension) : QString();
+    return a ? programDir() + QStringLiteral("datafile.") + QString::fromLatin1(a->extension) : QString();
 }
 
 void ArchiveCommands::databaseError()
@@ -132,21 +127,23 @@ ViewContext ArchiveCommands::viewContext()
     // The description files of the controller connected now (each start
     // sequence finds its own); a view that asks for one hands the choice back
     // (runView), so that it serves the whole program until the next start.
-    m_flagLocator = m_main.flagLocatorFile();
-    m_paramLocator = m_main.paramLocatorFile();
+    const ConsoleController& console = m_ctx.console;
+    m_flagLocator = console.flagLocatorFile();
+    m_paramLocator = console.paramLocatorFile();
     ViewContext ctx;
-    ctx.programDir = m_main.programDir();
-    ctx.serialText = m_main.identTexts().exportSerial();
-    if (m_main.identified()) {
-        ctx.identSerial = m_main.identTexts().serialText;
-        ctx.identProgram = m_main.identTexts().programName;
+    ctx.programDir = programDir();
+    ctx.serialText = console.identTexts().exportSerial();
+    if (console.identified()) {
+        ctx.identSerial = console.identTexts().serialText;
+        ctx.identProgram = console.identTexts().programName;
     }
     ctx.flagLocatorFile = &m_flagLocator;
     ctx.paramLocatorFile = &m_paramLocator;
     ctx.chooseLocator = [this](const QString& title, const QString& dir, const QString& filterName) {
         if (m_openChooser)
             return m_openChooser(title, dir, filterName);
-        return runOpenDialog(&m_main, title, dir, filterName + QStringLiteral("|") + filterName + QStringLiteral("*.ini"));
+        return runOpenDialog(m_ctx.window, title, dir,
+                             filterName + QStringLiteral("|") + filterName + QStringLiteral("*.ini"));
     };
     return ctx;
 }
@@ -173,7 +170,7 @@ ViewContext ArchiveCommands::fileViewContext(const QString& path)
 bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& header, uint8_t timesAdjusted,
                               const ViewContext& context, const QVector<bool>* storedBad, bool fromFile)
 {
-    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, &m_main, context));
+    std::unique_ptr<TArchiveView> view(CreateArchiveView(archive, m_ctx.window, context));
     if (!view)
         return false;
     view->setData(&records, &header, timesAdjusted);
@@ -182,36 +179,43 @@ bool ArchiveCommands::runView(int archive, QByteArray& records, DatHeader& heade
     emit viewOpened(view.get());
     view->exec();
     // A description file chosen for the controller's records serves the
-    // controller from now on.
-    if (!fromFile) {
-        if (m_flagLocator != m_main.flagLocatorFile())
-            m_main.setFlagLocatorFile(m_flagLocator);
-        if (m_paramLocator != m_main.paramLocatorFile())
-            m_main.setParamLocatorFile(m_paramLocator);
+    // controller from now on (while it is connected: a closed console keeps
+    // nothing).
+    ConsoleController& console = m_ctx.console;
+    if (!fromFile && !console.closed()) {
+        if (m_flagLocator != console.flagLocatorFile())
+            console.setFlagLocatorFile(m_flagLocator);
+        if (m_paramLocator != console.paramLocatorFile())
+            console.setParamLocatorFile(m_paramLocator);
     }
     return true;
 }
 
 void ArchiveCommands::NhdmReadClick(int archive)
 {
-    m_main.console().run([this, archive] { return readCourse(archive, false); });
+    m_ctx.console.run([this, archive] { return readCourse(archive, false); });
+}
+
+void ArchiveCommands::TopUpHourlyArchive()
+{
+    m_ctx.console.run([this] { return readCourse(ArchHour, true); });
 }
 
 Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
 {
-    ConsoleController& console = m_main.console();
+    ConsoleController& console = m_ctx.console;
     // The status poll waits for the whole command, its windows included.
     PollHold hold = console.holdPolling();
-    EnableGuard enable(&m_main);
+    EnableGuard enable(m_ctx.window);
     if (momDataCall)
         archive = ArchHour;
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    if (!info || !m_main.link())
+    if (!info || !console.link())
         co_return;
     // The tables are named after the controller: without a usable serial
     // number and program name there is no table of its own, and a shared one
     // would mix controllers. Nothing is read.
-    if (m_main.tableSuffix().isEmpty()) {
+    if (tableSuffix().isEmpty()) {
         msg(1, QStringLiteral("Архивы контроллера не сохраняются:"),
             QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
         co_return;
@@ -264,8 +268,11 @@ Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
     if (console.closed())
         co_return;
     st = ends.state;
-    if (!ends.read)
+    if (!ends.read) {
         msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+        if (console.closed())
+            co_return;
+    }
     const PackedTime newest = PackDateTime(ShownDateTime(ends.newestTime));
 
     FlowSource source;
@@ -273,10 +280,11 @@ Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
     PackedTime start{}, end{};
     bool byDate = true;
     if (!momDataCall) {
-        TFormShortDate d(&m_main);
+        TFormShortDate d(m_ctx.window);
         d.setup(ends.oldest, newest, archive, st.recordCount, st.lastIndex);
         d.exec();
-        if (!d.accepted())
+        // The console may have closed while the window was open.
+        if (!d.accepted() || console.closed())
             co_return;
         start = d.periodStart();
         end = d.periodEnd();
@@ -286,7 +294,7 @@ Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
     }
 
     ArchiveDb* db = database();
-    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    const QString table = ArchiveDb::tableName(archive, tableSuffix());
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
         databaseError();
         co_return;
@@ -316,8 +324,11 @@ Task<> ArchiveCommands::readCourse(int archive, bool momDataCall)
             }
             if (console.closed())
                 co_return;
-            if (!t.ok)
+            if (!t.ok) {
                 msg(6, QStringLiteral("Данные из архива"), QStringLiteral("не прочитаны"));
+                if (console.closed())
+                    co_return;
+            }
             source.selection = ReadSelection::lastN(t.count);
         }
     }
@@ -331,17 +342,21 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
     const ArchiveInfo* info = ArchiveByNumber(archive);
     if (!info)
         co_return false;
-    ConsoleController& console = m_main.console();
-    EnableGuard enable(&m_main);
+    ConsoleController& console = m_ctx.console;
+    if (console.closed())
+        co_return false;
+    QWidget* window = m_ctx.window;
+    EnableGuard enable(window);
     const QString path = workFile(archive);
     {
         WaitCursor wc;
         // No owner: a child of the disabled main window would be disabled too.
         TFormWait wait(nullptr, 1, QString::fromUtf8(kWords[archive]));
-        wait.setCentreOn(&m_main);
+        wait.setCentreOn(window);
         wait.ProgressBar1->setRange(0, std::max(1, int(source.selection.count)));
         wait.ProgressBar1->setValue(0);
-        m_main.setEnabled(false);
+        if (window)
+            window->setEnabled(false);
         wait.show();
         wait.raise();
         wait.activateWindow();
@@ -354,7 +369,7 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
         job.state = source.state;
         job.selection = source.selection;
         job.toTable = source.toTable;
-        job.table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+        job.table = ArchiveDb::tableName(archive, tableSuffix());
         job.lastStored = source.lastStored;
         job.workFile = path;
         const std::shared_ptr<const std::atomic<bool>> cancel = wait.cancel();
@@ -369,7 +384,7 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
         ControllerBlocks* blocks = &console.blocks();
         const StatusSink sink = console.statusSink();
         const int recordBlock = info->recordBlock;
-        const QString dbFolder = m_main.programDir() + QStringLiteral("DB");
+        const QString dbFolder = programDir() + QStringLiteral("DB");
         const std::function<DownloadResult()> download = [job, cancel, blocks, recordBlock, sink, dbFolder]() mutable {
             std::unique_ptr<ArchiveDb> db;
             if (job.toTable) {
@@ -384,12 +399,15 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
         if (console.closed())
             co_return false;
     }
-    m_main.setStatusPanel(3, QString());
-    if (QTimer* t = m_main.timerMessage())
-        t->start();
-    m_main.setEnabled(true);
-    m_main.raise();
-    m_main.activateWindow();
+    if (m_ctx.setStatusPanel)
+        m_ctx.setStatusPanel(3, QString());
+    if (m_ctx.clearMessageLater)
+        m_ctx.clearMessageLater();
+    if (window) {
+        window->setEnabled(true);
+        window->raise();
+        window->activateWindow();
+    }
 
     const DownloadResult& res = m_lastDownload;
     if (res.fileError) {
@@ -397,9 +415,12 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
         co_return false;
     }
     // A report tells once, for all its parts, that records could not be read.
-    if (res.readFailed && !reportMode)
+    if (res.readFailed && !reportMode) {
         msg(6, QStringLiteral("Данные из архива"),
             res.read == 0 ? QStringLiteral("не прочитаны") : QStringLiteral("прочитаны не полностью"));
+        if (console.closed())
+            co_return false;
+    }
     if (res.dbError) {
         // Told in the window's words of the download's own connection.
         if (database())
@@ -429,9 +450,9 @@ Task<bool> ArchiveCommands::ReadArchiveFlow(int archive, PackedTime start, Packe
         co_return false;
     }
     const int count = int(records.size() / info->recordSize);
-    DatHeader header = DatHeader::forArchive(archive, archive == ArchHour || !m_main.link()
+    DatHeader header = DatHeader::forArchive(archive, archive == ArchHour || !console.link()
                                                           ? uint8_t(0)
-                                                          : m_main.link()->slaveAddress);
+                                                          : console.link()->slaveAddress);
     header.recordCount = uint32_t(count);
     if (archive == ArchHour || archive == ArchDay) {
         header.setPeriodPacked(start, end);
@@ -450,7 +471,7 @@ bool ArchiveCommands::periodRows(int archive, const PackedTime& start, const Pac
                                  QVector<bool>& storedBad)
 {
     ArchiveDb* db = database();
-    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    const QString table = ArchiveDb::tableName(archive, tableSuffix());
     WaitCursor wc;
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))
         || !db->selectPeriod(archive, table, PackedTimeText(start), PackedTimeText(end), records, &storedBad)) {
@@ -490,7 +511,7 @@ Task<bool> ArchiveCommands::ReportFlow(int archive, ArchiveState st, ReadSelecti
 
 void ArchiveCommands::FileReadClick(int archive)
 {
-    m_main.console().run([this, archive] { return fileCourse(archive); });
+    m_ctx.console.run([this, archive] { return fileCourse(archive); });
 }
 
 Task<> ArchiveCommands::fileCourse(int archive)
@@ -499,10 +520,11 @@ Task<> ArchiveCommands::fileCourse(int archive)
     if (!info)
         co_return;
     const QString title = QStringLiteral("Выберите файл с данными");
-    const QString dir = m_main.programDir() + QString::fromLatin1(info->folder);
+    const QString dir = programDir() + QString::fromLatin1(info->folder);
     const QString filter = QString::fromUtf8(kOpenFilters[archive]);
-    const QString path = m_openChooser ? m_openChooser(title, dir, filter) : runOpenDialog(&m_main, title, dir, filter);
-    if (path.isEmpty())
+    const QString path =
+        m_openChooser ? m_openChooser(title, dir, filter) : runOpenDialog(m_ctx.window, title, dir, filter);
+    if (path.isEmpty() || m_ctx.console.closed())
         co_return;
     ExportFile f;
     switch (ReadExportFile(path, archive, f)) {
@@ -521,18 +543,6 @@ Task<> ArchiveCommands::fileCourse(int archive)
         break;
     }
     runView(archive, f.records, f.header, 1, fileViewContext(path), nullptr, true);
-}
-
-Task<> TopUpHourlyCourse(TFormMain& mainWindow)
-{
-    if (auto* c = mainWindow.findChild<ArchiveCommands*>("ArchiveCommands"))
-        co_await c->readCourse(ArchHour, true);
-}
-
-void TopUpHourlyArchive(TFormMain& mainWindow)
-{
-    TFormMain* w = &mainWindow;
-    mainWindow.console().run([w] { return TopUpHourlyCourse(*w); });
 }
 
 } // namespace svc

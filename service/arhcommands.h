@@ -1,11 +1,13 @@
 #pragma once
-// The archive commands of the service program's main window.
+// The archive commands of the service program.
 //
-// The main window's constructor creates one ArchiveCommands object as its
-// child (objectName "ArchiveCommands"); it wires the six archive menus: "Из
-// контроллера" (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13,
-// N15, N18, N19, N31, N35); the main window's state items (N6, N7, N10, N11,
-// N30, N34) get TFormIndex as their viewer.
+// They work with what their context gives them (cmdcontext.h): the console,
+// the window of their dialogs and the status bar. The main window's
+// constructor creates one ArchiveCommands object as its child (objectName
+// "ArchiveCommands") and wires the six archive menus to it: "Из контроллера"
+// (N12, N14, N16, N17, N32, N36: NhdmReadClick), "Из файла" (N13, N15, N18,
+// N19, N31, N35: FileReadClick); its state items (N6, N7, N10, N11, N30, N34)
+// show their state through showArchiveState (TFormIndex).
 //
 // Every command runs as a course of the console (one command at a time); its
 // record reads run on the console's status thread, and so does the download,
@@ -13,9 +15,11 @@
 // connection of that thread's own; the window reads the table through its own
 // connection once the download has committed. "Из контроллера" holds the
 // status poll for its whole run, and every way out (failed reads, cancelled
-// windows, database errors) enables the main window again.
+// windows, database errors) enables the window again. A course that has
+// shown a dialog goes on only while the console is open.
 #include "arhdownload.h"
 #include "arhviews.h"
+#include "cmdcontext.h"
 #include "task.h"
 
 #include <QObject>
@@ -25,17 +29,22 @@
 
 namespace svc {
 
-class TFormMain;
 class ArchiveDb;
 
 class ArchiveCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ArchiveCommands(TFormMain& mainWindow);
+    explicit ArchiveCommands(const CommandContext& context, QObject* parent = nullptr);
     ~ArchiveCommands() override;
 
     // The archive command for archive 0..5 (menu Tag), run as a command.
     void NhdmReadClick(int archive);
+    // The hourly table topped up from the controller without asking (the
+    // momentary data), run as a command.
+    void TopUpHourlyArchive();
+    // The state window of an archive-state command: kind 1..6 (hourly, daily,
+    // diagnostics, interventions, sessions, tags) and the 7 registers read.
+    void showArchiveState(int kind, const QByteArray& state);
     // Its course. With momDataCall the hourly table is topped up without
     // asking and no view is shown. The ring's newest record is read with its
     // oldest one, and its own time is taken into the ring's state (in the
@@ -72,8 +81,8 @@ public:
     // made when missing). False after a file or database failure.
     bool ReportRows(int archive, const PackedTime& start, const PackedTime& end);
 
-    // Opened on first use, in the program's "DB" folder (the window's
-    // connection).
+    // Opened on first use, in the program's "DB" folder (the connection of
+    // the window's thread).
     ArchiveDb* database();
     // Tells the operator what the database could not do in the last failed
     // operation, followed by the database's own words.
@@ -105,7 +114,10 @@ private:
     bool periodRows(int archive, const PackedTime& start, const PackedTime& end, QByteArray& records,
                     QVector<bool>& storedBad);
 
-    TFormMain& m_main;
+    QString programDir() const;
+    QString tableSuffix() const;
+
+    CommandContext m_ctx;
     std::unique_ptr<ArchiveDb> m_db;
     DownloadResult m_lastDownload;
     QString m_flagLocator, m_paramLocator;
@@ -113,9 +125,5 @@ private:
     OpenChooser m_openChooser;
 };
 
-// The hourly table topped up from the controller without asking (the
-// momentary data), as a course of the console, and as a command of its own.
-Task<> TopUpHourlyCourse(TFormMain& mainWindow);
-void TopUpHourlyArchive(TFormMain& mainWindow);
 
 } // namespace svc

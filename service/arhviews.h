@@ -50,11 +50,12 @@ struct ViewContext {
     // Records read from a file: its name without the folder (the printout's
     // controller line names it).
     QString sourceFile;
-    // Records rebuilt from table rows or read from a file on disk are shown
-    // without their CRC test (SkipRecordCrc).
+    // The records' checksums are not tested: records rebuilt from table rows
+    // (whose stored verdicts mark the bad ones, setStoredVerdicts) or read
+    // from a file on disk.
     bool skipRecordCrc = false;
-    // The records are those of a period of dates the operator chose
-    // (ArchiveToTable): the captions name the period.
+    // The records are those of a period of dates the operator chose, read
+    // through the archive's table: the captions name the period.
     bool periodOfDates = false;
 };
 

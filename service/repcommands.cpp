@@ -10,10 +10,8 @@
 #include "repdt.h"
 #include "reportpreview.h"
 #include "reptables.h"
-#include "tformmain.h"
 #include "wait.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -47,32 +45,10 @@ const char* const ReportCommands::kNewestUnreadText[2] = {
     "Последние записи архивов не прочитаны из контроллера",
     "(отчет составлен по записям, сохраненным в компьютере)"};
 
-ReportCommands::ReportCommands(TFormMain& mainWindow) : QObject(&mainWindow), m_main(mainWindow)
+ReportCommands::ReportCommands(const CommandContext& context, ArchiveCommands& archives, QObject* parent)
+    : QObject(parent), m_ctx(context), m_archives(archives)
 {
     setObjectName("ReportCommands");
-    const struct {
-        const char* item;
-        int kind;
-    } create[] = {{"N24", DailyReport}, {"N26", MonthlyReport}};
-    for (const auto& c : create)
-        if (QAction* a = m_main.menuAction(QString::fromLatin1(c.item))) {
-            const int kind = c.kind;
-            connect(a, &QAction::triggered, this, [this, kind] { NRep_Cr(kind); });
-            m_main.setCommandAvailable(a->objectName(), true);
-        }
-    for (const char* item : {"N25", "N28"})
-        if (QAction* a = m_main.menuAction(QString::fromLatin1(item))) {
-            connect(a, &QAction::triggered, this, [this] {
-                // After the command under way, like every command.
-                m_main.console().run([this] { return Now([this] { LookRep(); }); });
-            });
-            m_main.setCommandAvailable(a->objectName(), true);
-        }
-}
-
-ArchiveCommands* ReportCommands::archiveCommands() const
-{
-    return m_main.findChild<ArchiveCommands*>("ArchiveCommands");
 }
 
 Task<std::optional<ReportCommands::RecordTime>> ReportCommands::readRecord(int archive, ArchiveState st,
@@ -80,7 +56,7 @@ Task<std::optional<ReportCommands::RecordTime>> ReportCommands::readRecord(int a
 {
     if (m_linkDown)
         co_return std::nullopt;
-    ConsoleController& console = m_main.console();
+    ConsoleController& console = m_ctx.console;
     ControllerBlocks* blocks = &console.blocks();
     const StatusSink sink = console.statusSink();
     const int recordBlock = ArchiveByNumber(archive)->recordBlock;
@@ -106,7 +82,7 @@ Task<std::optional<ArchiveState>> ReportCommands::readState(int archive)
     if (m_linkDown)
         co_return std::nullopt;
     const ArchiveInfo* info = ArchiveByNumber(archive);
-    ConsoleController& console = m_main.console();
+    ConsoleController& console = m_ctx.console;
     bool ok;
     {
         WaitCursor wc;
@@ -131,7 +107,7 @@ Task<std::optional<ReportCommands::Range>> ReportCommands::readRange(int archive
     r.newest = packedOf(tNew->seconds);
     r.oldest = packedOf(tOld->seconds);
     r.state = st;
-    TakeNewestTime(m_main.console().blocks().image(), archive, r.state, tNew->seconds, tNew->crcOk);
+    TakeNewestTime(m_ctx.console.blocks().image(), archive, r.state, tNew->seconds, tNew->crcOk);
     co_return r;
 }
 
@@ -145,7 +121,7 @@ Task<ReportCommands::Part> ReportCommands::runPart(ArchiveCommands& ac, int arch
                                                    PackedTime start, PackedTime end)
 {
     ArchiveDb* db = ac.database();
-    const QString table = ArchiveDb::tableName(archive, m_main.tableSuffix());
+    const QString table = ArchiveDb::tableName(archive, m_ctx.console.tableSuffix());
     if (!db || (!db->tableExists(table) && !db->createTable(archive, table))) {
         ac.databaseError();
         co_return Part::Failed;
@@ -184,7 +160,7 @@ Task<ReportCommands::Part> ReportCommands::runPart(ArchiveCommands& ac, int arch
     uint32_t lastStored = 0;
     if (last) {
         lastStored = *last;
-        ConsoleController& console = m_main.console();
+        ConsoleController& console = m_ctx.console;
         ControllerBlocks* blocks = &console.blocks();
         const StatusSink sink = console.statusSink();
         const int recordBlock = ArchiveByNumber(archive)->recordBlock;
@@ -220,7 +196,7 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
     any = false;
     ArchiveDb* db = ac.database();
     QString a, b;
-    if (!db || !db->storedRange(archive, ArchiveDb::tableName(archive, m_main.tableSuffix()), a, b)) {
+    if (!db || !db->storedRange(archive, ArchiveDb::tableName(archive, m_ctx.console.tableSuffix()), a, b)) {
         ac.databaseError();
         return false;
     }
@@ -240,14 +216,15 @@ bool ReportCommands::storedRange(ArchiveCommands& ac, int archive, PackedTime& o
 
 Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
 {
-    PollHold hold = m_main.console().holdPolling();
+    ConsoleController& console = m_ctx.console;
+    PollHold hold = console.holdPolling();
     m_linkDown = false;
     m_newestUnread = false;
-    ArchiveCommands* ac = archiveCommands();
-    if (!m_main.link() || !ac)
+    ArchiveCommands* ac = &m_archives;
+    if (!console.link())
         co_return std::nullopt;
     // The tables are named after the controller (as in the archive commands).
-    if (m_main.tableSuffix().isEmpty()) {
+    if (console.tableSuffix().isEmpty()) {
         msg(1, QStringLiteral("Архивы контроллера не сохраняются:"),
             QStringLiteral("заводской номер или наименование программы непригодны для имени таблицы"));
         co_return std::nullopt;
@@ -274,7 +251,7 @@ Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
             }
         }
     }
-    if (m_main.console().closed())
+    if (console.closed())
         co_return std::nullopt;
     if (!ringRead) {
         bool any = false;
@@ -296,10 +273,11 @@ Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
     // 3. The period window.
     CompactTime chosen;
     {
-        TFormRepDt d(&m_main);
+        TFormRepDt d(m_ctx.window);
         d.setup(oldest, newest, kind);
         d.exec();
-        if (!d.accepted())
+        // The console may have closed while the window was open.
+        if (!d.accepted() || console.closed())
             co_return std::nullopt;
         chosen = d.chosen();
     }
@@ -307,7 +285,7 @@ Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
     // 4. The period: from the contract hour of the chosen day (month) to the
     // same hour a day (month) later; a daily report cannot begin before the
     // oldest record's hour.
-    PackedTime start{chosen.year, chosen.month, chosen.day, uint8_t(m_main.contractHour()), 0, 0};
+    PackedTime start{chosen.year, chosen.month, chosen.day, uint8_t(console.contractHour()), 0, 0};
     CompactTime e = start.compact();
     IncCompact(e, kind == MonthlyReport ? 2 : 1);
     const PackedTime end{e.year, e.month, e.day, e.hour, 0, 0};
@@ -331,10 +309,10 @@ Task<std::optional<PackedTime>> ReportCommands::gather(int kind)
         main = ac->ReportRows(archive, start, end) ? Part::Done : Part::Failed;
     else
         main = fromStored(*ac, archive, start, end) ? Part::Skipped : Part::Failed;
-    if (main == Part::Failed)
+    if (main == Part::Failed || console.closed())
         co_return std::nullopt;
     for (int events : {int(ArchAla), int(ArchAud)})
-        if (co_await runPart(*ac, events, std::nullopt, start, end) == Part::Failed)
+        if (co_await runPart(*ac, events, std::nullopt, start, end) == Part::Failed || console.closed())
             co_return std::nullopt;
     co_return start;
 }
@@ -345,25 +323,24 @@ bool ReportCommands::loadData(int kind, const PackedTime& start)
     ReportHeader& h = d.header;
     h.kind = kind;
     // A missing file leaves both texts empty; each text is read within its field.
+    const ConsoleController& console = m_ctx.console;
     FirmData firm;
-    firm.load(FirmData::pathIn(m_main.programDir()));
+    firm.load(FirmData::pathIn(console.programDir()));
     h.objectName = firm.objectName();
     h.organisationName = firm.organisationName();
     h.day = start.day;
     h.month = start.month;
     h.year = start.year;
-    if (m_main.identified()) {
-        h.serialText = m_main.identTexts().serialText;
-        h.programText = m_main.identTexts().programName;
+    if (console.identified()) {
+        h.serialText = console.identTexts().serialText;
+        h.programText = console.identTexts().programName;
     }
     h.made = QDateTime::currentDateTime();
-    d.flagLocatorFile = m_main.flagLocatorFile();
-    d.paramLocatorFile = m_main.paramLocatorFile();
-    ArchiveCommands* ac = archiveCommands();
-    ArchiveDb* db = ac ? ac->database() : nullptr;
+    d.flagLocatorFile = console.flagLocatorFile();
+    d.paramLocatorFile = console.paramLocatorFile();
+    ArchiveDb* db = m_archives.database();
     if (!db || !ReadHdRows(*db, d.hd) || !ReadAlaRows(*db, d.ala) || !ReadAudRows(*db, d.aud)) {
-        if (ac)
-            ac->databaseError();
+        m_archives.databaseError();
         return false;
     }
     m_data = d;
@@ -374,7 +351,13 @@ void ReportCommands::NRep_Cr(int kind)
 {
     if (kind != DailyReport && kind != MonthlyReport)
         return;
-    m_main.console().run([this, kind] { return reportCourse(kind); });
+    m_ctx.console.run([this, kind] { return reportCourse(kind); });
+}
+
+void ReportCommands::LookRepCommand()
+{
+    // After the command under way, like every command.
+    m_ctx.console.run([this] { return Now([this] { LookRep(); }); });
 }
 
 Task<> ReportCommands::reportCourse(int kind)
@@ -382,16 +365,19 @@ Task<> ReportCommands::reportCourse(int kind)
     const std::optional<PackedTime> start = co_await gather(kind);
     if (!start)
         co_return;
-    if (m_newestUnread)
+    if (m_newestUnread) {
         msg(6, QString::fromUtf8(kNewestUnreadText[0]), QString::fromUtf8(kNewestUnreadText[1]));
+        if (m_ctx.console.closed())
+            co_return;
+    }
     {
         WaitCursor wc;
         if (!loadData(kind, *start))
             co_return;
         m_doc = BuildCompositeReport(m_data);
     }
-    ReportPreview preview(m_doc, &m_main);
-    preview.setSaveTarget(m_main.programDir() + QStringLiteral("REPORT"), m_doc.title + QStringLiteral(".pdf"));
+    ReportPreview preview(m_doc, m_ctx.window);
+    preview.setSaveTarget(m_ctx.console.programDir() + QStringLiteral("REPORT"), m_doc.title + QStringLiteral(".pdf"));
     preview.setErrorReporter([](const QString& a, const QString& b) { msg(1, a, b); });
     preview.exec();
     if (preview.printFailed())
@@ -401,13 +387,13 @@ Task<> ReportCommands::reportCourse(int kind)
 void ReportCommands::LookRep()
 {
     const QString title = QStringLiteral("Выберите сохраненный отчет");
-    const QString dir = m_main.programDir() + QStringLiteral("REPORT");
+    const QString dir = m_ctx.console.programDir() + QStringLiteral("REPORT");
     const QString filter = QStringLiteral("Отчеты|*.pdf|Все файлы|*.*");
     QString path;
     if (m_openChooser) {
         path = m_openChooser(title, dir, filter);
     } else {
-        QFileDialog d(&m_main, title, dir);
+        QFileDialog d(m_ctx.window, title, dir);
         d.setFileMode(QFileDialog::ExistingFile);
         d.setOption(QFileDialog::ReadOnly, true);
         d.setNameFilters(DialogNameFilters(filter));

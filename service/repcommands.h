@@ -1,10 +1,12 @@
 #pragma once
-// The daily and monthly reports of the service program's main window.
+// The daily and monthly reports of the service program.
 //
-// The main window's constructor creates one ReportCommands object as its
-// child (objectName "ReportCommands"); it wires "Отчеты": "Отчет за сутки" and
-// "Отчет за месяц", each with "Создание" (N24, N26: NRep_Cr) and "Просмотр"
-// (N25, N28: LookRep).
+// They work with what their context gives them (cmdcontext.h: the console,
+// the window of their dialogs, the status bar) and with the archive commands'
+// flows. The main window's constructor creates one ReportCommands object as
+// its child (objectName "ReportCommands") and wires "Отчеты" to it: "Отчет за
+// сутки" and "Отчет за месяц", each with "Создание" (N24, N26: NRep_Cr) and
+// "Просмотр" (N25, N28: LookRepCommand).
 //
 // "Создание": the range of the report's archive (hourly for the daily report,
 // daily for the monthly one) is read from the controller, the period window
@@ -14,7 +16,9 @@
 // commands' flow in report mode); the report is built from those tables and
 // "firmdata.ini" and shown in the print preview, where it prints and is saved
 // as PDF in the folder "REPORT". The command runs as a course of the console;
-// the status poll is held until the report's tables are filled.
+// the status poll is held until the report's tables are filled. Once a
+// dialog of the course has been answered, it goes on only while the console
+// is open.
 //
 // A report is built from what the computer holds: when a part cannot be read
 // from the controller (no link, a busy line, a state that fails its check),
@@ -31,6 +35,7 @@
 // "Просмотр": a report saved as PDF is chosen in "REPORT" and opened with the
 // desktop's PDF viewer.
 #include "archrec.h"
+#include "cmdcontext.h"
 #include "qreports.h"
 #include "task.h"
 
@@ -40,17 +45,18 @@
 
 namespace svc {
 
-class TFormMain;
 class ArchiveCommands;
 
 class ReportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ReportCommands(TFormMain& mainWindow);
+    ReportCommands(const CommandContext& context, ArchiveCommands& archives, QObject* parent = nullptr);
 
     // kind 0: daily report, 1: monthly report; run as a command.
     void NRep_Cr(int kind);
+    // "Просмотр" at once, and run as a command (after the one under way).
     void LookRep();
+    void LookRepCommand();
 
     // The open dialog of "Просмотр" (title, folder, filter -> path, "" =
     // cancelled) and what opens a chosen file (false: failed); none: the
@@ -99,12 +105,12 @@ private:
     // when it holds none. False (told) on a database error.
     bool storedRange(ArchiveCommands& ac, int archive, PackedTime& oldest, PackedTime& newest, bool& any);
     bool loadData(int kind, const PackedTime& start);
-    ArchiveCommands* archiveCommands() const;
 
     bool m_linkDown = false;       // a read of this report failed for good
     bool m_newestUnread = false;   // a part's download was left out or cut short
 
-    TFormMain& m_main;
+    CommandContext m_ctx;
+    ArchiveCommands& m_archives;
     ReportData m_data;
     ReportDocument m_doc;
     OpenChooser m_openChooser;

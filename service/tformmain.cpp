@@ -80,8 +80,35 @@ TFormMain::TFormMain(QWidget* parent, const QString& programDir) : QMainWindow(p
             Qt::QueuedConnection);
     connect(m_console.get(), &ConsoleController::importAsked, this, &TFormMain::askImport, Qt::QueuedConnection);
     FormCreate();
-    new ArchiveCommands(*this);
-    new ReportCommands(*this);
+    createCommands();
+}
+
+void TFormMain::createCommands()
+{
+    CommandContext context{*m_console, this, [this](int panel, const QString& text) { setStatusPanel(panel, text); },
+                           [this] { TimerMessage->start(); }};
+    m_archiveCommands = new ArchiveCommands(context, this);
+    m_reportCommands = new ReportCommands(context, *m_archiveCommands, this);
+    ArchiveCommands* archives = m_archiveCommands;
+    ReportCommands* reports = m_reportCommands;
+    auto wire = [this](const char* item, std::function<void()> command) {
+        if (QAction* a = menuAction(QString::fromLatin1(item))) {
+            connect(a, &QAction::triggered, this, std::move(command));
+            setCommandAvailable(a->objectName(), true);
+        }
+    };
+    const char* const readItems[ArchiveCount] = {"N12", "N14", "N16", "N17", "N32", "N36"};
+    const char* const fileItems[ArchiveCount] = {"N13", "N15", "N18", "N19", "N31", "N35"};
+    for (int i = 0; i < ArchiveCount; ++i) {
+        wire(readItems[i], [archives, i] { archives->NhdmReadClick(i); });
+        wire(fileItems[i], [archives, i] { archives->FileReadClick(i); });
+    }
+    // The state items read the state block here and show it there.
+    setArchiveStateViewer([archives](int kind, const QByteArray& state) { archives->showArchiveState(kind, state); });
+    wire("N24", [reports] { reports->NRep_Cr(DailyReport); });
+    wire("N26", [reports] { reports->NRep_Cr(MonthlyReport); });
+    wire("N25", [reports] { reports->LookRepCommand(); });
+    wire("N28", [reports] { reports->LookRepCommand(); });
 }
 
 TFormMain::~TFormMain()
@@ -580,15 +607,15 @@ Task<> TFormMain::N36Course()
     bool reopen = false;
     do {
         // MomDataCall: the hourly table topped up without asking.
-        co_await TopUpHourlyCourse(*this);
+        co_await m_archiveCommands->readCourse(ArchHour, true);
         if (m_closed)
             co_return;
         if (!hold.holds())
             hold = m_console->holdPolling();
         const ContractDay day = ContractPeriod(m_console->clock().now(), contractHour());
         ContractSums sums;
-        auto* commands = findChild<ArchiveCommands*>("ArchiveCommands");
-        ArchiveDb* db = commands ? commands->database() : nullptr;
+        ArchiveCommands* commands = m_archiveCommands;
+        ArchiveDb* db = commands->database();
         const QString table = tableSuffix().isEmpty() ? QString() : ArchiveDb::tableName(ArchHour, tableSuffix());
         if (db && !table.isEmpty() && db->tableExists(table)) {
             ArchiveDb::PeriodSums ps;

@@ -29,7 +29,9 @@
 //    `console().blocks()`;
 //  - `programDir()` is the folder below which the program keeps its folders.
 // The constructor ends by creating the archive commands (ArchiveCommands)
-// and the report commands (ReportCommands).
+// and the report commands (ReportCommands) on a context of what they use
+// (cmdcontext.h: the console, this window, its status bar), and wiring its
+// archive and report menus to them.
 #include "comport.h"
 #include "console.h"
 #include "task.h"
@@ -54,6 +56,9 @@ class QTimer;
 class modbusbox;
 
 namespace svc {
+
+class ArchiveCommands;
+class ReportCommands;
 
 class TFormMain : public QMainWindow, private ConsoleUi {
     Q_OBJECT
@@ -111,6 +116,10 @@ public:
     StatusColour statusColour() const { return m_statusColour; }
     StatusSink statusSink() { return m_console->statusSink(); }
     QTimer* timerMessage() const { return TimerMessage; }
+
+    // The archive and report commands (children of this window).
+    ArchiveCommands* archiveCommands() const { return m_archiveCommands; }
+    ReportCommands* reportCommands() const { return m_reportCommands; }
 
     // Archive-state commands ("Состояние часового архива" and its siblings):
     // the window reads the archive's state block (7 registers) and hands it to
@@ -185,6 +194,8 @@ private:
 
     void buildUi();
     void buildMenus();
+    // The archive and report commands on their context, and their menus.
+    void createCommands();
     void FormCreate();
     void FormClose();
     void buttonClick(int tag);
@@ -200,6 +211,8 @@ private:
     FileChooser m_fileChooser;
     ArchiveStateViewer m_archiveStateViewer;
     QSet<QString> m_available;
+    ArchiveCommands* m_archiveCommands = nullptr;
+    ReportCommands* m_reportCommands = nullptr;
 
     // controls
     QFrame* Panel1 = nullptr;

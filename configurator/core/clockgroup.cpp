@@ -73,17 +73,15 @@ void showClock(Session& s, NamedControls* c)
 {
     if (!c)
         return;
+    // Only shown (a control the view lacks takes nothing): the exchange
+    // goes on without waiting for the window.
     const DeviceClockRec& k = s.values.DeviceClock;
-    auto text = [c](const char* name, int v) {
-        if (c->Has(name))
-            c->SetText(name, QString::number(v));
-    };
+    auto text = [c](const char* name, int v) { c->SetText(name, QString::number(v)); };
     text("HourEdit", k.Hour);
     text("MinuteEdit", k.Minute);
     text("SecEdit", k.Second);
     text("DayEdit", k.Day);
-    if (c->Has("MonthComboBox"))
-        c->SetChoice("MonthComboBox", k.Month >= 1 && k.Month <= 12 ? k.Month - 1 : -1);
+    c->SetChoice("MonthComboBox", k.Month >= 1 && k.Month <= 12 ? k.Month - 1 : -1);
     text("YearEdit", k.Year);
 }
 

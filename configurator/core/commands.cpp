@@ -23,6 +23,8 @@ namespace {
 
 QString chooseFile(Session& s, FileChoice choice, const QString& proposed)
 {
+    if (s.exchange.closing)
+        return QString();
     return s.gate ? s.gate->ChooseFile(choice, proposed) : QString();
 }
 
@@ -90,7 +92,6 @@ void EditSettingsFromDevice(Session& s)
 void EditSettingsFromFile(Session& s)
 {
     s.exchange.UserCancelled = false;
-    s.exchange.EscPressed = false;
     const QString name = chooseFile(s, FileChoice::OpenConfig, QStringLiteral("*.vcfg"));
     if (name.isEmpty())
         return;
@@ -110,6 +111,9 @@ bool RunSettingsDialog(Session& s)
     if (!s.form)
         return false;
     for (;;) {
+        // The window closes: the form does not come again.
+        if (s.exchange.closing)
+            return false;
         const FormAction action = s.form->NextAction();
         switch (action) {
         case FormAction::Closed:
@@ -194,7 +198,7 @@ void CorrectDeviceClock(Session& s)
     if (!s.clockDialog)
         return;
     for (;;) {
-        if (!s.clockDialog->Run())
+        if (s.exchange.closing || !s.clockDialog->Run())
             return;
         if (BuildClockCommands(s, false))
             break;
@@ -223,7 +227,7 @@ void EditProfile(Session& s)
     const char oldLetter = s.values.ProfileLetter;
     auto* pp = s.Params().Get<ItemInt>("PP");
     for (;;) {
-        if (!dialog->Run())
+        if (s.exchange.closing || !dialog->Run())
             return;
         const QString input = dialog->Text("PPEdit");
         if (s.values.ProfileIsLetter) {

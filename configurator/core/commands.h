@@ -44,7 +44,8 @@ void EditSettingsFromDevice(Session& s);
 void EditSettingsFromFile(Session& s);
 // Shows the settings form until the operator closes it or confirms a write;
 // after a confirmed write the form is closed, every group written, and the
-// result is true (show it again).
+// result is true (show it again). While the window closes: false at once,
+// nothing shown.
 bool RunSettingsDialog(Session& s);
 // "Записать всё" (writeAll) or "Записать изменения": probes the controller
 // unless done, validates every group in that mode, asks "Записать параметры

@@ -159,9 +159,6 @@ void RecordSent(PendingWrite& pending, BaseElementItem& item, std::size_t before
     if (auto* f = dynamic_cast<ItemFloat*>(&item)) {
         s.isFloat = true;
         s.floatValue = f->value;
-        // The number as sent (a portion at its bound goes out above it).
-        if (!TextToFloat(QString::fromStdString(s.text), s.sentNumber))
-            s.sentNumber = f->value;
     } else if (auto* i = dynamic_cast<ItemInt*>(&item)) {
         s.intValue = i->value;
     }
@@ -186,11 +183,15 @@ int VerifySent(Session& s, const SentValue& sent)
         auto* f = dynamic_cast<ItemFloat*>(item);
         double got = 0.0;
         int echoDecimals = 0;
-        if (!ParseEchoedReal(item->ReplyKey(), got, echoDecimals, reply))
+        if (!ParseRealAsWritten(item->ReplyKey(), got, echoDecimals, reply))
             return 1;
         if (!f)
             return 0;
-        if (!EchoConfirms(sent.sentNumber, got, echoDecimals)) {
+        // What the controller was known to hold before this write: a cut
+        // echo showing it may be a refusal.
+        const std::optional<double> previous =
+            f->HasConfirmedValue() ? std::optional<double>(f->ConfirmedValue()) : std::nullopt;
+        if (!EchoConfirms(sent.text, got, echoDecimals, previous)) {
             f->value = got;
             f->noValue = false;
             f->ConfirmValue();

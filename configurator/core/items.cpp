@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace conf {
@@ -30,30 +32,131 @@ std::string fixed(double v, int digits)
     return std::string(buf, res.ptr);
 }
 
-// The digits behind the point of the shortest fixed text that reads back as v.
-int carriedDigits(double v)
+// The shortest fixed text that reads back as v.
+std::string shortestFixed(double v)
 {
     char buf[512];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (res.ec != std::errc())
-        return 0;
-    const std::string_view t(buf, std::size_t(res.ptr - buf));
+        return std::string();
+    return std::string(buf, res.ptr);
+}
+
+// The digits behind the point of the shortest fixed text that reads back as v.
+int carriedDigits(double v)
+{
+    const std::string t = shortestFixed(v);
     const std::size_t point = t.find('.');
-    return point == std::string_view::npos ? 0 : int(t.size() - point - 1);
+    return point == std::string::npos ? 0 : int(t.size() - point - 1);
+}
+
+// v with at least `least` decimals: the digits that carry it (up to `most`
+// of them, rounded beyond), padded with zeros to `least`.
+std::string textWithDecimals(double v, int least, int most)
+{
+    const int carried = carriedDigits(v);
+    const int digits = std::max(least, std::min(carried, most));
+    if (carried > digits)
+        return fixed(v, digits);
+    std::string t = shortestFixed(v);
+    if (t.empty())
+        return fixed(v, digits);
+    if (digits > carried) {
+        if (carried == 0)
+            t += '.';
+        t.append(std::size_t(digits - carried), '0');
+    }
+    return t;
+}
+
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal number's text ("-12.39", "0.5", "30") cut to `decimals`
+// digits behind the point, toward zero; nothing for any other text.
+std::optional<double> cutText(std::string_view s, int decimals)
+{
+    std::size_t i = 0;
+    std::string out;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+        if (s[i] == '-')
+            out += '-';
+        ++i;
+    }
+    const std::size_t intFrom = i;
+    while (i < s.size() && isDigitChar(s[i]))
+        out += s[i++];
+    const bool intDigits = i > intFrom;
+    if (!intDigits)
+        out += '0';
+    std::string frac;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigitChar(s[i]))
+            frac += s[i++];
+    }
+    if (i != s.size() || (!intDigits && frac.empty()))
+        return std::nullopt;
+    frac.resize(std::size_t(std::max(decimals, 0)), '0');
+    if (!frac.empty())
+        out += '.' + frac;
+    double v = 0.0;
+    const auto res = std::from_chars(out.data(), out.data() + out.size(), v);
+    if (res.ec != std::errc() || res.ptr != out.data() + out.size())
+        return std::nullopt;
+    return v;
+}
+
+bool sameNumber(double a, double b, int decimals)
+{
+    return std::fabs(a - b) <= 1e-9 * std::pow(10.0, -std::max(decimals, 0));
+}
+
+// The echo is `number` rounded to its decimals, give or take the rounding
+// of a controller that holds the number as a 32-bit float.
+bool roundsTo(double number, double echo, int decimals)
+{
+    const double half = 0.5 * std::pow(10.0, -std::max(decimals, 0));
+    // A controller holding a 32-bit float is off by at most half of the
+    // float's last bit (2^-24 of the value) before it rounds for the echo;
+    // the rest allows for the doubles' own rounding.
+    const double floatNoise = std::max(std::fabs(number), std::fabs(echo)) * std::ldexp(1.0, -24);
+    return std::fabs(echo - number) <= half * (1 + 1e-9) + floatNoise;
+}
+
+// The echo is the text cut to its decimals, or the number's 32-bit float
+// (written out whole) cut to them.
+bool cutsTo(std::string_view text, double number, double echo, int decimals)
+{
+    const std::optional<double> cut = cutText(text, decimals);
+    if (cut && sameNumber(*cut, echo, decimals))
+        return true;
+    if (!(std::fabs(number) <= double(std::numeric_limits<float>::max())))
+        return false;
+    const float asFloat = static_cast<float>(number);
+    // The float's exact decimal expansion ends long before 60 places for
+    // any portion or rate a controller holds.
+    const std::optional<double> floatCut = cutText(fixed(double(asFloat), 60), decimals);
+    return floatCut && sameNumber(*floatCut, echo, decimals);
 }
 
 } // namespace
 
-bool EchoConfirms(double sent, double echo, int echoDecimals)
+bool EchoConfirms(const std::string& sentText, double echo, int echoDecimals, std::optional<double> previous)
 {
-    if (!std::isfinite(sent) || !std::isfinite(echo))
+    double sent = 0.0;
+    const auto res = std::from_chars(sentText.data(), sentText.data() + sentText.size(), sent);
+    if (res.ec != std::errc() || !std::isfinite(sent) || !std::isfinite(echo))
         return false;
-    const double half = 0.5 * std::pow(10.0, -std::max(echoDecimals, 0));
-    // A controller holding a 32-bit float is off by at most half of the
-    // float's last bit (2^-24 of the value) before it rounds for the echo;
-    // the rest allows for the doubles' own rounding.
-    const double floatNoise = std::max(std::fabs(sent), std::fabs(echo)) * std::ldexp(1.0, -24);
-    return std::fabs(echo - sent) <= half * (1 + 1e-9) + floatNoise;
+    if (roundsTo(sent, echo, echoDecimals))
+        return true;
+    if (!cutsTo(sentText, sent, echo, echoDecimals))
+        return false;
+    // Cut, but perhaps the controller's old value: a controller that kept it
+    // would have answered the same.
+    if (previous && std::isfinite(*previous)
+        && (roundsTo(*previous, echo, echoDecimals) || cutsTo(shortestFixed(*previous), *previous, echo, echoDecimals)))
+        return false;
+    return true;
 }
 
 // ---- BaseElementItem -----------------------------------------------------
@@ -248,6 +351,12 @@ std::string ItemFloat::ValueText(double v) const
 {
     return fixed(v, std::max(m_writeDigits, std::min(carriedDigits(v), kMaxValueDigits)));
 }
+std::string ItemFloat::FileText(double v) const
+{
+    const bool asFileGave = m_loadedFromFile && m_fileDecimals >= 0 && v == m_fileValue;
+    const int least = asFileGave ? m_fileDecimals : m_displayDigits;
+    return textWithDecimals(v, least, std::max(least, kMaxValueDigits));
+}
 
 bool ItemFloat::LoadFromText(const ParseSource& src)
 {
@@ -255,11 +364,22 @@ bool ItemFloat::LoadFromText(const ParseSource& src)
     double v = 0.0;
     const bool ok = ParseFloatField(src.reply ? m_replyKey : m_fileKey, v, src, &m_replyDecimals);
     m_loadedFromFile = !src.reply;
+    m_fileDecimals = -1;
     if (ok) {
         value = v;
         noValue = false;
         m_hasConfirmed = src.reply;
         m_confirmed = v;
+        if (!src.reply) {
+            // The decimals the file wrote the value with (found again quietly:
+            // the number has just been read).
+            const ParseSource quiet {src.text, false, nullptr};
+            double again = 0.0;
+            int written = -1;
+            if (ParseRealAsWritten(m_fileKey, again, written, quiet) && again == v)
+                m_fileDecimals = std::min(written, kMaxFileDecimals);
+            m_fileValue = v;
+        }
     }
     return FinishLoad(ok);
 }
@@ -289,9 +409,10 @@ int ItemFloat::VerifyWritten(const ParseSource& src)
         return 0;
     double dv = 0.0;
     int echoDecimals = 0;
-    if (!ParseEchoedReal(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
+    if (!ParseRealAsWritten(src.reply ? m_replyKey : m_fileKey, dv, echoDecimals, src))
         return 1;
-    if (!EchoConfirms(value, dv, echoDecimals)) {
+    const std::optional<double> previous = m_hasConfirmed ? std::optional<double>(m_confirmed) : std::nullopt;
+    if (!EchoConfirms(ValueText(value), dv, echoDecimals, previous)) {
         value = dv;
         m_confirmed = dv;
         m_hasConfirmed = true;
@@ -308,13 +429,14 @@ std::string ItemFloat::FileLine()
 {
     if (noValue)
         return std::string();
-    return m_fileKey + ValueText(value);
+    return m_fileKey + FileText(value);
 }
 
 void ItemFloat::ClearValue()
 {
     noValue = true;
     m_hasConfirmed = false;
+    m_fileDecimals = -1;
     TickEnableBox(false);
     ShowValue();
 }

@@ -35,16 +35,26 @@
 // stands for the value it shows (so an untouched value shown rounded is not
 // rewritten, and "Записать всё" sends the controller's own value, or the
 // file's); any other text is the number typed, range-checked and sent as
-// typed, also where it rounds to the text shown. A real is sent and saved
-// with the digits that carry it, at least the write format's (one decimal
-// more than shown), so that a configuration file carries what the
-// controller holds and a value from a file reaches the controller whole.
+// typed, also where it rounds to the text shown. A real is sent with the
+// digits that carry it, at least the write format's (one decimal more than
+// shown), so that a value from a file reaches the controller whole.
+//
+// A real is saved with the decimals its edit shows, and with more only
+// where the value carries more than those show (a controller's or a file's
+// finer value, a finer number typed), never with trailing zeros beyond
+// them; a value still as a configuration file gave it is saved as that file
+// wrote it (its decimals, trailing zeros and all), so that a file loaded and
+// saved again unchanged is the same file.
 //
 // The echo of a written real confirms it when it is the value sent rounded
-// to the echo's own decimals (EchoConfirms): a controller may show fewer
-// digits than it was sent, but an echo that no rounding of the value sent
-// gives is the controller's old or another value.
+// to the echo's own decimals, or cut to them (a controller that drops the
+// digits it does not keep), also of the value as the 32-bit float a
+// controller holds (EchoConfirms). A cut echo that shows the controller's
+// value from before the write confirms nothing: the controller may have
+// kept its old value, and only rounding tells the two apart. Any other echo
+// is the controller's old or another value.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "parsers.h"
@@ -61,11 +71,15 @@ bool IsWriteAllMode(const Session& s);
 void SetWriteAllMode(Session& s);
 void SetWriteChangesMode(Session& s);
 
-// Whether a controller's echo of a written real confirms the value sent:
-// the echo equals the value rounded to the echo's own decimals, that is,
-// lies within half of its last digit of it, give or take the rounding of a
-// controller that holds the value as a 32-bit float.
-bool EchoConfirms(double sent, double echo, int echoDecimals);
+// Whether a controller's echo of a written real confirms the text sent
+// (`sentText`, a plain decimal number): the echo, read with `echoDecimals`
+// digits behind the point, is the number sent rounded to them (give or take
+// the rounding of a controller that holds it as a 32-bit float), or cut to
+// them (of the text sent, or of the number as a 32-bit float). A cut echo
+// confirms only when it does not also show `previous`, the value the
+// controller was known to hold before the write.
+bool EchoConfirms(const std::string& sentText, double echo, int echoDecimals,
+                  std::optional<double> previous = std::nullopt);
 
 // The integer no-value marker (the least 32-bit integer).
 constexpr std::int32_t ItemNoValue = INT32_MIN;
@@ -242,10 +256,17 @@ public:
     // "." always: the display text and the write text of a number.
     std::string FormatDisplay(double v) const;
     std::string FormatWrite(double v) const;
-    // The text a value is sent and saved with: the digits that carry it
-    // (up to kMaxValueDigits behind the point), at least the write format's.
+    // The text a value is sent with: the digits that carry it (up to
+    // kMaxValueDigits behind the point), at least the write format's.
     std::string ValueText(double v) const;
+    // The text a value is saved with: the display format's decimals, more
+    // where it carries more (up to kMaxValueDigits), no zeros beyond; the
+    // value last loaded from a file, while the item still holds it, with the
+    // decimals the file gave it.
+    std::string FileText(double v) const;
     static constexpr int kMaxValueDigits = 9;
+    // A file's decimals are kept up to this many.
+    static constexpr int kMaxFileDecimals = 30;
 
     double ConfirmedValue() const { return m_confirmed; }
 
@@ -258,6 +279,10 @@ private:
     double m_confirmed = 0.0;
     bool m_hasConfirmed = false;
     int m_replyDecimals = -1;
+    // The value of the last load from a file and the decimals it was written
+    // with there (-1: not loaded from a file).
+    double m_fileValue = 0.0;
+    int m_fileDecimals = -1;
 };
 
 // The item of a parameter without a control (kinds as ParamKind numbers

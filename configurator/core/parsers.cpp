@@ -252,7 +252,7 @@ int numberDecimals(std::string_view s, std::size_t from, std::size_t to)
 
 } // namespace
 
-bool ParseEchoedReal(const std::string& key, double& out, int& decimals, const ParseSource& src)
+bool ParseRealAsWritten(const std::string& key, double& out, int& decimals, const ParseSource& src)
 {
     std::string_view area;
     std::size_t p = locateValue(key, src, area);

@@ -52,11 +52,11 @@ bool ParseIntField(const std::string& key, int& out, const ParseSource& src);
 // leading digit run (0 when there is none or the number begins with a sign).
 bool ParseFloatField(const std::string& key, double& out, const ParseSource& src, int* decimals = nullptr);
 
-// A real the controller echoes behind the key, with the number of decimals
-// it was given with: the digits behind the point, less a decimal exponent
-// ("-1.25" 2, "30" 0, "1.5e-3" 4), never below 0. Finds and reports as
-// ParseFloatField.
-bool ParseEchoedReal(const std::string& key, double& out, int& decimals, const ParseSource& src);
+// A real behind the key (the controller's echo of a write, a file's value),
+// with the number of decimals it was written with: the digits behind the
+// point, less a decimal exponent ("-1.25" 2, "30" 0, "1.5e-3" 4), never
+// below 0. Finds and reports as ParseFloatField.
+bool ParseRealAsWritten(const std::string& key, double& out, int& decimals, const ParseSource& src);
 
 // One character behind the key and its blanks, which must not be a digit.
 // Failure shows kLetterInputError only when `report` is set.

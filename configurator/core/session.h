@@ -56,8 +56,8 @@ struct SentValue {
     bool isFloat = false;
     std::int32_t intValue = 0;
     double floatValue = 0.0;    // reals: the item's value
-    double sentNumber = 0.0;    // reals: the number the request carries
-    std::string text;       // the value as it went into the request
+    std::string text;       // the value as it went into the request (a
+                            // portion at its bound goes out above it)
 };
 
 struct PendingWrite {
@@ -158,7 +158,8 @@ struct Link {
 
 // The exchange under way, and the cancel flags around it. The exchange runs
 // on one thread (the session's); the window's thread raises EscPressed and
-// closing.
+// closing. Together they are the command's cancel request: the exchange
+// looks at it and never forgets it.
 struct ExchangeState {
     // The request Exchange() sends (read or write prefix, the command, CR);
     // callers put it here (SetSendBuffer). It ends at its first NUL byte.
@@ -170,9 +171,13 @@ struct ExchangeState {
     ExchangeTimeouts timing;
     static constexpr qint64 kNoExchangeYet = std::numeric_limits<qint64>::min();
     qint64 lastStart = kNoExchangeYet;   // steady-clock ns when the last exchange began
-    // The operator pressed Esc (the window's Esc hook raises it).
+    // The operator pressed Esc while the command ran (the window's Esc hook
+    // raises it). It holds until the window forgets it: when a command
+    // starts, and when the operator hands a waiting command a new action
+    // (a button of the settings form, a dialog closed).
     std::atomic<bool> EscPressed {false};
-    // The window side has gone: every exchange ends at once, as cancelled.
+    // The window is closing (or has gone): every exchange ends at once, as
+    // cancelled, and no form or dialog of the command comes again.
     std::atomic<bool> closing {false};
     bool UserCancelled = false;   // the last exchange was ended by Esc
     // Requests the peer declared dropped (DeclareNoAnswer, any thread), and

@@ -47,6 +47,9 @@ QByteArray markerName(const QByteArray& marker)
     return marker.mid(i);
 }
 
+// The operator pressed Esc during the command, or the window is closing.
+bool cancelRequested(const ExchangeState& x) { return x.EscPressed || x.closing; }
+
 void appendLog(Session& s, const QString& text)
 {
     if (s.view)
@@ -199,8 +202,10 @@ void ListComPorts(Session& s)
 
 bool OpenDeviceLink(Session& s)
 {
+    // An Esc pressed while the command runs is not forgotten here (it is
+    // forgotten when a command starts and when the operator hands it a new
+    // action): the link is opened again in the middle of a command too.
     s.exchange.UserCancelled = false;
-    s.exchange.EscPressed = false;
     s.link.BaudRate = 19200;
     OpenSerialPort(s, ChosenPortNumber(s));
     if (!IsPortOpen(s))
@@ -246,7 +251,7 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
     const qint64 start = nowNs();
     qint64 last = start;
     for (;;) {
-        if (s.exchange.EscPressed)
+        if (cancelRequested(s.exchange))
             break;
         char byte = 0;
         uint32_t done = 0;
@@ -278,13 +283,20 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
 
 int Transact(Session& s, const QByteArray& request, int* received)
 {
-    s.exchange.EscPressed = false;
     s.exchange.UserCancelled = false;
+    if (received)
+        *received = 0;
+    // A cancel already requested sends nothing.
+    if (cancelRequested(s.exchange)) {
+        ClearReply(s);
+        s.exchange.UserCancelled = true;
+        return 4;
+    }
     SendFrame(s, request);
     const int n = ReceiveReply(s, s.exchange.timing.firstByteMs, s.exchange.timing.gapMs);
     if (received)
         *received = n;
-    if (s.exchange.EscPressed) {
+    if (cancelRequested(s.exchange)) {
         s.exchange.UserCancelled = true;
         return 4;
     }
@@ -325,7 +337,7 @@ uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, b
     x.lastStart = nowNs();
 
     if (x.closing) {
-        // The window side has gone: nothing more is sent.
+        // The window is closing: nothing more is sent.
         x.UserCancelled = true;
         return 0;
     }
@@ -341,6 +353,12 @@ uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, b
     uint8_t result = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         progress.attempt(attempt);
+        // An Esc (or the closing) that came as the attempt before ended:
+        // cancelled, nothing more is sent.
+        if (cancelRequested(x)) {
+            x.UserCancelled = true;
+            break;
+        }
         appendLog(s, QString());
         appendLog(s, QStringLiteral("Запрос:"));
         appendLog(s, ControllerTextForScreen(request));
@@ -367,8 +385,16 @@ uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, b
             break;
         }
     }
-    if (result != 1 && x.timing.failPauseMs > 0)
-        QThread::msleep(uint32_t(x.timing.failPauseMs));
+    // An Esc that came as the last attempt ended still cancels.
+    if (result == 0 && cancelRequested(x))
+        x.UserCancelled = true;
+    // The pause after a failure; none while the window closes, which also
+    // cuts one short.
+    if (result != 1 && x.timing.failPauseMs > 0) {
+        const qint64 end = nowNs() + qint64(x.timing.failPauseMs) * 1000000;
+        while (!x.closing && nowNs() < end)
+            QThread::msleep(uint32_t(std::clamp<qint64>((end - nowNs()) / 1000000, 1, 10)));
+    }
     return result;
 }
 

@@ -12,9 +12,11 @@
 //
 // The session's state (link, request and reply, pacing, flags) is in
 // session.h. An exchange blocks its thread (the session's command thread, off
-// the window's) until it ends; it looks at EscPressed, which the window's Esc
-// hook raises, between two reads of at most ExchangeTimeouts::pollSliceMs.
-// It tells the gate when it begins, makes an attempt and ends.
+// the window's) until it ends; it looks at the cancel request (EscPressed,
+// which the window's Esc hook raises, and closing) before every attempt and
+// between two reads of at most ExchangeTimeouts::pollSliceMs. Nothing here
+// forgets a cancel request. It tells the gate when it begins, makes an
+// attempt and ends.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -44,9 +46,10 @@ void ListComPorts(Session& s);
 // The port number at ComPortIndex (0 when the index is not a valid position).
 int ChosenPortNumber(const Session& s);
 
-// Link set-up of every device command: clears UserCancelled and EscPressed,
-// opens the chosen port at 19200 baud, shows and empties the main view's
-// log. False when the port did not open (a message was shown).
+// Link set-up of every device command: clears UserCancelled (not EscPressed:
+// a cancel requested during the command holds), opens the chosen port at
+// 19200 baud, shows and empties the main view's log. False when the port did
+// not open (a message was shown).
 bool OpenDeviceLink(Session& s);
 
 // ---- exchange -------------------------------------------------------------------
@@ -56,15 +59,17 @@ bool OpenDeviceLink(Session& s);
 void SendFrame(Session& s, const QByteArray& frame);
 // Collects a reply into the session's reply until it ends with ESC "[?25h", 1600 bytes
 // have come, no byte came within firstByteMs, gapMs passed after the last byte,
-// or EscPressed is set. Returns the number of bytes stored.
+// or a cancel is requested (EscPressed, closing). Returns the number of bytes
+// stored.
 int ReceiveReply(Session& s, int firstByteMs, int gapMs);
 // The peer on the line (a simulated controller) tells that it has dropped the
 // request sent last, so no byte of a reply will come: the wait for its first
 // byte ends at once, as if its limit had passed. Any thread may call it.
 void DeclareNoAnswer(Session& s);
-// Clears EscPressed and UserCancelled, sends the request and collects the
-// reply; 4 when Esc ended it (UserCancelled is then set), otherwise 0. The
-// count goes to *received.
+// Clears UserCancelled, sends the request and collects the reply; 4 when a
+// cancel request (Esc, closing) ended it, or came before it (nothing is sent
+// then): UserCancelled is then set; otherwise 0. The count goes to
+// *received.
 int Transact(Session& s, const QByteArray& request, int* received);
 
 // One exchange with the session's request (SetSendBuffer): pacing (DelayReq ms since the
@@ -72,10 +77,13 @@ int Transact(Session& s, const QByteArray& request, int* received);
 // holds echo, ESC "[?25l" and marker (or marker is null); 2 with partialOk and
 // only the marker without its last character, for markers whose group name
 // has more than one letter (CR LF CR LF "MD" accepts CR LF CR LF "M"; a
-// one-letter name such as CR LF CR LF "R" is never shortened); 0 failed. An Esc seen before the first attempt or during a reply
-// ends the exchange as cancelled: result 0 with UserCancelled set. Every
+// one-letter name such as CR LF CR LF "R" is never shortened); 0 failed. A
+// cancel request (an Esc, the closing) seen before the first attempt, between
+// two attempts, during a reply or as the last attempt ends ends the exchange
+// as cancelled: result 0 with UserCancelled set, nothing more sent. Every
 // attempt is logged into the session's main view (when it has one). Any
-// result but 1 is followed by a short pause (ExchangeTiming.failPauseMs).
+// result but 1 is followed by a short pause (ExchangeTiming.failPauseMs),
+// which the closing skips.
 uint8_t Exchange(Session& s, const QByteArray& echo, const QByteArray& marker, bool partialOk);
 
 // Forgets the start of the previous exchange, so the next one does not wait.

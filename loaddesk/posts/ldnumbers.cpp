@@ -1,7 +1,11 @@
 #include "ldnumbers.h"
 
+#include "cp1251.h"
+#include "ldlinkoptions.h"
+
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -37,6 +41,66 @@ QString wholeNumberText(const QVariant& value)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
+int massDecimals(double value)
+{
+    // As the format chooses them, by the value in single precision.
+    const double v = double(float(value));
+    for (const FloatStep& step : MassFormat().steps)
+        if (v < step.below)
+            return std::max(step.decimals, 0);
+    return std::max(MassFormat().otherwise, 0);
+}
+
+namespace {
+
+int decimalsOf(const QString& text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// The value with `decimals` decimals, rounded; zero without a sign.
+QString fixed(double v, int decimals)
+{
+    QString t = QString::number(v, 'f', decimals);
+    if (t.startsWith(QLatin1Char('-')) && QString(t).remove(QLatin1Char('-')).remove(QLatin1Char('.')).remove(QLatin1Char('0')).isEmpty())
+        t.remove(0, 1);                           // "-0.00": rounded to zero
+    return t;
+}
+
+// At least the decimals of the format of masses.
+QString withMassDecimals(const QString& text, double v)
+{
+    const int d = massDecimals(v);
+    return decimalsOf(text) < d ? fixed(v, d) : text;
+}
+
+int entryLength(const QString& text) { return int(toCp1251(text).size()); }
+
+// The mass's text in at most `room` characters: as given, else rounded to
+// fewer decimals, else in the format of masses, else cut.
+QString fitMass(const QString& text, std::optional<double> value, int room)
+{
+    if (entryLength(text) <= room)
+        return text;
+    if (value) {
+        for (int d = decimalsOf(text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'))) - 1; d >= 0; --d) {
+            const QString t = fixed(*value, d);
+            if (entryLength(t) <= room)
+                return t;
+        }
+        const QString part = FloatToText(float(*value), MassFormat());
+        if (entryLength(part) <= room)
+            return part;
+    }
+    QString t = text;
+    while (!t.isEmpty() && entryLength(t) > room)
+        t.chop(t.size() >= 2 && t.back().isLowSurrogate() ? 2 : 1);
+    return t;
+}
+
+} // namespace
+
 std::optional<QString> massEntryText(const QString& typed)
 {
     const std::optional<double> v = parseNumber(typed);
@@ -47,11 +111,35 @@ std::optional<QString> massEntryText(const QString& typed)
     static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(\\.?)(\\d*)$"));
     const QRegularExpressionMatch m = plain.match(t);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
-        return wholeNumberText(*v);
+        return withMassDecimals(wholeNumberText(*v), *v);
     const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
     const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
     const QString frac = m.captured(4);
-    return sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac);
+    return withMassDecimals(sign + whole + (frac.isEmpty() ? QString() : QLatin1Char('.') + frac), *v);
+}
+
+QString massShownText(double mass)
+{
+    return withMassDecimals(wholeNumberText(mass), mass);
+}
+
+QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass)
+{
+    const QString typed = massField.trimmed();
+    const std::optional<double> mass = parseNumber(typed);
+    if (runWay) {
+        // A mass that is not a number counts as an empty field here.
+        const QString odor = QLatin1Char(';') + (odorantMass ? FloatToText(float(*odorantMass), MassFormat())
+                                                             : QStringLiteral("-"));
+        if (!mass)
+            return odor;
+        return fitMass(*massEntryText(typed), mass, kEntryTextChars - entryLength(odor)) + odor;
+    }
+    const QString odor = QLatin1Char(';') + (odorantMass ? QString::asprintf("%.4f", *odorantMass) : QStringLiteral("-"));
+    if (typed.isEmpty())
+        return odor;
+    const QString before = odor + QLatin1Char(';');
+    return before + fitMass(massField, mass, std::max(0, kEntryTextChars - entryLength(before)));
 }
 
 } // namespace ld

@@ -103,7 +103,7 @@ SummaryTexts SessionSummary(double lpgMass, const std::vector<PostRow>& runs, co
     SummaryTexts t;
     const float mass = float(lpgMass);
     if (mass > 0) {
-        t.massa = wholeNumberText(lpgMass);     // as the operator entered it
+        t.massa = massShownText(lpgMass);       // as entered, with at least the decimals of masses
         t.konc = odorKnown ? num(odor / mass) : kUnknownAmount;
         t.proc = odorKnown ? num(odor / mass * 0.0001f) : kUnknownAmount;
     } else {

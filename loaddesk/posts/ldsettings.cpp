@@ -28,9 +28,9 @@ QString CutAtSemicolon(const QString& text)
 const std::array<LinkLimit, 7>& LinkLimits()
 {
     static const std::array<LinkLimit, 7> l{{
-        {"ModbusAddr", 1, 247, ""},
-        {"Port", 1, 255, "COM"},
-        {"Baudrate", 110, 256000, ""},
+        {"ModbusAddr", 0, 4294967295LL, ""},
+        {"Port", 1, 2147483647, "COM"},
+        {"Baudrate", 1, 2147483647, ""},
         {"Retries", 1, 255, ""},
         {"Pause_msec", 0, 86400000, ""},
         {"ByteTimeout_msec", 0, 86400000, ""},
@@ -87,6 +87,47 @@ QString LinkValueError(const QString& key, const QString& written)
     return QString();
 }
 
+std::optional<qint64> LinkValue(const QString& key, const QString& written)
+{
+    const LinkLimit* l = limitOf(key);
+    if (!l || !LinkValueError(key, written).isEmpty())
+        return std::nullopt;
+    return wholeNumber(*l, written);
+}
+
+QString StoredText(const PostSettings& s, const QString& key)
+{
+    if (s.refused.contains(key))
+        return s.refused.value(key);
+    const qint64 v = key == QLatin1String("ModbusAddr")         ? qint64(s.slaveAddress)
+                     : key == QLatin1String("Port")             ? qint64(s.port)
+                     : key == QLatin1String("Baudrate")         ? qint64(s.baud)
+                     : key == QLatin1String("Retries")          ? qint64(s.retries)
+                     : key == QLatin1String("Pause_msec")       ? qint64(s.pause)
+                     : key == QLatin1String("ByteTimeout_msec") ? qint64(s.byteTimeout)
+                                                                : qint64(s.replyTimeout);
+    const LinkLimit* l = limitOf(key);
+    return (l ? QString::fromLatin1(l->prefix) : QString()) + QString::number(v);
+}
+
+void SetLinkValue(PostSettings& s, const QString& key, qint64 v)
+{
+    if (key == QLatin1String("ModbusAddr"))
+        s.slaveAddress = uint32_t(v);
+    else if (key == QLatin1String("Port"))
+        s.port = uint32_t(v);
+    else if (key == QLatin1String("Baudrate"))
+        s.baud = uint32_t(v);
+    else if (key == QLatin1String("Retries"))
+        s.retries = uint8_t(v);
+    else if (key == QLatin1String("Pause_msec"))
+        s.pause = uint32_t(v);
+    else if (key == QLatin1String("ByteTimeout_msec"))
+        s.byteTimeout = uint32_t(v);
+    else if (key == QLatin1String("ReplyTimeout_sec"))
+        s.replyTimeout = uint32_t(v);
+}
+
 QStringList RefusedTexts(const PostSettings& s)
 {
     QStringList out;
@@ -109,31 +150,18 @@ void loadOne(const IniFile& ini, int post, PostSettings& s, QStringList* refused
     s.refused.clear();
     // Each link value: used as read when the link can run with it, else kept
     // as written among the refused ones (the field keeps its default).
-    auto value = [&](const char* key, const QString& def) -> std::optional<qint64> {
-        const QString k = QString::fromLatin1(key);
-        const QString written = CutAtSemicolon(ini.readString(sec, k, def));
-        const QString why = LinkValueError(k, written);
-        if (why.isEmpty())
-            return wholeNumber(*limitOf(k), written);
+    for (const LinkLimit& l : LinkLimits()) {
+        const QString k = QString::fromLatin1(l.key);
+        const QString written = CutAtSemicolon(ini.readString(sec, k, StoredText(d, k)));
+        if (const std::optional<qint64> v = LinkValue(k, written)) {
+            SetLinkValue(s, k, *v);
+            continue;
+        }
         s.refused.insert(k, written);
         if (refused)
-            *refused << QStringLiteral("Файл настроек %1, раздел [%2], ключ %3: %4").arg(file, sec, k, why);
-        return std::nullopt;
-    };
-    if (const auto v = value("ModbusAddr", QString::number(d.slaveAddress)))
-        s.slaveAddress = uint8_t(*v);
-    if (const auto v = value("Port", QStringLiteral("COM%1").arg(d.port)))
-        s.port = uint32_t(*v);
-    if (const auto v = value("Baudrate", QString::number(d.baud)))
-        s.baud = uint32_t(*v);
-    if (const auto v = value("Retries", QString::number(d.retries)))
-        s.retries = uint8_t(*v);
-    if (const auto v = value("Pause_msec", QString::number(d.pause)))
-        s.pause = uint32_t(*v);
-    if (const auto v = value("ByteTimeout_msec", QString::number(d.byteTimeout)))
-        s.byteTimeout = uint32_t(*v);
-    if (const auto v = value("ReplyTimeout_sec", QString::number(d.replyTimeout)))
-        s.replyTimeout = uint32_t(*v);
+            *refused << QStringLiteral("Файл настроек %1, раздел [%2], ключ %3: %4")
+                            .arg(file, sec, k, LinkValueError(k, written));
+    }
     s.setTitle(CutAtSemicolon(ini.readString(sec, QStringLiteral("Title"), d.title)));
 }
 
@@ -142,7 +170,7 @@ void saveOne(IniFile& ini, int post, const PostSettings& s)
     const QString sec = section(post);
     ini.eraseSection(sec);   // rewritten in this order
     // The 32-bit fields are unsigned: written as such, so that what was read reads again.
-    ini.writeInteger(sec, QStringLiteral("ModbusAddr"), s.slaveAddress);
+    ini.writeString(sec, QStringLiteral("ModbusAddr"), QString::number(s.slaveAddress));
     ini.writeString(sec, QStringLiteral("Port"), QStringLiteral("COM%1").arg(s.port));
     ini.writeString(sec, QStringLiteral("Baudrate"), QString::number(s.baud));
     ini.writeInteger(sec, QStringLiteral("Retries"), s.retries);

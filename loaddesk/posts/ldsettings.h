@@ -7,11 +7,15 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace ld {
 
 struct PostSettings {
-    uint8_t slaveAddress = 1;
+    // As read: an address no controller can have (0, above 247) is kept, and
+    // its post tells "Адрес вне допустимого диапазона" at every attempt to
+    // connect until the link dialog sets another.
+    uint32_t slaveAddress = 1;
     uint32_t port = 1;
     uint32_t baud = 19200;
     uint8_t retries = 2;
@@ -26,10 +30,10 @@ struct PostSettings {
     QMap<QString, QString> refused;
 
     // Getters and setters the link dialog uses.
-    uint8_t getSlaveAddress() const { return slaveAddress; }
-    void setSlaveAddress(uint8_t v) { slaveAddress = v; }
+    uint32_t getSlaveAddress() const { return slaveAddress; }
+    void setSlaveAddress(uint32_t v) { slaveAddress = v; }
     uint32_t getPort() const { return port; }
-    void setPort(uint8_t v) { port = v; }
+    void setPort(uint32_t v) { port = v; }
     uint32_t getBaud() const { return baud; }
     void setBaud(uint32_t v) { baud = v; }
     uint8_t getRetries() const { return retries; }
@@ -48,11 +52,14 @@ struct PostSettings {
 // The text up to its first ';', trimmed (at most 79 characters before the ';').
 QString CutAtSemicolon(const QString& text);
 
-// What the line allows for each link value of the settings file: a port,
-// address or baud rate the serial line can take, at least one attempt and a
-// reply time-out, no time beyond a day. A post connects on any value inside
-// (the link dialog asks for its narrower ranges only when the operator
-// accepts it).
+// What the line allows for each link value of the settings file: a whole
+// number; a port and a baud rate the serial layer takes (its port number and
+// rate are an int: a port from 1, a rate above 0, which it sets within
+// 110...256000); at least one attempt (of at most 255) and a reply time-out;
+// no time beyond a day; an address the field holds (one no controller can
+// have is the connection's own concern: "Адрес вне допустимого диапазона").
+// A post connects on any value inside (the link dialog asks for its narrower
+// ranges only for a value the operator changes).
 struct LinkLimit {
     const char* key;        // INI key
     qint64 lo, hi;
@@ -63,9 +70,19 @@ const std::array<LinkLimit, 7>& LinkLimits();
 // является целым числом" or "значение x вне допустимого диапазона lo...hi";
 // empty when the link can run with it.
 QString LinkValueError(const QString& key, const QString& written);
+// The number of a value as written when the link can run with it ("COM7"
+// gives 7); none when it is refused.
+std::optional<qint64> LinkValue(const QString& key, const QString& written);
+// The key's value as the post holds it, as the settings file writes it: a
+// refused value as written, else its number ("COM7" for the port).
+QString StoredText(const PostSettings& s, const QString& key);
+// Sets the key's field to a number that passed LinkValue().
+void SetLinkValue(PostSettings& s, const QString& key, qint64 value);
 // The post's refused values, one text each: "ключ Port: значение COM0 вне
-// допустимого диапазона COM1...COM255".
+// допустимого диапазона COM1...COM2147483647".
 QStringList RefusedTexts(const PostSettings& s);
+// An address a controller can have (1...247); the post connects only on one.
+inline bool SlaveAddressInRange(uint32_t address) { return address >= 1 && address <= 247; }
 
 // Reads both posts' sections. Every value the link cannot run with is
 // refused: it is kept as written in the post's `refused` (its field keeps

@@ -343,10 +343,10 @@ PostOutcome PostController::on(const postevent::ConnectTick&)
     return {};
 }
 
-bool PostController::connectPort(int address)
+bool PostController::connectPort(uint32_t address)
 {
     const PostSettings& ps = m_settings;
-    if (address <= 0 || address > 247) {
+    if (!SlaveAddressInRange(address)) {
         show(PostShown::NoLink);
         emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
         return false;
@@ -1540,20 +1540,8 @@ bool PostController::writeEndEntry(bool runWay)
         setField(PostField::OdorantConc, QStringLiteral("Нет данных"));
         log(QStringLiteral("Масса СУГ не введена"));
     }
-    QString endText;
-    if (runWay) {
-        // The mass as the operator typed it; one that is not a number counts
-        // as an empty field here.
-        if (mass)
-            endText = *massEntryText(massText) + QLatin1Char(';');
-        else
-            endText = QStringLiteral(";");
-        endText += odorKnown ? FloatToText(float(mOdor), MassFormat()) : QStringLiteral("-");
-    } else {
-        endText = QLatin1Char(';') + (odorKnown ? QString::asprintf("%.4f", mOdor) : QStringLiteral("-"));
-        if (!massText.isEmpty())
-            endText += QLatin1Char(';') + m_massText;
-    }
+    // The mass and the session's odorant mass, run way or idle way.
+    const QString endText = endEntryText(runWay, m_massText, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
     const quint32 key = last->dTimeB.isValid() ? controllerSeconds(last->dTimeB) : 0;
     QByteArray buf(128, '\0');
     PutU32LE(reinterpret_cast<uint8_t*>(buf.data()), key);

@@ -194,7 +194,7 @@ private:
     // they can), shown while it is held Refused.
     QString refusedText() const;
     void showRefused(const QString& why);
-    bool connectPort(int address);
+    bool connectPort(uint32_t address);
     // Stops the worker cooperatively, joins it and closes the port.
     void stopPost();
     // The worker stops; it is freed after its last report.

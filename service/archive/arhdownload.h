@@ -109,7 +109,7 @@ struct DownloadJob {
     int archive = 0;                 // 0..5
     ArchiveState state;
     ReadSelection selection;
-    bool toTable = false;            // a period of dates (ArchiveToTable)
+    bool toTable = false;            // a period of dates: into the archive's table, else raw into the work file
     ArchiveDb* db = nullptr;         // table mode
     QString table;                   // table mode
     uint32_t lastStored = 0;         // table mode: only newer records are appended

@@ -1,13 +1,12 @@
 #include "locthread.h"
 
 #include "modbusbox.h"
+#include "regblocks.h"
 
 namespace svc {
 
-namespace {
-constexpr uint16_t kStatusFirstRegister = 1058;   // block 13
-constexpr int kStatusElementSize = 4;
-} // namespace
+// The status buffer holds the status block's nine 32-bit words.
+static_assert(RegBlockTable[BlockStatus].count == 9 && RegBlockTable[BlockStatus].size == 4);
 
 TmyThread::TmyThread(modbusbox* link, QObject* parent) : QThread(parent), m_link(link)
 {
@@ -134,8 +133,16 @@ void TmyThread::requestStop()
 void TmyThread::stopAndJoin()
 {
     requestStop();
-    if (QThread::currentThread() != this)
-        wait();
+    if (QThread::currentThread() == this)
+        return;
+    wait();
+    // No exchange of this thread runs any more: the link is its owner's
+    // again, without the abort that stopped the thread, so that whatever
+    // uses it next (a new status thread of a console that starts again on
+    // it) is not aborted at its first exchange.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_link)
+        m_link->abortFlag.store(false);
 }
 
 bool TmyThread::ReadBlock(int first, int count)
@@ -145,11 +152,11 @@ bool TmyThread::ReadBlock(int first, int count)
         --first;
         ++count;
     }
-    if (first < 0 || count <= 0 || first + count > 9 || !m_link)
+    if (first < 0 || count <= 0 || first + count > RegBlockTable[BlockStatus].count || !m_link)
         return false;
     ModbusResult r;
-    const uint16_t start = uint16_t(kStatusFirstRegister + kStatusElementSize * first / 2);
-    const uint16_t regs = uint16_t(kStatusElementSize * count / 2);
+    const uint16_t start = Registers.startRegister(BlockStatus, first);
+    const uint16_t regs = Registers.registerCount(BlockStatus, count);
     if (!m_link->ReadRegisters(start, regs, r, modbusbox::Copy::Values) || int(r.regs.size()) < regs)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);

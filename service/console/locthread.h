@@ -16,8 +16,9 @@
 //
 // Stopping is cooperative: requestStop() raises the link's abort flag (an
 // exchange under way ends at its next look at it), drops the jobs not yet
-// begun and wakes every wait; the owner joins the thread before it closes the
-// port or frees the link.
+// begun and wakes every wait; the owner joins the thread (stopAndJoin(),
+// which lowers the abort flag again once the thread has ended) before it
+// closes the port, frees the link or gives it to another thread.
 #include <QPointer>
 #include <QThread>
 #include <array>
@@ -36,7 +37,6 @@ namespace svc {
 class TmyThread : public QThread {
     Q_OBJECT
 public:
-    static constexpr int kStatusMessage = 1124;   // user message base 1024 + 100
     static constexpr int kPollPeriodMs = 1000;
     static constexpr int kIdleStepMs = 100;
 
@@ -84,11 +84,13 @@ public:
     // Asks the thread to end; does not wait.
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
-    // requestStop() and wait().
+    // requestStop() and wait(); then the link's abort flag is lowered again
+    // (not when called on this thread, which cannot wait for itself).
     void stopAndJoin();
 
-    // Silent read of `count` elements of the status block from `first` into
-    // the status buffer (no status texts, no questions); this thread only.
+    // Silent read of `count` elements of the status block (block 13 of the
+    // register table) from `first` into the status buffer (no status texts,
+    // no questions); this thread only.
     bool ReadBlock(int first, int count);
 
 signals:

@@ -17,6 +17,8 @@
 #include <QtTest>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace conf;
 
@@ -79,6 +81,71 @@ struct ConfRig {
     {
         return std::chrono::duration<double, std::milli>(b - a).count();
     }
+};
+
+// A seam in a command's exchanges: the command stops when its exchange tells
+// the `occurrence`-th step that matches (the start of attempt `attempt`, or
+// the end of an exchange; reading or writing) and waits there, on its own
+// thread, until the test lets it go on; the window's events go on meanwhile.
+// So a key press or a closing lands exactly there, every time. Installed over
+// the session's gate (after its window is made), and taken off again when it
+// goes (before the window goes).
+class HoldingGate : public UserGate {
+public:
+    HoldingGate(Session& s, ExchangeStep step, int attempt, bool writing, int occurrence = 1)
+        : m_s(s), m_inner(s.gate), m_step(step), m_attempt(attempt), m_writing(writing), m_left(occurrence)
+    {
+        m_s.gate = this;
+    }
+    ~HoldingGate() override
+    {
+        release();
+        if (m_s.gate == this)
+            m_s.gate = m_inner;
+    }
+    BoxAnswer Ask(const BoxRequest& box) override { return m_inner ? m_inner->Ask(box) : BoxAnswer::Ok; }
+    QString ChooseFile(FileChoice choice, const QString& proposed) override
+    {
+        return m_inner ? m_inner->ChooseFile(choice, proposed) : QString();
+    }
+    void Progress(ExchangeStep step, int attempt, bool writing) override
+    {
+        if (m_inner)
+            m_inner->Progress(step, attempt, writing);
+        if (step != m_step || (step == ExchangeStep::Attempt && attempt != m_attempt) || writing != m_writing)
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_left <= 0 || --m_left > 0)
+            return;
+        m_held = true;
+        m_go.wait(lock, [this] { return m_released; });
+    }
+    // The command waits at the seam.
+    bool held() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_go.notify_all();
+    }
+
+private:
+    Session& m_s;
+    UserGate* m_inner;
+    const ExchangeStep m_step;
+    const int m_attempt;
+    const bool m_writing;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_go;
+    int m_left;
+    bool m_held = false;
+    bool m_released = false;
 };
 
 // Time-outs for tests whose controller fails on purpose: an attempt the

@@ -107,16 +107,20 @@ public:
     // Runs `work` on a thread of its own, as the program runs its commands
     // off the window's thread, and waits for its end while the window's
     // events go on (an Esc key reaches the session, a box is answered).
-    // False when it did not end within the limit that only a hang reaches.
+    // The end is heard on the window's thread after everything the work
+    // handed over to it without waiting (a field shown, a log line), so that
+    // the windows show it all once this returns. False when it did not end
+    // within the limit that only a hang reaches.
     static bool OffWindowThread(const std::function<void()>& work)
     {
-        CommandThread thread;
-        std::atomic<bool> done {false};
+        QObject here;
+        bool done = false;
+        CommandThread thread;   // ends first: nothing posts to `here` after it
         thread.start([&] {
             work();
-            done = true;
+            QMetaObject::invokeMethod(&here, [&done] { done = true; }, Qt::QueuedConnection);
         });
-        return WaitLive([&] { return done.load(); }, QStringLiteral("the work off the window's thread"));
+        return WaitLive([&] { return done; }, QStringLiteral("the work off the window's thread"));
     }
 
 protected:

@@ -1,7 +1,7 @@
-// Configuration files: the exact bytes of a saved file, load then save, a
-// value outside a list, and the "Сохранить файл конфигурации" button (input
-// errors refuse, conflicts ask, an existing file asks, the protocol beside the
-// file never replaces it).
+// Configuration files: the exact bytes of a saved file, load then save (also
+// of files the release before this one saved), a value outside a list, and
+// the "Сохранить файл конфигурации" button (input errors refuse, conflicts
+// ask, an existing file asks, the protocol beside the file never replaces it).
 #include "flowrig.h"
 
 #include "configfile.h"
@@ -79,6 +79,14 @@ public:
         SetWriteAllMode(session());
         return ValidateAllGroups(session()).ok();
     }
+
+    // Every group this build has takes part, as in the program (before the
+    // case makes its items).
+    void everyGroup()
+    {
+        ClearFamilies(session());
+        RegisterBuiltGroups(session());
+    }
 };
 
 class TstConfigFile : public QObject, public ConfigFileCases {
@@ -90,6 +98,8 @@ private slots:
     void goldenBytes229Lines();
     void loadThenSaveIsIdentical_data();
     void loadThenSaveIsIdentical();
+    void earlierReleaseFileSavedAgain_data();
+    void earlierReleaseFileSavedAgain();
     void valueOutsideListFailsValidation();
     void headerTextsAreNoParameters();
     void saveButtonRefusesAfterInputError();
@@ -160,6 +170,66 @@ void TstConfigFile::loadThenSaveIsIdentical()
     SetWriteChangesMode(session());
     QVERIFY(ValidateCGroup(session()));
     QCOMPARE(GroupWriteCommands(session())["C"].command, std::string("\\\\\\C.B=1S=0A=1I=1X=1R=1L=1\r"));
+}
+
+// Files as the release before this one saved them, from an independent
+// controller's settings and from one holding values finer than the form
+// shows them (reals with the decimals the controller gave them, or those
+// the form shows): loaded and saved again unchanged, with that controller
+// attached, each is the same file, byte for byte. Also after a controller
+// whose reals have other decimals was read.
+void TstConfigFile::earlierReleaseFileSavedAgain_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("readFirst");
+    for (const char* f : {"earlier-release-peer.vcfg", "earlier-release-finer.vcfg"}) {
+        QTest::addRow("%s, loaded at once", f) << QString::fromLatin1(f) << false;
+        QTest::addRow("%s, after a read", f) << QString::fromLatin1(f) << true;
+    }
+}
+
+void TstConfigFile::earlierReleaseFileSavedAgain()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, readFirst);
+    const QByteArray bytes = ReadFile(QStringLiteral(VAX_CONF_TEST_DATA "/") + fixture);
+    QVERIFY(bytes.startsWith("# Num="));
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 230);
+    const QString number = QString::fromLatin1(lines[0].mid(6).chopped(1));
+    const QString version = QString::fromLatin1(lines[1].mid(6).chopped(1));
+    const vaxtest::ExpectBoxes boxes {{QStringLiteral("Версия: %1; Номер устройства = %2.").arg(version, number)}};
+    everyGroup();
+    Rig rig(*this);
+    rig.sim.setIdentification(version, number);
+    session().program.DoCheck = 0;
+    if (readFirst) {
+        // Reals with other decimals than the file's.
+        rig.sim.setValue("CO", u'D', "850.0000");
+        rig.sim.setValue("CO", u'I', "10.000");
+        rig.sim.setValue("CO", u'C', "16");
+        rig.sim.setValue("MC1", u'P', "1.00000");
+        rig.sim.setValue("MC2", u'P', "2.00000000");
+        QVERIFY(readEverything());
+        QVERIFY(validateAll());
+    } else {
+        // The controller the file came from, as the save button finds it.
+        QVERIFY(OpenDeviceLink(session()));
+        QVERIFY(IdentifyDevice(session()));
+        ClosePort(session());
+    }
+    const QString a = rig.dir.filePath(QStringLiteral("a.vcfg"));
+    QVERIFY(writeFile(a, bytes));
+    session().values.SettingsFromFile = true;
+    QVERIFY(LoadSettingsFile(session(), a));
+    QVERIFY2(validateAll(), qPrintable(form().ErrorLabel->text()));
+    const QString b = rig.dir.filePath(QStringLiteral("b.vcfg"));
+    SaveConfigurationFile(session(), b);
+    const QList<QByteArray> again = ReadFile(b).split('\n');
+    QCOMPARE(again.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(again[i], lines[i]);
+    session().values.SettingsFromFile = false;
 }
 
 void TstConfigFile::valueOutsideListFailsValidation()

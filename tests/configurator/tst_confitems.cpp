@@ -23,6 +23,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace conf;
 
@@ -88,6 +89,8 @@ private slots:
     void floatChangeRule();
     void echoOfWrittenReal_data();
     void echoOfWrittenReal();
+    void savedRealText_data();
+    void savedRealText();
     void factoryFailures();
     void messageGate();
     void commaLocales();
@@ -575,12 +578,16 @@ void TstConfItems::floatFormats_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("written");
-    QTest::newRow("0") << 0 << 0 << 1.0 << 12.6 << "13" << "12.6";
-    QTest::newRow("1") << 1 << 1 << 0.1 << 12.3 << "12.3" << "12.30";
-    QTest::newRow("2") << 2 << 2 << 0.01 << 1.5 << "1.50" << "1.500";
-    QTest::newRow("6") << 6 << 6 << 1e-6 << 0.25 << "0.250000" << "0.2500000";
-    QTest::newRow("negative") << -3 << 0 << 1.0 << -2.4 << "-2" << "-2.4";
-    QTest::newRow("too many") << 12 << 8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000";
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("0") << 0 << 0 << 1.0 << 12.6 << "13" << "12.6" << "12.6";
+    QTest::newRow("0, whole") << 0 << 0 << 1.0 << 100.0 << "100" << "100.0" << "100";
+    QTest::newRow("1") << 1 << 1 << 0.1 << 12.3 << "12.3" << "12.30" << "12.3";
+    QTest::newRow("2") << 2 << 2 << 0.01 << 1.5 << "1.50" << "1.500" << "1.50";
+    QTest::newRow("3") << 3 << 3 << 0.001 << 839.009 << "839.009" << "839.0090" << "839.009";
+    QTest::newRow("6") << 6 << 6 << 1e-6 << 0.25 << "0.250000" << "0.2500000" << "0.250000";
+    QTest::newRow("6, every digit") << 6 << 6 << 1e-6 << 0.123456 << "0.123456" << "0.1234560" << "0.123456";
+    QTest::newRow("negative") << -3 << 0 << 1.0 << -2.4 << "-2" << "-2.4" << "-2.4";
+    QTest::newRow("too many") << 12 << 8 << 1e-8 << 1.5 << "1.50000000" << "1.500000000" << "1.50000000";
 }
 
 void TstConfItems::floatFormats()
@@ -591,6 +598,7 @@ void TstConfItems::floatFormats()
     QFETCH(double, value);
     QFETCH(QString, display);
     QFETCH(QString, written);
+    QFETCH(QString, saved);
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COCEdit");
     ItemFloatEdit it(session(), "COC", false, 1, f.w.get());
@@ -604,8 +612,8 @@ void TstConfItems::floatFormats()
     it.noValue = false;
     it.ShowValue();
     QCOMPARE(edit->text(), display);
-    // Saved with the digits that carry the value, at least the write format's.
-    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + written);
+    // Saved with the decimals shown, more where the value carries more.
+    QCOMPARE(QString::fromStdString(it.FileLine()), "\\\\\\COC=" + saved);
     QCOMPARE(QString::fromStdString(it.FormatWrite(value)), written);
     // An untouched edit stands for the value it shows, sent with one decimal
     // more; a typed text is sent as typed, though it rounds to the text shown.
@@ -660,7 +668,7 @@ void TstConfItems::floatChangeRule()
     edit->setText("12,5");
     QVERIFY(mpd.CollectForWrite(cmd));
     QCOMPARE(cmd, std::string("D=12.50"));
-    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.50"));
+    QCOMPARE(mpd.FileLine(), std::string("\\\\\\MPD=12.5"));
     // An echo with fewer digits, the value sent rounded to them, confirms.
     setReply(reply("D=12.5"));
     QCOMPARE(mpd.VerifyWritten(ReplySource(session())), 0);
@@ -744,47 +752,148 @@ void TstConfItems::messageGate()
 
 // The echo of a written real confirms it when it is the value sent rounded
 // to the echo's own decimals (sign and exponent counted as written), or the
-// 32-bit float a controller holds, shown with more digits.
+// 32-bit float a controller holds, shown with more digits; or when it is the
+// value sent cut to those decimals (toward zero, of the text or of the
+// float), unless it shows the value the controller held before the write,
+// which a controller that kept it would have answered as well.
 void TstConfItems::echoOfWrittenReal_data()
 {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("held");   // the controller's value before; empty: not known
     QTest::addColumn<QByteArray>("echo");
     QTest::addColumn<bool>("confirms");
-    QTest::newRow("old whole value") << "31" << QByteArray("30") << false;
-    QTest::newRow("old value under a finer one") << "30.9" << QByteArray("30") << false;
-    QTest::newRow("rounded up to a whole") << "30.9" << QByteArray("31") << true;
-    QTest::newRow("rounded down to a whole") << "20.4" << QByteArray("20") << true;
-    QTest::newRow("half way") << "20.5" << QByteArray("20") << true;
-    QTest::newRow("old value, two decimals") << "839.009" << QByteArray("839.00") << false;
-    QTest::newRow("rounded to two decimals") << "839.009" << QByteArray("839.01") << true;
-    QTest::newRow("old value with a zero") << "0.54" << QByteArray("0.50") << false;
-    QTest::newRow("rounded to one decimal") << "0.54" << QByteArray("0.5") << true;
-    QTest::newRow("negative rounded") << "-1.24" << QByteArray("-1.2") << true;
-    QTest::newRow("negative old value") << "-1.24" << QByteArray("-1.20") << false;
-    QTest::newRow("a float shown with more digits") << "30.4" << QByteArray("30.3999996") << true;
-    QTest::newRow("another value with more digits") << "30.4" << QByteArray("30.3999") << false;
-    QTest::newRow("exponent rounded") << "0.00153" << QByteArray("1.5e-3") << true;
-    QTest::newRow("exponent old value") << "0.00153" << QByteArray("1.6e-3") << false;
+    // Rounded, or the old value.
+    QTest::newRow("old whole value") << "31" << QByteArray("30") << QByteArray("30") << false;
+    QTest::newRow("old value under a finer one") << "30.9" << QByteArray("30") << QByteArray("30") << false;
+    QTest::newRow("rounded up to a whole") << "30.9" << QByteArray("30") << QByteArray("31") << true;
+    QTest::newRow("rounded down to a whole") << "20.4" << QByteArray("20") << QByteArray("20") << true;
+    QTest::newRow("half way") << "20.5" << QByteArray("20") << QByteArray("20") << true;
+    QTest::newRow("old value, two decimals") << "839.009" << QByteArray("839.00") << QByteArray("839.00") << false;
+    QTest::newRow("old value, two decimals, a step") << "839.01" << QByteArray("839.00") << QByteArray("839.00")
+                                                     << false;
+    QTest::newRow("rounded to two decimals") << "839.009" << QByteArray("839.00") << QByteArray("839.01") << true;
+    QTest::newRow("old value with a zero") << "0.54" << QByteArray("0.50") << QByteArray("0.50") << false;
+    QTest::newRow("old value under a finer one, one decimal") << "0.58" << QByteArray("0.5") << QByteArray("0.5")
+                                                             << false;
+    QTest::newRow("rounded to one decimal") << "0.54" << QByteArray("0.5") << QByteArray("0.5") << true;
+    QTest::newRow("negative rounded") << "-1.24" << QByteArray("-1.0") << QByteArray("-1.2") << true;
+    QTest::newRow("negative old value") << "-1.24" << QByteArray("-1.20") << QByteArray("-1.20") << false;
+    QTest::newRow("a float shown with more digits") << "30.4" << QByteArray("30") << QByteArray("30.3999996") << true;
+    QTest::newRow("another value with more digits") << "30.4" << QByteArray("30") << QByteArray("30.3998") << false;
+    QTest::newRow("exponent rounded") << "0.00153" << QByteArray("0.001") << QByteArray("1.5e-3") << true;
+    QTest::newRow("exponent old value") << "0.00153" << QByteArray("0.0016") << QByteArray("1.6e-3") << false;
+    // Cut to the echo's decimals.
+    QTest::newRow("cut") << "12.39" << QByteArray("12.5") << QByteArray("12.3") << true;
+    QTest::newRow("cut, nothing known before") << "12.39" << QByteArray() << QByteArray("12.3") << true;
+    QTest::newRow("cut to the old value") << "12.39" << QByteArray("12.3") << QByteArray("12.3") << false;
+    QTest::newRow("cut to the old value shown finer") << "12.39" << QByteArray("12.30") << QByteArray("12.3")
+                                                      << false;
+    QTest::newRow("cut to a whole") << "30.9" << QByteArray("25") << QByteArray("30") << true;
+    QTest::newRow("cut, two decimals") << "839.019" << QByteArray("839.00") << QByteArray("839.01") << true;
+    QTest::newRow("cut, a portion") << "0.0075" << QByteArray("0.005") << QByteArray("0.007") << true;
+    QTest::newRow("negative cut toward zero") << "-1.16" << QByteArray("-1.0") << QByteArray("-1.1") << true;
+    QTest::newRow("negative cut away from zero") << "-1.14" << QByteArray("-1.0") << QByteArray("-1.2") << false;
+    QTest::newRow("a float cut") << "12.4" << QByteArray("12.0") << QByteArray("12.3") << true;
+    QTest::newRow("a float cut, more digits") << "30.4" << QByteArray("30") << QByteArray("30.3999") << true;
+    QTest::newRow("a whole step below") << "12.39" << QByteArray("12.5") << QByteArray("12.2") << false;
+    QTest::newRow("a step above the cut") << "12.31" << QByteArray("12.5") << QByteArray("12.4") << false;
 }
 
 void TstConfItems::echoOfWrittenReal()
 {
     QFETCH(QString, typed);
+    QFETCH(QByteArray, held);
     QFETCH(QByteArray, echo);
     QFETCH(bool, confirms);
     Messages m;
     MiniForm f;
     auto* edit = f.add<QLineEdit>("COIEdit");
     ItemFloatEdit coi(session(), "COI", false, 1, f.w.get());
+    if (!held.isEmpty()) {
+        setReply(reply("I=" + held.toStdString()));
+        QVERIFY(coi.LoadFromText(ReplySource(session())));
+        QVERIFY(coi.HasConfirmedValue());
+    }
     edit->setText(typed);
     SetWriteAllMode(session());
     std::string cmd;
     QVERIFY(coi.CollectForWrite(cmd));
-    QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(coi.ValueText(typed.toDouble())));
+    const std::string sent = coi.ValueText(typed.toDouble());
+    QCOMPARE(QString::fromStdString(cmd), "I=" + QString::fromStdString(sent));
+    // The rule itself, and the item that applies it.
+    const std::optional<double> previous = held.isEmpty() ? std::nullopt : std::optional<double>(held.toDouble());
+    int echoDecimals = 0;
+    double echoed = 0.0;
     setReply(reply("I=" + echo.toStdString()));
+    QVERIFY(ParseRealAsWritten("I=", echoed, echoDecimals, ReplySource(session())));
+    QCOMPARE(EchoConfirms(sent, echoed, echoDecimals, previous), confirms);
     QCOMPARE(coi.VerifyWritten(ReplySource(session())), confirms ? 0 : 2);
     QCOMPARE(coi.value, confirms ? typed.toDouble() : echo.toDouble());
     QVERIFY(MessageService::history().empty());
+}
+
+// The text a real is saved with: the decimals its edit shows, more only
+// where the value carries more, no zeros beyond them; a value still as a
+// configuration file gave it, as the file wrote it.
+void TstConfItems::savedRealText_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QByteArray>("loaded");   // the number as the reply or the file has it
+    QTest::addColumn<QString>("typed");       // empty: the edit left as shown
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("as shown") << 3 << false << QByteArray("839.009") << QString() << QByteArray("839.009");
+    QTest::newRow("every digit shown") << 6 << false << QByteArray("0.123456") << QString() << QByteArray("0.123456");
+    QTest::newRow("fewer digits than shown") << 6 << false << QByteArray("0.25") << QString() << QByteArray("0.250000");
+    QTest::newRow("whole, no decimals") << 0 << false << QByteArray("100") << QString() << QByteArray("100");
+    QTest::newRow("finer than shown") << 1 << false << QByteArray("12.345") << QString() << QByteArray("12.345");
+    QTest::newRow("finer than a whole") << 0 << false << QByteArray("59.6") << QString() << QByteArray("59.6");
+    QTest::newRow("zeros beyond dropped") << 1 << false << QByteArray("-1.20") << QString() << QByteArray("-1.2");
+    QTest::newRow("file, fewer decimals than shown") << 6 << true << QByteArray("0.0050") << QString()
+                                                     << QByteArray("0.0050");
+    QTest::newRow("file, more decimals than shown") << 2 << true << QByteArray("839.009") << QString()
+                                                    << QByteArray("839.009");
+    QTest::newRow("file, zeros beyond kept") << 0 << true << QByteArray("805.1250") << QString()
+                                             << QByteArray("805.1250");
+    QTest::newRow("file, no point") << 1 << true << QByteArray("1") << QString() << QByteArray("1");
+    QTest::newRow("file, as shown") << 2 << true << QByteArray("3.00") << QString() << QByteArray("3.00");
+    QTest::newRow("file, exponent") << 2 << true << QByteArray("1.5e-3") << QString() << QByteArray("0.0015");
+    QTest::newRow("file, another number typed") << 6 << true << QByteArray("0.0050") << QString("0.006")
+                                                << QByteArray("0.006000");
+    QTest::newRow("file, its number typed otherwise") << 6 << true << QByteArray("0.0050") << QString("0,005")
+                                                      << QByteArray("0.0050");
+    QTest::newRow("typed finer than shown") << 1 << false << QByteArray("12.3") << QString("12.34")
+                                            << QByteArray("12.34");
+    QTest::newRow("typed as shown") << 2 << false << QByteArray("1.5") << QString("2") << QByteArray("2.00");
+}
+
+void TstConfItems::savedRealText()
+{
+    QFETCH(int, decimals);
+    QFETCH(bool, fromFile);
+    QFETCH(QByteArray, loaded);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    Messages m;
+    MiniForm f;
+    auto* edit = f.add<QLineEdit>("COCEdit");
+    ItemFloatEdit coc(session(), "COC", false, 1, f.w.get());
+    coc.SetDecimals(decimals);   // as a reader sets them from a reply
+    if (fromFile) {
+        QVERIFY(coc.LoadFromText(Src("\\\\\\COC=" + loaded.toStdString() + "\r\n")));
+    } else {
+        setReply(reply("C=" + loaded.toStdString()));
+        QVERIFY(coc.LoadFromText(ReplySource(session())));
+    }
+    if (!typed.isEmpty())
+        edit->setText(typed);
+    // The file writer's caller collects every group first.
+    SetWriteAllMode(session());
+    std::string cmd;
+    QVERIFY(coc.CollectForWrite(cmd));
+    QCOMPARE(QByteArray::fromStdString(coc.FileLine()), "\\\\\\COC=" + saved);
+    QCOMPARE(QByteArray::fromStdString(coc.FileText(coc.value)), saved);
+    QVERIFY(m.texts().isEmpty());
 }
 
 void TstConfItems::localeCases()
@@ -806,7 +915,7 @@ void TstConfItems::localeCases()
     ItemFloatEdit cod(session(), "COD", false, 2, f.w.get());
     QVERIFY(cod.LoadFromText(ReplySource(session())));
     QCOMPARE(edit->text(), QString("12.50"));
-    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.500"));
+    QCOMPARE(cod.FileLine(), std::string("\\\\\\COD=12.50"));
     edit->setText("800,25");
     SetWriteChangesMode(session());
     std::string cmd;

@@ -792,9 +792,9 @@ void TstGroupsCS::coDecimalsFromReply_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("fileLine");
-    QTest::newRow("three") << "805.125" << 3 << "805.125" << QByteArray("D=805.1250") << QByteArray("\\\\\\COD=805.1250");
-    QTest::newRow("no point") << "805" << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805.0");
-    QTest::newRow("point only") << "805." << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805.0");
+    QTest::newRow("three") << "805.125" << 3 << "805.125" << QByteArray("D=805.1250") << QByteArray("\\\\\\COD=805.125");
+    QTest::newRow("no point") << "805" << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805");
+    QTest::newRow("point only") << "805." << 0 << "805" << QByteArray("D=805.0") << QByteArray("\\\\\\COD=805");
     QTest::newRow("twelve") << "805.123456789012" << 8 << "805.12345679" << QByteArray("D=805.123456789")
                             << QByteArray("\\\\\\COD=805.123456789");
 }
@@ -1400,13 +1400,13 @@ void TstGroupsCS::configurationFileRoundTrip()
     QVERIFY(bytes.contains("\r\n\\\\\\SFP=50\r\n\\\\\\SFA=1000\r\n\\\\\\SFS=5000\r\n\\\\\\SFT=60\r\n\\\\\\SFU=100\r\n"
                            "\\\\\\SFB=5\r\n\\\\\\SFD=1\r\n\\\\\\SFJ=10\r\n"));
     QVERIFY(bytes.contains("\r\n\\\\\\SCD=100\r\n\\\\\\SCV=100\r\n\\\\\\SCM=1000\r\n\\\\\\SCX=0\r\n\\\\\\SCL=100\r\n"
-                           "\\\\\\SCI=60\r\n\r\n\\\\\\SCO=10\r\n\\\\\\COD=805.1250\r\n\\\\\\COI=10.00\r\n"
-                           "\\\\\\COC=16.00\r\n\\\\\\CHH=40.0\r\n\\\\\\CHL=30.0\r\n\\\\\\CPF=100.0\r\n\\\\\\CPI=1000\r\n"
+                           "\\\\\\SCI=60\r\n\r\n\\\\\\SCO=10\r\n\\\\\\COD=805.125\r\n\\\\\\COI=10.0\r\n"
+                           "\\\\\\COC=16.0\r\n\\\\\\CHH=40\r\n\\\\\\CHL=30\r\n\\\\\\CPF=100\r\n\\\\\\CPI=1000\r\n"
                            "\\\\\\SSH=2000\r\n\\\\\\SSL=200\r\n"));
-    QVERIFY(bytes.contains("\r\n\\\\\\SID=100\r\n\\\\\\SIP=50\r\n\\\\\\SIA=1000\r\n\\\\\\SIS=5000\r\n\\\\\\SIL=0.50\r\n"
+    QVERIFY(bytes.contains("\r\n\\\\\\SID=100\r\n\\\\\\SIP=50\r\n\\\\\\SIA=1000\r\n\\\\\\SIS=5000\r\n\\\\\\SIL=0.5\r\n"
                            "\\\\\\SIT=100\r\n\\\\\\SIZ=1000\r\n\\\\\\SIB=5\r\n\\\\\\SIH=100\r\n\\\\\\SIE=100\r\n"
-                           "\\\\\\SIR=1.00\r\n\\\\\\SIM=10\r\n\\\\\\SII=1\r\n\\\\\\SIJ=10\r\n\\\\\\SCD=100\r\n"));
-    QVERIFY(bytes.contains("\r\n\\\\\\MPU=500\r\n\\\\\\MPD=5.00\r\n\\\\\\MPP=100\r\n\\\\\\MPS=1000\r\n"
+                           "\\\\\\SIR=1.0\r\n\\\\\\SIM=10\r\n\\\\\\SII=1\r\n\\\\\\SIJ=10\r\n\\\\\\SCD=100\r\n"));
+    QVERIFY(bytes.contains("\r\n\\\\\\MPU=500\r\n\\\\\\MPD=5.0\r\n\\\\\\MPP=100\r\n\\\\\\MPS=1000\r\n"
                            "\\\\\\MPQ=100\r\n\\\\\\MPR=1000\r\n\\\\\\MPH=1000\r\n\\\\\\MPL=100\r\n"
                            "\\\\\\MPT=1000\r\n\\\\\\MPJ=10\r\n\\\\\\MPV=1000\r\n\\\\\\MLP=500\r\n"
                            "\\\\\\MLI=500\r\n\\\\\\MLC=60\r\n\\\\\\MLD=10\r\n\\\\\\MLJ=10\r\n"

@@ -4,7 +4,9 @@
 #include "inifile.h"
 #include "messagegates.h"
 #include "parsers.h"
+#include "regsinfoform.h"
 #include "smalldialogs.h"
+#include "workflows.h"
 #include "progparams.h"
 #include "radiogroup.h"
 #include "selectport.h"
@@ -71,6 +73,10 @@ private slots:
     void escInProgressWindowCancelsSlowReply();
     void windowLiveDuringSlowReply();
     void questionAnsweredLater();
+    void exchangeWaitsForNothingShown();
+    void escBetweenAttemptsCancels_data();
+    void escBetweenAttemptsCancels();
+    void closeBetweenAttemptsEndsAtOnce();
     void delayFromFileHeldToRange_data();
     void delayFromFileHeldToRange();
     void oneTitlePerKindOfBox();
@@ -524,9 +530,11 @@ void TstMainWindow::escInProgressWindowCancelsSlowReply()
     QElapsedTimer t;
     t.start();
     w.form.N2->trigger();
-    VAX_WAIT(rig.sim.requestCount() >= 1, QStringLiteral("the identification request"));
-    QVERIFY(w.form.NowOprosForm->isVisible());
-    QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
+    // The progress window is shown as the exchange goes on, without holding
+    // it up.
+    VAX_WAIT(rig.sim.requestCount() >= 1 && w.form.NowOprosForm->isVisible()
+                 && w.form.NowOprosForm->Label1->text() == QStringLiteral("Читаю информацию. Попытка: 1"),
+             QStringLiteral("the identification request, and its attempt shown"));
     QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
     VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
     QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));   // the reply never came
@@ -610,6 +618,127 @@ void TstMainWindow::questionAnsweredLater()
     QVERIFY(!IsPortOpen(session()));
     QCOMPARE(w.form.windowTitle(),
              QStringLiteral("Конфигурирование одоризации. Порт COM1. Устр-во: 0123. Вер.: 2.1."));
+}
+
+// An exchange and the read of a group show their requests, replies, progress
+// and fields without waiting for the window's thread once: the command goes
+// on at the controller's pace, and the window shows it all, in order.
+void TstMainWindow::exchangeWaitsForNothingShown()
+{
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    RegisterBuiltGroups(session());
+    Window w(session());
+    w.form.show();
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("0"));
+    const Family& c = session().groups.families.at("C");
+    // The first read makes the settings' items (each finds its control).
+    bool read = false;
+    QVERIFY(OffWindowThread([&] { read = OpenDeviceLink(session()) && c.read(session(), true, std::string()); }));
+    QVERIFY(read);
+    rig.sim.setValue(QStringLiteral("C"), u'S', QStringLiteral("1"));
+    long waits = -1;
+    int exchanged = -1;
+    QVERIFY(OffWindowThread([&] {
+        const long before = w.form.Calls().waits();
+        rig.putRead("C.B");
+        exchanged = Exchange(session(), "C.B", "\r\n\r\nC", false);
+        read = c.read(session(), true, std::string());
+        waits = w.form.Calls().waits() - before;
+    }));
+    QCOMPARE(exchanged, 1);
+    QVERIFY(read);
+    QCOMPARE(waits, 0L);
+    // All of it shown, in order.
+    QCOMPARE(w.form.RegsInfoForm->findChild<TRadioGroup*>(QStringLiteral("CSRadioGroup"))->itemIndex(), 1);
+    const QString log = w.form.Edit1->toPlainText();
+    const qsizetype first = log.indexOf(QStringLiteral("Запрос:\n\\\\\\\\\\C.B\n"));
+    const qsizetype second = log.indexOf(QStringLiteral("Запрос:\n\\\\\\\\\\C.BSADIZXRL"), first);
+    QVERIFY2(first >= 0 && second > first, qPrintable(log));
+    QVERIFY(!w.form.NowOprosForm->isVisible());
+    QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
+    ClosePort(session());
+}
+
+// An Esc that lands between two attempts of an exchange (or right after its
+// last one) cancels the command: no further request, and the cancel text.
+// The command is held at that point while the key is pressed, so the key
+// lands there every time.
+void TstMainWindow::escBetweenAttemptsCancels_data()
+{
+    QTest::addColumn<int>("step");        // ExchangeStep
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<int>("requests");    // that the controller gets in all
+    QTest::newRow("after the first attempt") << int(ExchangeStep::Attempt) << 2 << 1;
+    QTest::newRow("after the second attempt") << int(ExchangeStep::Attempt) << 3 << 2;
+    QTest::newRow("after the last attempt") << int(ExchangeStep::End) << 0 << 3;
+}
+
+void TstMainWindow::escBetweenAttemptsCancels()
+{
+    QFETCH(int, step);
+    QFETCH(int, attempt);
+    QFETCH(int, requests);
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    // A silent controller: every attempt ends unanswered (at once: the
+    // simulator says it dropped the request).
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    QuickFailures(rig.sim, session());
+    Window w(session());
+    w.form.show();
+    HoldingGate hold(session(), ExchangeStep(step), attempt, false);
+    w.form.N2->trigger();
+    VAX_WAIT(hold.held(), QStringLiteral("the command held between attempts"));
+    QTest::keyClick(w.form.NowOprosForm, Qt::Key_Escape);
+    hold.release();
+    VAX_WAIT(!w.form.isBusy(), QStringLiteral("the end of the command"));
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QCOMPARE(rig.sim.requestCount(), requests);
+    QVERIFY(!IsPortOpen(session()));
+    QVERIFY(w.form.isVisible());
+}
+
+// Closing the main window between two attempts: the command sends nothing
+// more and ends at once (no further attempt waited out), and the window
+// closes after it.
+void TstMainWindow::closeBetweenAttemptsEndsAtOnce()
+{
+    const vaxtest::ExpectBoxes boxes {{"Отмена чтения пользователем!"}};
+    ChosenController chosen(*this);
+    ConfRig& rig = chosen.rig;
+    QVERIFY(rig.ok);
+    confsim::Faults silent;
+    silent.silence = true;
+    rig.sim.setFaults(silent);
+    // Each attempt waits its whole time for an answer that never comes:
+    // only the closing can end the command early.
+    session().exchange.timing.firstByteMs = vaxtest::kHangMs;
+    // Made before the seam, gone after it (the seam gives the window's gate back).
+    auto w = std::make_unique<Window>(session());
+    w->form.show();
+    HoldingGate hold(session(), ExchangeStep::Attempt, 2, false);
+    QElapsedTimer t;
+    t.start();
+    w->form.ReadSettingsMenuItem->trigger();
+    // The first attempt is ended by hand (the simulator's drop).
+    VAX_WAIT(rig.sim.requestCount() == 1, QStringLiteral("the first request"));
+    DeclareNoAnswer(session());
+    VAX_WAIT(hold.held(), QStringLiteral("the command held between attempts"));
+    QVERIFY(!w->form.close());
+    hold.release();
+    VAX_WAIT(!w->form.isVisible(), QStringLiteral("the window closed"));
+    QVERIFY2(t.elapsed() < vaxtest::kHangMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!w->form.isBusy());
+    QCOMPARE(rig.sim.requestCount(), 1);
+    QCOMPARE(shownTexts(), QStringList {"Отмена чтения пользователем!"});
+    QVERIFY(!w->form.RegsInfoForm->isVisible());
+    QVERIFY(!IsPortOpen(session()));
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -132,6 +132,7 @@ private slots:
     void typedValuesReachThePeer();
     void refusedChangeOnThePeer();
     void zeroOutletPulseThroughAFile();
+    void truncatingPeer();
 };
 
 void TstPeerRoad::wholeRoad_data()
@@ -343,7 +344,7 @@ void TstPeerRoad::typedValuesReachThePeer()
                                      "\"Параметры подогревателя\" должно быть в диапазоне [0-60] град.Цельсия!"));
     QCOMPARE(afterRefusal, before);
     const QStringList writes = peer.requests().mid(before);
-    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.00010001"), qPrintable(writes.join('\n')));
+    QVERIFY2(writes.contains("\\\\\\MC.C=1P=0.000101"), qPrintable(writes.join('\n')));
     QVERIFY2(writes.contains("\\\\\\CH.H=30.0") && writes.contains("\\\\\\CH.H=30.4"), qPrintable(writes.join('\n')));
     QCOMPARE(peer.held("CH", "H"), QString("30.4"));
     QCOMPARE(peer.held("MC1", "P"), QString("0.0001"));
@@ -382,12 +383,12 @@ void TstPeerRoad::refusedChangeOnThePeer()
     ClosePort(session());
     QCOMPARE(script.shown, 2);
     const QStringList writes = peer.requests().mid(before);
-    QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.0000001"),
+    QVERIFY2(writes.contains("\\\\\\CH.H=31.0L=20.4") && writes.contains("\\\\\\MC.C=1P=1.01"),
              qPrintable(writes.join('\n')));
     QCOMPARE(chhShown, QString("30"));
     QCOMPARE(peer.held("CH", "H"), QString("30"));
     QCOMPARE(peer.held("CH", "L"), QString("20.4"));
-    QCOMPARE(peer.held("MC1", "P"), QString("1.0000001"));
+    QCOMPARE(peer.held("MC1", "P"), QString("1.01"));
     QCOMPARE(Texts().filter(QStringLiteral("Не удалось")),
              QStringList {QStringLiteral("Не удалось изменить параметр \"Температура отключения\" в пункте "
                                          "\"Параметры подогревателя\"!")});
@@ -411,6 +412,64 @@ void TstPeerRoad::zeroOutletPulseThroughAFile()
     ProgramAt(other, protocolDir);
     QCOMPARE(WriteFileToDevice(file), 2);
     QCOMPARE(other.held("MP", "Q"), QString("0"));
+}
+
+// A peer that cuts what it keeps with fewer decimals instead of rounding it,
+// and refuses every write of CHH (its reply shows its 30): the cut values
+// pass without a box (12.39 kept as 12.3), CHH's 30.9 shows its
+// write-differs text, and nothing is left to write afterwards.
+void TstPeerRoad::truncatingPeer()
+{
+    Peer peer({"--truncate", "--reject", "CH.H", "--set", "CH.H=30"});
+    QVERIFY(peer.ok);
+    QTemporaryDir protocolDir;
+    ProgramAt(peer, protocolDir);
+    const std::pair<const char*, const char*> typed[] = {
+        {"COI", "12.39"}, {"COD", "860.509"}, {"SIL", "-0.36"}, {"MPD", "7.59"},
+        {"MCP1", "0.00757"}, {"MCX1", "2.509"}, {"CHH", "30.9"},
+    };
+    qsizetype before = 0, afterWrite = 0;
+    QString chhShown;
+    DialogScript script(&form(), {
+        [&] {
+            before = peer.requests().size();
+            for (const auto& [name, entry] : typed)
+                Enter(QString::fromLatin1(name), QString::fromLatin1(entry));
+            form().SaveOnlyChangesBitBtn->click();
+        },
+        [&] {
+            chhShown = FindEditByName("CHH", &form())->text();
+            afterWrite = peer.requests().size();
+            form().SaveOnlyChangesBitBtn->click();   // nothing changed
+        },
+        [&] { form().reject(); },
+    });
+    const QString differs = QStringLiteral("Не удалось изменить параметр \"Температура отключения\" в пункте "
+                                           "\"Параметры подогревателя\"!");
+    MessageService::clearHistory();
+    vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
+    boxes.add({differs});
+    RunMenu(program().ReadSettingsMenuItem);
+    ClosePort(session());
+    QCOMPARE(script.shown, 3);
+    const QStringList writes = peer.requests().mid(before, afterWrite - before);
+    QVERIFY2(writes.contains("\\\\\\SI.L=-0.36") && writes.contains("\\\\\\CH.H=30.9"),
+             qPrintable(writes.join('\n')));
+    const std::pair<const char*, const char*> held[] = {
+        {"CO.I", "12.3"}, {"CO.D", "860.50"}, {"SI.L", "-0.3"}, {"MP.D", "7.5"},
+        {"MC1.P", "0.0075"}, {"MC1.X", "2.50"}, {"CH.H", "30"},
+    };
+    for (const auto& [key, value] : held) {
+        const QStringList gf = QString::fromLatin1(key).split(u'.');
+        QCOMPARE(peer.held(qPrintable(gf[0]), qPrintable(gf[1])), QString::fromLatin1(value));
+    }
+    QCOMPARE(chhShown, QString("30"));
+    QCOMPARE(Texts().filter(QStringLiteral("Не удалось")), QStringList {differs});
+    QStringList left;
+    for (const QString& r : peer.requests().mid(afterWrite))
+        if (r.startsWith("\\\\\\") && !r.startsWith("\\\\\\\\\\"))
+            left << r;
+    QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
 }
 
 QTEST_MAIN(TstPeerRoad)

@@ -48,6 +48,8 @@ private slots:
     void cleanup() { endFlowCase(); }
 
     void deviceToFileAndBack();
+    void closeDuringWriteAllEndsTheProgram();
+    void escAnsweringTheQuestionIsForgotten();
 };
 
 void TstRoad::deviceToFileAndBack()
@@ -165,6 +167,79 @@ void TstRoad::deviceToFileAndBack()
         QVERIFY2(!t.startsWith(QStringLiteral("Не удалось")), qPrintable(t));
     QVERIFY(!Texts().contains(QStringLiteral("Не удалось прочитать данные из файла!")));
     session().values.SettingsFromFile = false;
+}
+
+// The main window closed while "Записать всё" writes: the write is cancelled
+// (nothing more is sent), the settings form does not come back, and the
+// window closes once the command has ended.
+void TstRoad::closeDuringWriteAllEndsTheProgram()
+{
+    const vaxtest::ExpectBoxes boxes(ReadingAndWritingBoxes());
+    const vaxtest::ExpectBoxes cancel {{"Отмена записи пользователем!"}};
+    Rig rig(*this, true);
+    TReadPortForm* w = &program();
+    w->show();
+    // Held as the fifth write request is about to go.
+    HoldingGate hold(session(), ExchangeStep::Attempt, 1, true, 5);
+    int atClose = -1;
+    int before = -1;
+    vaxtest::actWhen(
+        w, [&] { return hold.held(); },
+        [&] {
+            atClose = rig.sim.requestCount();
+            QVERIFY(!w->close());   // closes once the command has ended
+            hold.release();
+        },
+        QStringLiteral("the fifth write"));
+    DialogScript formScript(&form(), {[&] {
+        before = rig.sim.requestCount();
+        form().SendToDeviceAllBitBtn->click();
+    }});
+    QVERIFY(RunMenu(w->ReadSettingsMenuItem));
+    // The window closes once the command has ended.
+    VAX_WAIT(!w->isVisible(), QStringLiteral("the window closed"));
+    QVERIFY(!formScript.timedOut);
+    QCOMPARE(formScript.shown, 1);
+    QVERIFY(!form().isVisible());
+    // Four groups written, nothing after the closing.
+    QCOMPARE(rig.sim.requestCount(), atClose);
+    QCOMPARE(WritesOf(rig.requests(before)).size(), 4);
+    QCOMPARE(Texts().count(QStringLiteral("Отмена записи пользователем!")), 1);
+    QVERIFY(!IsPortOpen(session()));
+}
+
+// An Esc that closes a box while the settings form waits (here: the question
+// before the write, answered No with Esc) belongs to that box: the write the
+// operator starts next is not cancelled by it.
+void TstRoad::escAnsweringTheQuestionIsForgotten()
+{
+    const vaxtest::ExpectBoxes boxes(ReadingBoxes());
+    Rig rig(*this, true);
+    TReadPortForm* w = &program();
+    w->show();
+    QWidget keyTarget;   // where the key lands besides the box
+    int asked = 0;
+    const vaxtest::ExpectBoxes question {{"Записать параметры в устройство?", [&](const MsgRequest&) {
+                                              if (++asked > 1)
+                                                  return int(QMessageBox::Yes);
+                                              QTest::keyClick(&keyTarget, Qt::Key_Escape);
+                                              return int(QMessageBox::No);
+                                          }}};
+    int before = -1;
+    DialogScript formScript(&form(), {[&] {
+                                          before = rig.sim.requestCount();
+                                          Press(form().SendToDeviceAllBitBtn);   // No (with Esc): the form waits again
+                                          QCOMPARE(rig.sim.requestCount(), before);
+                                          form().SendToDeviceAllBitBtn->click();  // Yes
+                                      },
+                                      [&] { form().reject(); }});
+    QVERIFY(RunMenu(w->ReadSettingsMenuItem));
+    QCOMPARE(formScript.shown, 2);
+    QCOMPARE(asked, 2);
+    for (const QString& t : Texts())
+        QVERIFY2(!t.startsWith(QStringLiteral("Отмена")) && !t.startsWith(QStringLiteral("Не удалось")),
+                 qPrintable(t));
+    QVERIFY(WritesOf(rig.requests(before)).size() > 20);
 }
 
 QTEST_MAIN(TstRoad)

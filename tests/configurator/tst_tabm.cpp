@@ -265,7 +265,7 @@ void TstTabM::rangeErrorBringsLinePageToFront()
 
 // The portion's lower bound follows the decimals the controller's reply
 // gave it (1, 0.1, 0.01, 0.001, then 0.0001), the bound itself passes and
-// goes out a hair above it: padded to 8 decimals, then a digit "1".
+// goes out a hair above it: in its write format, then a digit "1".
 void TstTabM::pulseMeterPortionBound_data()
 {
     QTest::addColumn<QString>("reply");
@@ -273,16 +273,16 @@ void TstTabM::pulseMeterPortionBound_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("bound");   // empty: the entry passes
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.00010001");
+    QTest::newRow("4 decimals, bound") << "0.0010" << "0.0010" << "0.0001" << "" << QByteArray("P=0.000101X");
     QTest::newRow("4 decimals, below") << "0.0010" << "0.0010" << "0.00009" << "0.0001" << QByteArray();
-    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.0000001");
+    QTest::newRow("0 decimals, bound") << "5" << "5" << "1" << "" << QByteArray("P=1.01X");
     QTest::newRow("0 decimals, below") << "5" << "5" << "0.5" << "1" << QByteArray();
-    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.10000001");
-    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.01000001");
+    QTest::newRow("1 decimal, bound") << "2.5" << "2.5" << "0.1" << "" << QByteArray("P=0.101X");
+    QTest::newRow("2 decimals, bound") << "0.25" << "0.25" << "0.01" << "" << QByteArray("P=0.0101X");
     QTest::newRow("2 decimals, below") << "0.25" << "0.25" << "0.009" << "0.01" << QByteArray();
-    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.00100001");
+    QTest::newRow("3 decimals, bound") << "0.010" << "0.010" << "0.001" << "" << QByteArray("P=0.00101X");
     QTest::newRow("3 decimals, below") << "0.010" << "0.010" << "0.0005" << "0.001" << QByteArray();
-    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.00010001");
+    QTest::newRow("6 decimals, bound") << "0.000100" << "0.000100" << "0.0001" << "" << QByteArray("P=0.00010001X");
     QTest::newRow("6 decimals, below") << "0.000100" << "0.000100" << "0.00009" << "0.0001" << QByteArray();
     QTest::newRow("6 decimals, top") << "0.000100" << "0.000100" << "3000" << "" << QByteArray("P=3000.0000000X");
     QTest::newRow("6 decimals, above") << "0.000100" << "0.000100" << "3000.5" << "0.0001" << QByteArray();

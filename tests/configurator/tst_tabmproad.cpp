@@ -27,8 +27,8 @@ QList<QByteArray> readsOf(const QList<QByteArray>& requests)
 }
 
 // A controller whose every parameter of tabs M and P holds a value of its
-// own, and the configuration-file lines they give (reals with one decimal
-// more than the controller shows them).
+// own, and the configuration-file lines they give (reals as the controller
+// shows them).
 struct Value {
     const char* group;
     char field;
@@ -50,13 +50,13 @@ const std::vector<Value>& distinctValues()
         {"MHR", 'T', "300", "MHRT=300"}, {"MHR", 'S', "2003", "MHRS=2003"}, {"MHR", 'P', "5", "MHRP=5"}, {"MHR", 'I', "5003", "MHRI=5003"},
         {"MHL", 'T', "400", "MHLT=400"}, {"MHL", 'S', "2004", "MHLS=2004"}, {"MHL", 'P', "6", "MHLP=6"}, {"MHL", 'I', "5004", "MHLI=5004"},
         {"MHP", 'T', "500", "MHPT=500"}, {"MHP", 'S', "2005", "MHPS=2005"}, {"MHP", 'P', "7", "MHPP=7"}, {"MHP", 'I', "5005", "MHPI=5005"},
-        {"MC1", 'E', "1", "MCE1=1"}, {"MC1", 'P', "1.0025", "MCP1=1.00250"}, {"MC1", 'X', "2.51", "MCX1=2.510"},
+        {"MC1", 'E', "1", "MCE1=1"}, {"MC1", 'P', "1.0025", "MCP1=1.0025"}, {"MC1", 'X', "2.51", "MCX1=2.51"},
         {"MC1", 'S', "101", "MCS1=101"}, {"MC1", 'N', "4", "MCN1=4"}, {"MC1", 'Z', "1", "MCZ1=1"},
-        {"MC2", 'E', "0", "MCE2=0"}, {"MC2", 'P', "2", "MCP2=2.0"}, {"MC2", 'X', "2.52", "MCX2=2.520"},
+        {"MC2", 'E', "0", "MCE2=0"}, {"MC2", 'P', "2", "MCP2=2"}, {"MC2", 'X', "2.52", "MCX2=2.52"},
         {"MC2", 'S', "102", "MCS2=102"}, {"MC2", 'N', "5", "MCN2=5"}, {"MC2", 'Z', "0", "MCZ2=0"},
-        {"MC3", 'E', "1", "MCE3=1"}, {"MC3", 'P', "0.000300", "MCP3=0.0003000"}, {"MC3", 'X', "2.53", "MCX3=2.530"},
+        {"MC3", 'E', "1", "MCE3=1"}, {"MC3", 'P', "0.000300", "MCP3=0.000300"}, {"MC3", 'X', "2.53", "MCX3=2.53"},
         {"MC3", 'S', "103", "MCS3=103"}, {"MC3", 'N', "6", "MCN3=6"}, {"MC3", 'Z', "1", "MCZ3=1"},
-        {"MC4", 'E', "0", "MCE4=0"}, {"MC4", 'P', "4.5", "MCP4=4.50"}, {"MC4", 'X', "2.54", "MCX4=2.540"},
+        {"MC4", 'E', "0", "MCE4=0"}, {"MC4", 'P', "4.5", "MCP4=4.5"}, {"MC4", 'X', "2.54", "MCX4=2.54"},
         {"MC4", 'S', "104", "MCS4=104"}, {"MC4", 'N', "7", "MCN4=7"}, {"MC4", 'Z', "0", "MCZ4=0"},
         {"PQ", 'P', "4", "PQP=4"}, {"PQ", 'Q', "3", "PQQ=3"}, {"PQ", 'T', "9", "PQT=9"}, {"PQ", 'V', "10", "PQV=10"},
         {"PQ", 'Y', "2", "PQY=2"}, {"PQ", 'Z', "1", "PQZ=1"}, {"PQ", 'E', "1", "PQE=1"}, {"PQ", 'L', "0", "PQL=0"},

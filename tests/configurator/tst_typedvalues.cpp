@@ -247,35 +247,48 @@ void TstTypedValues::boundHeldByTheControllerRoad()
 }
 
 // The text a portion equal to its lower bound goes out with, for every
-// number of decimals the controller may give it: the bound with a "1" in the
-// finest place of at most 8 decimals where it still lies above the bound as
-// a 32-bit float, which a controller reading it as such takes.
+// number of decimals the controller may give it: the bound in its write
+// format (one decimal more than shown) and the digit "1", which lies above
+// the bound also as a 32-bit float, so that a controller reading it as such
+// takes it. A write format too fine for a float (none that a controller's
+// decimals give) has the "1" at the finest place where it does.
 void TstTypedValues::portionAtBoundText_data()
 {
     QTest::addColumn<int>("decimals");
+    QTest::addColumn<int>("writeDigits");
     QTest::addColumn<double>("bound");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("0") << 0 << 1.0 << QByteArray("1.0000001");
-    QTest::newRow("1") << 1 << 0.1 << QByteArray("0.10000001");
-    QTest::newRow("2") << 2 << 0.01 << QByteArray("0.01000001");
-    QTest::newRow("3") << 3 << 0.001 << QByteArray("0.00100001");
-    for (int d = 4; d <= 8; ++d)
-        QTest::addRow("%d", d) << d << 0.0001 << QByteArray("0.00010001");
+    QTest::newRow("0") << 0 << 1 << 1.0 << QByteArray("1.01");
+    QTest::newRow("1") << 1 << 2 << 0.1 << QByteArray("0.101");
+    QTest::newRow("2") << 2 << 3 << 0.01 << QByteArray("0.0101");
+    QTest::newRow("3") << 3 << 4 << 0.001 << QByteArray("0.00101");
+    QTest::newRow("4") << 4 << 5 << 0.0001 << QByteArray("0.000101");
+    QTest::newRow("5") << 5 << 6 << 0.0001 << QByteArray("0.0001001");
+    QTest::newRow("6") << 6 << 7 << 0.0001 << QByteArray("0.00010001");
+    QTest::newRow("7") << 7 << 8 << 0.0001 << QByteArray("0.000100001");
+    QTest::newRow("8") << 8 << 9 << 0.0001 << QByteArray("0.0001000001");
+    QTest::newRow("too fine for a float") << 8 << 12 << 0.0001 << QByteArray("0.00010000001");
 }
 
 void TstTypedValues::portionAtBoundText()
 {
     QFETCH(int, decimals);
+    QFETCH(int, writeDigits);
     QFETCH(double, bound);
     QFETCH(QByteArray, text);
     QCOMPARE(MCPortionLowerBound(decimals), bound);
-    const QByteArray sent = QByteArray::fromStdString(MCPortionAtBoundText(bound));
+    const QByteArray sent = QByteArray::fromStdString(MCPortionAtBoundText(bound, writeDigits));
     QCOMPARE(sent, text);
-    QVERIFY(DecimalsOf(sent) <= 8);
     QVERIFY(sent.toDouble() > bound);
     QVERIFY(sent.toFloat() > static_cast<float>(bound));
-    // One place finer would be the bound itself to such a controller.
-    if (DecimalsOf(sent) < 8) {
+    const QByteArray ownText = QByteArray::number(bound, 'f', writeDigits) + '1';
+    if (writeDigits == decimals + 1) {
+        // The write format's text with "1" appended, as it stands.
+        QCOMPARE(sent, ownText);
+    } else {
+        // That text is the bound itself to such a controller; one place
+        // finer than the text sent would be too.
+        QCOMPARE(ownText.toFloat(), static_cast<float>(bound));
         const QByteArray finer = sent.left(sent.size() - 1) + "01";
         QCOMPARE(finer.toFloat(), static_cast<float>(bound));
     }
@@ -285,19 +298,21 @@ void TstTypedValues::portionAtBoundText()
 // decimals the controller may give it: the request carries the text above,
 // the echo agrees, and the controller (which takes a portion only above its
 // bound as a 32-bit float) holds it and shows it with its own decimals (the
-// bound, but with 8 decimals).
+// bound).
 void TstTypedValues::portionAtBoundReachesTheController_data()
 {
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("bound");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.0000001");
-    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.10000001");
-    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.01000001");
-    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.00100001");
-    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("0 decimals") << "5" << "1" << QByteArray("P=1.01");
+    QTest::newRow("1 decimal") << "2.5" << "0.1" << QByteArray("P=0.101");
+    QTest::newRow("2 decimals") << "0.25" << "0.01" << QByteArray("P=0.0101");
+    QTest::newRow("3 decimals") << "0.010" << "0.001" << QByteArray("P=0.00101");
+    QTest::newRow("4 decimals") << "0.0010" << "0.0001" << QByteArray("P=0.000101");
+    QTest::newRow("5 decimals") << "0.00050" << "0.0001" << QByteArray("P=0.0001001");
     QTest::newRow("6 decimals") << "0.000500" << "0.0001" << QByteArray("P=0.00010001");
-    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.00010001");
+    QTest::newRow("7 decimals") << "0.0005000" << "0.0001" << QByteArray("P=0.000100001");
+    QTest::newRow("8 decimals") << "0.00050000" << "0.0001" << QByteArray("P=0.0001000001");
 }
 
 void TstTypedValues::portionAtBoundReachesTheController()
@@ -333,30 +348,51 @@ void TstTypedValues::portionAtBoundReachesTheController()
 
 // "Записать изменения" of one real against a controller that either refuses
 // every write of the field (its reply shows the old value) or holds what it
-// is sent rounded to its own decimals. A rounded echo confirms the value
-// sent, also with fewer digits than were sent (the form keeps what was
-// typed, unless the group is always read back); the old value is the field's write-differs text, and the form then
-// shows what the controller holds.
+// is sent with its own decimals, rounded or cut. A rounded or cut echo
+// confirms the value sent, also with fewer digits than were sent (the form
+// keeps what was typed, unless the group is always read back); the old value
+// is the field's write-differs text, and the form then shows what the
+// controller holds. A cut echo that is the old value cannot be told from a
+// refusal: it is one.
 void TstTypedValues::echoToldFromOldValue_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("keeps");   // -1: refuses; else the decimals it holds
+    QTest::addColumn<bool>("cuts");   // ... cut to them, not rounded
     QTest::addColumn<bool>("differs");
     QTest::addColumn<QString>("shown");   // after the write
-    QTest::newRow("CHH 30 to 31 refused") << "CHH" << "30" << "31" << -1 << true << "30";
-    QTest::newRow("CHH 30 to 30.9 refused") << "CHH" << "30" << "30.9" << -1 << true << "30";
-    QTest::newRow("CHH 30 to 30.9 rounded") << "CHH" << "30" << "30.9" << 0 << false << "30.9";
-    QTest::newRow("CHL 20 to 20.4 rounded") << "CHL" << "20" << "20.4" << 0 << false << "20.4";
-    QTest::newRow("COD 839.00 to 839.009 refused") << "COD" << "839.00" << "839.009" << -1 << true << "839.00";
-    QTest::newRow("COD 839.00 to 839.009 rounded") << "COD" << "839.00" << "839.009" << 2 << false << "839.01";
-    QTest::newRow("SIL 0.50 to 0.54 refused") << "SIL" << "0.50" << "0.54" << -1 << true << "0.5";
-    QTest::newRow("SIL 0.5 to 0.56 rounded") << "SIL" << "0.5" << "0.56" << 1 << false << "0.56";
-    QTest::newRow("SIL -1.20 to -1.16 refused") << "SIL" << "-1.20" << "-1.16" << -1 << true << "-1.2";
-    QTest::newRow("MPD 5.0 to 7.46 refused") << "MPD" << "5.0" << "7.46" << -1 << true << "5.0";
-    QTest::newRow("MCX1 999.99 to 999.996 refused") << "MCX1" << "999.99" << "999.996" << -1 << true << "999.99";
-    QTest::newRow("MCX1 999.99 to 999.996 rounded") << "MCX1" << "999.99" << "999.996" << 2 << false << "999.996";
+    // Refused writes of a step or more.
+    QTest::newRow("CHH 30 to 31 refused") << "CHH" << "30" << "31" << -1 << false << true << "30";
+    QTest::newRow("CHH 30 to 30.9 refused") << "CHH" << "30" << "30.9" << -1 << false << true << "30";
+    QTest::newRow("COD 839.00 to 839.01 refused") << "COD" << "839.00" << "839.01" << -1 << false << true << "839.00";
+    QTest::newRow("COD 839.00 to 839.009 refused") << "COD" << "839.00" << "839.009" << -1 << false << true << "839.00";
+    QTest::newRow("SIL 0.5 to 0.6 refused") << "SIL" << "0.5" << "0.6" << -1 << false << true << "0.5";
+    QTest::newRow("SIL 0.5 to 0.58 refused") << "SIL" << "0.5" << "0.58" << -1 << false << true << "0.5";
+    QTest::newRow("SIL 0.50 to 0.54 refused") << "SIL" << "0.50" << "0.54" << -1 << false << true << "0.5";
+    QTest::newRow("SIL -1.20 to -1.16 refused") << "SIL" << "-1.20" << "-1.16" << -1 << false << true << "-1.2";
+    QTest::newRow("MPD 5.0 to 7.46 refused") << "MPD" << "5.0" << "7.46" << -1 << false << true << "5.0";
+    QTest::newRow("MCX1 0.50 to 0.51 refused") << "MCX1" << "0.50" << "0.51" << -1 << false << true << "0.50";
+    QTest::newRow("MCX1 0.50 to 0.509 refused") << "MCX1" << "0.50" << "0.509" << -1 << false << true << "0.50";
+    QTest::newRow("MCX1 999.99 to 999.996 refused") << "MCX1" << "999.99" << "999.996" << -1 << false << true
+                                                    << "999.99";
+    // Held rounded.
+    QTest::newRow("CHH 30 to 30.9 rounded") << "CHH" << "30" << "30.9" << 0 << false << false << "30.9";
+    QTest::newRow("CHL 20 to 20.4 rounded") << "CHL" << "20" << "20.4" << 0 << false << false << "20.4";
+    QTest::newRow("COD 839.00 to 839.009 rounded") << "COD" << "839.00" << "839.009" << 2 << false << false << "839.01";
+    QTest::newRow("SIL 0.5 to 0.56 rounded") << "SIL" << "0.5" << "0.56" << 1 << false << false << "0.56";
+    QTest::newRow("MCX1 999.99 to 999.996 rounded") << "MCX1" << "999.99" << "999.996" << 2 << false << false
+                                                    << "999.996";
+    // Held cut.
+    QTest::newRow("COI 12.5 to 12.39 cut") << "COI" << "12.5" << "12.39" << 1 << true << false << "12.3";
+    QTest::newRow("COD 839.00 to 839.019 cut") << "COD" << "839.00" << "839.019" << 2 << true << false << "839.01";
+    QTest::newRow("CHH 25 to 30.9 cut") << "CHH" << "25" << "30.9" << 0 << true << false << "30.9";
+    QTest::newRow("SIL 0.3 to 0.58 cut") << "SIL" << "0.3" << "0.58" << 1 << true << false << "0.58";
+    QTest::newRow("SIL -1.0 to -1.16 cut") << "SIL" << "-1.0" << "-1.16" << 1 << true << false << "-1.16";
+    QTest::newRow("MCX1 0.40 to 0.509 cut") << "MCX1" << "0.40" << "0.509" << 2 << true << false << "0.509";
+    QTest::newRow("CHH 30 to 30.9 cut to the old value") << "CHH" << "30" << "30.9" << 0 << true << true << "30";
+    QTest::newRow("SIL 0.5 to 0.58 cut to the old value") << "SIL" << "0.5" << "0.58" << 1 << true << true << "0.5";
 }
 
 void TstTypedValues::echoToldFromOldValue()
@@ -365,6 +401,7 @@ void TstTypedValues::echoToldFromOldValue()
     QFETCH(QString, held);
     QFETCH(QString, typed);
     QFETCH(int, keeps);
+    QFETCH(bool, cuts);
     QFETCH(bool, differs);
     QFETCH(QString, shown);
     Rig rig(*this);
@@ -379,6 +416,7 @@ void TstTypedValues::echoToldFromOldValue()
         rig.sim.rejectWrites(group, field);
     else
         rig.sim.holdWithDecimals(group, field, keeps);
+    rig.sim.cutDecimals(cuts);
     QVERIFY(OpenDeviceLink(session()));
     QVERIFY(ReadGroup(session(), *read, true, std::string()));
     QLineEdit* edit = FindEditByName(name.toStdString(), &form());
@@ -501,8 +539,8 @@ void TstTypedValues::fileDigitsReachTheController()
     const QString first = rig.dir.filePath(QStringLiteral("first.vcfg"));
     SaveDeviceToFile(first);
     QByteArray bytes = ReadFile(first);
-    QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.250\r\n"));
-    bytes.replace("\r\n\\\\\\MCP1=0.250\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
+    QVERIFY(bytes.contains("\r\n\\\\\\MCP1=0.25\r\n"));
+    bytes.replace("\r\n\\\\\\MCP1=0.25\r\n", "\r\n\\\\\\MCP1=0.123456\r\n");
     QFile f(first);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
     f.close();

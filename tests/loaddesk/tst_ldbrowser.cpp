@@ -278,7 +278,8 @@ void TstLdBrowser::massShownOnPostWhenFree()
     QCOMPARE(rows[0].mgas.toDouble(), 9.0);
 }
 
-// Masses are shown whole and written as typed: "Изменить" without an edit
+// Masses are shown whole and written as typed (with at least the decimals of
+// the format of masses): "Изменить" without an edit
 // changes and sends nothing; a plate-only correction leaves the stored mass
 // as it is; 12.34 and 12.36 t stay apart in the controller; a mass too long
 // for the entry is refused before anything changes.
@@ -331,7 +332,9 @@ void TstLdBrowser::massesWhole()
             continue;
         }
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), before + 1, 10000);
-        QCOMPARE(rig.sim(1).tagRecords().back().text, ";" + QByteArray(m).replace(',', '.'));
+        // As typed, with at least the decimals of the format of masses ("20.0").
+        const QByteArray written = QByteArray(m) == "20" ? QByteArray("20.0") : QByteArray(m).replace(',', '.');
+        QCOMPARE(rig.sim(1).tagRecords().back().text, ";" + written);
     }
     QCOMPARE(stored().mgas.toDouble(), 20.0);
     // A row stored through single precision by an earlier version: shown as

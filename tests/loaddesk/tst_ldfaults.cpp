@@ -136,7 +136,9 @@ void TstLdFaults::restartMidRun()
     QVERIFY(ses[0].mOdor.isNull() && ses[0].vgas.isNull());
     QCOMPARE(rig.edit("eOdorantMassa", 1)->text(), ld::kUnknownAmount);
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), ld::kUnknownAmount);
-    QCOMPARE(s.tagRecords().back().text, QByteArray("3;-"));   // the end entry: the mass as typed, no odorant mass known
+    // The end entry: the mass typed (3) with the decimals of the format of
+    // masses, no odorant mass known.
+    QCOMPARE(s.tagRecords().back().text, QByteArray("3.00;-"));
     // The report lists the run, its amounts and the totals unknown: the
     // run's three values and the four totals of the odorant and the volume.
     const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
@@ -342,7 +344,7 @@ void TstLdFaults::endWhileRunIsRead()
     QCOMPARE(ses[0].mgas.toDouble(), 10.0);
     const auto tags = s.tagRecords();
     QCOMPARE(int(tags.size()), 2);                    // the start and one end
-    QCOMPARE(tags[1].text, QByteArray("10;50.0"));   // the mass as typed
+    QCOMPARE(tags[1].text, QByteArray("10.0;50.0"));   // the mass typed (10) with the decimals of masses
 }
 
 // The controller refuses to start (the start command fails again and again)

@@ -36,6 +36,7 @@ private slots:
     void storedValueShownWhole();
     void valueOutsideDialogRangeConnects();
     void refusedSettingsKeepPostOff();
+    void storedValuesShownAsWritten();
 };
 
 // One table: the edits' texts for post 1 and post 2 (wait, next, retries,
@@ -61,13 +62,15 @@ void TstLdLink::checks_data()
     QTest::newRow("pause 9") << with(3, "9") << ok << "Пауза между запросами" << range;
     QTest::newRow("pause 10001") << ok << with(3, "10001") << "Пауза между запросами" << range;
     QTest::newRow("not a number counts as 0") << with(3, "%'") << ok << "Пауза между запросами" << range;
-    // Both posts fail: only the first in the order (post 2's next-byte
-    // time-out comes before post 1's retries).
-    QTest::newRow("first failure only") << with(2, "0") << with(1, "1") << "Время ожидания следующих байтов ответа"
-                                        << range;
-    // An empty edit is told first, before any range, by its name.
+    // Both posts fail: both named at the first press, in the order of the
+    // checks (post 2's next-byte time-out comes before post 1's retries).
+    QTest::newRow("every failure named") << with(2, "0") << with(1, "1") << "Параметры вне допустимого диапазона"
+                                         << "Время ожидания следующих байтов ответа поста 2 (1); Число попыток обмена "
+                                            "поста 1 (0)";
+    // An empty edit is told first, then every value outside its range.
     QTest::newRow("empty before range") << with(0, "999") << with(3, "") << "Введены не все параметры"
-                                        << "Пауза между запросами поста 2";
+                                        << "Пауза между запросами поста 2; Время ожидания первого байта ответа поста 1 "
+                                           "(999)";
 }
 
 void TstLdLink::checks()
@@ -116,21 +119,17 @@ void TstLdLink::checks()
     QCOMPARE(int(dlg.settings(2).slaveAddress), 1);
 }
 
+// A stored rate outside the table is shown as an item of its own and kept
+// when the operator leaves it; a rate of the table chosen instead is stored.
 void TstLdLink::baudNotInTable()
 {
-    const vaxtest::ExpectBoxes boxes {{"Введены не все параметры"}};
-    QList<MsgRequest> asked;
-    ScopedResponder r([&](const MsgRequest& m) {
-        asked << m;
-        return int(QMessageBox::Ok);
-    });
     ld::PostSettings s1 = ld::PostSettings::defaults(1), s2 = ld::PostSettings::defaults(2);
     s2.baud = 4800;
     ld::TFormConn_Par dlg(s1, s2);
-    QCOMPARE(dlg.cbBoud2->currentIndex(), -1);
-    QVERIFY(!dlg.BitBtn1Click());
-    QCOMPARE(asked.value(0).text, QStringLiteral("Введены не все параметры"));
-    QCOMPARE(asked.value(0).lines.value(0), QStringLiteral("Скорость обмена поста 2 (4800 нет в списке)"));
+    QCOMPARE(dlg.cbBoud2->currentText(), QStringLiteral("4800"));
+    QCOMPARE(dlg.cbBoud2->count(), 11);
+    QVERIFY(dlg.BitBtn1Click());
+    QCOMPARE(dlg.settings(2).baud, 4800u);
     dlg.cbBoud2->setCurrentIndex(9);
     QVERIFY(dlg.BitBtn1Click());
     QCOMPARE(dlg.settings(2).baud, 115200u);
@@ -232,21 +231,26 @@ void TstLdLink::storedValueShownWhole_data()
 {
     QTest::addColumn<QString>("field");      // reply, next, retries, pause
     QTest::addColumn<uint>("value");
+    QTest::addColumn<bool>("kept");          // the post connects on it: kept when left as it is
     QTest::addColumn<QString>("line1");
-    QTest::newRow("reply time-out 1000 s") << "reply" << 1000u << "Время ожидания первого байта ответа";
-    QTest::newRow("reply time-out 4294967295 s") << "reply" << 4294967295u << "Время ожидания первого байта ответа";
-    QTest::newRow("next-byte time-out 50000 ms") << "next" << 50000u << "Время ожидания следующих байтов ответа";
-    QTest::newRow("retries 100") << "retries" << 100u << "Число попыток обмена";
-    QTest::newRow("pause 100000 ms") << "pause" << 100000u << "Пауза между запросами";
+    QTest::newRow("reply time-out 1000 s") << "reply" << 1000u << true << "Время ожидания первого байта ответа";
+    QTest::newRow("reply time-out 4294967295 s") << "reply" << 4294967295u << false
+                                                 << "Время ожидания первого байта ответа";
+    QTest::newRow("next-byte time-out 50000 ms") << "next" << 50000u << true << "Время ожидания следующих байтов ответа";
+    QTest::newRow("retries 100") << "retries" << 100u << true << "Число попыток обмена";
+    QTest::newRow("pause 100000 ms") << "pause" << 100000u << true << "Пауза между запросами";
 }
 
-// A stored value wider than its edit takes when typed is shown whole, and
-// "Принять" (pressed to change something else) refuses it by name, as a
-// typed value outside the range; once it is put right, it is stored.
+// A stored value wider than its edit takes when typed is shown whole. Left as
+// it is, "Принять" (pressed to change something else) keeps it when the post
+// connects on it (outside the dialog's range or not) and refuses it by name
+// when the post does not; changed by the operator, a value outside the range
+// is refused by name; put right, it is stored.
 void TstLdLink::storedValueShownWhole()
 {
     QFETCH(QString, field);
     QFETCH(uint, value);
+    QFETCH(bool, kept);
     QFETCH(QString, line1);
     const vaxtest::ExpectBoxes boxes {{line1}};
     QList<MsgRequest> asked;
@@ -270,26 +274,53 @@ void TstLdLink::storedValueShownWhole()
                                                        : dlg.ePause2;
     QCOMPARE(e->text(), QString::number(value));
     dlg.cbAddr1->setCurrentIndex(4);                   // something else is changed
-    QVERIFY(!dlg.BitBtn1Click());
-    QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked[0].text, line1);
-    QCOMPARE(asked[0].lines.value(0), QStringLiteral("Параметр вне допустимого диапазона"));
-    QCOMPARE(int(dlg.settings(1).slaveAddress), 1);   // nothing stored
+    const QString key = field == QLatin1String("reply")     ? QStringLiteral("ReplyTimeout_sec")
+                        : field == QLatin1String("next")    ? QStringLiteral("ByteTimeout_msec")
+                        : field == QLatin1String("retries") ? QStringLiteral("Retries")
+                                                            : QStringLiteral("Pause_msec");
+    // Refused by name, with why at the dialog's top; nothing stored.
+    auto refusedWith = [&](const QString& why) {
+        const bool ok = asked.size() == 1 && asked[0].text == line1
+                        && asked[0].lines.value(0) == QStringLiteral("Параметр вне допустимого диапазона")
+                        && dlg.lblRefused->isVisibleTo(&dlg) && dlg.lblRefused->text().contains(why);
+        if (!ok)
+            qWarning("asked %d: %s / %s; told: %s", int(asked.size()), qPrintable(asked.value(0).text),
+                     qPrintable(asked.value(0).lines.value(0)), qPrintable(dlg.lblRefused->text()));
+        asked.clear();
+        return ok;
+    };
+    if (kept) {
+        QVERIFY(dlg.BitBtn1Click());
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(int(dlg.settings(1).slaveAddress), 5);
+        QCOMPARE(ld::StoredText(dlg.settings(2), key), QString::number(value));
+        // Changed to another value outside the range: refused by name.
+        dlg.cbAddr1->setCurrentIndex(6);
+        e->setText(QString::number(value - 1));
+        QVERIFY(!dlg.BitBtn1Click());
+        QVERIFY(refusedWith(QStringLiteral("значение %1 вне допустимого диапазона").arg(value - 1)));
+        QCOMPARE(int(dlg.settings(1).slaveAddress), 5);
+    } else {
+        QVERIFY(!dlg.BitBtn1Click());
+        QVERIFY(refusedWith(QStringLiteral("значение %1 вне допустимого диапазона 1...86400").arg(value)));
+        QCOMPARE(int(dlg.settings(1).slaveAddress), 1);
+    }
     // The operator puts it right.
     e->setText(field == QLatin1String("next") ? QStringLiteral("200") : QStringLiteral("10"));
     QVERIFY(dlg.BitBtn1Click());
-    QCOMPARE(int(dlg.settings(1).slaveAddress), 5);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(int(dlg.settings(1).slaveAddress), kept ? 7 : 5);
 }
 
 // Link values of the settings file outside the link dialog's ranges that the
 // line can take (a pause of 0 ms, a reply time-out of 1000 s): the post
-// connects on them as they are, no box; the dialog shows them whole and asks
-// for values in its ranges only when "Принять" is pressed.
+// connects on them as they are, no box; the dialog shows them whole and keeps
+// them when "Принять" is pressed with them left as they are.
 void TstLdLink::valueOutsideDialogRangeConnects()
 {
     DeskRig rig;
     rig.usePorts(18, 19);                              // ports the dialog lists
-    const vaxtest::ExpectBoxes expected {{"TFormConn_Par"}, {"Время ожидания первого байта ответа"}};
+    const vaxtest::ExpectBoxes expected {{"TFormConn_Par"}};
     rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Left", "ReplyTimeout_sec", "1000 ; long"}});
     rig.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
@@ -297,77 +328,12 @@ void TstLdLink::valueOutsideDialogRangeConnects()
         QVERIFY2(!m.text.contains(QStringLiteral("Файл настроек")), qPrintable(m.text));
     QCOMPARE(rig.w->postSettings(1).pause, 0u);
     QCOMPARE(rig.w->postSettings(1).replyTimeout, 1000u);
+    const ld::PostWorker* worker = rig.w->post(1).worker;
     QStringList shown, refusals;
     rig.onAsk = [&](const MsgRequest& m) {
         if (m.source == QLatin1String("TFormConn_Par")) {
             ld::TFormConn_Par* d = rig.w->connDialog();
             shown << d->ePause1->text() << d->eTimeWait1->text() << d->lblRefused->text();
-            d->BitBtn1->click();
-            return int(QDialog::Rejected);
-        }
-        if (m.source == QLatin1String("TFormQues"))
-            refusals << m.text + QLatin1Char('|') + m.lines.value(0);
-        return int(QMessageBox::Ok);
-    };
-    rig.w->nConfigClick();
-    rig.onAsk = nullptr;
-    QCOMPARE(shown, (QStringList{"0", "1000", QString()}));   // nothing refused
-    QCOMPARE(refusals, QStringList{"Время ожидания первого байта ответа|Параметр вне допустимого диапазона"});
-    QVERIFY(rig.w->post(1).worker);                    // cancelled: the post goes on as it was
-    IniFile ini(rig.iniPath());
-    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Pause_msec"), QString()), QStringLiteral("0"));
-}
-
-// Link values the line cannot take (a port number past a byte, a baud rate of
-// 0): one box names every such key with its value and why; that post is not
-// connected (its message panel says why), the other post connects. The link
-// dialog says why at its top and shows no port and no baud rate for the
-// post; "Отменить" leaves the post off, "Принять" names the fields still to
-// choose, and once they are chosen the post connects and the file is written.
-void TstLdLink::refusedSettingsKeepPostOff()
-{
-    DeskRig rig;
-    rig.usePorts(16, 17);                              // ports the dialog lists
-    const vaxtest::ExpectBoxes expected {
-        {"ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255"},
-        {"TFormConn_Par"},
-        {"Введены не все параметры"},
-    };
-    rig.writeSettings({{"Left", "Port", "COM2147483648"}, {"Left", "Baudrate", "0 ; none"}});
-    rig.start();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
-    QList<MsgRequest> boxes;
-    for (const MsgRequest& m : rig.asked)
-        if (m.text.contains(QStringLiteral("Файл настроек")))
-            boxes << m;
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, QStringLiteral("Файл настроек LoadDesk.ini, раздел [Left], ключ Port: значение "
-                                           "COM2147483648 вне допустимого диапазона COM1...COM255\n"
-                                           "Файл настроек LoadDesk.ini, раздел [Left], ключ Baudrate: значение 0 вне "
-                                           "допустимого диапазона 110...256000"));
-    const QString why = QStringLiteral("ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM255; "
-                                       "ключ Baudrate: значение 0 вне допустимого диапазона 110...256000");
-    QVERIFY(rig.logHas(1, QStringLiteral("Пост не подключен. ") + why));
-    QCOMPARE(rig.w->statusPanelText(1), why);
-    QCOMPARE(rig.find<QLabel>("statBarPanel1")->toolTip(), why);
-    QCOMPARE(rig.find<QLabel>("statBarPanel0")->toolTip(), QStringLiteral(" COM2147483648,   0 Бод"));   // as written
-    QVERIFY(!rig.w->post(1).worker);
-    QCOMPARE(rig.sim(1).slave().requestCount(), 0);
-    // The dialog, cancelled: it said why; nothing changes.
-    QString told;
-    QStringList refusals;
-    QList<int> unselected;
-    bool choose = false;
-    rig.onAsk = [&](const MsgRequest& m) {
-        if (m.source == QLatin1String("TFormConn_Par")) {
-            ld::TFormConn_Par* d = rig.w->connDialog();
-            told = d->lblRefused->text();
-            if (!choose)
-                return int(QDialog::Rejected);
-            unselected << d->cbPort1->currentIndex() << d->cbBoud1->currentIndex();
-            d->BitBtn1->click();
-            d->cbPort1->setCurrentIndex(15);              // COM16
-            d->cbBoud1->setCurrentText(QStringLiteral("19200"));
             d->BitBtn1->click();
             return d->result();
         }
@@ -376,27 +342,161 @@ void TstLdLink::refusedSettingsKeepPostOff()
         return int(QMessageBox::Ok);
     };
     rig.w->nConfigClick();
-    QCOMPARE(told, QStringLiteral("Наливной пост №1 не подключен: ключ Port: значение COM2147483648 вне допустимого "
-                                  "диапазона COM1...COM255\nНаливной пост №1 не подключен: ключ Baudrate: значение 0 "
-                                  "вне допустимого диапазона 110...256000\nВведите допустимые значения и нажмите "
-                                  "«Принять»."));
-    QVERIFY(!rig.w->post(1).worker);
-    QCOMPARE(rig.w->statusPanelText(1), why);
+    rig.onAsk = nullptr;
+    QCOMPARE(shown, (QStringList{"0", "1000", QString()}));   // nothing refused
+    QCOMPARE(refusals, QStringList());
+    QCOMPARE(rig.w->postSettings(1).pause, 0u);
+    QCOMPARE(rig.w->postSettings(1).replyTimeout, 1000u);
+    QCOMPARE(rig.w->post(1).worker, worker);           // the post goes on as it was
+    QVERIFY(rig.seesController(1));
+    IniFile ini(rig.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Pause_msec"), QString()), QStringLiteral("0"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QString()),
+             QStringLiteral("1000"));
+}
+
+// Link values the line cannot take (a port number past an int, a baud rate
+// of 0) in post 2's section, and a pause of 0 ms that works in post 1's: one
+// box names both of post 2's keys with their values and why; post 2 is not
+// connected (its message panel says why), post 1 polls. The link dialog says
+// why at its top and shows post 2's port and rate as written; "Отменить"
+// leaves post 2 off; "Принять" names both at the first press; once post 2's
+// port and rate are chosen (post 1's pause left as it is) post 2 connects
+// and the file is written.
+void TstLdLink::refusedSettingsKeepPostOff()
+{
+    DeskRig rig;
+    rig.usePorts(16, 17);                              // ports the dialog lists
+    const vaxtest::ExpectBoxes expected {
+        {"ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM2147483647"},
+        {"TFormConn_Par"},
+        {"Параметры вне допустимого диапазона"},
+    };
+    rig.writeSettings({{"Left", "Pause_msec", "0"}, {"Right", "Port", "COM2147483648"}, {"Right", "Baudrate", "0 ; none"}});
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QList<MsgRequest> boxes;
+    for (const MsgRequest& m : rig.asked)
+        if (m.text.contains(QStringLiteral("Файл настроек")))
+            boxes << m;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("Файл настроек LoadDesk.ini, раздел [Right], ключ Port: значение "
+                                           "COM2147483648 вне допустимого диапазона COM1...COM2147483647\n"
+                                           "Файл настроек LoadDesk.ini, раздел [Right], ключ Baudrate: значение 0 вне "
+                                           "допустимого диапазона 1...2147483647"));
+    const QString why = QStringLiteral("ключ Port: значение COM2147483648 вне допустимого диапазона COM1...COM2147483647; "
+                                       "ключ Baudrate: значение 0 вне допустимого диапазона 1...2147483647");
+    QVERIFY(rig.logHas(2, QStringLiteral("Пост не подключен. ") + why));
+    QCOMPARE(rig.w->statusPanelText(3), why);
+    QCOMPARE(rig.find<QLabel>("statBarPanel3")->toolTip(), why);
+    QCOMPARE(rig.find<QLabel>("statBarPanel2")->toolTip(), QStringLiteral(" COM2147483648,   0 Бод"));   // as written
+    QVERIFY(!rig.w->post(2).worker);
+    QCOMPARE(rig.sim(2).slave().requestCount(), 0);
+    // The dialog, cancelled: it said why and showed every value as written;
+    // nothing changes.
+    QString told;
+    QStringList refusals, shown;
+    bool choose = false;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (m.source == QLatin1String("TFormConn_Par")) {
+            ld::TFormConn_Par* d = rig.w->connDialog();
+            told = d->lblRefused->text();
+            shown = QStringList{d->cbPort2->currentText(), d->cbBoud2->currentText(), d->ePause1->text()};
+            if (!choose)
+                return int(QDialog::Rejected);
+            d->BitBtn1->click();                       // both of post 2's values named at once
+            d->cbPort2->setCurrentIndex(16);           // COM17
+            d->cbBoud2->setCurrentText(QStringLiteral("19200"));
+            d->BitBtn1->click();                       // post 1's pause of 0 ms is kept as it is
+            return d->result();
+        }
+        if (m.source == QLatin1String("TFormQues"))
+            refusals << m.text + QLatin1Char('|') + m.lines.value(0);
+        return int(QMessageBox::Ok);
+    };
+    rig.w->nConfigClick();
+    QCOMPARE(told, QStringLiteral("Наливной пост №2 не подключен: ключ Port: значение COM2147483648 вне допустимого "
+                                  "диапазона COM1...COM2147483647\nНаливной пост №2 не подключен: ключ Baudrate: "
+                                  "значение 0 вне допустимого диапазона 1...2147483647\nВведите допустимые значения и "
+                                  "нажмите «Принять»."));
+    QCOMPARE(shown, (QStringList{"COM2147483648", "0", "0"}));
+    QVERIFY(!rig.w->post(2).worker);
+    QCOMPARE(rig.w->statusPanelText(3), why);
+    QCOMPARE(rig.find<QLabel>("statBarPanel2")->toolTip(), QStringLiteral(" COM2147483648,   0 Бод"));
     {
         IniFile ini(rig.iniPath());                    // the file as the operator left it
-        QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()), QStringLiteral("COM2147483648"));
+        QCOMPARE(ini.readString(QStringLiteral("Right"), QStringLiteral("Port"), QString()), QStringLiteral("COM2147483648"));
     }
     // Accepted once the port and the baud rate are chosen.
     choose = true;
     rig.w->nConfigClick();
     rig.onAsk = nullptr;
-    QCOMPARE(unselected, (QList<int>{-1, -1}));
-    QCOMPARE(refusals, QStringList{"Введены не все параметры|Порт подключения поста 1 (COM2147483648 нет в списке); "
-                                   "Скорость обмена поста 1 (0 нет в списке)"});
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QCOMPARE(refusals, QStringList{"Параметры вне допустимого диапазона|Порт подключения поста 2 (COM2147483648); "
+                                   "Скорость обмена поста 2 (0)"});
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     IniFile ini(rig.iniPath());
-    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()), QStringLiteral("COM16"));
-    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Baudrate"), QString()), QStringLiteral("19200"));
+    QCOMPARE(ini.readString(QStringLiteral("Right"), QStringLiteral("Port"), QString()), QStringLiteral("COM17"));
+    QCOMPARE(ini.readString(QStringLiteral("Right"), QStringLiteral("Baudrate"), QString()), QStringLiteral("19200"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Pause_msec"), QString()), QStringLiteral("0"));
+    QCOMPARE(rig.w->postSettings(1).pause, 0u);
+}
+
+// Every stored value is shown as the settings file writes it: a port past
+// the list, an address no controller can have, a rate outside the table, and
+// values the post was refused on. "Принять" names every refused one at the
+// first press (the others, left as stored, pass); put right, all are stored,
+// the values left as stored as they were.
+void TstLdLink::storedValuesShownAsWritten()
+{
+    const vaxtest::ExpectBoxes boxes {{"Параметры вне допустимого диапазона"}};
+    QList<MsgRequest> asked;
+    ScopedResponder r([&](const MsgRequest& m) {
+        asked << m;
+        return int(QMessageBox::Ok);
+    });
+    ld::PostSettings s1 = ld::PostSettings::defaults(1), s2 = ld::PostSettings::defaults(2);
+    s1.refused = {{"Port", "COM0"}, {"ModbusAddr", "-1"}, {"Baudrate", "fast"}, {"Retries", "abc"}};
+    s2.port = 300;
+    s2.slaveAddress = 248;
+    s2.baud = 921600;
+    s2.pause = 0;
+    ld::TFormConn_Par dlg(s1, s2);
+    const QStringList shown {dlg.cbPort1->currentText(), dlg.cbAddr1->currentText(), dlg.cbBoud1->currentText(),
+                             dlg.eRpt1->text(), dlg.cbPort2->currentText(), dlg.cbAddr2->currentText(),
+                             dlg.cbBoud2->currentText(), dlg.ePause2->text()};
+    QCOMPARE(shown, (QStringList{"COM0", "-1", "fast", "abc", "COM300", "248", "921600", "0"}));
+    QVERIFY2(dlg.lblRefused->text().contains(
+                 QStringLiteral("Наливной пост №2 не подключен: адрес устройства 248 вне допустимого диапазона 1...247")),
+             qPrintable(dlg.lblRefused->text()));
+    QVERIFY(!dlg.BitBtn1Click());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].lines.value(0), QStringLiteral("Порт подключения поста 1 (COM0); Адрес устройства поста 1 (-1); "
+                                                     "Скорость обмена поста 1 (fast); Число попыток обмена поста 1 (abc)"));
+    QCOMPARE(dlg.lblRefused->text(),
+             QStringLiteral("Наливной пост №1: Порт подключения: значение COM0 вне допустимого диапазона "
+                            "COM1...COM2147483647\nНаливной пост №1: Адрес устройства: значение -1 вне допустимого "
+                            "диапазона 0...4294967295\nНаливной пост №1: Скорость обмена: 'fast' не является целым "
+                            "числом\nНаливной пост №1: Число попыток обмена: 'abc' не является целым числом\nВведите "
+                            "допустимые значения и нажмите «Принять»."));
+    QCOMPARE(dlg.settings(1).refused.size(), 4);       // nothing stored
+    // The operator chooses post 1's values; post 2's are left as stored.
+    dlg.cbPort1->setCurrentIndex(0);
+    dlg.cbAddr1->setCurrentIndex(0);
+    dlg.cbBoud1->setCurrentText(QStringLiteral("19200"));
+    dlg.eRpt1->setText(QStringLiteral("3"));
+    QVERIFY(dlg.BitBtn1Click());
+    QCOMPARE(asked.size(), 1);
+    const ld::PostSettings& p1 = dlg.settings(1);
+    const ld::PostSettings& p2 = dlg.settings(2);
+    QVERIFY(p1.refused.isEmpty());
+    QCOMPARE(QList<uint32_t>({p1.port, p1.slaveAddress, p1.baud, p1.retries}), QList<uint32_t>({1, 1, 19200, 3}));
+    QCOMPARE(QList<uint32_t>({p2.port, p2.slaveAddress, p2.baud, p2.pause}), QList<uint32_t>({300, 248, 921600, 0}));
+    // A list keeps one item of its own for the stored value: shown again, it
+    // is not added twice.
+    dlg.FormShow();
+    QCOMPARE(dlg.cbPort2->count(), 33);
+    QCOMPARE(dlg.cbPort2->currentText(), QStringLiteral("COM300"));
+    QCOMPARE(dlg.cbPort1->count(), 32);
 }
 
 QTEST_MAIN(TstLdLink)

@@ -76,11 +76,12 @@ void TstLdReports::summary()
     ld::SummaryTexts t = ld::SessionSummary(20, runs);
     QCOMPARE(t.odorSum, n(240));
     QCOMPARE(t.volumeSum, n(30));
-    QCOMPARE(t.massa, QStringLiteral("20"));           // the mass as the operator entered it
+    QCOMPARE(t.massa, QStringLiteral("20.0"));         // as entered, with the decimals of masses at least
     QCOMPARE(t.konc, n(12));
     QCOMPARE(t.proc, QStringLiteral("0.0012"));
-    // The LPG mass prints as entered, never rounded to the format of amounts.
-    for (const auto& [mass, text] : {std::pair{12.34, "12.34"}, {12.36, "12.36"}, {10.0, "10"}, {0.005, "0.005"}})
+    // The LPG mass prints as entered, never rounded to the format of
+    // amounts, with at least its decimals.
+    for (const auto& [mass, text] : {std::pair{12.34, "12.34"}, {12.36, "12.36"}, {10.0, "10.0"}, {0.005, "0.0050"}})
         QCOMPARE(ld::SessionSummary(mass, runs).massa, QLatin1String(text));
     for (double mass : {0.0, -1.0}) {
         t = ld::SessionSummary(mass, runs);
@@ -105,7 +106,7 @@ void TstLdReports::unknownAmounts()
     QCOMPARE(ld::RunConcentrationText(QVariant(150.0), QVariant(0.0)), QStringLiteral("NAN"));
     const std::vector<ld::PostRow> runs = {run(at(10, 0), at(10, 5), 100, 30), lost};
     ld::SummaryTexts t = ld::SessionSummary(20, runs);
-    QCOMPARE(t.massa, QStringLiteral("20"));
+    QCOMPARE(t.massa, QStringLiteral("20.0"));
     for (const QString& x : {t.konc, t.proc, t.odorSum, t.volumeSum})
         QCOMPARE(x, ld::kUnknownAmount);
     t = ld::SessionSummary(0, runs);
@@ -138,7 +139,7 @@ void TstLdReports::unknownAmounts()
     };
     for (const Case& c : cases) {
         t = ld::SessionSummary(20, c.runs, c.odor, c.volume);
-        QVERIFY2(t.massa == QStringLiteral("20"), c.name);
+        QVERIFY2(t.massa == QStringLiteral("20.0"), c.name);
         QVERIFY2((QStringList{t.konc, t.proc} == c.konc), qPrintable(QString::fromLatin1(c.name) + ": " + t.konc + " " + t.proc));
         QVERIFY2((QStringList{t.odorSum, t.volumeSum} == c.sums), qPrintable(QString::fromLatin1(c.name) + ": " + t.odorSum + " " + t.volumeSum));
         data.runs = c.runs;

@@ -22,6 +22,8 @@ private slots:
     void unstartedRunResetsPhase();
     void chainEndFreesPost_data();
     void chainEndFreesPost();
+    void runWayMassTexts_data();
+    void runWayMassTexts();
 };
 
 void TstLdSession::fullSession_data()
@@ -345,6 +347,59 @@ void TstLdSession::chainEndFreesPost()
     rig.button("btStepOd_Write", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации записана"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(s.rate(), 18.5f, 10000);
+}
+
+void TstLdSession::runWayMassTexts_data()
+{
+    QTest::addColumn<QString>("typed");      // keys typed into the mass field
+    QTest::addColumn<QString>("field");      // what the field takes
+    QTest::addColumn<QString>("written");    // the mass in the end entry
+    QTest::addColumn<QString>("printed");    // and in the session report (the value stored)
+    QTest::newRow("fewer decimals than the format") << "10" << "10" << "10.0" << "10.0";
+    QTest::newRow("more decimals than the format") << "12.345" << "12.345" << "12.345" << "12.345";
+    QTest::newRow("longer than the field") << "1234.567890123456" << "1234.567890" << "1234.567890" << "1234.56789";
+}
+
+// A session ended after a run: the mass reaches the controller's end entry
+// with at least the decimals of the format of masses, more as typed; the
+// field takes no more than fits beside the odorant mass, which the entry
+// holds whole; the session report prints the mass as written.
+void TstLdSession::runWayMassTexts()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QFETCH(QString, printed);
+    DeskRig rig;
+    QVERIFY(rig.startWithSession(1, QStringLiteral("K777KK")));
+    rig.sim(1).setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QVERIFY(rig.sim(1).finishRun(40.0f, 1234.5f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    // The next run starts by itself; the session is ended while it runs,
+    // after readiness has dropped (else the post would ask for the next
+    // plate once the session has ended).
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runPhase == 1, 10000);
+    rig.sim(1).setReadiness(false);
+    QVERIFY(rig.seesController(1));
+    QLineEdit* mass = rig.edit("eMassa", 1);
+    mass->setFocus();
+    QTest::keyClicks(mass, typed);
+    QCOMPARE(mass->text(), field);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    const auto tags = rig.sim(1).tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QSqlDatabase db = rig.db();
+    const auto sessions = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(sessions.size()), 1);
+    const QString odor = FloatToText(float(sessions[0].mOdor.toDouble()), ld::MassFormat());
+    QVERIFY2(odor.size() >= 6, qPrintable(odor));      // 1234.5 g and more
+    QCOMPARE(QString::fromLatin1(tags[1].text), written + QLatin1Char(';') + odor);
+    QCOMPARE(sessions[0].mgas.toDouble(), field.toDouble());
+    const vaxtest::ExpectBoxes preview {{"ReportPreview"}};
+    rig.w->sessionReport(1, sessions[0]);
+    QVERIFY2(rig.w->lastReport().pageTexts(0).contains(printed), qPrintable(rig.w->lastReport().pageTexts(0).join('|')));
 }
 
 QTEST_MAIN(TstLdSession)

@@ -32,6 +32,9 @@ private slots:
     void unauthorisedOdorisationAndModeChange();
     void importFlagFiles();
     void corruptIniKeepsFile();
+    void goodPostPollsWhileBoxIsOpen();
+    void settingsThatWorkedStart_data();
+    void settingsThatWorkedStart();
     void databaseUnusable_data();
     void databaseUnusable();
     void screenshot();
@@ -108,20 +111,26 @@ void TstLdWindow::settingsValues_data()
         uses("ReplyTimeout_sec", v);
     for (const char* v : {"51", "255"})
         uses("Retries", v);
-    for (const char* v : {"110", "19201", "256000"})
+    // A rate and a port the serial layer takes (it sets a rate within
+    // 110...256000 itself); an address no controller can have, which its
+    // post tells when it tries to connect.
+    for (const char* v : {"1", "110", "19201", "256000", "460800", "921600", "2147483647"})
         uses("Baudrate", v);
-    for (const char* v : {"COM33", "COM255"})
+    for (const char* v : {"COM33", "COM255", "COM256", "COM300", "COM2147483647"})
         uses("Port", v);
-    uses("ModbusAddr", "247");
+    for (const char* v : {"0", "247", "248", "300", "4294967295"})
+        uses("ModbusAddr", v);
     // What the link cannot run with: named with the value as written and why.
-    refuses("Port", "COM2147483648", range("COM2147483648", "COM1...COM255"));
-    refuses("Port", "COM4294967295", range("COM4294967295", "COM1...COM255"));
-    refuses("Port", "COM0", range("COM0", "COM1...COM255"));
-    refuses("Port", "COM256", range("COM256", "COM1...COM255"));
-    refuses("Baudrate", "0", range("0", "110...256000"));
-    refuses("Baudrate", "4294967295", range("4294967295", "110...256000"));
-    refuses("ModbusAddr", "0", range("0", "1...247"));
-    refuses("ModbusAddr", "300", range("300", "1...247"));
+    refuses("Port", "COM2147483648", range("COM2147483648", "COM1...COM2147483647"));
+    refuses("Port", "COM4294967295", range("COM4294967295", "COM1...COM2147483647"));
+    refuses("Port", "COM0", range("COM0", "COM1...COM2147483647"));
+    refuses("Port", "COM-3", range("COM-3", "COM1...COM2147483647"));
+    refuses("Baudrate", "0", range("0", "1...2147483647"));
+    refuses("Baudrate", "-9600", range("-9600", "1...2147483647"));
+    refuses("Baudrate", "2147483648", range("2147483648", "1...2147483647"));
+    refuses("Baudrate", "4294967295", range("4294967295", "1...2147483647"));
+    refuses("ModbusAddr", "-1", range("-1", "0...4294967295"));
+    refuses("ModbusAddr", "4294967296", range("4294967296", "0...4294967295"));
     refuses("Retries", "0", range("0", "1...255"));
     refuses("Retries", "300", range("300", "1...255"));
     refuses("ReplyTimeout_sec", "0", range("0", "1...86400"));
@@ -281,8 +290,8 @@ void TstLdWindow::connectionFailures()
     }
     rig.start();
     // An address no controller can have, set before the first attempt (one
-    // second after the start): the settings file never holds one, it is
-    // refused when read.
+    // second after the start; one read from the settings file is tried in
+    // settingsThatWorkedStart).
     ld::PostSettings s = rig.w->postSettings(1);
     s.slaveAddress = 248;
     rig.w->controller(1).setSettings(s);
@@ -421,6 +430,81 @@ void TstLdWindow::corruptIniKeepsFile()
     QFile f(rig.iniPath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
+}
+
+// One section the line cannot run with: the other post connects and polls
+// while the box that names the value waits for the operator (an unattended
+// start never leaves both posts without polling).
+void TstLdWindow::goodPostPollsWhileBoxIsOpen()
+{
+    DeskRig rig;
+    rig.writeSettings({{"Right", "Retries", "abc"}});
+    const vaxtest::ExpectBoxes boxes {{"раздел [Right], ключ Retries: 'abc' не является целым числом"}};
+    bool boxShown = false, polledWhileOpen = false;
+    int requestsSeen = 0;
+    rig.onAsk = [&](const MsgRequest& m) {
+        if (!m.text.contains(QStringLiteral("Файл настроек")))
+            return int(QMessageBox::No);
+        boxShown = true;
+        // The operator is away: the box stays open until post 1 has read
+        // its rate and polled its controller.
+        polledWhileOpen = vaxtest::waitFor([&] { return rig.logHas(1, QStringLiteral("Степень одоризации прочитана")); },
+                                           QStringLiteral("post 1 to read its rate while the box is open"), 30000)
+                          && rig.seesController(1);
+        requestsSeen = rig.sim(1).slave().requestCount();
+        return int(QMessageBox::Ok);
+    };
+    rig.start();
+    QVERIFY(boxShown);
+    QVERIFY(polledWhileOpen);
+    QVERIFY(requestsSeen >= 4);                     // identification, rate, two polls
+    // Post 2 waits for values it can connect on; its controller heard nothing.
+    QVERIFY(rig.w->controller(2).stage().linkIs<ld::Refused>());
+    QCOMPARE(rig.sim(2).slave().requestCount(), 0);
+    QCOMPARE(rig.w->statusPanelText(3), QStringLiteral("ключ Retries: 'abc' не является целым числом"));
+}
+
+void TstLdWindow::settingsThatWorkedStart_data()
+{
+    QTest::addColumn<QString>("address");   // post 2's, no controller can have it
+    QTest::newRow("address 0") << "0";
+    QTest::newRow("address 248") << "248";
+}
+
+// Values the line takes, outside what the link dialog offers, start their
+// post without a box: a port past COM255 and a rate the serial layer sets as
+// its highest. An address no controller can have is no start box either: its
+// post tells "Адрес вне допустимого диапазона" at every attempt, and connects
+// at the next attempt once the address is put right.
+void TstLdWindow::settingsThatWorkedStart()
+{
+    QFETCH(QString, address);
+    DeskRig rig;
+    rig.usePorts(300, nextPortNumber());
+    rig.writeSettings({{"Left", "Baudrate", "921600"}, {"Right", "ModbusAddr", address + " ; none"}});
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM300,   921600 Бод"));
+    QCOMPARE(rig.w->postSettings(1).port, 300u);
+    QCOMPARE(rig.w->postSettings(1).baud, 921600u);
+    QVERIFY(rig.seesController(1));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(3), QStringLiteral("Адрес вне допустимого диапазона"), 5000);
+    QCOMPARE(rig.find<QLabel>("pSost2")->text(), QStringLiteral("Нет связи"));
+    QVERIFY(rig.w->controller(2).stage().linkIs<ld::Connecting>());
+    QVERIFY(rig.w->post(2).worker == nullptr);
+    QCOMPARE(rig.sim(2).slave().requestCount(), 0);
+    QCOMPARE(QString::number(rig.w->postSettings(2).slaveAddress), address);
+    for (const MsgRequest& m : rig.asked)
+        QVERIFY2(!m.text.contains(QStringLiteral("Файл настроек")), qPrintable(m.text));
+    // The address put right: the next attempt connects.
+    ld::PostSettings s = rig.w->postSettings(2);
+    s.slaveAddress = 1;
+    rig.w->controller(2).setSettings(s);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
+    rig.w->close();
+    IniFile ini(rig.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Port"), QString()), QStringLiteral("COM300"));
+    QCOMPARE(ini.readString(QStringLiteral("Left"), QStringLiteral("Baudrate"), QString()), QStringLiteral("921600"));
 }
 
 void TstLdWindow::databaseUnusable_data()

@@ -517,7 +517,7 @@ void TstArhCommands::momentaryDataTopUpAsksNothing()
     QVERIFY(rig.start([&] {
         rig.sim.configureRing(sim::Archive::Hourly, 30, 29, utc(2024, 1, 3, 9));
     }));
-    TopUpHourlyArchive(*rig.w);
+    rig.w->archiveCommands()->TopUpHourlyArchive();
     QVERIFY(rig.settled());
     QCOMPARE(rig.choices, 0);
     QCOMPARE(rig.views, 0);

@@ -1,9 +1,11 @@
 // The service console's controller without any window: a recording stand-in
 // for the window shows and answers, the simulated controller answers the
 // link. Runs under a QCoreApplication, so nothing here may need a widget.
+#include "comport.h"
 #include "console.h"
 #include "locthread.h"
 #include "modbusbox.h"
+#include "svclink.h"
 #include "clockcheck.h"
 #include "testwait.h"
 #include "vaxsim.h"
@@ -320,6 +322,59 @@ private slots:
         QVERIFY(rig.c->identified());
         QCOMPARE(rig.ui.colour, StatusColour::Green);
         QCOMPARE(rig.ui.messages.size(), qsizetype(1));
+    }
+
+    // A status thread that has been stopped and joined leaves its link as it
+    // found it: the abort that ended it (between two polls, or cutting a
+    // read of a silent controller short) is gone, and a new status thread on
+    // the same link polls the controller.
+    void stoppedThreadLeavesTheLinkUsable_data()
+    {
+        QTest::addColumn<bool>("insideARead");
+        QTest::newRow("between polls") << false;
+        QTest::newRow("inside a read") << true;
+    }
+    void stoppedThreadLeavesTheLinkUsable()
+    {
+        QFETCH(bool, insideARead);
+        sim::ComplexSim sim;
+        QVERIFY(sim.start());
+        modbusbox link(ConsoleLinkOptions());
+        link.handle = OpenComDevice(sim.devicePath().toStdString(), 19200, 8, 0, 0, 64000, 64000, 1, 0);
+        QVERIFY(link.handle);
+        link.baud = 19200;
+        link.retries = 1;
+        link.byteTimeout = 200;
+        link.replyTimeout = insideARead ? 60000 : 2000;
+        // Status messages with a successful read, per thread.
+        int read[2] = {0, 0};
+        auto polls = [&read](TmyThread& t, int i) {
+            QObject::connect(&t, &TmyThread::statusMessage, &t, [&read, i](int wparam, quint64) { read[i] += wparam == 0; });
+            t.start();
+            t.startPolling();
+            return vaxtest::waitFor([&read, i] { return read[i] >= 1; }, QStringLiteral("a successful status read"));
+        };
+        {
+            TmyThread first(&link);
+            QVERIFY(polls(first, 0));
+            if (insideARead) {
+                sim::SlaveFaults f;
+                f.silent = true;
+                sim.slave().setFaults(f);
+                const int n = sim.slave().requestCount();
+                QVERIFY(sim.slave().waitForRequests(n + 1, vaxtest::kHangMs));
+            }
+            first.stopAndJoin();
+            QCOMPARE(link.abortFlag.load(), false);
+        }
+        sim.slave().clearFaults();
+        QCOMPARE(link.abortFlag.load(), false);
+        TmyThread second(&link);
+        QVERIFY(polls(second, 1));
+        QCOMPARE(second.statusBuffer()[0], sim.statusWord(0));
+        second.stopAndJoin();
+        CloseComPort(link.handle);
+        sim.stop();
     }
 };
 

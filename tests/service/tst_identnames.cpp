@@ -211,7 +211,7 @@ private slots:
         QVERIFY(rig.startConnected());
         QCOMPARE(shown("Идентификационные данные контроллера"), 1);   // no flag files
         QCOMPARE(rig.w->tableSuffix(), QString("111 ! VAXO-K22"));
-        TopUpHourlyArchive(*rig.w);
+        rig.w->archiveCommands()->TopUpHourlyArchive();
         QVERIFY(rig.settled());
         ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
         QVERIFY(db);
@@ -225,7 +225,7 @@ private slots:
         rig.w->menuAction("Nconnect")->trigger();
         VAX_WAIT(rig.connectShown == 2 && rig.w->polling() && !rig.w->commandRunning(), QStringLiteral("the second start sequence to poll"));
         QCOMPARE(rig.w->tableSuffix(), QString("222 ! VAXO-K22"));
-        TopUpHourlyArchive(*rig.w);
+        rig.w->archiveCommands()->TopUpHourlyArchive();
         QVERIFY(rig.settled());
         const QString tableB = ArchiveDb::tableName(ArchHour, "222 ! VAXO-K22");
         QCOMPARE(db->rowCount(tableB), 10);
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(rig.startConnected());
         const QString suffixA = rig.w->tableSuffix();
         QVERIFY(!suffixA.isEmpty());
-        TopUpHourlyArchive(*rig.w);
+        rig.w->archiveCommands()->TopUpHourlyArchive();
         QVERIFY(rig.settled());
         ArchiveDb* db = rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->database();
         QVERIFY(db);
@@ -311,7 +311,7 @@ private slots:
         const QString suffixB = rig.w->tableSuffix();
         QVERIFY(!suffixB.isEmpty());
         QVERIFY2(suffixA != suffixB, qPrintable(suffixA));
-        TopUpHourlyArchive(*rig.w);
+        rig.w->archiveCommands()->TopUpHourlyArchive();
         QVERIFY(rig.settled());
         const QString tableB = ArchiveDb::tableName(ArchHour, suffixB);
         QCOMPARE(rig.w->findChild<ArchiveCommands*>("ArchiveCommands")->lastDownload().read, 50);
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(rig.startConnected());
         QVERIFY(rig.w->tableSuffix().isEmpty());
         const int reads = recordReads(rig.sim);
-        TopUpHourlyArchive(*rig.w);                     // the momentary-data top-up
+        rig.w->archiveCommands()->TopUpHourlyArchive();                     // the momentary-data top-up
         QVERIFY(rig.settled());
         rig.w->menuAction("N12")->trigger();            // "Часовой архив" / "Из контроллера"
         QVERIFY(rig.settled());

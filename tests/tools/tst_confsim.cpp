@@ -65,6 +65,8 @@ private slots:
     void replyForms_data();
     void replyForms();
     void storeRejectClampOmit();
+    void roundedOrCut_data();
+    void roundedOrCut();
     void pulseMeterChannelAndDosingAnnotations();
     void overThePtyWithFaultsAndLog();
 };
@@ -191,6 +193,47 @@ void TstConfSim::storeRejectClampOmit()
     const QByteArray big = sim.buildReply(R5 + "MDE");
     QCOMPARE(big.size(), 1700);
     QVERIFY(big.endsWith(SHOW));
+}
+
+// What a value written with more decimals than the controller keeps becomes:
+// rounded to them, or cut to them (toward zero) with cutDecimals().
+void TstConfSim::roundedOrCut_data()
+{
+    QTest::addColumn<QString>("group");      // as read ("MC2")
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<int>("decimals");       // held with fixed decimals; -1: as the group keeps them
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("rounded");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("fixed, none") << "CH" << "L" << "20" << 0 << QByteArray("CH.L=20.6") << "21" << "20";
+    QTest::newRow("fixed, one") << "SI" << "L" << "0.5" << 1 << QByteArray("SI.L=12.39") << "12.4" << "12.3";
+    QTest::newRow("fixed, negative") << "SI" << "L" << "0.5" << 1 << QByteArray("SI.L=-1.16") << "-1.2" << "-1.1";
+    QTest::newRow("fixed, already short") << "SI" << "L" << "0.5" << 2 << QByteArray("SI.L=3") << "3.00" << "3.00";
+    QTest::newRow("odorization rate") << "CO" << "I" << "12.5" << -1 << QByteArray("CO.I=12.39") << "12.4" << "12.3";
+    QTest::newRow("meter portion") << "MC2" << "P" << "0.0050" << -1 << QByteArray("MC.C=2P=0.00757") << "0.0076"
+                                   << "0.0075";
+    QTest::newRow("meter flow") << "MC2" << "X" << "1.50" << -1 << QByteArray("MC.C=2X=2.509") << "2.51" << "2.50";
+}
+
+void TstConfSim::roundedOrCut()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, field);
+    QFETCH(QString, held);
+    QFETCH(int, decimals);
+    QFETCH(QByteArray, request);
+    QFETCH(QString, rounded);
+    QFETCH(QString, cut);
+    for (const bool cuts : {false, true}) {
+        confsim::ConfSim sim;
+        sim.setValue(group, field[0], held);
+        if (decimals >= 0)
+            sim.holdWithDecimals(group, field[0], decimals);
+        sim.cutDecimals(cuts);
+        QVERIFY(sim.buildReply(W3 + request).contains(QString(field + u'=' + (cuts ? cut : rounded)).toLatin1() + "\r\n"));
+        QCOMPARE(sim.value(group, field[0]), cuts ? cut : rounded);
+    }
 }
 
 void TstConfSim::overThePtyWithFaultsAndLog()

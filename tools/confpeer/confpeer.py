@@ -19,9 +19,12 @@ reply that lists the whole group, floating values with the controller's own
 number of decimals. It keeps a pulse meter's portion as a 32-bit float and
 refuses one that is not above the meter's lower bound so (the reply shows the
 old portion); --reject makes it refuse every write of a field the same way.
+A value written with more decimals than the field keeps is rounded to them,
+or cut to them with --truncate (12.39 kept with one decimal: 12.3).
 
     /usr/bin/python3 confpeer.py --link /tmp/COM1 [--log FILE] [--state FILE]
                                  [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
+                                 [--truncate]
 
 --log gets one line per request; --state gets the store (JSON) after every
 write. Only the standard library is used.
@@ -106,6 +109,17 @@ def portion_taken(held, written):
         return False
 
 
+def cut_decimals(text, decimals):
+    """A number's text cut to so many digits behind the point, toward zero."""
+    m = re.fullmatch(r"([-+]?)(\d*)(?:\.(\d*))?", text)
+    if not m or not (m.group(2) or m.group(3)):
+        raise ValueError(text)
+    whole = m.group(2) or "0"
+    fraction = ((m.group(3) or "") + "0" * decimals)[:decimals]
+    negative = m.group(1) == "-" and (whole + fraction).strip("0") != ""
+    return ("-" if negative else "") + whole + ("." + fraction if decimals > 0 else "")
+
+
 class Peer:
     def __init__(self, args):
         self.args = args
@@ -168,12 +182,14 @@ class Peer:
             lines.append(enc("#Профиль: буквенный, " + STORE["P"]["P"]))
         return self.frame(echo, self.group_line(group), lines)
 
-    @staticmethod
-    def keep_format(old, new):
-        """A value as the controller shows it: with its own number of decimals."""
+    def keep_format(self, old, new):
+        """A value as the controller shows it: with its own number of decimals,
+        rounded to them, or cut to them with --truncate."""
         if old is not None and "." in old:
             try:
                 decimals = len(old.split(".", 1)[1])
+                if self.args.truncate:
+                    return cut_decimals(new, decimals)
                 return "%.*f" % (decimals, float(new))
             except ValueError:
                 return new
@@ -252,6 +268,8 @@ def main():
     p.add_argument("--profile", help="profile letter or number the controller starts with")
     p.add_argument("--reject", action="append", default=[], metavar="GROUP.FIELD",
                    help="refuse every write of the field, answering its old value (CH.H), may be repeated")
+    p.add_argument("--truncate", action="store_true",
+                   help="a value written with more decimals than the field keeps is cut to them, not rounded")
     p.add_argument("--set", action="append", default=[], metavar="GROUP.FIELD=VALUE",
                    help="a value the controller starts with (MC2.P=0.0010), may be repeated")
     args = p.parse_args()

@@ -3,6 +3,7 @@
 #include "cp1251.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -133,6 +134,12 @@ void ConfSim::holdWithDecimals(const QString& group, QChar field, int decimals)
         m_heldDecimals.erase({group, field});
     else
         m_heldDecimals[{group, field}] = decimals;
+}
+
+void ConfSim::cutDecimals(bool cut)
+{
+    std::lock_guard lk(m_mutex);
+    m_cutDecimals = cut;
 }
 
 void ConfSim::clampWrites(const QString& group, QChar field, double lo, double hi)
@@ -312,14 +319,42 @@ int decimalsOf(const QString& text)
     return dot < 0 ? 0 : int(text.size()) - dot - 1;
 }
 
-// `value` with as many decimals as `model` has.
-QString withPrecisionOf(const QString& model, const QString& value)
+// A number's text cut to `decimals` digits behind the point, toward zero, as
+// a controller that drops the digits it does not keep ("12.39" to one
+// decimal: "12.3"); empty when the text is no plain decimal number.
+QString cutToDecimals(const QString& text, int decimals)
+{
+    static const QRegularExpression plain(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return QString();
+    const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
+    const QString fraction = m.captured(3).left(decimals).leftJustified(decimals, u'0');
+    const QString digits = whole + fraction;
+    const bool zero = digits.count(u'0') == digits.size();
+    return (m.captured(1) == u"-" && !zero ? QStringLiteral("-") : QString()) + whole
+           + (decimals > 0 ? u'.' + fraction : QString());
+}
+
+// `value` with `decimals` digits behind the point: rounded, or cut.
+QString withDecimals(const QString& value, int decimals, bool cut)
 {
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok)
         return value;
-    return QString::number(v, 'f', decimalsOf(model));
+    if (cut) {
+        const QString t = cutToDecimals(value, decimals);
+        if (!t.isEmpty())
+            return t;
+    }
+    return QString::number(v, 'f', decimals);
+}
+
+// `value` with as many decimals as `model` has.
+QString withPrecisionOf(const QString& model, const QString& value, bool cut)
+{
+    return withDecimals(value, decimalsOf(model), cut);
 }
 
 // Whether a meter that shows its portion like `held` takes `written`: the
@@ -425,23 +460,12 @@ QString ConfSim::applyWrite(const QString& group, QChar field, const QString& va
         }
     }
     const auto held = m_heldDecimals.find(key);
-    if (held != m_heldDecimals.end()) {
-        bool ok = false;
-        const double v = stored.toDouble(&ok);
-        if (ok)
-            stored = QString::number(v, 'f', held->second);
-    }
+    if (held != m_heldDecimals.end())
+        stored = withDecimals(stored, held->second, m_cutDecimals);
     // The odorization rates are held in fixed point: a written value keeps
     // the number of decimals the field has.
-    if (group == u"CO") {
-        bool ok = false;
-        const double v = stored.toDouble(&ok);
-        if (ok) {
-            const QString old = valueLocked(group, field);
-            const int dot = old.indexOf(u'.');
-            stored = QString::number(v, 'f', dot < 0 ? 0 : int(old.size()) - dot - 1);
-        }
-    }
+    if (group == u"CO")
+        stored = withPrecisionOf(valueLocked(group, field), stored, m_cutDecimals);
     m_values[group][field] = stored;
     return stored;
 }
@@ -498,7 +522,7 @@ QByteArray ConfSim::writeReply(const QString& requestText, const QString& group,
             QString written = value;
             const bool meterRate = store != group && (field == u'P' || field == u'X');
             if (meterRate)
-                written = withPrecisionOf(valueLocked(store, field), value);
+                written = withPrecisionOf(valueLocked(store, field), value, m_cutDecimals);
             QString stored;
             if (meterRate && field == u'P' && !portionTaken(valueLocked(store, field), value)) {
                 stored = valueLocked(store, field);   // refused: the old portion stays

@@ -100,6 +100,11 @@ public:
     // Writes of this field are held and shown rounded to this many decimals
     // (a fixed-point value); -1 holds them as written again.
     void holdWithDecimals(const QString& group, QChar field, int decimals);
+    // A value kept with fewer decimals than it was written with (a field held
+    // with fixed decimals, the odorization rates, a meter's portion and
+    // minimum flow) is cut to them instead of rounded: "12.39" kept with one
+    // decimal is "12.3".
+    void cutDecimals(bool cut = true);
     // Writes of this field are clamped to [lo, hi] (integers or reals).
     void clampWrites(const QString& group, QChar field, double lo, double hi);
     // Reads of the group get the partial answer of a controller without it:
@@ -171,6 +176,7 @@ private:
     std::set<std::pair<QString, QChar>> m_reject;
     std::map<std::pair<QString, QChar>, std::pair<double, double>> m_clamp;
     std::map<std::pair<QString, QChar>, int> m_heldDecimals;
+    bool m_cutDecimals = false;
     std::map<QString, QStringList> m_extra;
     std::set<QString> m_partial;
     std::map<std::pair<QString, QChar>, QString> m_refuse;

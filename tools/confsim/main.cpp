@@ -1,6 +1,7 @@
 // Command-line simulated controller for the configurator:
 //   confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]
-//           [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]
+//           [--decimals GROUP.FIELD=N ...] [--truncate] [--version TEXT] [--number TEXT]
+//           [--reply-delay MS] [--silent]
 // Prints the device path and answers until interrupted.
 #include "confsim.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
     QString version = QStringLiteral("2.1");
     QString number = QStringLiteral("0123");
     confsim::ConfSim sim;
+    confsim::Faults faults;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString a = args[i];
@@ -52,6 +54,17 @@ int main(int argc, char* argv[])
                 return 2;
             }
             sim.rejectWrites(spec.left(dot), spec[dot + 1]);
+        } else if (a == u"--truncate") {
+            sim.cutDecimals(true);
+        } else if (a == u"--reply-delay") {
+            bool ok = false;
+            faults.firstByteDelayMs = next().toInt(&ok);
+            if (!ok || faults.firstByteDelayMs < 0) {
+                err << "confsim: --reply-delay wants milliseconds\n";
+                return 2;
+            }
+        } else if (a == u"--silent") {
+            faults.silence = true;
         } else if (a == u"--version") {
             version = next();
             sim.setIdentification(version, number);
@@ -60,16 +73,22 @@ int main(int argc, char* argv[])
             sim.setIdentification(version, number);
         } else if (a == u"--help" || a == u"-h") {
             err << "usage: confsim [--link PATH] [--set GROUP.FIELD=VALUE ...] [--reject GROUP.FIELD ...]\n"
-                   "               [--decimals GROUP.FIELD=N ...] [--version TEXT] [--number TEXT]\n"
+                   "               [--decimals GROUP.FIELD=N ...] [--truncate] [--version TEXT] [--number TEXT]\n"
+                   "               [--reply-delay MS] [--silent]\n"
                    "  --set       a value the controller starts with (CH.H=30, MC2.P=0.0010)\n"
                    "  --reject    writes of the field keep the old value, which the reply shows\n"
-                   "  --decimals  writes of the field are held and shown with N decimals\n";
+                   "  --decimals  writes of the field are held and shown with N decimals\n"
+                   "  --truncate  a value held with fewer decimals than written is cut to them,\n"
+                   "              not rounded (12.39 held with one decimal: 12.3)\n"
+                   "  --reply-delay  every reply begins this many milliseconds after its request\n"
+                   "  --silent    no request is answered\n";
             return 0;
         } else {
             err << "confsim: unknown argument " << a << "\n";
             return 2;
         }
     }
+    sim.setFaults(faults);
     if (!sim.start(link)) {
         err << "confsim: cannot open a pseudo-terminal" << (link.isEmpty() ? QString() : QStringLiteral(" at ") + link) << "\n";
         return 1;

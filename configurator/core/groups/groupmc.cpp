@@ -69,7 +69,7 @@ GroupParam portion(int n)
         if (!f || f->IsEmpty() || command.size() <= before || f->value != portionBoundOf(item.session(), name))
             return;
         command.resize(before + f->ReplyKey().size());
-        command += MCPortionAtBoundText(f->value);
+        command += MCPortionAtBoundText(f->value, f->WriteDigits());
     };
     return p;
 }
@@ -178,23 +178,43 @@ double MCPortionLowerBound(int decimals)
     return bounds[decimals <= 0 ? 0 : decimals >= 4 ? 4 : decimals];
 }
 
-std::string MCPortionAtBoundText(double bound)
+namespace {
+
+// Whether a portion's text lies above the bound both as a double and as the
+// 32-bit float a controller keeps it in.
+bool aboveBound(const std::string& text, double bound)
 {
-    std::string text;
-    for (int k = kMCPortionAtBoundMaxDecimals; k >= 1; --k) {
-        char buf[400];
-        const auto res = std::to_chars(buf, buf + sizeof buf, bound + std::pow(10.0, -k), std::chars_format::fixed, k);
-        if (res.ec != std::errc())
-            break;
-        text.assign(buf, res.ptr);
-        double asDouble = 0.0;
-        float asFloat = 0.0f;
-        std::from_chars(text.data(), text.data() + text.size(), asDouble);
-        std::from_chars(text.data(), text.data() + text.size(), asFloat);
-        if (asDouble > bound && asFloat > static_cast<float>(bound))
-            return text;
+    double asDouble = 0.0;
+    float asFloat = 0.0f;
+    const char* end = text.data() + text.size();
+    const auto d = std::from_chars(text.data(), end, asDouble);
+    const auto f = std::from_chars(text.data(), end, asFloat);
+    return d.ec == std::errc() && f.ec == std::errc() && d.ptr == end && f.ptr == end && asDouble > bound
+           && asFloat > static_cast<float>(bound);
+}
+
+std::string fixedText(double v, int digits)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string();
+}
+
+} // namespace
+
+std::string MCPortionAtBoundText(double bound, int writeDigits)
+{
+    const std::string text = fixedText(bound, writeDigits) + '1';
+    if (aboveBound(text, bound))
+        return text;
+    // Too fine for a 32-bit float: the "1" one place coarser each time.
+    std::string coarser = text;
+    for (int k = writeDigits; k >= 1; --k) {
+        coarser = fixedText(bound + std::pow(10.0, -k), k);
+        if (aboveBound(coarser, bound))
+            return coarser;
     }
-    return text;
+    return coarser;
 }
 
 } // namespace conf

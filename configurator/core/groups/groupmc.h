@@ -13,14 +13,13 @@ namespace conf {
 // 0.001, and 0.0001 from 4 decimals on.
 double MCPortionLowerBound(int decimals);
 
-// A portion equal to its lower bound goes out a hair above it: the bound
-// with one unit added in its last place, at the finest place of at most
-// kMCPortionAtBoundMaxDecimals decimals where the text still lies above the
-// bound both as a double and as a 32-bit float (the controller's own
-// number): 1 goes out as 1.0000001, 0.1 as 0.10000001, 0.0001 as
-// 0.00010001.
-inline constexpr int kMCPortionAtBoundMaxDecimals = 8;
-std::string MCPortionAtBoundText(double bound);
+// A portion equal to its lower bound goes out a hair above it: the bound in
+// its write format (`writeDigits` decimals, one more than shown) with the
+// digit "1" appended (0.0001 with six decimals as 0.00010001, 1 with none as
+// 1.01). Should that text not lie above the bound as a 32-bit float (the
+// controller's own number; never with at most 8 decimals shown), the "1"
+// goes at the finest place where it does, of at most writeDigits + 1.
+std::string MCPortionAtBoundText(double bound, int writeDigits);
 
 inline const GroupDef& MCGroupDef(int index) { return MCGroupSpec().Def("MC" + std::to_string(index + 1)); }
 inline bool ReadMCGroup(Session& s, int index, bool fromDevice, const std::string& text)
