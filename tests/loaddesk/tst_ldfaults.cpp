@@ -435,7 +435,9 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
         QVERIFY(q.function != 20 || q.address < 0xFFFF0000u);
     QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);
     QCOMPARE(int(s.tagRecords().size()), 2);
-    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    // The last poll before the stop may have seen the controller odorize
+    // without readiness: "Начать сессию" comes back once a poll finds it idle.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     {
         QSqlDatabase db = rig.db();
         const auto runs = ld::allRows(db, ld::TblSession1);

@@ -343,7 +343,9 @@ void TstLdSession::chainEndFreesPost()
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusPanelText(1) != QStringLiteral("Чтение диагностики"), 3000);
     QVERIFY(rig.edit("eNorma", 1)->isEnabled());
     QVERIFY(rig.button("btReport", 1)->isEnabled());
-    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    // The controller odorized without readiness until the stop: "Начать
+    // сессию" comes back once a poll finds it idle.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     if (semiAuto) {
         QSqlDatabase db = rig.db();
         QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].hRasx.toDouble(), 6.5);
