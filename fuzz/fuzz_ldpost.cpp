@@ -317,7 +317,7 @@ void checkStages(const PostController& post, const ldfuzz::SteppedLine& line)
     if (s.runChain() || s.runIs<AwaitingEnd>())
         check(s.chain() != nullptr);
     const PostState v = post.state();
-    check(v.runPhase >= 0 && v.runPhase <= 2);
+    check(!(v.runSeen && v.flowDue));
     check(v.controllerMode <= 1);
 }
 
@@ -397,14 +397,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 post.handle(postevent::ConnectTick{});
                 line.portOpens = true;
                 break;
-            case 9:
-                post.setPlateText(in.text());
-                post.startSession();
+            case 9: {
+                const QString plate = in.text();
+                post.setPlateText(plate);
+                post.startSession(plate);
                 break;
-            case 10:
-                post.setMassText(in.text());
-                post.endSession();
+            }
+            case 10: {
+                const QString mass = in.text();
+                post.setMassText(mass);
+                post.endSession(mass);
                 break;
+            }
             case 11:
                 post.writeRate(in.text());
                 break;

@@ -331,7 +331,8 @@ void TFormMain::wirePost(int p)
         switch (k) {
         case PostControl::Rec: pu.btRec->setEnabled(on); break;
         case PostControl::Stop: pu.btStop->setEnabled(on); break;
-        case PostControl::WriteRate: pu.btStepOd_Write->setEnabled(on); break;
+        // "Записать" when it may be pressed and the rate typed differs from the one read.
+        case PostControl::WriteRate: eNormaChange(p); break;
         case PostControl::Report: pu.btReport->setEnabled(on); break;
         case PostControl::Rate: pu.eNorma->setEnabled(on); break;
         case PostControl::Plate: pu.eGosNumber->setEnabled(on); break;
@@ -690,12 +691,12 @@ void TFormMain::sessionReport(int p, const PostRow& row)
 
 void TFormMain::btRecClick(int p)
 {
-    controller(p).startSession();
+    controller(p).startSession(ui(p).eGosNumber->text());
 }
 
 void TFormMain::btStopClick(int p)
 {
-    controller(p).endSession();
+    controller(p).endSession(ui(p).eMassa->text());
 }
 
 void TFormMain::btStepOd_WriteClick(int p)

@@ -1,30 +1,41 @@
 #pragma once
 // The controller of one loading post, without widgets: it connects the post,
 // owns its worker and data image, runs the post's state machine
-// (poststate.h) on the worker's reports, the operator's commands, the start
+// (postmachine.h) on the worker's steps, the operator's commands, the start
 // timer and the settings, books runs and sessions in the post's tables and
 // finds the controller's flag-description files.
 //
-// Every event goes through handle(), to the handler of its kind, which moves
-// the stages; the public commands below are its events by name. What it does
-// goes out as commands queued to the worker, rows written to the tables and
-// the signals below, which the window shows. Questions go out as requests
-// that the window answers later (answerImport()); nothing here blocks or
-// waits on the GUI thread, so a question or a warning on the screen never
-// holds the post's worker. The port and the worker come from the post's line
-// (postline.h), the time from its clocks, so that both may be stood in for.
+// Every event goes through handle(): the controller adds what the event's
+// transitions look at (the tables' last rows, the clocks), the machine gives
+// the post's new state and the effects, and the controller takes the state
+// and carries the effects out: commands queued to the worker, rows written to
+// the tables, and the signals below, which the window shows. Which controls
+// are enabled is computed from the state after every event. Questions go out
+// as requests that the window answers later (answerImport()); nothing here
+// blocks or waits on the GUI thread, and no box or warning is shown while an
+// event is handled, so a question on the screen never holds the post's
+// worker. The port and the worker come from the post's line (postline.h), the
+// time from its clocks, so that both may be stood in for.
+//
+// The controller's units: postcontroller.cpp (events in, effects out, the
+// worker's steps as events), postconnection.cpp (the link), postruns.cpp
+// (runs), postsession.cpp (the session and its report chain),
+// postcorrections.cpp (corrections), postflagfiles.cpp (the flag-description
+// files and the severity).
 #include "ldnumbers.h"
 #include "ldregmap.h"
 #include "ldsettings.h"
 #include "ldtables.h"
 #include "locthread.h"
+#include "posteffects.h"
+#include "postevents.h"
 #include "postline.h"
+#include "postmachine.h"
 #include "poststate.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <QVariant>
 #include <deque>
 #include <functional>
 #include <map>
@@ -40,16 +51,6 @@ QString linkText(uint32_t port, uint32_t baud);
 // The same with the port ("COM7") and the rate as written.
 QString linkText(const QString& port, const QString& baud);
 
-// What the state panel shows.
-enum class PostShown { NoLink, Alarm, Warning, Normal };
-// The three lamps and their colours.
-enum class PostLamp { Mode, Odor, Ready };
-enum class LampColour { Silver, BrightGreen, Yellow, Red };
-// The post's controls the controller enables and disables.
-enum class PostControl { Rec, Stop, WriteRate, Report, Rate, Plate };
-// The post's fields the controller fills.
-enum class PostField { Rate, Plate, Mass, OdorantMass, OdorantConc };
-
 // The clocks a post reads: the workstation's steady clock (ms, never set
 // back) and its wall clock (local time).
 struct PostClock {
@@ -61,7 +62,7 @@ struct PostClock {
 class PostController : public QObject {
     Q_OBJECT
 public:
-    using Environment = postevent::Start;
+    using Environment = PostEnvironment;
 
     // The post on a serial port of this machine, on the system's clocks.
     explicit PostController(int post, QObject* parent = nullptr);
@@ -84,20 +85,24 @@ public:
             m_worker->requestStop();
     }
 
-    // Every event that moves the post, to its handler.
+    // Every event that moves the post. An event given while another is
+    // handled (a signal's receiver gives one) is handled right after it.
     PostOutcome handle(const PostEvent& event);
 
     // ---- the events by name -------------------------------------------------
     // Starts connecting (every second until the port opens).
-    void start(const Environment& env) { handle(env); }
+    void start(const Environment& env) { handle(postevent::Start{env, {}}); }
     // Stops the worker, joins it and closes the port; nothing reconnects.
     void shutdown() { handle(postevent::Shutdown{}); }
-    // The operator's fields as they are now (read when an event needs them).
-    void setPlateText(const QString& text) { m_plateText = text; }
-    void setMassText(const QString& text) { m_massText = text; }
+    // The operator's fields as typed (the plate prompt, a session found open
+    // and a session ended by a change of the controller's mode look at them).
+    void setPlateText(const QString& text) { handle(postevent::FieldTyped{PostField::Plate, text}); }
+    void setMassText(const QString& text) { handle(postevent::FieldTyped{PostField::Mass, text}); }
 
-    void startSession() { handle(postevent::StartSession{}); }   // "Начать сессию"
-    void endSession() { handle(postevent::EndSession{}); }       // "Завершить сессию"
+    // "Начать сессию" with the plate typed; "Завершить сессию" with the LPG
+    // mass typed.
+    PostOutcome startSession(const QString& plate) { return handle(postevent::StartSession{plate, true, {}}); }
+    PostOutcome endSession(const QString& mass) { return handle(postevent::EndSession{mass, {}, {}, 0}); }
     // "Записать": false when the text is not a number (logged, nothing queued).
     bool writeRate(const QString& text) { return handle(postevent::WriteRate{text}).ok; }
     // The answer to importAsked: yes, and the file chosen (empty: none).
@@ -109,7 +114,7 @@ public:
     // New link settings and title: a new port reconnects the post; the other
     // link values go to the running worker, which uses them from its next
     // exchange on. Before the start they are only taken.
-    void setSettings(const PostSettings& settings) { handle(postevent::NewSettings{settings}); }
+    void setSettings(const PostSettings& settings) { handle(postevent::NewSettings{settings, false}); }
 
     // A correction of a finished session (the row whose Index is given): a
     // new plate and a new LPG mass (text). A mass text as the browser shows
@@ -121,13 +126,15 @@ public:
     // whole). False with *error when the mass is not a number, too long for
     // the entry, or the row is not found (then nothing changes).
     bool correctSession(int index, const QString& plate, const QString& massText, QString* error = nullptr);
-    int correctionsWaiting() const { return int(m_backlog.size()); }
+    // Corrections not yet sent to the controller.
+    int correctionsWaiting() const;
 
-    // Severity of the last status words by the distribution file (0..3). The
-    // file is read once it is known (identification, import), and again when
-    // its modification time or size has changed (looked at on every status
-    // poll) or after reloadFlagFiles().
+    // Severity of status words by the distribution file (0..3; the post's
+    // last ones when none are given). The file is read once it is known
+    // (identification, import), and again when its modification time or size
+    // has changed (looked at on every status poll) or after reloadFlagFiles().
     int severity();
+    int severity(const std::array<uint32_t, 9>& status);
     // The flag-description files are read again when next needed (the
     // operator opened the state-flag window, and may have changed them).
     void reloadFlagFiles();
@@ -138,6 +145,9 @@ signals:
     void lampShown(ld::PostLamp lamp, ld::LampColour colour);
     void messageShown(const QString& text);          // message panel
     void linkShown(const QString& text);             // link panel
+    // A control's state changed (computed from the post's state after every
+    // event). WriteRate: "Записать" may be pressed (the window also compares
+    // the rate typed with the one read).
     void controlEnabled(ld::PostControl control, bool on);
     void fieldSet(ld::PostField field, const QString& text);
     void focusWanted(ld::PostField field);
@@ -150,134 +160,67 @@ signals:
     void refused(const QString& text, const QString& detail);
 
 private:
-    // ---- events: each moves the stages it concerns -------------------------------
-    PostOutcome on(const postevent::Start& e);
-    PostOutcome on(const postevent::Shutdown& e);
-    PostOutcome on(const postevent::ConnectTick& e);
-    PostOutcome on(const postevent::NewSettings& e);
-    PostOutcome on(const postevent::Report& e);
-    PostOutcome on(const postevent::StartSession& e);
-    PostOutcome on(const postevent::EndSession& e);
-    PostOutcome on(const postevent::WriteRate& e);
-    PostOutcome on(const postevent::Correct& e);
-    PostOutcome on(const postevent::ImportAnswer& e);
-    PostOutcome on(const postevent::NextImport& e);
+    // ---- events in, effects out (postcontroller.cpp) ----------------------------
+    // The event and the events it leads to.
+    PostOutcome take(PostEvent event);
+    // What the event's transitions look at: the tables, the clocks, the settings.
+    void gatherFacts(PostEvent& event);
+    TableFacts tableFacts();
+    void apply(const Effects& effects);
+    // The controls as the state has them, told when they changed.
+    void showControls();
+    // A step of the worker ended: its report as the post's event.
+    void onReport(PostWorker* worker, int result);
+    void takeReport(PostWorker* worker, int result);
+    // What came while an event was handled.
+    void drain();
+    std::optional<PostEvent> eventOf(const WorkerReport& r);
+    QString failureText(int command) const;
+    QString linkErrorText(const WorkerReport& r) const;
 
-    // ---- the worker's reports, by command (parts of the report's handler) --------
-    void reportFailed(const WorkerReport& r);
-    void showLinkError(const WorkerReport& r);
-    void statusPolled(const WorkerReport& r);
-    void identified();
-    void rateReadBack(const WorkerReport& r);
-    void runStartConfirmed();
-    void runRead(const WorkerReport& r);
-    void runNotEnded();
-    void runArchiveUnavailable(const WorkerReport& r);
-    void rateWritten();
-    void runStopped();
-    void tagEntryWritten(const WorkerReport& r);
-    void tagEntryReadBack(const WorkerReport& r);
-    void sessionStartReadBack(const WorkerReport& r);
-    void correctionReadBack();
-    // The report chain, after a session's end entry was written (8, then 9):
-    // read back, its time closes the session row and the diagnostics are
-    // read (7); in the semi-automatic mode the flow follows (2); then the
-    // report is complete: the post is free again (message cleared, rate
-    // control enabled, the once-per-run messages cleared).
-    void endEntryReadBack();
-    void diagnosticsRead(const WorkerReport& r);
-    void flowRead(const WorkerReport& r);
-    void reportComplete();
+    // ---- commands to the worker (postcontroller.cpp) -----------------------------
+    void send(uint8_t command, const CommandData& data, effect::Send how);
+    // The report's command is done (unless a newer request waits).
+    void clearPending();
+    // The first request waiting goes to the worker when none is under way.
+    void sendWaiting();
 
-    // ---- connecting -----------------------------------------------------------
+    // ---- rows (postcontroller.cpp) -------------------------------------------------
+    QSqlDatabase db();
+    void logDbError(const QString& error);
+    // The new row's rowid, -1 when it could not be appended (told in the log).
+    qint64 appendNumberedRow(int kind, PostRow row);
+    // Appends the session's row with its link; its rowid (-1: not appended).
+    qint64 openSessionRow(const PostRow& row);
+    // The controller's clock now, as shown (the workstation's own clock
+    // until the controller's is read).
+    QDateTime controllerNow() const;
+
+    // ---- connecting (postconnection.cpp) ---------------------------------------------
     // Why the settings cannot connect the post (the refused values; empty:
     // they can), shown while it is held Refused.
     QString refusedText() const;
     void showRefused(const QString& why);
+    // Opens the port and starts a worker on it.
+    postevent::Connection connectLine();
     bool connectPort(uint32_t address);
     // Stops the worker cooperatively, joins it and closes the port.
     void stopPost();
     // The worker stops; it is freed after its last report.
     void dropWorker();
+    LinkParams linkParams() const;
+    void showNoLink();
 
-    // ---- the run ------------------------------------------------------------------
-    // The status poll's part: readiness, odorizing, the run's end.
-    void followRun(bool ready, bool idle);
-    // Queue the run's commands and give the stage they lead to: the start
-    // (3), the stop (6) and the read (4) of the run.
-    RunStage askRunStart();
-    Stopping stopRun(const RunChain& chain);
-    Reading readRun(const RunChain& chain, int tries, int delayMs, bool closeOpenRun = false);
-    // The run once its read chain is over.
-    static RunStage settled(const RunChain& chain);
-    // The read chain under way, or the one a read or stop starts from the run
-    // as it stands.
-    RunChain chainNow() const;
-    // The open session holds a run whose amounts were never read: its sums
-    // become unknown (empty).
-    void sessionAmountsUnknown();
-
-    // ---- the controller's clock -----------------------------------------------------
-    // A reading of the controller's clock (controller seconds, read at the
-    // steady clock's readAtMs): the post follows it; a step of it is noted
-    // in the bounds of the run under way and in the session's link.
-    void readControllerClock(quint32 seconds, qint64 readAtMs);
-    // The controller's clock now, as shown (the workstation's own clock
-    // until the controller's is read).
-    QDateTime controllerNow() const;
-    // The end of a run closed now without an end record: the controller's
-    // clock (the one the run began on: clockShift, the steps since), not
-    // before the run's start.
-    QDateTime runEndNow(const PostRow& run, qint64 clockShift) const;
-    // The session ends at `end`, its end entry's time as the controller
-    // booked it; only its own runs are put in order with it.
-    void closeSessionRow(QSqlDatabase& d, const PostRow& session, const QDateTime& end);
-
-    // ---- the session ---------------------------------------------------------------
-    // Appends the session's row; its rowid (-1: not appended).
-    qint64 openSessionRow();
-    // The run way's close (the run's read has booked it): the session's
-    // stage after it.
-    SessionStage closeSessionAfterRun(const SessionData& session);
-    void showSessionClosed(const QString& logText);
-    // The session row is closed with the mass entered, and its end entry goes
-    // to the controller's tag archive (8), run way or idle way; false when
-    // there is no session row to close (nothing follows).
-    bool writeEndEntry(bool runWay);
-
-    // ---- identification files ------------------------------------------------------
+    // ---- identification files (postflagfiles.cpp) --------------------------------------
     void identifyFiles();
+    void nextImport();
+    void importAnswered(const postevent::ImportAnswer& e);
     void importFile(ImportKind kind, bool yes, const QString& chosen);
 
-    // ---- the controls ----------------------------------------------------------------
-    // The idle controls, unless a session is under way.
-    void showIdleWhenFree();
-    // "Начать сессию" enabled unless a session is under way.
-    void showStartWhenFree();
-    void showCorrectedMass(const QString& massText);
-    void showNoLink();
-    void clearPerRun() { m_s.told.perRun = PostTold::PerRun{}; }
-
-    // ---- effects -----------------------------------------------------------------------
-    // Commands to the worker: while a report is handled, the next command of
-    // its chain (after a newer request, when one waits); else a new request.
-    void queue(uint8_t command, const CommandData& data = {});
-    // The report's command is done (unless a newer request waits).
-    void clearPending();
-    // A correction waiting goes out (when no command is under way).
-    void startBacklog();
-    LinkParams linkParams() const;
-
+    // ---- signals in short ------------------------------------------------------------------
     void show(PostShown what) { emit shown(what); }
     void lamp(PostLamp l, LampColour c) { emit lampShown(l, c); }
-    void enable(PostControl c, bool on) { emit controlEnabled(c, on); }
-    void setField(PostField f, const QString& text);
     void log(const QString& text) { emit logged(text); }
-    void logDbError(const QString& error);
-    // The new row's rowid, -1 when it could not be appended (told in the log).
-    qint64 appendNumberedRow(int kind, PostRow row);
-    QString failureText(int command) const;
-    QSqlDatabase db();
     // Done after the current event (the worker goes on meanwhile).
     void later(std::function<void()> fn);
 
@@ -290,11 +233,18 @@ private:
     PostWorker* m_worker = nullptr;
     DataImage m_image{kRegisters};
     QTimer* m_tmrStart = nullptr;
-    QString m_plateText, m_massText;
     int m_reportsHandled = 0;
     // The request whose report is being handled.
     std::optional<quint64> m_handlingSeq;
-    std::deque<CommandData> m_backlog;      // corrections still to write
+    // An event is being handled; what comes meanwhile waits here.
+    bool m_handling = false;
+    std::deque<std::function<void()>> m_queued;
+    // A table write of the event failed (its text, for the event's outcome).
+    QString m_effectError;
+    // The operator's requests waiting for the command under way.
+    std::deque<std::pair<uint8_t, CommandData>> m_waiting;
+    // The controls as last told (none yet: as the window starts, all off).
+    Controls m_controls;
 
     // Identification: the name part of new files and the questions still to ask.
     QString m_namePart;

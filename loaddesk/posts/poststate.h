@@ -1,7 +1,6 @@
 #pragma once
-// The state of one loading post: one value, moved only by the post
-// controller's handlers of the post's events (PostController::handle), with
-// the events that move it.
+// The state of one loading post: one value, moved only by the post's
+// transition functions (postmachine.h) on the post's events (postevents.h).
 //
 // The state has five parts that move together. Each part is one of its
 // stages, and a stage holds the data that belong to it alone (a value of a
@@ -12,7 +11,10 @@
 //               The start timer connects the post every second until its port
 //               opens; a link value the line cannot take holds the post Refused
 //               until the link dialog stores one that passes. With a worker
-//               running, every exchange makes the link Working or Lost.
+//               running, the link is Lost until the worker has identified the
+//               controller; from then on every exchange makes it Working or
+//               Lost. Only an identified controller takes the operator's
+//               commands.
 //
 //   session     Free -> Starting -> Open -> Ending -> Closing -> Free
 //               "Начать сессию" writes the session's start entry into the
@@ -38,26 +40,34 @@
 //               mode, the flow read (2) into the session row; then the report
 //               is complete and the post free again.
 //
-//   correction  None -> Writing -> None
-//               A correction from the session browser goes to the tag archive
-//               (8, 9) when no command is under way.
+//   correction  None -> Waiting -> Writing -> None
+//               Corrections from the session browser wait until a status poll
+//               finds no command under way; each goes to the tag archive (8)
+//               and is read back (9), one after the other.
+//
+// A stage that waits for a command of the worker holds what it needs to ask
+// for it again: when the post connects anew (a new port, a lost thread) the
+// commands given to the earlier worker are gone, and the new worker is asked
+// for them once it has identified the controller.
 //
 // Besides the stages the state keeps the post's data, what the controller
-// told whatever the stage (rate, flow, mode, status words, the controller's
-// clock, the plate of the session started last and the time of the tag entry
-// read back last, the flag files), and what was told once (failure texts per
-// series, messages once per run).
+// and the operator told whatever the stage (rate, flow, mode, status words,
+// the controller's clock, the plate of the session started last and the time
+// of the tag entry read back last, the flag files, the fields as typed), and
+// what was told once (failure texts per series, messages once per run).
 #include "ldsettings.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace ld {
 
@@ -69,25 +79,29 @@ struct Connecting {};         // no worker: the start timer tries every second
 struct Refused {};            // a link value the line cannot take: waits for the link dialog
 // The worker runs. modeKnown: a status poll of this connection has told the
 // controller's mode.
-struct Lost {                 // no exchange of the worker went through yet, or the last failed
+struct Lost {                 // the worker identifies the controller, or its last exchange failed
     bool modeKnown = false;
+    bool identified = false;  // the controller was identified on this connection
 };
-struct Working {              // the worker's last exchange went through
+struct Working {              // the worker's last exchange went through (the controller identified)
     bool modeKnown = false;
 };
 using LinkStage = std::variant<LinkOff, Connecting, Refused, Lost, Working>;
 
 // ---- session -------------------------------------------------------------------
 // A session that is open or ends: its mode, and its row in the session table
-// (rowid; -1 when it could not be appended), where the steps of the
-// controller's clock are noted. (Its plate and start are the post's plate and
-// tag time while it is open.)
+// (rowid; -1 until it is appended, or when it could not be), where the steps
+// of the controller's clock are noted. (Its plate and start are the post's
+// plate and tag time while it is open.)
 struct SessionData {
     uint8_t mode = 0;
     qint64 row = -1;
 };
 struct SessionFree {};        // no session: "Начать сессию" may start one
-struct SessionStarting {};    // the start entry goes to the tag archive (8) and is read back (9)
+struct SessionStarting {      // the start entry goes to the tag archive (8) and is read back (9)
+    QString plate;            // as typed (at most 63 characters)
+    bool written = false;     // the entry is in the tag archive: its read-back is due
+};
 // Open and Ending: modeFromPoll, the session began before any poll of the
 // connection had told the controller's mode, and takes it (row included) at
 // the next poll.
@@ -98,9 +112,12 @@ struct SessionOpen {          // open in the session table; its runs are odorize
 struct SessionEnding {        // it ends: its run under way is stopped (6) and read (4) first
     SessionData session;
     bool modeFromPoll = false;
+    QString mass;             // the LPG mass as typed when the session was ended
 };
 struct SessionClosing {       // its row is closed; its end entry is written (8) and read back (9)
     SessionData session;
+    QByteArray entry;         // the end entry (the worker's write buffer)
+    bool written = false;     // the entry is in the tag archive: its read-back is due
 };
 using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, SessionEnding, SessionClosing>;
 
@@ -109,12 +126,13 @@ using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, Ses
 // belongs to an earlier run (the clock of the last poll that found the
 // controller idle before the start, brought back to a step back of the clock
 // during the run); after a step of the clock during the run its end comes
-// after endNotBefore; clockShift, the steps of the clock since the run's row
-// was opened (s), so that a run the controller lost is closed on the clock it
-// began on.
+// after endNotBefore; lastSeen, the controller's clock at the last poll that
+// saw the run under way (0: none yet), on the clock it read then, so that a
+// run the controller lost (a restart cut it, no end record) ends where the
+// post last saw it odorize.
 struct RunBounds {
     quint32 notBefore = 0, endNotBefore = 0;
-    qint64 clockShift = 0;
+    quint32 lastSeen = 0;
 };
 // A run's read chain (stop, read, awaiting its end): flowDue, the run was
 // stopped by command 6 and its flow goes into the session row at the end of
@@ -162,18 +180,26 @@ struct ReportFlow {};         // semi-automatic mode: the flow is read into the 
 using ReportStage = std::variant<NoReport, ReportDiagnostics, ReportFlow>;
 
 // ---- correction ------------------------------------------------------------------
-enum class CorrectionStage : uint8_t {
-    None,
-    Writing,                  // a corrected entry goes to the tag archive (8) and is read back (9)
+// A correction's tag entry: the worker's write buffer (its first 26 bytes go
+// to the controller).
+struct NoCorrection {};
+struct CorrectionsWaiting {   // corrections wait for a status poll with no command under way
+    std::vector<QByteArray> entries;
 };
+struct CorrectionWriting {    // a corrected entry goes to the tag archive (8) and is read back (9)
+    QByteArray entry;
+    bool written = false;     // the entry is in the tag archive: its read-back is due
+    std::vector<QByteArray> waiting;   // the corrections after it
+};
+using CorrectionStage = std::variant<NoCorrection, CorrectionsWaiting, CorrectionWriting>;
 
 // The controller's clock as the post last read it (a status poll, a
 // tag-archive entry read back), carried on by the workstation's steady clock:
 // the time the controller books now, for what the controller's records do
-// not give (a run it lost in a restart). The post follows the controller's
-// clock wherever it goes (a restart may set it back or ahead: what the
-// controller books afterwards carries its new clock); a reading that departs
-// from the running clock by more than a few seconds is a step of the clock.
+// not give. The post follows the controller's clock wherever it goes (a
+// restart may set it back or ahead: what the controller books afterwards
+// carries its new clock); a reading that departs from the running clock by
+// more than a few seconds is a step of the clock.
 struct ControllerClock {
     // Readings this far off the running clock are still the same clock (the
     // two clocks round their seconds each their own way, and a reading is
@@ -218,21 +244,35 @@ struct ControllerClock {
 };
 
 // What is told once: a failure text once per series of failures of its
-// command, a message once per run.
-struct PostTold {
-    std::array<bool, 10> failure{};       // commands 0 to 9
-    bool pollFailure = false;             // the status poll
-    bool linkText = false;                // a link failure is told in the message panel
-    bool runEndMissing = false;           // "Конец налива в архиве сессий не найден: чтение будет повторено"
-    bool settingsRefused = false;         // "Пост не подключен. ..."
-    bool workerNotStarted = false;        // "Не удалось запустить обмен с контроллером"
+// command, a message once per run. A transition tells what it turns on or
+// off (effect::Tell); it reads them from the state it moves from.
+enum class Told : uint8_t {
+    Failure0, Failure1, Failure2, Failure3, Failure4, Failure5, Failure6, Failure7, Failure8, Failure9,
+    PollFailure,         // the status poll
+    LinkText,            // a link failure is told in the message panel
+    RunEndMissing,       // "Конец налива в архиве сессий не найден: чтение будет повторено"
+    SettingsRefused,     // "Пост не подключен. ..."
+    WorkerNotStarted,    // "Не удалось запустить обмен с контроллером"
     // "Несанкционированное одорирование" stands in the message panel: the
     // controller odorizes without readiness (cleared when it is idle again).
-    bool unauthorisedShown = false;
-    struct PerRun {
-        bool ready = false, odorBegun = false, unauthorised = false, readyRemoved = false,
-             platePrompt = false, plateRead = false;
-    } perRun;
+    UnauthorisedShown,
+    // Once per run (cleared together):
+    Ready, OdorBegun, Unauthorised, ReadyRemoved, PlatePrompt, PlateRead,
+    Count
+};
+inline constexpr Told failureTold(int command) { return Told(int(Told::Failure0) + command); }
+
+struct PostTold {
+    std::array<bool, size_t(Told::Count)> flags{};
+    bool operator[](Told t) const { return flags[size_t(t)]; }
+    void set(Told t, bool on) { flags[size_t(t)] = on; }
+    // The messages once per run are told again.
+    void newRun()
+    {
+        for (Told t : {Told::Ready, Told::OdorBegun, Told::Unauthorised, Told::ReadyRemoved, Told::PlatePrompt,
+                       Told::PlateRead})
+            set(t, false);
+    }
 };
 
 // The post's one state.
@@ -241,12 +281,13 @@ struct PostStage {
     SessionStage session = SessionFree{};
     RunStage run = RunIdle{};
     ReportStage report = NoReport{};
-    CorrectionStage correction = CorrectionStage::None;
+    CorrectionStage correction = NoCorrection{};
 
     // What the controller told, and what the post keeps whatever its stage:
     // the plate of the session started last (or found open), the time of the
     // tag entry read back last (a session's start, or its end), the clock of
-    // the last poll that found the controller idle.
+    // the last poll that found the controller idle; whether the post's tables
+    // take rows (told at the identification).
     ControllerClock clock;
     uint8_t controllerMode = 0;
     float rate = 0, flow = 0, lpgMass = 0;
@@ -254,16 +295,32 @@ struct PostStage {
     QString plate;
     QDateTime tagTime;
     quint32 lastIdleClock = 0;
+    bool canBook = true;
     QString locatorFile, distributionFile;
+    // The operator's fields as typed last: the plate (the plate prompt and a
+    // session found open look at it) and the LPG mass (a session ended by a
+    // change of the controller's mode takes it).
+    QString typedPlate, typedMass;
 
     PostTold told;
 
     template <class S> bool linkIs() const { return std::holds_alternative<S>(link); }
     template <class S> bool sessionIs() const { return std::holds_alternative<S>(session); }
     template <class S> bool runIs() const { return std::holds_alternative<S>(run); }
+    template <class S> bool reportIs() const { return std::holds_alternative<S>(report); }
+    template <class S> bool correctionIs() const { return std::holds_alternative<S>(correction); }
 
+    // ---- the link
     // The worker runs: a poll of this connection told the controller's mode.
     bool modeKnown() const;
+    // The worker runs and has identified the controller: the operator's
+    // commands may go to it.
+    bool identified() const;
+    // The controller is seen odorizing: a run the post follows, or one
+    // without readiness.
+    bool controllerOdorizing() const { return runSeen() || told[Told::UnauthorisedShown]; }
+
+    // ---- the session
     bool sessionFree() const { return sessionIs<SessionFree>(); }
     // Open or ending (its run still booked).
     bool sessionOpen() const { return sessionIs<SessionOpen>() || sessionIs<SessionEnding>(); }
@@ -272,25 +329,35 @@ struct PostStage {
     // The mode the post books runs and sessions with: the session's, else the
     // controller's.
     uint8_t sessionMode() const;
+    // A poll told a mode other than the open session's: the session ends.
+    bool modeChangedUnderSession() const { return sessionIs<SessionOpen>() && sessionMode() != controllerMode; }
+
+    // ---- the run
     // The program's run: asked for, or seen odorizing.
     bool runStarted() const { return runIs<StartAsked>() || runIs<Odorizing>(); }
     // A stop (6) or a run read (4) is queued or under way.
     bool runChain() const { return runIs<Stopping>() || runIs<Reading>(); }
-    // The program's run is under way, up to its read (its row may be open).
-    bool runUnderWay() const { return runStarted() || runChain() || runIs<AwaitingEnd>(); }
+    // The controller is seen odorizing in a run the post follows (the
+    // program's, or one it did not start).
+    bool runSeen() const;
+    // The last run was stopped (6): its flow is still to go into the session row.
+    bool flowDue() const;
+    // The run's data are not stored yet: odorizing, or its stop and read
+    // under way or awaited ("ОТЧЕТЫ" waits meanwhile).
+    bool runUnbooked() const;
     // The run's bounds while it is under way.
     const RunBounds* runBounds() const;
     // The read chain under way (Stopping, Reading, AwaitingEnd).
     const RunChain* chain() const;
-    // 0 no run seen, 1 the controller seen odorizing, 2 stopped by command 6
-    // and its flow still to be stored.
-    int runPhase() const;
 };
 
 // The stages by name, as "link Working, session Open, run Odorizing" (the
 // report chain and a correction only while under way): for the log of a
 // post that did not get on, and for comparing stages.
 QString describe(const PostStage& s);
+// The same with every stage's data, as "link Working{modeKnown=1}, session
+// Open{mode=0 row=3 modeFromPoll=0}, ...".
+QString describeData(const PostStage& s);
 
 // What the post shows of its state (a copy, taken when asked for): the
 // window reads it.
@@ -298,49 +365,13 @@ struct PostState {
     const PostWorker* worker = nullptr;
     bool linkLost = true;
     bool sessionOpen = false, sessionRequested = false, odorStarted = false, correctionMark = false;
-    int runPhase = 0;
+    bool runSeen = false;       // the controller is seen odorizing in a run the post follows
+    bool flowDue = false;       // a stopped run's flow is still to be stored
     uint8_t controllerMode = 0, sessionMode = 0;
     float rate = 0;
     std::array<uint32_t, 9> status{};
     QString locatorFile, distributionFile;
     int reportsHandled = 0;
-};
-
-// The two flag-description files a post may import.
-enum class ImportKind { Locators, Distribution };
-
-// What moves a post.
-namespace postevent {
-// The window has started: connect the post.
-struct Start {
-    QString dbFile;             // the posts' database
-    QString iniDir;             // folder of the flag-description files
-    int replyTimeoutMs = 0;     // > 0: overrides the settings' reply time-out
-};
-struct Shutdown {};                     // the window closes: stop the worker, connect no more
-struct ConnectTick {};                  // the start timer
-// New link settings and title (read from the settings file, stored by the
-// link dialog): a new port reconnects the post, the other link values go to
-// the running worker.
-struct NewSettings { PostSettings settings; };
-struct Report { PostWorker* worker; int result; };   // the worker ended a step
-struct StartSession {};                 // "Начать сессию"
-struct EndSession {};                   // "Завершить сессию"
-struct WriteRate { QString text; };     // "Записать"
-struct Correct { int index; QString plate, massText; };   // the session browser's "Изменить"
-struct ImportAnswer { ImportKind kind; bool yes; QString chosenFile; };
-struct NextImport {};                   // the next flag-file question is due
-} // namespace postevent
-
-using PostEvent = std::variant<postevent::Start, postevent::Shutdown, postevent::ConnectTick,
-                               postevent::NewSettings, postevent::Report, postevent::StartSession,
-                               postevent::EndSession, postevent::WriteRate, postevent::Correct,
-                               postevent::ImportAnswer, postevent::NextImport>;
-
-// What an event led to: false with a text when it was refused.
-struct PostOutcome {
-    bool ok = true;
-    QString error;
 };
 
 } // namespace ld

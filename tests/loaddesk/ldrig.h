@@ -175,7 +175,7 @@ struct DeskRig {
         const ld::PostController& c = w->controller(p);
         const ld::PostWorker* wk = c.worker();
         qWarning("post %d: %s, worker %s (command %d %s), %d reports; panels \"%s\" / \"%s\"; log: %s", p,
-                 qPrintable(ld::describe(c.stage())), wk ? "running" : "none", wk ? int(wk->requestedCommand()) : -1,
+                 qPrintable(ld::describeData(c.stage())), wk ? "running" : "none", wk ? int(wk->requestedCommand()) : -1,
                  wk && wk->pending() ? "pending" : "not pending", c.state().reportsHandled,
                  qPrintable(w->statusPanelText(p == 1 ? 0 : 2)), qPrintable(w->statusPanelText(p == 1 ? 1 : 3)),
                  qPrintable(w->logLines(p).join(QLatin1String(" | "))));

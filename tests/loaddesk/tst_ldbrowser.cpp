@@ -76,7 +76,7 @@ void TstLdBrowser::finishedOnlyAndMassCorrection()
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     rig.sim(1).setReadiness(false);
     QVERIFY(rig.sim(1).finishRun());
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);

@@ -4,7 +4,9 @@
 // session keeps the runs booked while it was open, with the amounts the
 // controller recorded, and ends at its own end entry; closing the second
 // changes no row of the first; the restart's power-on record is in the
-// report of the session it fell in, and in no other.
+// report of the session it fell in, and in no other. A clock set back a few
+// seconds inside a session (an adjustment) changes no run the controller
+// booked.
 #include "ldreportdata.h"
 #include "ldrig.h"
 
@@ -19,6 +21,8 @@ class TstLdClock : public QObject {
 private slots:
     void clockSteps_data();
     void clockSteps();
+    void smallSetBackKeepsBookedRun_data();
+    void smallSetBackKeepsBookedRun();
 };
 
 namespace {
@@ -32,7 +36,26 @@ bool pourRun(DeskRig& rig, sim::PostSim& s, float vgas, float modor)
 {
     const int read = rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны"));
     s.setReadiness(true);
-    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin")))
+    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
+        return false;
+    s.setReadiness(false);
+    if (!s.finishRun(vgas, modor))
+        return false;
+    return vaxtest::waitFor([&] { return rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны")) == read + 1; },
+                            QStringLiteral("the run to be read"));
+}
+
+// A run of the open session that lasts `seconds` on the controller's clock
+// (readiness starts it; readiness drops and the controller ends it); the post
+// reads it.
+bool pourLongRun(DeskRig& rig, sim::PostSim& s, quint32 seconds, float vgas, float modor)
+{
+    const int read = rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны"));
+    s.setReadiness(true);
+    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
+        return false;
+    const quint32 began = s.sessionRecords().back().time;
+    if (!vaxtest::waitFor([&] { return s.clock() >= began + seconds; }, QStringLiteral("the run to last")))
         return false;
     s.setReadiness(false);
     if (!s.finishRun(vgas, modor))
@@ -194,6 +217,57 @@ void TstLdClock::clockSteps()
     QCOMPARE(int(diag.size()), 1);
     QCOMPARE(powerOnRecords(report[0]), 0);
     QCOMPARE(powerOnRecords(report[1]), where == int(Restart::BetweenRuns) ? 1 : 0);
+}
+
+void TstLdClock::smallSetBackKeepsBookedRun_data()
+{
+    QTest::addColumn<quint32>("runSeconds");
+    QTest::addColumn<quint32>("setBack");
+    QTest::newRow("back 4 s after an 8-s run") << quint32(8) << quint32(4);
+    QTest::newRow("back 6 s after a 10-s run") << quint32(10) << quint32(6);
+    QTest::newRow("back 15 s after a 20-s run") << quint32(20) << quint32(15);
+}
+
+// The controller's clock is set back a few seconds after a run of the open
+// session (an adjustment): the session then ends on the clock set back,
+// before the end the controller booked for that run. The run keeps the start
+// and end the controller booked (its 768 and 512 records), in its row and in
+// the session's report, and the session ends at its own end entry.
+void TstLdClock::smallSetBackKeepsBookedRun()
+{
+    QFETCH(quint32, runSeconds);
+    QFETCH(quint32, setBack);
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("C333CC")));
+    QVERIFY(pourLongRun(rig, s, runSeconds, 12.0f, 0.6f));
+    const auto recs = s.sessionRecords();
+    QCOMPARE(int(recs.size()), 2);
+    QVERIFY(recs[1].time - recs[0].time >= runSeconds);
+    // Set back from the run's end, and the session ended at once.
+    s.setClock(recs[1].time - setBack);
+    QVERIFY(endSession(rig, QStringLiteral("6")));
+
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QVERIFY2(tags[1].time < recs[1].time, "the session ends before the run's booked end");
+    QSqlDatabase db = rig.db();
+    const auto sessions = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(sessions.size()), 1);
+    QCOMPARE(sessions[0].dTimeB, ld::shownDateTime(tags[0].time));
+    QCOMPARE(sessions[0].dTimeE, ld::shownDateTime(tags[1].time));
+    const auto runs = ld::allRows(db, ld::TblSession1);
+    QCOMPARE(int(runs.size()), 1);
+    QVERIFY2(runs[0].dTimeB == ld::shownDateTime(recs[0].time) && runs[0].dTimeE == ld::shownDateTime(recs[1].time),
+             qPrintable(rowText(runs[0])));
+    QCOMPARE(runs[0].vgas.toDouble(), double(recs[1].vgas - recs[0].vgas));
+    ld::SessionReportData report;
+    report.session = sessions[0];
+    QString err;
+    QVERIFY2(ld::LoadSessionReport(db, 1, report, &err), qPrintable(err));
+    QCOMPARE(int(report.runs.size()), 1);
+    QVERIFY2(samePostRow(report.runs[0], runs[0]), qPrintable(rowText(report.runs[0])));
 }
 
 QTEST_MAIN(TstLdClock)

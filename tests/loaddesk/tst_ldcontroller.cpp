@@ -206,9 +206,9 @@ void TstLdController::platePromptDoesNotHoldThePost()
     QTRY_COMPARE_WITH_TIMEOUT(rig.warnings.size(), 1, 5000);
     QCOMPARE(rig.warnings[0], QStringLiteral("Введите госномер и нажмите Начать сессию"));
     rig.sim.beginRun();
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.ctl.state().runPhase), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ctl.state().runSeen, 5000);
     QVERIFY(rig.sim.finishRun());
-    QTRY_COMPARE_WITH_TIMEOUT(int(rig.ctl.state().runPhase), 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.ctl.state().runSeen, 5000);
     QCOMPARE(rig.warnings.size(), 1);                   // once per run
 }
 

@@ -36,6 +36,8 @@ private slots:
     void startWaitsForEndEntry();
     void startDuringReportChain();
     void endAgainWhileClosing();
+    void startDuringReconnection();
+    void startWhileDiagnosticsFail();
 };
 
 void TstLdFaults::restartMidRun_data()
@@ -48,6 +50,8 @@ void TstLdFaults::restartMidRun_data()
     QTest::newRow("archive kept, clock 3 h behind") << false << qint64(-3 * 3600) << qint64(0);
     QTest::newRow("older archive, clock 2 days ahead") << true << qint64(2 * 86400) << qint64(0);
     QTest::newRow("archive kept, clock back an hour in the restart") << false << qint64(0) << qint64(-3600);
+    QTest::newRow("archive kept, clock back 6 s in the restart") << false << qint64(0) << qint64(-6);
+    QTest::newRow("older archive, clock ahead 15 s in the restart") << true << qint64(0) << qint64(15);
     QTest::newRow("older archive, clock back a day in the restart") << true << qint64(-3 * 3600) << qint64(-86400);
 }
 
@@ -55,7 +59,9 @@ void TstLdFaults::restartMidRun_data()
 // The post polls on (link shown as it is, readiness followed, no new run),
 // and when the session ends the open run is closed: with the start record
 // as the newest record ("archive kept") and without one ("older archive")
-// alike, the run keeps its own start and ends at the close; its amounts and
+// alike, the run keeps its own start and ends where the post last saw it
+// odorize, on the controller's clock before the restart (it is booked no
+// longer than the controller odorized, whatever came after); its amounts and
 // the session's, never read, are unknown, not zeros, in the tables, on the
 // post and in the report. The run's times are the controller's, as the
 // session's are, whatever the workstation's clock says: the run lies within
@@ -72,7 +78,7 @@ void TstLdFaults::restartMidRun()
     s.setClock(quint32(qint64(ld::controllerSeconds(QDateTime(now.date(), now.time(), Qt::UTC))) + clockOffset));
     QVERIFY(rig.startWithSession(1, QStringLiteral("R777RR")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QDateTime bookedStart, sessionStart;                // the run's start as booked when it began
     {
         QSqlDatabase db = rig.db();
@@ -87,6 +93,10 @@ void TstLdFaults::restartMidRun()
     const QDateTime startRecord = ld::shownDateTime(s.sessionRecords().back().time);
     QVERIFY2(qAbs(bookedStart.secsTo(startRecord)) <= 3 && bookedStart >= sessionStart,
              qPrintable(bookedStart.toString(Qt::ISODate) + " / " + startRecord.toString(Qt::ISODate)));
+    // The controller odorizes four seconds, and is cut there.
+    const quint32 began = s.sessionRecords().back().time;
+    VAX_WAIT(s.clock() >= began + 4, QStringLiteral("four seconds of the run"));
+    const QDateTime cut = ld::shownDateTime(s.clock());
     s.restart(olderArchive, clockStep);
     const QString waitText = QStringLiteral("Конец налива в архиве сессий не найден: чтение будет повторено");
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, waitText), 10000);
@@ -114,7 +124,10 @@ void TstLdFaults::restartMidRun()
     QCOMPARE(int(runs.size()), 1);
     QVERIFY(runs[0].dTimeB.isValid() && runs[0].dTimeE.isValid());
     QCOMPARE(runs[0].dTimeB, bookedStart);              // the run keeps its own start
-    QVERIFY2(runs[0].dTimeE > runs[0].dTimeB, qPrintable(runs[0].dTimeB.toString() + " " + runs[0].dTimeE.toString()));
+    // It ends at the last poll that saw it odorize, a moment before the cut.
+    QVERIFY2(runs[0].dTimeE <= cut && runs[0].dTimeE.secsTo(cut) <= 3 && runs[0].dTimeE > runs[0].dTimeB,
+             qPrintable(runs[0].dTimeB.toString(Qt::ISODate) + " " + runs[0].dTimeE.toString(Qt::ISODate) + " cut "
+                        + cut.toString(Qt::ISODate)));
     QVERIFY(runs[0].mOdor.isNull() && runs[0].vgas.isNull());
     if (!olderArchive) {
         const auto recs = s.sessionRecords();
@@ -153,7 +166,7 @@ void TstLdFaults::restartMidRun()
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("S888SS"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QVERIFY(s.finishRun(2.0f, 0.1f));
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, qPrintable(rig.w->logLines(1).mid(rig.w->logLines(1).size() - 9).join("|").remove(QRegularExpression("14.12.2026 "))), 10000);
     QSqlDatabase db2 = rig.db();
@@ -176,7 +189,7 @@ void TstLdFaults::bothRestartedDuringRun()
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("T999TT")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.w->close();
     rig.w.reset();
     s.restart();
@@ -234,9 +247,9 @@ void TstLdFaults::platePromptKeepsPolling()
         if (m.source == QLatin1String("TFormGosNo1") && m.text.startsWith(QStringLiteral("Введите госномер и"))) {
             // The prompt is up: the modal loop runs meanwhile.
             rig.sim(1).beginRun();
-            seen = vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 1; }, QStringLiteral("the run to begin"));
+            seen = vaxtest::waitFor([&] { return rig.w->post(1).runSeen; }, QStringLiteral("the run to begin"));
             rig.sim(1).finishRun();
-            seen = seen && vaxtest::waitFor([&] { return rig.w->post(1).runPhase == 0; }, QStringLiteral("the run to end"));
+            seen = seen && vaxtest::waitFor([&] { return !rig.w->post(1).runSeen; }, QStringLiteral("the run to end"));
         }
         return int(QMessageBox::No);
     };
@@ -309,7 +322,7 @@ void TstLdFaults::endWhileRunIsRead()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("E555EE")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QVERIFY(!rig.button("btReport", 1)->isEnabled());   // no reports while it odorizes
     // The first record read from now on waits until the button is pressed.
     std::atomic<int> hold{1};
@@ -357,7 +370,7 @@ void TstLdFaults::endWhileStartIsRefused()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("H321HH")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     s.setReadiness(false);
     QVERIFY(s.finishRun(3.0f, 40.0f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -365,9 +378,14 @@ void TstLdFaults::endWhileStartIsRefused()
     s.setStartRefused(true);
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось начать одоризацию"), 10000);
+    // The readiness stands: once the session has ended, the post asks for the
+    // next plate (at a poll of its own time, so it is waited for).
+    const QString nextPlate = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    const vaxtest::ExpectBoxes nextPlateBox {{nextPlate}};
     rig.button("btStop", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"),
                               qPrintable(rig.w->logLines(1).join(QLatin1String(" | "))), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(nextPlate), 5000);
     QCOMPARE(s.startWrites(), 1);
     QSqlDatabase db = rig.db();
     const auto runs = ld::allRows(db, ld::TblSession1);
@@ -400,7 +418,7 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
     sim::PostSim& s = rig.sim(1);
     QVERIFY(rig.startWithSession(1, QStringLiteral("U100UU")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     if (brokenState)
         s.setRingBase(sim::PostSim::Sessions, 0xFFFFFFF8u);
     else
@@ -417,7 +435,9 @@ void TstLdFaults::sessionArchiveUnavailableAtEnd()
         QVERIFY(q.function != 20 || q.address < 0xFFFF0000u);
     QCOMPARE(rig.logCount(1, "Сессия завершена"), 1);
     QCOMPARE(int(s.tagRecords().size()), 2);
-    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    // The last poll before the stop may have seen the controller odorize
+    // without readiness: "Начать сессию" comes back once a poll finds it idle.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     {
         QSqlDatabase db = rig.db();
         const auto runs = ld::allRows(db, ld::TblSession1);
@@ -456,7 +476,7 @@ void TstLdFaults::programRestartAfterRunEnded()
     s.setTotalsGrow(false);
     QVERIFY(rig.startWithSession(1, QStringLiteral("P555PP")));
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.w->close();
     rig.w.reset();
     QVERIFY(s.finishRun(4.0f, 0.5f));
@@ -479,7 +499,7 @@ void TstLdFaults::programRestartAfterRunEnded()
     // The session goes on: readiness starts its next run.
     s.setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(s.running() && s.startWrites() == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     QVERIFY(s.finishRun(2.0f, 0.25f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Данные из контроллера прочитаны") == 2, 10000);
     QSqlDatabase db = rig.db();
@@ -529,7 +549,7 @@ void TstLdFaults::startWaitsForEndEntry()
         QVERIFY(!ses[1].dTimeE.isValid());
     }
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
 }
 
 // In the semi-automatic mode a session is started while the ended one's
@@ -612,6 +632,92 @@ void TstLdFaults::endAgainWhileClosing()
     QCOMPARE(int(ses.size()), 1);
     QCOMPARE(ses[0].dTimeE, ld::shownDateTime(tags[1].time));
     QVERIFY(rig.button("btRec", 1)->isEnabled());
+}
+
+// The link dialog has moved post 1 to a port that does not open: while the
+// post reconnects, "Начать сессию" and "Завершить сессию" are off, and a
+// start given all the same is refused (nothing is started that no worker
+// would write). Back on the controller's port, the post identifies it, and
+// the session starts at the next press.
+void TstLdFaults::startDuringReconnection()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    const int away = rig.ports[0] + 300;
+    qputenv(QByteArray("COM") + QByteArray::number(away), rig.dir.filePath(QStringLiteral("nowhere")).toLocal8Bit());
+    ld::PostSettings settings = rig.w->postSettings(1);
+    settings.port = uint32_t(away);
+    rig.w->controller(1).setSettings(settings);
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.w->statusPanelText(1), QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(away),
+                              5000);
+    QVERIFY(!rig.button("btRec", 1)->isEnabled());
+    QVERIFY(!rig.button("btStop", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K100KK"));
+    rig.w->btRecClick(1);                                // the button is off: refused
+    QVERIFY(!rig.w->post(1).sessionRequested);
+    settings.port = uint32_t(rig.ports[0]);
+    rig.w->controller(1).setSettings(settings);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Степень одоризации прочитана") == 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    QCOMPARE(s.tagWrites(), 0);
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
+    QCOMPARE(int(s.tagRecords().size()), 1);
+    QCOMPARE(s.tagRecords()[0].text, QByteArray("K100KK"));
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+}
+
+// "Начать сессию" is pressed while the ended session's diagnostics cannot be
+// read (the controller refuses the records, the read is repeated): the new
+// session's start entry waits for that read instead of taking its place.
+// Once the controller answers again, the ended session's diagnostics are
+// read and its report chain completes, and then the new session starts.
+void TstLdFaults::startWhileDiagnosticsFail()
+{
+    DeskRig rig;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("F100FF")));
+    s.addDiag(0x4241, 9);                                // a record to read: flag AB set
+    // From the diagnostics archive's state on, every request is refused.
+    s.slave().setRequestObserver([&s](const sim::SlaveRequest& r) {
+        if (r.function == 3 && r.address == 2021) {
+            auto f = s.slave().faults();
+            f.forcedException = 4;
+            s.slave().setFaults(f);
+        }
+    });
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось прочитать диагностику"), 10000);
+    s.slave().setRequestObserver({});
+    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("F200FF"));
+    rig.button("btRec", 1)->click();
+    QVERIFY(rig.w->post(1).sessionRequested);
+    const int seen = rig.w->post(1).reportsHandled;
+    VAX_WAIT(rig.w->post(1).reportsHandled > seen + 2, QStringLiteral("the diagnostics read repeated"));
+    QCOMPARE(s.tagWrites(), 2);                          // the start waits
+    s.slave().clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QVERIFY(rig.logHas(1, "Диагностика прочитана"));
+    QVERIFY(rig.logHas(1, "Формирование отчета завершено"));
+    const QStringList lines = rig.w->logLines(1);
+    int reportDone = -1, started = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].endsWith(QStringLiteral(" Формирование отчета завершено")))
+            reportDone = i;
+        if (lines[i].endsWith(QStringLiteral(" Запуск сессии")))
+            started = i;
+    }
+    QVERIFY2(reportDone >= 0 && reportDone < started, qPrintable(lines.join(QLatin1String(" | "))));
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(tags[2].text, QByteArray("F200FF"));
+    QVERIFY(rig.w->post(1).sessionOpen);
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
 }
 
 QTEST_MAIN(TstLdFaults)

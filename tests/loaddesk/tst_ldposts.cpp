@@ -57,7 +57,8 @@ void TstLdPosts::silentPostAndRecovery()
 }
 
 // The rate read after identification is held by the controller; "Начать
-// сессию" pressed meanwhile is still carried out when the read completes.
+// сессию" pressed meanwhile waits for that read (it does not take its
+// place) and is carried out when the read completes.
 void TstLdPosts::commandQueuedDuringExchange()
 {
     DeskRig rig;
@@ -78,7 +79,7 @@ void TstLdPosts::commandQueuedDuringExchange()
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("K555KK"));
     rig.button("btRec", 1)->click();
     QVERIFY(rig.w->post(1).worker->pending());
-    QCOMPARE(int(rig.w->post(1).worker->requestedCommand()), int(ld::CmdWriteTag));
+    QCOMPARE(int(rig.w->post(1).worker->requestedCommand()), int(ld::CmdReadRate));
     rig.sim(1).slave().clearFaults();                    // release the held reply
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     QVERIFY(rig.logHas(1, "Степень одоризации прочитана"));
@@ -125,7 +126,7 @@ void TstLdPosts::sessionBeforeFirstPoll()
         QCOMPARE(ses[0].regim.toInt(), 1);
     }
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     QCOMPARE(s.tagWrites(), 1);                          // no end entry was written
 }
 
@@ -257,7 +258,7 @@ void TstLdPosts::unpluggedAndBackDuringRun()
     QVERIFY(rig.startWithSession(1, QStringLiteral("P404PP")));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(2, "Степень одоризации прочитана"), 15000);
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     auto state = [&](int p) { return rig.find<QLabel>(QStringLiteral("pSost%1").arg(p))->text(); };
     s.stop();                                   // the cable is pulled
     QTRY_COMPARE_WITH_TIMEOUT(state(1), QStringLiteral("Нет связи"), 5000);

@@ -332,7 +332,7 @@ void TstLdReports::fromTheBrowser()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     rig.sim(1).addDiag(0x4241, 9);
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     QVERIFY(rig.sim(1).finishRun(8.0f, 0.4f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
     rig.sim(1).setReadiness(false);

@@ -69,10 +69,16 @@ void TstLdSession::fullSession()
 
     // Run 2 starts by itself (session open, readiness present); the operator
     // ends the session while it runs.
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
+    // The readiness stands: once the session has ended, the post asks for the
+    // next plate (at a poll of its own time, so it is waited for).
+    const QString nextPlate = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    const vaxtest::ExpectBoxes nextPlateBox {{nextPlate}};
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(nextPlate), 5000);
+    QCOMPARE(int(rig.warnings.count(nextPlate)), 1);
     QVERIFY(rig.logHas(1, "Одоризация остановлена"));
     QVERIFY(rig.logHas(1, "Сессия завершена"));
     QVERIFY(rig.logHas(1, "Масса СУГ введена"));
@@ -160,7 +166,7 @@ void TstLdSession::idleEndAndShortPlate()
     // Four characters: warning, nothing queued, idle controls again.
     rig.edit("eGosNumber", 2)->setText(QStringLiteral("AB12"));
     rig.button("btRec", 2)->click();
-    QCOMPARE(rig.warnings.value(0), QStringLiteral("Введите госномер (не менее 5 символов)"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.warnings.value(0), QStringLiteral("Введите госномер (не менее 5 символов)"), 5000);
     QVERIFY(rig.button("btRec", 2)->isEnabled());
     QVERIFY(!rig.button("btStop", 2)->isEnabled());
     QVERIFY(!rig.w->post(2).sessionRequested);
@@ -207,7 +213,7 @@ void TstLdSession::restartRestoresOpenSession()
     QVERIFY(rig.w->post(1).sessionOpen);
     // The restored session runs on: readiness starts a run that is booked in it.
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     rig.sim(1).setReadiness(false);
     QVERIFY(rig.sim(1).finishRun(4.0f, 0.25f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
@@ -243,13 +249,14 @@ void TstLdSession::runWayOddMassAndDatabaseError()
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     rig.edit("eMassa", 1)->setText(QStringLiteral("abc"));
     rig.button("btStop", 1)->click();
+    rig.sim(1).setReadiness(false);           // no plate prompt for a next vehicle
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
     QVERIFY(rig.logHas(1, "Масса СУГ не введена"));
     QVERIFY(rig.logHas(1, "Режим ПОЛУАВТОМАТ.  Расход прочитан"));
-    QCOMPARE(int(rig.w->post(1).runPhase), 0);
+    QVERIFY(!rig.w->post(1).runSeen && !rig.w->post(1).flowDue);
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), QStringLiteral("Нет данных"));
     QVERIFY(!rig.logHas(1, "Архив диагностики недоступен"));
     bool dbLogged = false;
@@ -287,9 +294,9 @@ void TstLdSession::unstartedRunResetsPhase()
     rig.sim(1).setReadiness(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.warnings.contains(QStringLiteral("Введите госномер и нажмите Начать сессию")), 5000);
     rig.sim(1).beginRun();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 5000);
     QVERIFY(rig.sim(1).finishRun());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.w->post(1).runSeen, 5000);
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("P222PP"));
     rig.button("btRec", 1)->click();
     QTRY_VERIFY2_WITH_TIMEOUT(rig.sim(1).running(), qPrintable(rig.w->logLines(1).join('\n')), 10000);
@@ -326,7 +333,7 @@ void TstLdSession::chainEndFreesPost()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     QVERIFY(!rig.edit("eNorma", 1)->isEnabled());          // locked while the session runs
     s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
     s.setReadiness(false);                                  // the stop comes first (6, then 4)
     rig.edit("eMassa", 1)->setText(QStringLiteral("2"));
     rig.button("btStop", 1)->click();
@@ -336,7 +343,9 @@ void TstLdSession::chainEndFreesPost()
     QTRY_VERIFY_WITH_TIMEOUT(rig.w->statusPanelText(1) != QStringLiteral("Чтение диагностики"), 3000);
     QVERIFY(rig.edit("eNorma", 1)->isEnabled());
     QVERIFY(rig.button("btReport", 1)->isEnabled());
-    QVERIFY(rig.button("btRec", 1)->isEnabled());
+    // The controller odorized without readiness until the stop: "Начать
+    // сессию" comes back once a poll finds it idle.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
     if (semiAuto) {
         QSqlDatabase db = rig.db();
         QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].hRasx.toDouble(), 6.5);
@@ -373,13 +382,13 @@ void TstLdSession::runWayMassTexts()
     DeskRig rig;
     QVERIFY(rig.startWithSession(1, QStringLiteral("K777KK")));
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     QVERIFY(rig.sim(1).finishRun(40.0f, 1234.5f));
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
     // The next run starts by itself; the session is ended while it runs,
     // after readiness has dropped (else the post would ask for the next
     // plate once the session has ended).
-    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).running() && rig.w->post(1).runSeen, 10000);
     rig.sim(1).setReadiness(false);
     QVERIFY(rig.seesController(1));
     QLineEdit* mass = rig.edit("eMassa", 1);

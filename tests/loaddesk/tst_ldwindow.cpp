@@ -318,7 +318,7 @@ void TstLdWindow::unauthorisedOdorisationAndModeChange()
     rig.button("btRec", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 10000);
     rig.sim(1).setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runPhase == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.w->post(1).runSeen, 10000);
     // Readiness drops while the controller odorizes.
     rig.sim(1).setReadiness(false);
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Несанкционированное одорирование"), 5000);
@@ -551,7 +551,7 @@ void TstLdWindow::databaseUnusable()
     asked.clear();
     rig.edit("eGosNumber", 1)->setText(QStringLiteral("A777AA"));
     rig.w->btRecClick(1);
-    QCOMPARE(asked.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 5000);           // shown once the click is handled
     QCOMPARE(asked[0].text, QStringLiteral("База данных недоступна, начать сессию нельзя"));
     QVERIFY(!rig.w->post(1).sessionRequested);
     const int seen = rig.w->post(1).reportsHandled;

@@ -2,11 +2,14 @@
 //
 //   postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT]
 //           [--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS]
-//           [--clock SECONDS]
+//           [--clock SECONDS] [--log-requests FILE]
 //   postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR
 //
 // --write-flag-files writes the controller's flag-description files into DIR
-// (LoadDesk's INI folder), those not there yet, and exits.
+// (LoadDesk's INI folder), those not there yet, and exits. --log-requests
+// appends every request the controller gets to FILE, one a line: the slave
+// address, the function and the register (or record address in words) with
+// the count, so that two programs' exchanges can be compared.
 //
 // Prints the device path, then reads commands from standard input, one a line:
 //   ready 1|0        raise / drop external readiness
@@ -60,6 +63,7 @@ int main(int argc, char* argv[])
     bool ready = true, semi = false;
     int autoFinish = 15;
     int restartAfter = 0;
+    QString requestLog;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -81,10 +85,11 @@ int main(int argc, char* argv[])
         else if (a == "--auto-finish") autoFinish = std::stoi(next());
         else if (a == "--restart-after") restartAfter = std::stoi(next());
         else if (a == "--clock") cfg.clockStart = quint32(std::stoul(next()));
+        else if (a == "--log-requests") requestLog = QString::fromStdString(next());
         else if (a == "--help" || a == "-h") {
             std::puts("usage: postsim [--link PATH] [--address N] [--serial TEXT] [--program TEXT] [--build TEXT] "
                       "[--no-ready] [--semi] [--auto-finish SECONDS] [--restart-after SECONDS] "
-                      "[--clock SECONDS]\n"
+                      "[--clock SECONDS] [--log-requests FILE]\n"
                       "       postsim [--serial TEXT] [--program TEXT] [--build TEXT] --write-flag-files DIR");
             return 0;
         } else {
@@ -103,6 +108,19 @@ int main(int argc, char* argv[])
     }
     post.setReadiness(ready);
     post.setSemiAuto(semi);
+    std::FILE* logFile = nullptr;
+    if (!requestLog.isEmpty()) {
+        logFile = std::fopen(requestLog.toLocal8Bit().constData(), "a");
+        if (!logFile) {
+            std::fprintf(stderr, "postsim: cannot open %s\n", requestLog.toLocal8Bit().constData());
+            return 1;
+        }
+        post.slave().setRequestObserver([logFile](const sim::SlaveRequest& r) {
+            std::fprintf(logFile, "%u %u %u %u\n", unsigned(r.slave), unsigned(r.function), unsigned(r.address),
+                         unsigned(r.count));
+            std::fflush(logFile);
+        });
+    }
     if (!post.start(link)) {
         std::fprintf(stderr, "postsim: cannot open a pseudo-terminal\n");
         return 1;
@@ -212,5 +230,7 @@ int main(int argc, char* argv[])
     quit = true;
     autoThread.join();
     post.stop();
+    if (logFile)
+        std::fclose(logFile);
     return 0;
 }

@@ -1,0 +1,366 @@
+// The post's link: its transitions (Off, Connecting, Refused, Lost,
+// Working), and the connection's steps the post controller carries out:
+// the start, the settings, the port, the worker.
+#include "postcontroller.h"
+#include "postmachine.h"
+
+#include "ldlinkoptions.h"
+#include "ldnumbers.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace ld {
+
+QString linkText(uint32_t port, uint32_t baud)
+{
+    return linkText(QStringLiteral("COM%1").arg(port), QString::number(baud));
+}
+
+QString linkText(const QString& port, const QString& baud)
+{
+    return QStringLiteral(" %1,   %2 Бод").arg(port, baud);
+}
+
+// ---- the transitions -------------------------------------------------------------------------
+
+namespace {
+
+using namespace postevent;
+using LinkResult = PartResult<LinkStage>;
+
+LinkResult to(LinkStage stage, Effects fx = {}, QString error = {})
+{
+    return PartStep<LinkStage>{std::move(stage), std::move(fx), std::move(error)};
+}
+
+// A connection attempt now (the start timer, or the start): settings that
+// cannot connect the post hold it Refused until the link dialog stores ones
+// that pass.
+LinkResult connectNow(const PostStage& s, const QString& refused, Effects fx)
+{
+    if (!refused.isEmpty())
+        return to(Refused{}, fx << effect::ShowRefused{refused});
+    if (s.told[Told::SettingsRefused])
+        fx.tell(Told::SettingsRefused, false);
+    return to(Connecting{}, fx << effect::Connect{});
+}
+
+// The worker's link after a step that went through (a poll tells the mode).
+LinkStage through(const PostStage& s, bool poll = false)
+{
+    return Working{s.modeKnown() || poll};
+}
+
+// A step of command `command` went through (result 0 unless `done` is
+// false): the link works again, and the command's failures are a new series.
+Effects wentThrough(const PostStage& s, int command, bool done = true)
+{
+    Effects fx;
+    if (done && s.told[Told::LinkText])
+        fx.tell(Told::LinkText, false).message(QString());   // the link works again
+    if (command >= 0 && command != CmdReadDiag && s.told[failureTold(command)])
+        fx.tell(failureTold(command), false);   // the diagnostics' series ends with the report chain
+    return fx;
+}
+
+// A failed step: the link is lost (the command stays pending and is repeated).
+Effects failed(const PostStage& s, const QString& linkText, Told told, const QString& failure)
+{
+    Effects fx;
+    fx << effect::NoLink{};
+    if (!linkText.isEmpty())
+        fx.tell(Told::LinkText).message(linkText);
+    return fx.logOnce(s.told, told, failure);
+}
+
+} // namespace
+
+PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
+{
+    const bool worker = s.linkIs<Lost>() || s.linkIs<Working>();
+    // A report of the worker other than the identification's comes from an
+    // identified controller.
+    const bool reports = s.identified();
+    const Lost lost{s.modeKnown(), s.identified()};
+    return std::visit(
+        Overloaded{
+            [&](const Start& e) -> LinkResult {
+                if (!s.linkIs<LinkOff>())
+                    return std::nullopt;
+                if (!e.refused.isEmpty())
+                    return to(Refused{}, Effects() << effect::ShowRefused{e.refused});
+                Effects fx;
+                if (s.told[Told::SettingsRefused])
+                    fx.tell(Told::SettingsRefused, false);
+                return to(Connecting{}, fx << effect::StartTimer{});
+            },
+            [&](const Shutdown&) -> LinkResult {
+                return to(LinkOff{}, Effects() << effect::StopTimer{} << effect::StopPost{});
+            },
+            [&](const ConnectTick& e) -> LinkResult {
+                if (s.linkIs<LinkOff>())
+                    return to(LinkOff{}, Effects() << effect::StopTimer{});
+                // Connected or not, the post connects anew: the commands of
+                // the earlier worker are asked again of the next.
+                return connectNow(s, e.refused, Effects() << effect::StopTimer{} << effect::DropWorker{});
+            },
+            [&](const NewSettings& e) -> LinkResult {
+                if (s.linkIs<Refused>()) {
+                    // The post waited for link values it may connect on.
+                    if (e.settings.refused.isEmpty())
+                        return to(Connecting{}, Effects() << effect::StartTimer{});
+                    return to(Refused{});
+                }
+                if (!worker)
+                    return to(s.link);          // taken at the next attempt
+                if (e.portChanged) {
+                    // The worker stops and the port closes; the post connects
+                    // anew on the new port (the old one is free again for a
+                    // later switch back).
+                    return to(Connecting{}, Effects() << effect::DropWorker{} << effect::NoLink{} << effect::StartTimer{});
+                }
+                return to(s.link, Effects() << effect::LinkValues{});
+            },
+            [&](const Connected& e) -> LinkResult {
+                if (!s.linkIs<Connecting>())
+                    return std::nullopt;
+                Effects fx;
+                switch (e.outcome) {
+                case Connection::Opened:
+                    if (s.told[Told::WorkerNotStarted])
+                        fx.tell(Told::WorkerNotStarted, false).message(QString());
+                    // Lost until the worker has identified the controller.
+                    return to(Lost{false, false}, fx.log(QStringLiteral("Идентификация контроллера")));
+                case Connection::AddressRefused:
+                case Connection::PortUnavailable:
+                    return to(Connecting{}, fx << effect::StartTimer{});   // what failed is shown
+                case Connection::WorkerNotStarted: {
+                    // No thread to exchange on: nothing would ever read the
+                    // controller. The post connects again a second later.
+                    const QString text = QStringLiteral("Не удалось запустить обмен с контроллером");
+                    fx.message(text).logOnce(s.told, Told::WorkerNotStarted, text);
+                    return to(Connecting{}, fx << effect::StartTimer{});
+                }
+                }
+                return std::nullopt;
+            },
+            [&](const WriteRate& e) -> LinkResult {
+                if (!s.identified())
+                    return std::nullopt;        // the field is off until the controller is identified
+                const auto v = parseNumber(e.text);
+                if (!v) {
+                    return to(s.link,
+                              Effects().log(QStringLiteral("Ошибка ввода степени одоризации"))
+                                  << effect::Focus{PostField::Rate},
+                              QStringLiteral("'%1' не является числом").arg(e.text.trimmed()));
+                }
+                CommandData d;
+                d.rateTimes1000 = float(*v * 1000.0);
+                return to(s.link, Effects().send(CmdWriteRate, effect::Send::Request, d));
+            },
+
+            // ---- the worker's steps
+            [&](const Identified& e) -> LinkResult {
+                if (!s.linkIs<Lost>() || s.identified())
+                    return std::nullopt;        // a connection identifies once
+                Effects fx = wentThrough(s, CmdIdent);
+                fx.log(QStringLiteral("Идентификация контроллера произведена")).message(QString());
+                fx << effect::IdentifyFiles{};
+                if (!e.dbWritable)              // nothing could be booked: the session controls stay off
+                    fx.log(QStringLiteral("База данных недоступна, начать сессию нельзя: %1").arg(e.dbError.trimmed()));
+                fx.log(QStringLiteral("Чтение степени одоризации")).send(CmdReadRate);
+                return to(Working{s.modeKnown()}, fx);
+            },
+            [&](const CommandFailed& e) -> LinkResult {
+                if (!worker || (e.command != CmdIdent && !reports) || (e.command == CmdIdent && s.identified()))
+                    return std::nullopt;
+                return to(lost, failed(s, e.linkText, failureTold(e.command), e.failure));
+            },
+            [&](const PollFailed& e) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                return to(lost, failed(s, e.linkText, Told::PollFailure,
+                                       QStringLiteral("Не удалось прочитать состояние контроллера")));
+            },
+            [&](const Polled& e) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                Effects fx = wentThrough(s, -1);
+                if (s.told[Told::PollFailure])
+                    fx.tell(Told::PollFailure, false).log(QStringLiteral("Состояние контроллера прочитано"));
+                fx << effect::State{e.severity == 3   ? PostShown::Alarm
+                                    : e.severity == 2 ? PostShown::Warning
+                                                      : PostShown::Normal};
+                fx << effect::Lamp{PostLamp::Mode, semiAutomatic(e.status) ? LampColour::BrightGreen : LampColour::Silver};
+                return to(through(s, true), fx);
+            },
+            [&](const RateRead& e) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                Effects fx = wentThrough(s, CmdReadRate);
+                fx.field(PostField::Rate, QString::number(double(e.rate), 'f', 3).rightJustified(17, QLatin1Char(' ')));
+                fx.log(QStringLiteral("Степень одоризации прочитана")).done() << effect::RateCheck{};
+                return to(through(s), fx);
+            },
+            [&](const RateWritten&) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                Effects fx = wentThrough(s, CmdWriteRate);
+                return to(through(s), fx.log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate));
+            },
+            [&](const TagArchiveRefused& e) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                // The link works, but the tag ring's state cannot be read
+                // from: told once, in the log and the message panel; the
+                // read-back is repeated (the controller may put its state right).
+                Effects fx;
+                if (!s.told[failureTold(CmdReadTag)])
+                    fx.tell(failureTold(CmdReadTag)).log(QStringLiteral("Архив тегов недоступен")).log(e.stateError);
+                return to(through(s), fx.tell(Told::LinkText).message(e.stateError));
+            },
+            [&](const FlowRead&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadFlow)) : std::nullopt;
+            },
+            [&](const StartDone&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdStart)) : std::nullopt;
+            },
+            [&](const RunRead&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadRun)) : std::nullopt;
+            },
+            [&](const RunNotEnded&) -> LinkResult {
+                return reports ? to(through(s)) : std::nullopt;   // the link works; no end yet
+            },
+            [&](const RunUnavailable&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadRun, false)) : std::nullopt;
+            },
+            [&](const StopDone&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdStop)) : std::nullopt;
+            },
+            [&](const DiagnosticsRead& e) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadDiag, !e.unavailable)) : std::nullopt;
+            },
+            [&](const StartEntryWritten&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+            },
+            [&](const EndEntryWritten&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+            },
+            [&](const CorrectionWritten&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+            },
+            [&](const StartEntryRead&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+            },
+            [&](const EndEntryRead&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+            },
+            [&](const CorrectionRead&) -> LinkResult {
+                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+            },
+            // Not the link's.
+            [](const auto&) -> LinkResult { return std::nullopt; },
+        },
+        ev);
+}
+
+// ---- the connection's steps -------------------------------------------------------------------
+
+QString PostController::refusedText() const
+{
+    return RefusedTexts(m_settings).join(QStringLiteral("; "));
+}
+
+// A link value of the settings file the link cannot run with: the post is not
+// connected. The start timer stays off until the link dialog stores values
+// that pass.
+void PostController::showRefused(const QString& why)
+{
+    showNoLink();
+    // The link panel names the port and rate the post is set to (as the
+    // settings file writes them, when refused), as after the link dialog;
+    // the message panel (and its tool tip) and the log say why it is not
+    // connected.
+    const QString port = m_settings.refused.value(QStringLiteral("Port"), QStringLiteral("COM%1").arg(m_settings.port));
+    const QString baud = m_settings.refused.value(QStringLiteral("Baudrate"), QString::number(m_settings.baud));
+    emit linkShown(linkText(port, baud));
+    emit messageShown(why);
+    if (!m_s.told[Told::SettingsRefused])
+        log(QStringLiteral("Пост не подключен. %1").arg(why));
+    m_s.told.set(Told::SettingsRefused, true);
+}
+
+void PostController::stopPost()
+{
+    m_line->stop(m_worker);
+}
+
+void PostController::dropWorker()
+{
+    m_waiting.clear();                        // asked again, by the stages, of the next worker
+    if (!m_worker)
+        return;
+    stopPost();                               // the old worker lets go of the link first
+    m_line->release(m_worker);
+    m_worker = nullptr;
+}
+
+// Opens the port and starts a worker on it; how it went.
+postevent::Connection PostController::connectLine()
+{
+    if (!connectPort(m_settings.slaveAddress))
+        return SlaveAddressInRange(m_settings.slaveAddress) ? postevent::Connection::PortUnavailable
+                                                            : postevent::Connection::AddressRefused;
+    m_worker = m_line->startWorker(m_post, &m_image, m_env.dbFile, this,
+                                   [this](PostWorker* w, int result) { onReport(w, result); });
+    return m_worker ? postevent::Connection::Opened : postevent::Connection::WorkerNotStarted;
+}
+
+bool PostController::connectPort(uint32_t address)
+{
+    const PostSettings& ps = m_settings;
+    if (!SlaveAddressInRange(address)) {
+        show(PostShown::NoLink);
+        emit messageShown(QStringLiteral("Адрес вне допустимого диапазона"));
+        return false;
+    }
+    LinkParams p = linkParams();
+    p.slaveAddress = uint8_t(address);
+    if (!m_line->open(ps.port, ps.baud, p)) {
+        emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(ps.port));
+        show(PostShown::NoLink);
+        return false;
+    }
+    emit linkShown(linkText(ps.port, ps.baud));
+    return true;
+}
+
+LinkParams PostController::linkParams() const
+{
+    LinkParams p;
+    p.slaveAddress = m_settings.slaveAddress;
+    p.baud = m_settings.baud;
+    p.byteTimeout = m_settings.byteTimeout;
+    // Seconds to milliseconds in 64 bits, kept within the link's fields (the
+    // values a post connects on are far below these bounds).
+    const uint64_t replyMs = uint64_t(m_settings.replyTimeout) * 1000u;
+    p.replyTimeout = m_env.replyTimeoutMs > 0 ? uint32_t(m_env.replyTimeoutMs)
+                                              : uint32_t(std::min<uint64_t>(replyMs, UINT32_MAX));
+    p.retries = m_settings.retries;
+    p.pause = int32_t(std::min<uint32_t>(m_settings.pause, uint32_t(INT32_MAX)));
+    return p;
+}
+
+void PostController::showNoLink()
+{
+    show(PostShown::NoLink);
+    // While the link is down the lamps show no state.
+    lamp(PostLamp::Mode, LampColour::Silver);
+    lamp(PostLamp::Odor, LampColour::Silver);
+    lamp(PostLamp::Ready, LampColour::Silver);
+}
+
+} // namespace ld

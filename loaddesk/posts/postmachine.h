@@ -1,0 +1,112 @@
+#pragma once
+// The post's state machine: one transition function per part of its state
+// (poststate.h), each taking the post's state and an event (postevents.h)
+// and giving the part's new stage and the effects (posteffects.h), or
+// refusing the pair. Nothing here touches a table, a clock, the worker or
+// the window: the post controller gathers what an event needs, takes the
+// new state and carries the effects out.
+//
+// The transitions live with their concern: the link in postconnection.cpp,
+// the run in postruns.cpp, the session and the report chain in
+// postsession.cpp, the corrections in postcorrections.cpp; this unit puts
+// them together.
+#include "posteffects.h"
+#include "postevents.h"
+#include "poststate.h"
+
+#include <QString>
+#include <optional>
+
+namespace ld {
+
+// A part's move: its new stage and the effects, in order. error: the
+// operator's input was not taken (a short plate, a rate that is not a
+// number); the pair is taken all the same (a warning shows).
+template <class S> struct PartStep {
+    S stage;
+    Effects effects;
+    QString error;
+};
+// None: the part takes no such event in its stage (the pair is refused).
+template <class S> using PartResult = std::optional<PartStep<S>>;
+
+// The parts of the state.
+enum PostPart : unsigned {
+    LinkPart = 1u << 0,
+    ReportPart = 1u << 1,
+    SessionPart = 1u << 2,
+    RunPart = 1u << 3,
+    CorrectionPart = 1u << 4,
+};
+// The parts an event moves (none: it tells the post's data only).
+unsigned partsOf(const PostEvent& e);
+unsigned partsOf(size_t eventKind);
+
+// The transitions. Each sees the whole state as it was before the event
+// (a part looks at the others' stages) and gives its own part's stage.
+PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& e);
+PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& e);
+PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& e);
+PartResult<RunStage> runStep(const PostStage& s, const PostEvent& e);
+PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& e);
+
+// The whole post moved by an event: the parts it concerns move by their
+// transitions from the same state, their effects in the order link, report
+// chain, session, run, correction; the post's data take what the event
+// tells. None (with *why) when a part refuses the pair: nothing moves.
+struct Moved {
+    PostStage state;
+    Effects effects;
+    QString error;      // the operator's input not taken
+};
+std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why = nullptr);
+
+// The post's controls enabled in a state: computed after every event.
+// writeRate: "Записать" may be pressed (the window also compares the rate
+// typed with the one read).
+struct Controls {
+    bool rec = false, stop = false, writeRate = false, report = false, rate = false, plate = false;
+    bool operator==(const Controls&) const = default;
+};
+Controls controlsOf(const PostStage& s);
+
+// ---- shared by the transitions -------------------------------------------------------
+// The step of the controller's clock an event's reading tells (a status poll,
+// a tag entry read back), if any.
+std::optional<ControllerClock::Step> clockStepOf(const PostStage& s, const PostEvent& e);
+// The status words of a poll: external readiness, the controller idle (not
+// odorizing), the semi-automatic mode.
+inline bool readiness(const std::array<uint32_t, 9>& w) { return w[8] & (1u << 22); }
+inline bool controllerIdle(const std::array<uint32_t, 9>& w) { return w[8] & (1u << 4); }
+inline uint8_t semiAutomatic(const std::array<uint32_t, 9>& w) { return (w[8] & (1u << 5)) ? 1 : 0; }
+// The open session's mode once the poll is taken (a session that began
+// before any poll takes the poll's).
+uint8_t sessionModeAfter(const PostStage& s, const postevent::Polled& e);
+// The poll tells a mode other than the open session's: the session ends as by
+// "Завершить сессию", and the poll follows no run.
+bool pollEndsSession(const PostStage& s, const postevent::Polled& e);
+// The read chain and the bounds of a run stage that has them.
+const RunChain* chainOf(const RunStage& run);
+RunChain* chainOf(RunStage& run);
+const RunBounds* boundsOf(const RunStage& run);
+RunBounds* boundsOf(RunStage& run);
+const SessionData* sessionDataOf(const SessionStage& session);
+// The tag entry of a session's start (command 8): four zero bytes, then the plate.
+CommandData startEntry(const QString& plate);
+// The stages' names ("Working", "Open", ...).
+const char* stageName(const LinkStage& s);
+const char* stageName(const SessionStage& s);
+const char* stageName(const RunStage& s);
+const char* stageName(const ReportStage& s);
+const char* stageName(const CorrectionStage& s);
+QString stageData(const LinkStage& s);
+QString stageData(const SessionStage& s);
+QString stageData(const RunStage& s);
+QString stageData(const ReportStage& s);
+QString stageData(const CorrectionStage& s);
+
+// std::visit over a set of lambdas.
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+} // namespace ld

@@ -1,0 +1,393 @@
+// The vehicle session and the report chain of an ended session: their
+// transitions (Free, Starting, Open, Ending, Closing; None, Diagnostics,
+// Flow), the session's end entry and the report's rows.
+//
+// "Начать сессию" writes the start entry into the controller's tag archive
+// (8) and reads it back (9): its time opens the session row. "Завершить
+// сессию" closes the session at once when the post is idle, else after the
+// run's read; the session row is closed with the LPG mass entered, and the
+// end entry is written and read back, whose time is the session's end. Then
+// the diagnostics are copied (7) and, in the semi-automatic mode, the flow
+// read (2).
+#include "postmachine.h"
+
+#include "cp1251.h"
+#include "ldlinkoptions.h"
+#include "ldnumbers.h"
+
+namespace ld {
+
+namespace {
+
+using namespace postevent;
+using SessionResult = PartResult<SessionStage>;
+using ReportResult = PartResult<ReportStage>;
+
+SessionResult to(SessionStage stage, Effects fx = {}, QString error = {})
+{
+    return PartStep<SessionStage>{std::move(stage), std::move(fx), std::move(error)};
+}
+ReportResult toReport(ReportStage stage, Effects fx = {})
+{
+    return PartStep<ReportStage>{std::move(stage), std::move(fx), {}};
+}
+
+// The session's end, once its last run is booked (run way) or at once (idle
+// way): the session row `last` is closed with the LPG mass typed (its end,
+// until the end entry's time is read back, the controller's clock now), and
+// its end entry goes to the controller's tag archive (8). The entry, and
+// the effects.
+QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool runWay, const QDateTime& controllerNow,
+                         Effects& fx)
+{
+    // The session's odorant mass; unknown when a run of it was never read.
+    const bool odorKnown = !last.mOdor.isNull();
+    const double mOdor = last.num(last.mOdor);
+    const QString massText = massTyped.trimmed();
+    const std::optional<double> mass = parseNumber(massText);
+    if (mass) {
+        fx.field(PostField::OdorantMass, odorKnown ? QString::number(mOdor, 'f', 3) : kUnknownAmount);
+        if (!odorKnown)
+            fx.field(PostField::OdorantConc, kUnknownAmount);
+        else if (*mass != 0)
+            fx.field(PostField::OdorantConc, QString::number(mOdor / *mass, 'f', 3));
+        else
+            fx.field(PostField::OdorantConc, QStringLiteral("Нет данных"));
+        fx.log(QStringLiteral("Масса СУГ введена"));
+    } else {
+        if (!odorKnown)
+            fx.field(PostField::OdorantMass, kUnknownAmount);
+        fx.field(PostField::OdorantConc, QStringLiteral("Нет данных"));
+        fx.log(QStringLiteral("Масса СУГ не введена"));
+    }
+    // The mass and the session's odorant mass, run way or idle way.
+    const QString endText = endEntryText(runWay, massTyped, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
+    const quint32 key = last.dTimeB.isValid() ? controllerSeconds(last.dTimeB) : 0;
+    QByteArray buf(128, '\0');
+    PutU32LE(reinterpret_cast<uint8_t*>(buf.data()), key);
+    buf.replace(4, 64, cp1251Field(endText, 64));
+    CommandData cd;
+    cd.writeBuffer = buf;
+    cd.tagPurpose = TagPurpose::SessionEnd;
+    fx.send(CmdWriteTag, effect::Send::Request, cd);
+    // The session's end until its end entry's time is read back: the
+    // controller's clock now.
+    QVariantMap cols;
+    cols[QStringLiteral("DTimeE")] = controllerNow;
+    cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
+    fx << effect::Update{effect::Table::Sessions, last.rowid, cols};
+    fx.field(PostField::Plate, QString());
+    return buf;
+}
+
+// The end entry's read-back (a tag entry of a session's end) again: the
+// command for it.
+CommandData endEntryData(const QByteArray& entry)
+{
+    CommandData d;
+    d.writeBuffer = entry;
+    d.tagPurpose = TagPurpose::SessionEnd;
+    return d;
+}
+
+// A reading of the controller's clock that tells a step: noted in the link
+// of the session under way, whose report takes what was booked on either
+// side of it.
+void noteClockStep(const PostStage& s, const PostEvent& ev, Effects& fx)
+{
+    const SessionData* session = s.sessionData();
+    if (!session || session->row < 0)
+        return;
+    if (const auto step = clockStepOf(s, ev))
+        fx << effect::NoteClockStep{session->row, ClockStep{shownDateTime(step->before), shownDateTime(step->after)}};
+}
+
+// The report chain is over: the post is free again.
+Effects reportComplete()
+{
+    Effects fx;
+    return fx.message(QString()).done() << effect::RateCheck{} << effect::NewRun{};
+}
+
+} // namespace
+
+// ---- the session ----------------------------------------------------------------------------
+
+PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
+{
+    const SessionStage& session = s.session;
+    return std::visit(
+        Overloaded{
+            [&](const StartSession& e) -> SessionResult {
+                // Only an identified controller gets the start entry (the
+                // button is off meanwhile), and only when no session is under way.
+                if (!s.identified() || !s.sessionFree())
+                    return std::nullopt;
+                if (!e.dbWritable) {
+                    // The session and its runs could not be booked: nothing is started.
+                    const QString text = QStringLiteral("База данных недоступна, начать сессию нельзя");
+                    Effects fx;
+                    fx.log(text + QStringLiteral(": ") + e.dbError.trimmed()) << effect::Refusal{text, e.dbError.trimmed()};
+                    return to(session, fx, text);
+                }
+                if (e.plate.size() < 5) {
+                    // Nothing is started: the idle controls stay.
+                    const QString text = QStringLiteral("Введите госномер (не менее 5 символов)");
+                    Effects fx;
+                    fx << effect::PlateWarning{text} << effect::RateCheck{} << effect::Focus{PostField::Plate};
+                    return to(session, fx, text);
+                }
+                const QString plate = e.plate.left(63);
+                return to(SessionStarting{plate, false},
+                          Effects().send(CmdWriteTag, effect::Send::Request, startEntry(plate)));
+            },
+            [&](const EndSession& e) -> SessionResult {
+                if (!s.identified())
+                    return std::nullopt;        // the button is off until the controller is identified
+                if (std::holds_alternative<SessionStarting>(session)) {
+                    // A session not yet open is only given up (its entry, once
+                    // in the controller's archive, opens it all the same).
+                    return to(SessionFree{}, Effects().log(QStringLiteral("Сеcсия завершена")));
+                }
+                const auto* open = std::get_if<SessionOpen>(&session);
+                if (!open)
+                    return std::nullopt;        // none open, or it ends already
+                if (s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>()) {
+                    // The run under way is stopped and read first; its read
+                    // closes the session.
+                    return to(SessionEnding{open->session, open->modeFromPoll, e.mass});
+                }
+                // The idle way: no run is under way, the session is closed at once.
+                Effects fx;
+                fx.log(QStringLiteral("Сеcсия завершена"));   // this way's own text: its third letter is a Latin c
+                const auto& last = e.tables.lastSession;
+                if (!last || last->dTimeE.isValid())
+                    return to(SessionFree{}, fx);   // no open session row to close: nothing follows
+                const QByteArray entry = writeEndEntry(*last, e.mass, false, e.controllerNow, fx);
+                return to(SessionClosing{open->session, entry, false}, fx);
+            },
+            [&](const RunClosed& e) -> SessionResult {
+                const auto* ending = std::get_if<SessionEnding>(&session);
+                if (!ending)
+                    return to(session, Effects().done());
+                // The run way: the run's read has booked it; the session is closed.
+                if (!e.tables.sessionTable)
+                    return to(session, Effects().done());
+                Effects fx;
+                fx.log(QStringLiteral("Сессия завершена")) << effect::Focus{PostField::Plate};
+                if (!e.tables.lastSession)
+                    return to(SessionFree{}, fx.done());   // no session row to close: the post is free
+                const QByteArray entry = writeEndEntry(*e.tables.lastSession, ending->mass, true, e.controllerNow, fx);
+                return to(SessionClosing{ending->session, entry, false}, fx);
+            },
+            [&](const StartEntryWritten&) -> SessionResult {
+                CommandData d;
+                d.tagPurpose = TagPurpose::SessionStart;
+                Effects fx;
+                fx.log(QStringLiteral("Госномер записан в архив")).send(CmdReadTag, effect::Send::Next, d);
+                if (const auto* starting = std::get_if<SessionStarting>(&session))
+                    return to(SessionStarting{starting->plate, true}, fx);
+                if (s.sessionFree())
+                    return to(session, fx);     // a start given up: its entry is read back all the same
+                return std::nullopt;
+            },
+            [&](const EndEntryWritten&) -> SessionResult {
+                const auto* closing = std::get_if<SessionClosing>(&session);
+                if (!closing)
+                    return std::nullopt;
+                CommandData d;
+                d.tagPurpose = TagPurpose::SessionEnd;
+                return to(SessionClosing{closing->session, closing->entry, true},
+                          Effects().log(QStringLiteral("Данные записаны в архив тегов")).send(CmdReadTag, effect::Send::Next, d));
+            },
+            [&](const StartEntryRead& e) -> SessionResult {
+                // The start entry read back opens the session (also one given
+                // up while its entry was under way: the entry is in the
+                // controller's archive).
+                Effects fx;
+                noteClockStep(s, ev, fx);
+                if (e.plateFound)
+                    fx.logOnce(s.told, Told::PlateRead, QStringLiteral("Госномер прочитан из архива"));
+                const auto* starting = std::get_if<SessionStarting>(&session);
+                if (!starting && !s.sessionFree())
+                    return to(session, fx.done());   // the session's start is handled already
+                fx.log(QStringLiteral("Запуск сессии"));
+                fx.field(PostField::Mass, QString()).field(PostField::OdorantConc, QString()).field(PostField::OdorantMass, QString());
+                PostRow row;
+                row.dTimeB = e.tag.time;
+                row.gosNumb = starting ? starting->plate : s.plate;
+                row.norma = double(s.rate);
+                row.mOdor = 0.0;
+                row.vgas = 0.0;
+                row.regim = int(s.controllerMode);
+                fx << effect::AppendSession{row};
+                // Without a poll of this connection yet, the session takes the
+                // controller's mode from the next poll.
+                return to(SessionOpen{SessionData{s.controllerMode, -1}, !s.modeKnown()}, fx.done());
+            },
+            [&](const SessionRowAppended& e) -> SessionResult {
+                const auto* open = std::get_if<SessionOpen>(&session);
+                if (!open)
+                    return std::nullopt;
+                return to(SessionOpen{SessionData{open->session.mode, e.rowid}, open->modeFromPoll});
+            },
+            [&](const EndEntryRead& e) -> SessionResult {
+                // The end entry read back: its time, as the controller booked
+                // it, is the session's end (the report chain follows).
+                if (!std::holds_alternative<SessionClosing>(session))
+                    return std::nullopt;
+                Effects fx;
+                noteClockStep(s, ev, fx);
+                if (e.tables.lastSession)
+                    fx << effect::Update{effect::Table::Sessions, e.tables.lastSession->rowid,
+                                         {{QStringLiteral("DTimeE"), e.tag.time}}};
+                return to(SessionFree{}, fx);
+            },
+            [&](const CorrectionRead&) -> SessionResult {
+                Effects fx;
+                noteClockStep(s, ev, fx);
+                return to(session, fx);
+            },
+            [&](const Polled& e) -> SessionResult {
+                Effects fx;
+                noteClockStep(s, ev, fx);
+                SessionStage next = session;
+                // A session that began before any poll had told the
+                // controller's mode takes the mode now, in its row as well.
+                const uint8_t mode = semiAutomatic(e.status);
+                auto takeMode = [&](SessionData d) {
+                    d.mode = mode;
+                    if (d.row >= 0)
+                        fx << effect::Update{effect::Table::Sessions, d.row, {{QStringLiteral("Regim"), int(mode)}}};
+                    return d;
+                };
+                if (const auto* open = std::get_if<SessionOpen>(&session); open && open->modeFromPoll)
+                    next = SessionOpen{takeMode(open->session), false};
+                else if (const auto* ending = std::get_if<SessionEnding>(&session); ending && ending->modeFromPoll)
+                    next = SessionEnding{takeMode(ending->session), false, ending->mass};
+                if (pollEndsSession(s, e)) {
+                    // The controller's mode changed under the open session: it
+                    // ends as by "Завершить сессию", with the mass as typed.
+                    return to(next, fx << effect::Then{EndSession{s.typedMass, {}, {}, 0}});
+                }
+                // Readiness without a session: the plate is asked for, once per run.
+                if (readiness(e.status) && !s.sessionOpen() && !s.sessionIs<SessionStarting>()
+                    && !s.told[Told::PlatePrompt]) {
+                    fx.tell(Told::PlatePrompt);
+                    if (s.typedPlate.size() < 5)
+                        fx << effect::PlateWarning{QStringLiteral("Введите госномер и нажмите Начать сессию")}
+                           << effect::Focus{PostField::Plate};
+                }
+                return to(next, fx);
+            },
+            [&](const Identified& e) -> SessionResult {
+                Effects fx;
+                if (e.dbWritable)
+                    fx << effect::MakeTable{effect::Table::Sessions};
+                const PostRow* open = e.dbWritable ? e.tables.openSession() : nullptr;
+                if (open && !std::holds_alternative<SessionClosing>(session)) {
+                    // A session was left open: it goes on (one being ended is
+                    // ended again by the operator).
+                    if (s.typedPlate.size() < 5)
+                        fx.field(PostField::Plate, open->gosNumb);
+                    const SessionData d{uint8_t(open->regim.toInt()), open->rowid};
+                    if (const auto* o = std::get_if<SessionOpen>(&session))
+                        return to(SessionOpen{d, o->modeFromPoll}, fx);
+                    if (const auto* ending = std::get_if<SessionEnding>(&session))
+                        return to(SessionEnding{d, ending->modeFromPoll, ending->mass}, fx);
+                    return to(SessionOpen{d, false}, fx);
+                }
+                // The entries given to an earlier worker are asked of this one.
+                if (const auto* starting = std::get_if<SessionStarting>(&session)) {
+                    const CommandData d = startEntry(starting->plate);
+                    return to(session, fx.send(starting->written ? CmdReadTag : CmdWriteTag, effect::Send::Again, d));
+                }
+                if (const auto* closing = std::get_if<SessionClosing>(&session))
+                    return to(session, fx.send(closing->written ? CmdReadTag : CmdWriteTag, effect::Send::Again,
+                                               endEntryData(closing->entry)));
+                return to(session, fx);
+            },
+            // Not the session's.
+            [](const auto&) -> SessionResult { return std::nullopt; },
+        },
+        ev);
+}
+
+// ---- the report chain -------------------------------------------------------------------------
+
+PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& ev)
+{
+    const ReportStage& report = s.report;
+    return std::visit(
+        Overloaded{
+            [&](const EndEntryRead& e) -> ReportResult {
+                // The ended session's diagnostics are copied now.
+                if (!std::holds_alternative<NoReport>(report))
+                    return std::nullopt;        // a chain is under way
+                const auto* closing = std::get_if<SessionClosing>(&s.session);
+                if (!closing)
+                    return std::nullopt;        // no session's end entry was written
+                const qint64 row = e.tables.lastSession ? e.tables.lastSession->rowid : -1;
+                Effects fx;
+                fx.log(QStringLiteral("Формирование отчета")).message(QStringLiteral("Чтение диагностики"));
+                fx << effect::MakeTable{effect::Table::Diagnostics};
+                fx.send(CmdReadDiag).log(QStringLiteral("Чтение диагностики"));
+                return toReport(ReportDiagnostics{row, closing->session.mode}, fx);
+            },
+            [&](const DiagnosticsRead& e) -> ReportResult {
+                const auto* diag = std::get_if<ReportDiagnostics>(&report);
+                if (!diag)
+                    return std::nullopt;
+                Effects fx;
+                if (e.unavailable) {
+                    fx.done();
+                    if (!e.dbError.isEmpty()) {
+                        fx << effect::DbError{e.dbError};
+                    } else {
+                        fx.log(QStringLiteral("Архив диагностики недоступен"));
+                        if (!e.stateError.isEmpty())
+                            fx.log(e.stateError);   // the ring was not read
+                    }
+                } else {
+                    // The ended session's records are in the table now.
+                    fx.log(QStringLiteral("Диагностика прочитана"));
+                    if (diag->sessionRow >= 0)
+                        fx << effect::DiagnosticsDone{diag->sessionRow};
+                }
+                if (diag->mode == 1) {
+                    fx.log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода")).send(CmdReadFlow);
+                    return toReport(ReportFlow{}, fx);
+                }
+                if (s.told[failureTold(CmdReadDiag)])
+                    fx.tell(failureTold(CmdReadDiag), false);
+                fx.log(QStringLiteral("Формирование отчета завершено"));
+                return toReport(NoReport{}, fx += reportComplete());
+            },
+            [&](const FlowRead& e) -> ReportResult {
+                if (!std::holds_alternative<ReportFlow>(report))
+                    return std::nullopt;
+                Effects fx;
+                fx.log(QStringLiteral("Режим ПОЛУАВТОМАТ.  Расход прочитан")).log(QStringLiteral("Формирование отчета завершено"));
+                // The run stopped by command 6: its flow goes with the session.
+                if (e.tables.lastSession && s.flowDue())
+                    fx << effect::Update{effect::Table::Sessions, e.tables.lastSession->rowid,
+                                         {{QStringLiteral("HRasx"), double(e.flow)}}};
+                // The report chain ends here in the semi-automatic mode: the
+                // post is free again, as at the end of the diagnostics read.
+                return toReport(NoReport{}, fx += reportComplete());
+            },
+            [&](const Identified&) -> ReportResult {
+                // The chain's command given to an earlier worker is asked of this one.
+                if (std::holds_alternative<ReportDiagnostics>(report))
+                    return toReport(report, Effects().send(CmdReadDiag, effect::Send::Again));
+                if (std::holds_alternative<ReportFlow>(report))
+                    return toReport(report, Effects().send(CmdReadFlow, effect::Send::Again));
+                return toReport(report);
+            },
+            // Not the report chain's.
+            [](const auto&) -> ReportResult { return std::nullopt; },
+        },
+        ev);
+}
+
+} // namespace ld
