@@ -1144,7 +1144,6 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     QVERIFY(!ReadMPGroup2(session(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
     QCOMPARE(session().exchange.LastTry, false);   // part 2 leaves it alone
-    ClosePort(session());
 }
 
 // A real shown with fewer decimals than the controller gave, left as it is,
