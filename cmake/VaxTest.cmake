@@ -5,7 +5,10 @@
 # temporary folder of its own). Every test program gets the test support
 # (tests/support: waits on conditions, a watchdog that reports where the
 # program is stuck shortly before its time-out, VAX_TEST_TIMEOUT, and the check
-# that fails a test on a message box it did not declare). NO_SHARED_PCH: the
+# of the boxes a test declares and of those it did not), on Qt Core; the part
+# with widgets (the check of every message box) only when one of its LIBS has
+# Qt Widgets, itself or through what it links, so that the tests of the
+# libraries below the windows link no widget. NO_SHARED_PCH: the
 # program parses its Qt headers itself, as one whose Qt modules define macros
 # the shared precompiled header was not made with (Qt Serial Bus brings Qt
 # Network, and Qt Test's headers test QT_NETWORK_LIB).
@@ -25,15 +28,56 @@ set(VAX_TEST_PCH_OPTIONS -UQT_TESTCASE_SOURCEDIR)
 # running every n-th of its cases (cmake/RunTestPart.cmake): they run side by
 # side, and the suite is not held up by its longest program.
 set(VAX_TEST_PART_SECONDS 15)
+# Whether `out`: one of the targets given links Qt Widgets, itself or through
+# the targets it links.
+function(_vax_links_widgets out)
+  set(seen "")
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t MATCHES "^\\$<LINK_ONLY:(.*)>$")
+      set(t "${CMAKE_MATCH_1}")
+    endif()
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6?::Widgets$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${t} OR t MATCHES "^Qt6?::")
+      continue()
+    endif()
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${t} ${prop})
+      if(libs)
+        list(APPEND todo ${libs})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 function(vax_add_test name)
   cmake_parse_arguments(T "NO_SHARED_PCH" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  _vax_links_widgets(widgets ${T_LIBS})
+  # The objects of an object library come only with a direct link: both
+  # parts are named.
+  if(widgets)
+    set(parts vaxtestcore vaxtestwidgets)
+    set(support vaxtestwidgets)
+  else()
+    set(parts vaxtestcore)
+    set(support vaxtestcore)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test vaxtestsupport ${T_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${parts} ${T_LIBS})
   target_compile_options(${name} PRIVATE ${VAX_TEST_COMPILE_OPTIONS})
   if(NOT T_NO_SHARED_PCH)
     target_compile_options(${name} PRIVATE ${VAX_TEST_PCH_OPTIONS})
     set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR "${VAX_TEST_BUILDDIR}")
-    target_precompile_headers(${name} REUSE_FROM vaxtestsupport)
+    target_precompile_headers(${name} REUSE_FROM ${support})
   endif()
   set(wd "${CMAKE_BINARY_DIR}/testrun/${name}")
   file(MAKE_DIRECTORY "${wd}")

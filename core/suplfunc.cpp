@@ -5,8 +5,6 @@
 
 namespace {
 
-QChar g_separator = u'.';
-
 // Fixed-point text of `v` with `decimals` decimals: the value is first taken to
 // 10 significant decimal digits, then rounded half away from zero to the
 // decimals; more than 10 integer digits give the scientific form.
@@ -24,10 +22,7 @@ QString fixedText(double v, int decimals)
         const QString digits = e.left(1) + e.mid(2, 9);
         const int exp = e.mid(e.indexOf(u'e') + 1).toInt();
         if (exp >= 10) {
-            QString sci = QString::number(v, 'E', 9);
-            if (g_separator != u'.')
-                sci.replace(u'.', g_separator);
-            return sci;
+            return QString::number(v, 'E', 9);   // with the point, as kDecimalSeparator
         }
         const int keep = exp + 1 + decimals;   // digits of `digits` that stay
         if (keep >= 10) {
@@ -61,7 +56,7 @@ QString fixedText(double v, int decimals)
         n.prepend(QString(decimals + 1 - n.size(), u'0'));
     QString out = n;
     if (decimals > 0)
-        out.insert(out.size() - decimals, g_separator);
+        out.insert(out.size() - decimals, kDecimalSeparator);
     const bool allZero = std::all_of(n.cbegin(), n.cend(), [](QChar c) { return c == u'0'; });
     if (neg && !allZero)
         out.prepend(u'-');
@@ -69,16 +64,6 @@ QString fixedText(double v, int decimals)
 }
 
 } // namespace
-
-QChar DecimalSeparator()
-{
-    return g_separator;
-}
-
-void SetDecimalSeparator(QChar sep)
-{
-    g_separator = sep;
-}
 
 QString FloatToText(float value, const FloatFormat& format)
 {

@@ -1,16 +1,15 @@
 #pragma once
 // Number and text helpers: display of real values, baud-rate table, month
 // names, token splitter (the key filter of real-number edits is in
-// floatkeyfilter.h). GUI thread only.
+// floatkeyfilter.h). Any thread: they keep no state.
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// Decimal separator used by FloatToText, FloatBitsToText and FloatKeyFilter
-// ('.' unless the program sets another one).
-QChar DecimalSeparator();
-void SetDecimalSeparator(QChar sep);
+// The decimal separator of FloatToText, FloatBitsToText and FloatKeyFilter:
+// the point, whatever the system's locale.
+inline constexpr QChar kDecimalSeparator = u'.';
 
 // How FloatToText chooses the number of decimals of a value: the first step
 // whose bound the value lies below gives them (-1: the text "0" instead); a

@@ -360,7 +360,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.memorySize = size - kHead - ComplexReplies::kRegisterBytes;
     }
 
-    SetDecimalSeparator('.');
     modbusbox link(ConsoleLinkOptions());
     VirtualLinkClock clock;
     link.linkClock = &clock;

@@ -33,7 +33,6 @@
 #include "console.h"
 #include "locthread.h"
 #include "modbusbox.h"
-#include "suplfunc.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,7 +157,6 @@ extern "C" const char* __asan_default_options()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    SetDecimalSeparator('.');
     return 0;
 }
 

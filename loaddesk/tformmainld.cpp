@@ -548,8 +548,9 @@ void TFormMain::askImport(int p, ImportKind kind, const QString& text)
     req.title = postSettings(p).title;
     req.text = text;
     req.icon = MsgIcon::None;
-    req.buttons = QMessageBox::Yes;
-    // Only "Да" goes on: the window's close box (or Esc) answers no.
+    // Only "Да" goes on: the window's close box (or Esc) answers no, as the
+    // hidden "Отмена" below.
+    req.buttons = QMessageBox::Yes | QMessageBox::Cancel;
     const bool yes = MessageService::run(req, [&] {
         QMessageBox box(QMessageBox::NoIcon, req.title, req.text, QMessageBox::Yes, this);
         box.setTextFormat(Qt::PlainText);

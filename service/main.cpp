@@ -1,4 +1,3 @@
-#include "suplfunc.h"
 #include "tformmain.h"
 
 #include <QApplication>
@@ -18,7 +17,6 @@ int main(int argc, char* argv[])
     // Qt's own dialogs give dates, sizes and zoom in Russian too (the program
     // formats and reads its own numbers itself, with a ".").
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    SetDecimalSeparator('.');
     svc::TFormMain w;
     // The window opens maximized; the geometry also covers a display without
     // a window manager, which ignores the request.

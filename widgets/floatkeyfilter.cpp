@@ -12,7 +12,7 @@ QChar FloatKeyFilter(const QString& text, int caret, QChar key, int maxLength)
     const QChar none(u'\0');
     if (key == QChar(8) || key == u'%' || key == u'\'')
         return key;
-    const QChar sep = DecimalSeparator();
+    const QChar sep = kDecimalSeparator;
     if (key == u'.' || key == u',')
         key = sep;
     const bool digit = key >= u'0' && key <= u'9';

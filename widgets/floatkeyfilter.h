@@ -1,6 +1,6 @@
 #pragma once
-// Key filter of real-number edits; it uses the decimal separator of
-// DecimalSeparator() (suplfunc.h).
+// Key filter of real-number edits, with the decimal separator
+// kDecimalSeparator (suplfunc.h).
 #include <QChar>
 #include <QString>
 

@@ -111,7 +111,6 @@ ConsoleController::ConsoleController(const QString& programDir, ConsoleUi& ui, Q
     : QObject(parent), m_ui(ui), m_programDir(programDir)
 {
     setObjectName("ConsoleController");
-    SetDecimalSeparator('.');
     connect(&m_courses, &Courses::idle, this, &ConsoleController::idle);
     m_link = std::make_unique<modbusbox>(ConsoleLinkOptions());
     m_link->logSink = [this](const QString& line) {

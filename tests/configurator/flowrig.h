@@ -252,11 +252,12 @@ public:
     }
 
     // Runs "Прочитать уставки из устройства" with the settings form's script
-    // (the read shows the controller's version and clock); the times the form
-    // was shown, -1 when it stayed open.
+    // (the read of a controller not identified yet shows its version and
+    // clock); the times the form was shown, -1 when it stayed open.
     int ReadFromDevice(std::vector<std::function<void()>> steps)
     {
-        const vaxtest::ExpectBoxes reading(ReadingBoxes());
+        const vaxtest::ExpectBoxes reading(session().link.DeviceIdentified ? std::vector<vaxtest::Box>()
+                                                                           : ReadingBoxes());
         DialogScript script(&form(), std::move(steps));
         RunMenu(program().ReadSettingsMenuItem);
         if (script.timedOut)
@@ -279,12 +280,13 @@ public:
     }
 
     // Opens `file` and writes it all to the connected controller ("Записать
-    // всё", which probes the controller, its version box, and asks before it
-    // writes); `onForm` first looks at the form as loaded. Gives how many times
-    // the settings form was shown.
+    // всё", which probes the controller, its version box when it is not
+    // identified yet, and asks before it writes); `onForm` first looks at the
+    // form as loaded. Gives how many times the settings form was shown.
     int WriteFileToDevice(const QString& file, const std::function<void()>& onForm = {})
     {
-        const vaxtest::ExpectBoxes writing {{"Версия: "}, {"Записать параметры в устройство?"}};
+        const vaxtest::ExpectBoxes writing {{session().link.DeviceIdentified ? "" : "Версия: "},
+                                            {"Записать параметры в устройство?"}};
         DialogScript write(&form(), {[&] {
                                         if (onForm)
                                             onForm();

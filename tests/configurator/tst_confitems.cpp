@@ -171,7 +171,7 @@ void TstConfItems::parseFloat()
     QFETCH(bool, ok);
     QFETCH(double, value);
     QFETCH(int, decimals);
-    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kFloatInputError)}};
+    const vaxtest::ExpectBoxes boxes {{ok ? QString() : QString::fromUtf8(kFloatInputError)}};
     Messages m;
     double v = 9.0;
     bool r;
@@ -211,7 +211,7 @@ void TstConfItems::parseSigned()
     QFETCH(int, value);
     QFETCH(bool, plus);
     QFETCH(bool, minus);
-    const vaxtest::ExpectBoxes boxes {{QString::fromUtf8(kIntInputError)}};
+    const vaxtest::ExpectBoxes boxes {{ok ? QString() : QString::fromUtf8(kIntInputError)}};
     Messages m;
     setReply(reply("M=3\r\nD=" + body.toStdString()));
     int v = 0;

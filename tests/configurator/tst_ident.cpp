@@ -86,8 +86,8 @@ void TstIdent::probeInputLimit()
     QFETCH(int, maxInput);
     QFETCH(bool, accepted);
     const vaxtest::ExpectBoxes boxes {
-        {"Версия: 2.1; Номер устройства = 0123."},
-        {"Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"},
+        {accepted ? "Версия: 2.1; Номер устройства = 0123."
+                  : "Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"},
     };
     ConfRig rig(session());
     QVERIFY(rig.ok);

@@ -219,7 +219,7 @@ void TstRoad::escAnsweringTheQuestionIsForgotten()
     w->show();
     QWidget keyTarget;   // where the key lands besides the box
     int asked = 0;
-    const vaxtest::ExpectBoxes question {{"Записать параметры в устройство?", [&](const MsgRequest&) {
+    const vaxtest::ExpectBoxes question {{"Записать параметры в устройство?", [&](const vaxtest::ShownBox&) {
                                               if (++asked > 1)
                                                   return int(QMessageBox::Yes);
                                               QTest::keyClick(&keyTarget, Qt::Key_Escape);

@@ -29,15 +29,15 @@ public:
     BoxAnswer Ask(const BoxRequest& box) override
     {
         texts << box.text;
-        MsgRequest shown;
+        vaxtest::ShownBox shown;
         shown.source = box.source;
         shown.title = box.title;
         shown.text = box.text;
-        shown.icon = box.kind == BoxKind::Error     ? MsgIcon::Error
-                     : box.kind == BoxKind::Warning ? MsgIcon::Warning
-                     : box.kind == BoxKind::Info    ? MsgIcon::Info
-                     : box.kind == BoxKind::Question ? MsgIcon::Question
-                                                     : MsgIcon::None;
+        shown.kind = box.kind == BoxKind::Error     ? QStringLiteral("error box")
+                     : box.kind == BoxKind::Warning ? QStringLiteral("warning box")
+                     : box.kind == BoxKind::Info    ? QStringLiteral("information box")
+                     : box.kind == BoxKind::Question ? QStringLiteral("question")
+                                                     : QStringLiteral("plain box");
         vaxtest::checkBox(shown);
         return box.buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }

@@ -46,10 +46,11 @@ struct DeskRig {
     QList<MsgRequest> asked;
     std::function<int(const MsgRequest&)> onAsk;
     // The rig's posts start without their flag-description files: each asks
-    // for them once ("No" unless the test answers otherwise).
+    // for them once ("No" unless the test answers otherwise), when the test
+    // goes on long enough.
     vaxtest::ExpectBoxes startQuestions {
-        {"Отсутствует файл расшифровки локаторов признаков"},
-        {"Отсутствует файл распределения признаков"},
+        vaxtest::MayShow("Отсутствует файл расшифровки локаторов признаков"),
+        vaxtest::MayShow("Отсутствует файл распределения признаков"),
     };
     ScopedResponder responder{[this](const MsgRequest& r) {
         asked << r;

@@ -39,23 +39,21 @@ struct ControllerRig {
         // a test passes (boxcheck.h).
         QObject::connect(&ctl, &ld::PostController::importAsked, [this](ld::ImportKind k, const QString& t) {
             questions << qMakePair(k, t);
-            shown(MsgIcon::Question, t);
+            shown(QStringLiteral("question"), t);
         });
         QObject::connect(&ctl, &ld::PostController::plateWarning, [this](const QString& t) {
             warnings << t;
-            shown(MsgIcon::Warning, t);
+            shown(QStringLiteral("warning box"), t);
         });
         QObject::connect(&ctl, &ld::PostController::refused,
-                         [this](const QString& t, const QString& detail) { shown(MsgIcon::Error, t, detail); });
+                         [this](const QString& t, const QString& detail) { shown(QStringLiteral("error box"), t, detail); });
     }
-    void shown(MsgIcon icon, const QString& text, const QString& detail = QString())
+    void shown(const QString& kind, const QString& text, const QString& detail = QString())
     {
-        MsgRequest r;
+        vaxtest::ShownBox r;
         r.source = QStringLiteral("PostController");
-        r.text = text;
-        if (!detail.isEmpty())
-            r.lines << detail;
-        r.icon = icon;
+        r.kind = kind;
+        r.text = detail.isEmpty() ? text : text + u'\n' + detail;
         vaxtest::checkBox(r);
     }
     ~ControllerRig()
@@ -196,9 +194,9 @@ void TstLdController::questionDoesNotHoldThePost()
 // the post polls on and sees the controller's own run begin and end.
 void TstLdController::platePromptDoesNotHoldThePost()
 {
+    // The first question stays unanswered: the second never comes.
     const vaxtest::ExpectBoxes expected {
         {"Отсутствует файл расшифровки локаторов признаков"},
-        {"Отсутствует файл распределения признаков"},
         {"Введите госномер и нажмите Начать сессию"},
     };
     ControllerRig rig;
@@ -219,10 +217,8 @@ void TstLdController::platePromptDoesNotHoldThePost()
 // second later, instead of waiting for ever on a worker that never ran.
 void TstLdController::workerThreadNotMade()
 {
-    const vaxtest::ExpectBoxes expected {
-        {"Отсутствует файл расшифровки локаторов признаков"},
-        {"Отсутствует файл распределения признаков"},
-    };
+    // The first question stays unanswered: the second never comes.
+    const vaxtest::ExpectBoxes expected {{"Отсутствует файл расшифровки локаторов признаков"}};
     const QString told = QStringLiteral("Не удалось запустить обмен с контроллером");
     ControllerRig rig;
     QString message;

@@ -37,8 +37,8 @@ struct PeerRig {
     int ports[2] = {61, 62};
     // The peers' flag-description files are not there: each post asks for them.
     const vaxtest::ExpectBoxes startQuestions {
-        {"Отсутствует файл расшифровки локаторов признаков", QMessageBox::No},
-        {"Отсутствует файл распределения признаков", QMessageBox::No},
+        {"Отсутствует файл расшифровки локаторов признаков", QMessageBox::Cancel},
+        {"Отсутствует файл распределения признаков", QMessageBox::Cancel},
     };
     ScopedResponder responder{[](const MsgRequest&) { return int(QMessageBox::No); }};
 

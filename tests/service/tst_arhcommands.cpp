@@ -229,7 +229,7 @@ void TstArhCommands::newestNForEveryArchive()
         rig.saveChooser = ([saved](auto&&...) { return saved; });
         rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
     }
-    const vaxtest::ExpectBoxes expected {{"Данные сохранены в файле saved.dat."}};
+    const vaxtest::ExpectBoxes expected {{kind == 1 ? "Данные сохранены в файле saved.dat." : ""}};
     QAction* a = rig.w->menuAction(kRead[archive]);
     QVERIFY(a->isEnabled());
     a->trigger();
@@ -916,8 +916,11 @@ void TstArhCommands::fileFromDiskIsNotTheConnectedController()
         return savedPath.isEmpty() ? folder + "/" + name : savedPath;
     });
     rig.onView = [](TArchiveView* v) { v->BitBtn2Click(); };
-    vaxtest::ExpectBoxes expected(missingFlagFiles());   // those controller 20001 lacks
-    expected.add({"Данные сохранены в файле"});
+    const vaxtest::ExpectBoxes expected {
+        {"Отсутствует файл локаторов параметров"},   // those controller 20001 lacks
+        {"Отсутствует файл распределения признаков"},
+        {"Данные сохранены в файле"},
+    };
     rig.w->menuAction("N16")->trigger();
     QVERIFY(rig.settled());
     QCOMPARE(rig.views, 1);

@@ -156,7 +156,8 @@ private slots:
     void writes()
     {
         QFETCH(QString, what);
-        const vaxtest::ExpectBoxes expected {{"TZapUstDialog"}};
+        // The confirmation comes only when something changed.
+        const vaxtest::ExpectBoxes expected {{what == "density" || what == "heater" ? "TZapUstDialog" : ""}};
         int confirmations = 0;
         ScopedResponder resp([&](const MsgRequest& r) {
             if (r.source == "TZapUstDialog") {
@@ -249,7 +250,7 @@ private slots:
         QFETCH(bool, writeFails);
         const vaxtest::ExpectBoxes expected {
             {"TZapUstDialog"},
-            {"Не выполнена запись в контроллер 1."},     // the write refused
+            {writeFails ? "Не выполнена запись в контроллер 1." : ""},     // the write refused
             {"Не выполнено чтение данных контроллера 1."},   // block 0 unreadable
         };
         ConsoleRig rig;

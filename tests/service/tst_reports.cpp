@@ -481,8 +481,8 @@ void TstReports::storedRowsWhenTheControllerCannotBeRead()
 
     MessageService::clearHistory();
     const vaxtest::ExpectBoxes expected {
-        {"Не выполнено чтение данных контроллера 1."},
-        {"Последние записи архивов не прочитаны из контроллера"},
+        {fault == "link down" ? "Не выполнено чтение данных контроллера 1." : ""},
+        {told ? "Последние записи архивов не прочитаны из контроллера" : ""},
     };
     if (fault == "link down") {
         rig.sim.stop();

@@ -1,81 +1,77 @@
 #include "boxcheck.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 #include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <mutex>
-#include <optional>
 
 namespace vaxtest {
 
 struct BoxCheckAccess {
     static std::vector<Box>& boxes(ExpectBoxes& e) { return e.m_boxes; }
+    static std::vector<int>& shown(ExpectBoxes& e) { return e.m_shown; }
+    static long firstShown(const ExpectBoxes& e) { return e.m_firstShown; }
 };
 
 namespace {
 
-std::mutex& scopesMutex()
+std::mutex& checkMutex()
 {
     static std::mutex m;
     return m;
 }
+
+// Everything below under checkMutex().
 std::vector<ExpectBoxes*>& scopes()
 {
     static std::vector<ExpectBoxes*> s;
     return s;
 }
-// Failures of boxes shown where a test failure cannot be recorded at once
-// (another thread); the main thread records them.
-QStringList& pending()
+
+// The last boxes shown, numbered, for the text of a declared box that did
+// not show.
+constexpr std::size_t kShownKept = 12;
+long g_shownCount = 0;
+std::deque<QString>& lastShown()
 {
-    static QStringList p;
+    static std::deque<QString> d;
+    return d;
+}
+
+// A failure raised off the main thread, with the test that was running.
+struct Pending {
+    QByteArray test;
+    QString text;
+};
+std::vector<Pending>& pending()
+{
+    static std::vector<Pending> p;
     return p;
 }
 
-// The whole text of a box as a person reads it (its further lines below).
-QString boxText(const MsgRequest& r)
+// Failures that no test could take: printed at once, and the program fails
+// at its end.
+int g_orphans = 0;
+
+QByteArray testName(const char* function, const char* tag)
 {
-    return r.lines.isEmpty() ? r.text : r.text + u'\n' + r.lines.join(u'\n');
+    if (!function)
+        return QByteArray();
+    QByteArray name(function);
+    if (tag)
+        name += '(' + QByteArray(tag) + ')';
+    return name;
 }
 
-QString kindName(MsgIcon icon)
+// The running test function (and data row), "" between tests.
+QByteArray runningTest()
 {
-    switch (icon) {
-    case MsgIcon::Info: return QStringLiteral("information box");
-    case MsgIcon::Warning: return QStringLiteral("warning box");
-    case MsgIcon::Error: return QStringLiteral("error box");
-    case MsgIcon::Question: return QStringLiteral("question");
-    case MsgIcon::None: break;
-    }
-    return QStringLiteral("plain box");
-}
-
-// "error box \"Ошибка\" (MessageDlg): <text>"
-QString describeBox(const MsgRequest& r)
-{
-    return QStringLiteral("%1 \"%2\" (%3): %4").arg(kindName(r.icon), r.title, r.source, boxText(r));
-}
-
-// Boxes the message service shows as standard message boxes (the others are
-// the programs' own dialogs, which a test's driver may answer).
-bool isStandardBox(const MsgRequest& r)
-{
-    static const QStringList standard {QStringLiteral("QMessageBox"), QStringLiteral("MessageBox"),
-                                       QStringLiteral("MessageBoxA"), QStringLiteral("MessageDlg")};
-    return standard.contains(r.source);
-}
-
-// The answer that closes a box without consent.
-int closingAnswer(const MsgRequest& r)
-{
-    for (QMessageBox::StandardButton b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok}) {
-        if (r.buttons & b)
-            return int(b);
-    }
-    return int(QMessageBox::Ok);
+    return testName(QTest::currentTestFunction(), QTest::currentDataTag());
 }
 
 bool onMainThread()
@@ -83,79 +79,175 @@ bool onMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void recordPending()
+QString describe(const ShownBox& b)
 {
-    QStringList failures;
+    return QStringLiteral("%1 \"%2\" (%3): %4")
+        .arg(b.kind.isEmpty() ? QStringLiteral("box") : b.kind, b.title, b.source, b.text);
+}
+
+void orphan(const QString& text)
+{
     {
-        std::lock_guard<std::mutex> lock(scopesMutex());
+        std::lock_guard<std::mutex> lock(checkMutex());
+        ++g_orphans;
+    }
+    std::fprintf(stderr, "box check, outside the test that raised it: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+// On the main thread: the failure goes to the running test, or fails the
+// program when no test runs.
+void failHere(const QString& text, bool evenAfterFailure)
+{
+    if (!QTest::currentTestFunction()) {
+        orphan(text);
+        return;
+    }
+    if (evenAfterFailure || !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+}
+
+// On the main thread: the failures raised on other threads go to the tests
+// that raised them, if those still run.
+void deliverPending()
+{
+    std::vector<Pending> failures;
+    {
+        std::lock_guard<std::mutex> lock(checkMutex());
         failures.swap(pending());
     }
-    for (const QString& f : failures) {
-        if (QTest::currentTestFunction())
-            QTest::qFail(qPrintable(f), __FILE__, __LINE__);
+    const QByteArray now = runningTest();
+    for (const Pending& f : failures) {
+        if (!f.test.isEmpty() && f.test == now)
+            failHere(f.text + QStringLiteral(" (on another thread)"), true);
         else
-            qWarning("%s", qPrintable(f));
+            orphan(f.text + QStringLiteral(" (on another thread, in %1)")
+                                .arg(f.test.isEmpty() ? QStringLiteral("no test")
+                                                      : QString::fromLatin1(f.test)));
     }
 }
 
-void fail(const MsgRequest& r)
+// Carries the failures of other threads to the main thread: its deletion,
+// deferred, runs there at the next turn of an event loop, or when Qt Test
+// handles deferred deletions after the test function, before the test's
+// result is final.
+class Courier : public QObject {
+public:
+    ~Courier() override { deliverPending(); }
+};
+
+void raise(const QString& text, bool evenAfterFailure)
 {
-    const QString text = QStringLiteral("unexpected ") + describeBox(r);
     if (!QCoreApplication::instance()) {
-        qWarning("%s", qPrintable(text));
+        orphan(text);
         return;
     }
     if (onMainThread()) {
-        recordPending();
-        if (QTest::currentTestFunction()) {
-            QTest::qFail(qPrintable(text), __FILE__, __LINE__);
-            return;
-        }
-        qWarning("%s", qPrintable(text));
+        deliverPending();
+        failHere(text, evenAfterFailure);
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(scopesMutex());
-        pending() << text;
+        std::lock_guard<std::mutex> lock(checkMutex());
+        // The name of the running test is read here off the main thread: it
+        // is written only between two tests, and a thread of a test ends
+        // within it (else its failure could not be that test's anyway).
+        pending().push_back({runningTest(), text});
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { recordPending(); }, Qt::QueuedConnection);
+    auto* courier = new Courier;
+    courier->moveToThread(QCoreApplication::instance()->thread());
+    courier->deleteLater();
 }
 
-bool fits(const Box& b, const MsgRequest& r)
+bool fits(const Box& b, const ShownBox& s)
 {
-    return !b.part.isEmpty() && (r.source == b.part || boxText(r).contains(b.part));
+    return !b.part.isEmpty() && (s.source == b.part || s.text.contains(b.part));
 }
+
+QString answerText(const ShownBox& s, int answer)
+{
+    const QString name = s.answerName ? s.answerName(answer) : QString();
+    return name.isEmpty() ? QString::number(answer) : name;
+}
+
+// A test program that had failures outside its tests fails at its end (also
+// one raised on another thread that no event loop has handed over). A
+// program that runs no Qt Test (a fuzz target's seed driver) has no test to
+// fail: its boxes were only told.
+void endOfProgram()
+{
+    deliverPending();
+    int orphans = 0;
+    {
+        std::lock_guard<std::mutex> lock(checkMutex());
+        orphans = g_orphans;
+    }
+    if (orphans == 0 || !QTest::currentAppName())
+        return;
+    std::fprintf(stderr, "FAIL!  : box check: %d failure(s) outside the tests that raised them (above)\n", orphans);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void installEndCheck()
+{
+    qAddPostRoutine(endOfProgram);
+}
+Q_COREAPP_STARTUP_FUNCTION(installEndCheck)
 
 } // namespace
 
-std::optional<int> checkBox(const MsgRequest& r)
+std::optional<int> checkBox(const ShownBox& s, bool* declared)
 {
     Box::Answer answer;
     bool expected = false;
     {
-        std::lock_guard<std::mutex> lock(scopesMutex());
-        for (auto s = scopes().rbegin(); s != scopes().rend() && !expected; ++s) {
-            std::vector<Box>& boxes = BoxCheckAccess::boxes(**s);
-            const auto b = std::find_if(boxes.rbegin(), boxes.rend(), [&](const Box& x) { return fits(x, r); });
-            if (b != boxes.rend()) {
-                expected = true;
-                answer = b->answer;
+        std::lock_guard<std::mutex> lock(checkMutex());
+        lastShown().push_back(describe(s));
+        if (lastShown().size() > kShownKept)
+            lastShown().pop_front();
+        ++g_shownCount;
+        // The latest declaration that fits answers; every one that fits counts it.
+        for (auto scope = scopes().rbegin(); scope != scopes().rend(); ++scope) {
+            std::vector<Box>& boxes = BoxCheckAccess::boxes(**scope);
+            std::vector<int>& shown = BoxCheckAccess::shown(**scope);
+            for (std::size_t i = boxes.size(); i-- > 0;) {
+                if (!fits(boxes[i], s))
+                    continue;
+                ++shown[i];
+                if (!expected) {
+                    expected = true;
+                    answer = boxes[i].answer;
+                }
             }
         }
     }
-    if (expected)
-        return answer ? std::optional<int>(answer(r)) : std::nullopt;
-    fail(r);
-    if (!MessageService::hasResponder() && isStandardBox(r))
-        return closingAnswer(r);
-    return std::nullopt;
+    if (declared)
+        *declared = expected;
+    if (!expected) {
+        raise(QStringLiteral("unexpected ") + describe(s), true);
+        return std::nullopt;
+    }
+    if (!answer)
+        return std::nullopt;
+    const int a = answer(s);
+    if (!s.answers.empty() && std::find(s.answers.begin(), s.answers.end(), a) == s.answers.end()) {
+        QStringList buttons;
+        for (int b : s.answers)
+            buttons << answerText(s, b);
+        raise(QStringLiteral("the answer declared, %1, is not one of the buttons (%2) of %3")
+                  .arg(answerText(s, a), buttons.join(QStringLiteral(", ")), describe(s)),
+              true);
+    }
+    return a;
 }
 
 ExpectBoxes::ExpectBoxes(std::initializer_list<Box> boxes) : ExpectBoxes(std::vector<Box>(boxes)) {}
 
-ExpectBoxes::ExpectBoxes(std::vector<Box> boxes) : m_boxes(std::move(boxes))
+ExpectBoxes::ExpectBoxes(std::vector<Box> boxes) : m_boxes(std::move(boxes)), m_shown(m_boxes.size(), 0)
 {
-    std::lock_guard<std::mutex> lock(scopesMutex());
+    std::lock_guard<std::mutex> lock(checkMutex());
+    m_firstShown = g_shownCount;
     scopes().push_back(this);
 }
 
@@ -163,24 +255,38 @@ ExpectBoxes::ExpectBoxes(const QStringList& parts) : ExpectBoxes(std::vector<Box
 
 ExpectBoxes::~ExpectBoxes()
 {
-    std::lock_guard<std::mutex> lock(scopesMutex());
-    auto& s = scopes();
-    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    QStringList missing;
+    QStringList seen;
+    {
+        std::lock_guard<std::mutex> lock(checkMutex());
+        auto& s = scopes();
+        s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+            if (!m_boxes[i].part.isEmpty() && !m_boxes[i].mayShow && m_shown[i] == 0)
+                missing << m_boxes[i].part;
+        }
+        if (!missing.isEmpty()) {
+            const long since = g_shownCount - m_firstShown;   // boxes shown while this lived
+            const auto& last = lastShown();
+            const std::size_t kept = std::min<std::size_t>(last.size(), std::size_t(std::max(0L, since)));
+            for (std::size_t i = last.size() - kept; i < last.size(); ++i)
+                seen << last[i];
+            if (std::size_t(since) > kept)
+                seen.prepend(QStringLiteral("… %1 more").arg(since - long(kept)));
+        }
+    }
+    for (const QString& part : missing) {
+        raise(QStringLiteral("the box declared never showed: \"%1\"; shown meanwhile: %2")
+                  .arg(part, seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral("; "))),
+              false);
+    }
 }
 
 void ExpectBoxes::add(const Box& box)
 {
-    std::lock_guard<std::mutex> lock(scopesMutex());
+    std::lock_guard<std::mutex> lock(checkMutex());
     m_boxes.push_back(box);
+    m_shown.push_back(0);
 }
 
 } // namespace vaxtest
-
-namespace {
-// Every test program checks its boxes from the start.
-void installBoxCheck()
-{
-    MessageService::setCheck(vaxtest::checkBox);
-}
-} // namespace
-Q_COREAPP_STARTUP_FUNCTION(installBoxCheck)

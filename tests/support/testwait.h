@@ -51,6 +51,8 @@ QString waitingFor();
              qPrintable(QStringLiteral("waited in vain for: ") + (what)))
 #define VAX_WAIT(cond, what) VAX_WAIT_WITH_LIMIT(cond, what, ::vaxtest::kHangMs)
 
+#if defined(QT_GUI_LIB)
+// Pictures, for the test programs with Qt Gui.
 #include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
@@ -71,3 +73,4 @@ inline bool savePicture(const QPixmap& pixmap, const QString& fileName)
 }
 
 } // namespace vaxtest
+#endif

@@ -5,11 +5,9 @@
 // stack) and ends the program with a failure, so that a hang shows itself in
 // the test's output instead of a bare "Timeout".
 #include "testwait.h"
+#include "watchdog.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <chrono>
@@ -42,28 +40,7 @@ void printStack(int)
     g_stackDone.store(true);
 }
 
-QString describe(QWidget* w)
-{
-    return QStringLiteral("%1 \"%2\" (title \"%3\")%4")
-        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->windowTitle(),
-             w->isModal() || w->windowModality() != Qt::NonModal ? QStringLiteral(", modal") : QString());
-}
-
-// Runs on the main thread (its event loop still turns when a nested dialog
-// waits for an answer): the windows that are open.
-QString openWindows()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return QStringLiteral("no widgets");
-    QStringList out;
-    if (QWidget* m = QApplication::activeModalWidget())
-        out << QStringLiteral("active modal: ") + describe(m);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible())
-            out << QStringLiteral("visible: ") + describe(w);
-    }
-    return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral("\n  "));
-}
+std::atomic<QString (*)()> g_windows{nullptr};
 
 void report(int seconds)
 {
@@ -84,10 +61,11 @@ void report(int seconds)
         auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
         auto text = std::make_shared<QString>();
         auto ready = std::make_shared<bool>(false);
+        QString (*windows)() = g_windows.load();
         QMetaObject::invokeMethod(
             app,
-            [done, text, ready] {
-                const QString t = openWindows();
+            [done, text, ready, windows] {
+                const QString t = windows ? windows() : QStringLiteral("no widgets");
                 std::lock_guard<std::mutex> lock(done->first);
                 *text = t;
                 *ready = true;
@@ -132,3 +110,8 @@ struct Watchdog {
 const Watchdog g_watchdog;
 
 } // namespace
+
+void vaxtest::setWindowReport(QString (*windows)())
+{
+    g_windows.store(windows);
+}

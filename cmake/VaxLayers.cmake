@@ -1,0 +1,165 @@
+# The libraries below the windows, and the Qt modules they may use.
+#
+# A Qt module's own target (Qt6::Core, Qt6::Sql, ...) gives its users two
+# include folders: the module's (for <QString>) and Qt's include root (for
+# <QtCore/QString>). The root holds the headers of every installed module, Qt
+# Widgets among them, so through it <QtWidgets/QDialog> compiles anywhere. A
+# library below the windows therefore links Qt through VaxQt::<module>
+# instead: the module's definitions, options and library, its own include
+# folder, and in place of Qt's root a root of its own in the build folder
+# (qtheaders/<module>/) that holds that module's headers alone. What links
+# only these reaches no header of a module it does not declare:
+# <QtWidgets/QDialog> is "No such file or directory" there.
+#
+# vax_widget_free(<library> QT <modules...>) declares such a library with the
+# Qt modules it uses (VaxQt::<module> each, which it links itself), and the
+# build holds it to that:
+#  - configure fails when the library links a Qt module's own target (Qt6::X),
+#    itself or through any library it links: that target's include root
+#    reaches every module;
+#  - <library>_widgetprobe compiles a line including a header of Qt Widgets,
+#    Qt Gui and Qt Print Support (each alone, also spelled through the
+#    system's include folder) against the include folders the library is
+#    built with; the build fails when one of them is found;
+#  - <library>_alone links the whole library (every object in it, also those
+#    no program uses) and the libraries it links into a program of its own,
+#    on the declared Qt modules alone: a symbol of any other module (a
+#    QDialog declared by hand) fails the link.
+# The probes and the programs are made where VAX_LAYER_CHECKS is on (the main
+# build; the fuzz targets' build reuses the libraries without them).
+include_guard(GLOBAL)
+
+set(VAX_QT_HEADER_ROOTS "${CMAKE_BINARY_DIR}/qtheaders")
+
+# VaxQt::<module>: Qt6::<module> without Qt's include root.
+function(vax_qt_module module)
+  if(TARGET VaxQt::${module})
+    return()
+  endif()
+  if(NOT TARGET Qt6::${module})
+    message(FATAL_ERROR "VaxQt::${module}: Qt6::${module} not found (find_package(Qt6 COMPONENTS ${module}))")
+  endif()
+  get_target_property(dirs Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+  set(own "")
+  foreach(d IN LISTS dirs)
+    if(d MATCHES "/Qt${module}$")
+      set(own "${d}")
+    endif()
+  endforeach()
+  if(NOT own OR NOT IS_DIRECTORY "${own}")
+    message(FATAL_ERROR "VaxQt::${module}: no include folder Qt${module} among ${dirs}")
+  endif()
+  set(root "${VAX_QT_HEADER_ROOTS}/${module}")
+  file(MAKE_DIRECTORY "${root}")
+  file(CREATE_LINK "${own}" "${root}/Qt${module}" SYMBOLIC)
+  string(TOLOWER "vaxqt_${module}" name)
+  add_library(${name} INTERFACE)
+  add_library(VaxQt::${module} ALIAS ${name})
+  target_include_directories(${name} SYSTEM INTERFACE "${own}" "${root}")
+  target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_COMPILE_DEFINITIONS>)
+  target_compile_options(${name} INTERFACE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_COMPILE_OPTIONS>)
+  # The module's library and what it links, for linking only.
+  target_link_libraries(${name} INTERFACE $<LINK_ONLY:Qt6::${module}>)
+  if(module STREQUAL "Core")
+    # Qt's platform folder (qplatformdefs.h) holds no module's headers.
+    get_target_property(platform Qt6::Platform INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(d IN LISTS platform)
+      if(d MATCHES "/mkspecs/")
+        target_include_directories(${name} SYSTEM INTERFACE "${d}")
+      endif()
+    endforeach()
+  else()
+    vax_qt_module(Core)
+    target_link_libraries(${name} INTERFACE VaxQt::Core)
+  endif()
+endfunction()
+
+# The Qt module targets (Qt6::X, Qt::X) that `target` links, itself or
+# through the targets it links (for compiling: not those linked only through
+# $<LINK_ONLY:...>).
+function(_vax_qt_targets_linked out target)
+  set(seen "")
+  set(todo ${target})
+  set(found "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6?::")
+      list(APPEND found ${t})
+      continue()
+    endif()
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${t} ${prop})
+      if(NOT libs)
+        continue()
+      endif()
+      foreach(l IN LISTS libs)
+        if(NOT l MATCHES "^\\$<")
+          list(APPEND todo ${l})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of the configuration, when every target has its links.
+function(_vax_check_widget_free library)
+  _vax_qt_targets_linked(qt ${library})
+  if(qt)
+    list(REMOVE_DUPLICATES qt)
+    string(REPLACE ";" ", " qt "${qt}")
+    message(FATAL_ERROR "${library} lies below the windows, but links ${qt}, whose include folders "
+                        "reach every Qt module's headers (QtWidgets among them). Link "
+                        "VaxQt::<module> instead and declare the module in vax_widget_free().")
+  endif()
+endfunction()
+
+function(vax_widget_free library)
+  cmake_parse_arguments(W "" "" "QT" ${ARGN})
+  if(NOT W_QT)
+    message(FATAL_ERROR "vax_widget_free(${library}): name the Qt modules it uses (QT Core ...)")
+  endif()
+  foreach(m IN LISTS W_QT)
+    vax_qt_module(${m})
+    target_link_libraries(${library} PUBLIC VaxQt::${m})
+  endforeach()
+  # (The call's arguments are read when it runs: the name goes in as text.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vax_check_widget_free [[${library}]])")
+  if(NOT VAX_LAYER_CHECKS)
+    return()
+  endif()
+  set(dir "${CMAKE_BINARY_DIR}/layercheck")
+  # The probe: no header of Qt Widgets, Gui or Print Support compiles here.
+  set(stamp "${dir}/${library}.widgetprobe")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DLIBRARY=${library} -DFOLDER=${dir}
+            "-DINCLUDES=$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>"
+            "-DDEFINES=$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>"
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/WidgetProbe.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/WidgetProbe.cmake
+    COMMENT "No widget header reachable from ${library}"
+    VERBATIM)
+  add_custom_target(${library}_widgetprobe ALL DEPENDS "${stamp}")
+  # The library alone, whole, on its Qt modules.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
+    set(main "${dir}/alone.cpp")
+    if(NOT EXISTS "${main}")
+      file(WRITE "${main}" "// Links a library below the windows alone (cmake/VaxLayers.cmake).\nint main() { return 0; }\n")
+    endif()
+    add_executable(${library}_alone "${main}")
+    set_target_properties(${library}_alone PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF
+                          RUNTIME_OUTPUT_DIRECTORY "${dir}")
+    # Every object of the archive, then the archive again for the order of
+    # what it links (an object taken once is not taken again).
+    target_link_libraries(${library}_alone PRIVATE
+      -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive ${library})
+  endif()
+endfunction()
