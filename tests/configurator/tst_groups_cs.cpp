@@ -588,8 +588,8 @@ void TstGroupsCS::endings_data()
                                  << "Не удалось изменить время стабилизации впуска в параметрах регулятора давления "
                                     "емкости хранения!"
                                  << kRead + "MP.UDPSQ" << mpFail << 1;
-    // Part 2 says its failed read on every pass; MPJ's change text is its
-    // write text.
+    // The second MP command shows its failed read on every pass; MPJ's
+    // change text is its write text.
     QTest::newRow("MP2 differs") << "MP2" << "MPJ" << "20" << false
                                  << "Не удалось записать длину серии в РУ в параметрах регулятора давления емкости "
                                     "хранения!"
