@@ -18,6 +18,8 @@ int main(int argc, char* argv[])
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
+    // The session outlives its window: the port a command left open closes
+    // as the session ends, with the program.
     conf::Session session;
     // The settings groups give the workflows their roles.
     conf::RegisterBuiltGroups(session);

@@ -27,6 +27,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <optional>
+
 namespace conf {
 
 namespace {
@@ -146,8 +148,6 @@ TReadPortForm::~TReadPortForm()
     m_calls->close();
     m_commands.reset();
     m_session.exchange.closing = false;
-    if (!m_closed)
-        ClosePort(m_session);
     if (m_session.gate == m_gate.get())
         m_session.gate = m_previousGate;
     if (m_session.view == this)
@@ -185,8 +185,9 @@ void TReadPortForm::FormCreate()
 
 void TReadPortForm::FormClose()
 {
+    // The port a command left open is the session's: it closes with the
+    // session, which the program ends right after this window.
     SaveProgramSettings(m_session);
-    ClosePort(m_session);
 }
 
 void CreateProgramForms(TReadPortForm& main)
@@ -343,15 +344,13 @@ void TReadPortForm::SelectComPortClick()
     ListComPorts(s);
     if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
         s.link.ComPortIndex = 0;
+    std::optional<int> chosen;
     if (SelectComForm) {
         SelectComForm->FillPorts(s.link.ComPortIndex);
-        if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted) {
-            const int sel = SelectComForm->COMMRadioGroup->itemIndex();
-            s.link.ComPortIndex = (sel >= 0 && size_t(sel) < s.link.ComPorts.size()) ? sel : 0;
-            s.link.ForgetController();
-        }
+        if (runDialog(SelectComForm, QStringLiteral("TSelectComForm")) == QDialog::Accepted)
+            chosen = SelectComForm->COMMRadioGroup->itemIndex();
     }
-    ClosePort(s);
+    ChoosePort(s, chosen);
     UpdateCaption(this);
     m_portDialogOpen = false;
     onBusyChanged();

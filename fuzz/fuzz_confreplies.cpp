@@ -127,6 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkControllerText(s.link.FirmwareVersion);
         break;
     }
-    ClosePort(s);
-    return 0;
+    return 0;   // the session closes its port as it goes
 }

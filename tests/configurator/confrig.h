@@ -44,11 +44,7 @@ struct ConfRig {
         if (openLink)
             ok = OpenDeviceLink(s);
     }
-    ~ConfRig()
-    {
-        ClosePort(s);
-        sim.stop();
-    }
+    ~ConfRig() { sim.stop(); }
     bool ok = true;
 
     // Request line of a read, as the simulator logs it.

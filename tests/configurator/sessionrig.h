@@ -44,7 +44,6 @@ struct CaseSession {
         session.gate = &gate;
         InstallEscHook(session, &hookOwner);
     }
-    ~CaseSession() { ClosePort(session); }
 };
 
 // Waits until `done` holds while the window's events go on, as the program's

@@ -162,7 +162,6 @@ void TstClockProfile::clockEchoMismatchGivesNoSuccessBox()
     bool matched = true;
     QVERIFY(WriteClock(session(), &matched));
     QVERIFY(!matched);
-    ClosePort(session());
 }
 
 void TstClockProfile::clockOnSettingsFormOnlyWhenTicked()

@@ -741,11 +741,12 @@ void TstConfItems::messageGate()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать"}};
     Messages m;
-    session().exchange.LastTry = false;
-    LastTryMessageDlg(session(), "Не удалось прочитать");
-    QVERIFY(m.texts().isEmpty());
+    // The gate is the caller's, whatever the last retry loop left.
     session().exchange.LastTry = true;
-    LastTryMessageDlg(session(), "Не удалось прочитать");
+    LastTryMessageDlg(session(), false, "Не удалось прочитать");
+    QVERIFY(m.texts().isEmpty());
+    session().exchange.LastTry = false;
+    LastTryMessageDlg(session(), true, "Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);
 }

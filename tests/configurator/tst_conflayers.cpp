@@ -3,7 +3,7 @@
 // message helpers nor the items and the engine above them; the engine, the
 // registry and the items know no group. (That no window is known below the
 // windows is the build's: the library of the exchange and the groups,
-// vaxoconfcore, cannot reach a widget header.)
+// vaxoconfsettings, cannot reach a widget header.)
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

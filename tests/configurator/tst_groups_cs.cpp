@@ -588,8 +588,8 @@ void TstGroupsCS::endings_data()
                                  << "Не удалось изменить время стабилизации впуска в параметрах регулятора давления "
                                     "емкости хранения!"
                                  << kRead + "MP.UDPSQ" << mpFail << 1;
-    // Part 2 says its failed read on every pass; MPJ's change text is its
-    // write text.
+    // The second MP command shows its failed read on every pass; MPJ's
+    // change text is its write text.
     QTest::newRow("MP2 differs") << "MP2" << "MPJ" << "20" << false
                                  << "Не удалось записать длину серии в РУ в параметрах регулятора давления емкости "
                                     "хранения!"
@@ -1144,7 +1144,6 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     QVERIFY(!ReadMPGroup2(session(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
     QCOMPARE(session().exchange.LastTry, false);   // part 2 leaves it alone
-    ClosePort(session());
 }
 
 // A real shown with fewer decimals than the controller gave, left as it is,

@@ -194,7 +194,7 @@ void TstIdent::escBetweenExchangesIsACancel()
     QVERIFY(rig.ok);
     session().write.WriteInProgress = true;
     session().exchange.EscPressed = true;   // e.g. Esc closed a message box just before
-    QVERIFY(!ProbeDeviceOnce(session()));
+    QVERIFY(!ProbeDeviceOnce(session(), true));
     QCOMPARE(session().exchange.UserCancelled, true);
     QCOMPARE(shownTexts(), QStringList {"Отмена записи пользователем!"});
     // Nothing reached the controller: the request of an exchange made now is

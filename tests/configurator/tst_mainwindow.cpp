@@ -147,8 +147,7 @@ void TstMainWindow::oneTitlePerKindOfBox()
     });
     MessageService::clearHistory();
     ShowErrorDialog(session(), QStringLiteral("a"));
-    session().exchange.LastTry = true;
-    LastTryMessageDlg(session(), QStringLiteral("b"));
+    LastTryMessageDlg(session(), true, QStringLiteral("b"));
     session().program.TypeMes = 1;
     ShowWriteError(session(), QStringLiteral("c"));
     session().program.TypeMes = 0;
@@ -359,13 +358,17 @@ void TstMainWindow::portDialogForgetsIdentification()
     session().link.ControllerNumber = QStringLiteral("7");
     session().link.FirmwareVersion = QStringLiteral("1.0");
 
-    // Cancel keeps everything.
+    // Cancel keeps everything but the port a command left open.
     MessageService::setResponder([](const MsgRequest& r) {
         return r.source == u"TSelectComForm" ? int(QDialog::Rejected) : int(QMessageBox::Ok);
     });
+    session().link.ComPortIndex = 1;
+    QVERIFY(OpenDeviceLink(session()));
+    session().link.ComPortIndex = 0;
     w.form.SelectComPort->trigger();
     QCOMPARE(session().link.DeviceIdentified, true);
     QCOMPARE(session().link.ComPortIndex, 0);
+    QVERIFY(!IsPortOpen(session()));
 
     // OK with COM1 chosen forgets identification and probe.
     MessageService::setResponder([&w](const MsgRequest& r) {
@@ -377,7 +380,11 @@ void TstMainWindow::portDialogForgetsIdentification()
         w.form.SelectComForm->COMMRadioGroup->setItemIndex(1);
         return int(QDialog::Accepted);
     });
+    session().link.ComPortIndex = 1;
+    QVERIFY(OpenDeviceLink(session()));
+    session().link.ComPortIndex = 0;
     w.form.SelectComPort->trigger();
+    QVERIFY(!IsPortOpen(session()));
     QCOMPARE(session().link.ComPortIndex, 1);
     QCOMPARE(session().link.DeviceIdentified, false);
     QCOMPARE(session().link.DeviceProbed, false);
@@ -658,7 +665,6 @@ void TstMainWindow::exchangeWaitsForNothingShown()
     QVERIFY2(first >= 0 && second > first, qPrintable(log));
     QVERIFY(!w.form.NowOprosForm->isVisible());
     QCOMPARE(w.form.NowOprosForm->Label1->text(), QStringLiteral("Читаю информацию. Попытка: 1"));
-    ClosePort(session());
 }
 
 // An Esc that lands between two attempts of an exchange (or right after its

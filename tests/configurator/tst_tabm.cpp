@@ -233,7 +233,6 @@ void TstTabM::lineInstance()
     session().write.WriteInProgress = false;
     QVERIFY(!ReadMFGroup(session(), 5, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры опроса вычислителя расхода газа 6 !")});
-    ClosePort(session());
 }
 
 void TstTabM::rangeErrorBringsLinePageToFront()
@@ -408,7 +407,6 @@ void TstTabM::pulseMeterTwoCommands()
                                                         kWrite + "MC.C=4P=0.00010001X=3.000",
                                                         kWrite + "MC.C=4P=0.00010001X=3.000", kRead + "MC4.EPXSNZ"}));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры импульсных расходомеров 4 !")});
-    ClosePort(session());
 }
 
 // A write reply without Z is accepted silently; one without E says so only
@@ -462,7 +460,6 @@ void TstTabM::pulseMeterMissingEchoes()
     QCOMPARE(rig.requests(before).size(), 2);
     QVERIFY(Texts().isEmpty());
     session().values.SettingsFromFile = false;
-    ClosePort(session());
 }
 
 // Sensor P (index 4): its read command, items, request without a point and
@@ -506,7 +503,6 @@ void TstTabM::sensorInstance()
     rig.sim.omitField(QStringLiteral("MHM"), u'P');
     QVERIFY(!ReadMHGroup(session(), 0, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать длину преамбулы для HART-датчика мерной трубки !")});
-    ClosePort(session());
 }
 
 // A refused start pause: the write-missing text quotes the controller's line
@@ -565,7 +561,6 @@ void TstTabM::sensorQuotesControllerLine()
     MessageService::clearHistory();
     QVERIFY(WriteMHGroup(session(), 4));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось изменить пусковую паузу HART-датчика давления емкости хранения !")});
-    ClosePort(session());
 }
 
 // What each writer does after a write: MU always reads back (also for
@@ -661,7 +656,6 @@ void TstTabM::pliPartialReplyClears()
     MessageService::clearHistory();
     QVERIFY(!ReadMHCGroup(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать общие параметры опроса по HART!")});
-    ClosePort(session());
 }
 
 // MHF items are optional: a missing field clears its item, an MHC field

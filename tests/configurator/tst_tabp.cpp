@@ -275,7 +275,6 @@ void TstTabP::levelsNeverReadBack()
     QVERIFY(!WritePMGroup1(session()));
     QCOMPARE(rig.requests(before).size(), 3);   // three attempts, no read
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось записать параметры рабочих уровней дозирования!")});
-    ClosePort(session());
 }
 
 // A read annotation stands in for its own field only, as the controller's
@@ -375,7 +374,6 @@ void TstTabP::dosingWriteAnnotations()
         QCOMPARE(Texts(), QStringList {text});
         QCOMPARE(requests[1], kRead + "PD.DFG");
     }
-    ClosePort(session());
 }
 
 // Another value in the echo: the item holds it until the read-back reloads
@@ -419,7 +417,6 @@ void TstTabP::dosingOtherValueInEcho()
     session().values.SettingsFromFile = false;
     QCOMPARE(rig.requests(before).size(), 1);
     QCOMPARE(Item<ItemInt>("PDG")->value, 5);
-    ClosePort(session());
 }
 
 // PZ: a missing field clears its item, a value beyond the list ticks the box
@@ -485,7 +482,6 @@ void TstTabP::connectionsReadAndRequests()
     QVERIFY(!ValidatePQGroup1(session()));
     QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе \"Номер выхода\" в пункте \"Выпускной клапан регулятора\"!"));
-    ClosePort(session());
 }
 
 // A connection that cannot be reached counts as below its lower bound: after
@@ -580,7 +576,6 @@ void TstTabP::regulatorPartialMarker()
     MessageService::clearHistory();
     QVERIFY(!ReadPQGroup1(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось прочитать параметры электрических подключений регулятора!")});
-    ClosePort(session());
 }
 
 // What each writer of tab P does after a write: the levels never read back;

@@ -66,11 +66,7 @@ struct Side {
         s.exchange.timing.failPauseMs = 0;
         RegisterBuiltGroups(s);
     }
-    ~Side()
-    {
-        ClosePort(s);
-        sim.stop();
-    }
+    ~Side() { sim.stop(); }
 
     bool readAll()
     {
@@ -97,6 +93,7 @@ class TstTwoSessions : public QObject {
     Q_OBJECT
 private slots:
     void sessionsDoNotMeet();
+    void sessionOwnsItsPort();
 };
 
 void TstTwoSessions::sessionsDoNotMeet()
@@ -162,6 +159,64 @@ void TstTwoSessions::sessionsDoNotMeet()
     QVERIFY(b.integer("SSH")->LoadedFromFile());
     QVERIFY(!a.integer("SSH")->LoadedFromFile());
     QVERIFY(a.integer("SSH")->HasConfirmedValue());
+}
+
+// The port a session opens is its own: no one else can open the device
+// meanwhile; the port dialog closes it, whether a port was chosen or not, and
+// the session closes it as it ends.
+void TstTwoSessions::sessionOwnsItsPort()
+{
+    confsim::ConfSim sim;
+    QVERIFY(sim.start());
+    const std::string device = QFile::encodeName(sim.devicePath()).toStdString();
+    qputenv("COM3", device.c_str());
+    // Whether another than the session could open the device now.
+    auto deviceFree = [&device] {
+        ComHandle h = OpenComDevice(device, 19200, 8, 0, 0, 600, 600, 0, 0);
+        if (h)
+            CloseComPort(h);
+        return h != nullptr;
+    };
+    RecordingGate gate;
+    auto s = std::make_unique<Session>();
+    s->gate = &gate;
+    s->link.ComPorts = {0, 3};
+    auto open = [&] {
+        s->link.ComPortIndex = 1;
+        return OpenDeviceLink(*s) && IsPortOpen(*s) && !deviceFree();
+    };
+    auto identified = [&] {
+        s->link.DeviceIdentified = s->link.DeviceProbed = true;
+        s->link.ControllerNumber = QStringLiteral("0123");
+    };
+
+    // The dialog cancelled: the port closes, the choice and what the
+    // controller said stay.
+    QVERIFY(open());
+    identified();
+    ChoosePort(*s, std::nullopt);
+    QVERIFY(!IsPortOpen(*s) && deviceFree());
+    QCOMPARE(s->link.ComPortIndex, 1);
+    QVERIFY(s->link.DeviceIdentified && s->link.DeviceProbed);
+
+    // A port chosen: the port closes and the controller is forgotten; a
+    // position the list does not have chooses none.
+    for (int position : {1, 0, 7, -1}) {
+        QVERIFY(open());
+        identified();
+        ChoosePort(*s, position);
+        QVERIFY(!IsPortOpen(*s) && deviceFree());
+        QCOMPARE(s->link.ComPortIndex, position == 1 ? 1 : 0);
+        QVERIFY(!s->link.DeviceIdentified && !s->link.DeviceProbed && s->link.ControllerNumber.isEmpty());
+    }
+
+    // Opening again closes the port first; the session's end closes it.
+    QVERIFY(open());
+    QVERIFY(open());
+    s.reset();
+    QVERIFY(deviceFree());
+    QVERIFY(gate.texts.isEmpty());
+    qunsetenv("COM3");
 }
 
 QTEST_GUILESS_MAIN(TstTwoSessions)

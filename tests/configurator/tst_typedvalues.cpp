@@ -432,7 +432,6 @@ void TstTypedValues::echoToldFromOldValue()
     // What the form now holds is what the controller holds: no change left.
     QVERIFY(ValidateGroup(session(), *write));
     QVERIFY2(PendingOf(*write).isEmpty(), PendingOf(*write).constData());
-    ClosePort(session());
 }
 
 // As the operator does it, against a controller that refuses every write of

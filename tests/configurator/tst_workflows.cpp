@@ -400,7 +400,6 @@ void TstWorkflows::groupCReaderEdges()
     QVERIFY(!ReadCGroup(session(), true, std::string()));
     QCOMPARE(rig.sim.requestCount() - before, 3);
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать параметр одоризации \"Настройка/Работа\"!")});
-    ClosePort(session());
 }
 
 void TstWorkflows::groupCWriteRequest()
@@ -460,7 +459,6 @@ void TstWorkflows::groupMXReadValidateWrite()
     QVERIFY(!ValidateMXGroup(session()));
     QCOMPARE(form().ErrorLabel->text(),
              QStringLiteral("Запись не выполнена! Ошибка при вводе параметра \"Работа подогревателя запрещена/разрешена\"!"));
-    ClosePort(session());
 }
 
 void TstWorkflows::fileSettingsNeverReadBack()
@@ -478,7 +476,6 @@ void TstWorkflows::fileSettingsNeverReadBack()
     QVERIFY(WriteCGroup(session()));   // ending A: true without a read-back
     QCOMPARE(rig.requests(before), QList<QByteArray> {kWrite + "C.A=0"});
     session().values.SettingsFromFile = false;
-    ClosePort(session());
 }
 
 void TstWorkflows::escDuringWriteStopsWithoutReadBack()
@@ -640,7 +637,6 @@ void TstWorkflows::partialMarkerLeavesParamsEmpty()
     MessageService::clearHistory();
     QVERIFY(!ReadGroup(session(), s, true, std::string()));
     QCOMPARE(Texts(), QStringList {QStringLiteral("read failed")});
-    ClosePort(session());
 }
 
 void TstWorkflows::clockWrittenFirstWhenTicked()

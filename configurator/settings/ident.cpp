@@ -25,12 +25,12 @@ void putRequest(Session& s, const char* command)
 }
 
 // Cancel text when the exchange was cancelled, otherwise the gated message.
-void reportExchangeFailure(Session& s, const QString& gatedText)
+void reportExchangeFailure(Session& s, bool lastTry, const QString& gatedText)
 {
     if (s.exchange.UserCancelled)
         ShowErrorDialog(s, CancelText(s));
     else
-        LastTryMessageDlg(s, gatedText);
+        LastTryMessageDlg(s, lastTry, gatedText);
 }
 
 } // namespace
@@ -40,8 +40,9 @@ bool IdentifyDevice(Session& s)
     if (s.link.DeviceIdentified)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        s.exchange.LastTry = pass == 3;
-        if (IdentifyDeviceOnce(s))
+        const bool lastTry = pass == 3;
+        s.exchange.LastTry = lastTry;
+        if (IdentifyDeviceOnce(s, lastTry))
             return true;
         if (s.exchange.UserCancelled)
             return false;
@@ -49,16 +50,16 @@ bool IdentifyDevice(Session& s)
     return false;
 }
 
-bool IdentifyDeviceOnce(Session& s)
+bool IdentifyDeviceOnce(Session& s, bool lastTry)
 {
     putRequest(s, "0");
     if (Exchange(s, bytes(QStringLiteral("Версия прошивки:")), QByteArray(), false) == 0) {
-        reportExchangeFailure(s, QStringLiteral("Не удалось прочитать информацию!"));
+        reportExchangeFailure(s, lastTry, QStringLiteral("Не удалось прочитать информацию!"));
         return false;
     }
     std::string text;
     if (ParseTextField(key(QStringLiteral("Версия прошивки:")), text, ReplyText(s)) == 0) {
-        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать версию!"));
+        LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось узнать версию!"));
         return false;
     }
     // The texts come from the controller: keep one clean line of bounded length.
@@ -75,7 +76,7 @@ bool IdentifyDeviceOnce(Session& s)
         else
             s.link.ControllerNumber = CleanControllerText(word);
     } else {
-        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать номер контроллера!"));
+        LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось узнать номер контроллера!"));
     }
     if (s.view)
         s.view->RefreshCaption();
@@ -93,8 +94,9 @@ bool ProbeDevice(Session& s)
     if (s.link.DeviceProbed)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
-        s.exchange.LastTry = pass == 3;
-        if (ProbeDeviceOnce(s))
+        const bool lastTry = pass == 3;
+        s.exchange.LastTry = lastTry;
+        if (ProbeDeviceOnce(s, lastTry))
             return IdentifyDevice(s);
         if (s.exchange.UserCancelled)
             return false;
@@ -102,17 +104,17 @@ bool ProbeDevice(Session& s)
     return false;
 }
 
-bool ProbeDeviceOnce(Session& s)
+bool ProbeDeviceOnce(Session& s, bool lastTry)
 {
     putRequest(s, "SC.L");
     if (Exchange(s, "SC.L", "\r\n\r\nSC", false) == 0) {
-        reportExchangeFailure(s, QStringLiteral("Не удалось прочитать параметры!"));
+        reportExchangeFailure(s, lastTry, QStringLiteral("Не удалось прочитать параметры!"));
         return false;
     }
 
     putRequest(s, "PZA=999");
     if (Exchange(s, "PZA", "\r\n\r\nPZ", false) == 0) {
-        reportExchangeFailure(s, QStringLiteral(
+        reportExchangeFailure(s, lastTry, QStringLiteral(
             "Не удалось прочитать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;
     }
@@ -123,13 +125,13 @@ bool ProbeDeviceOnce(Session& s)
     const std::size_t at = reply.find(std::string_view(limitKey.constData(), size_t(limitKey.size())));
     int maxInput = 0;
     if (at == std::string_view::npos || !ScanInt(reply.data() + at + limitKey.size(), maxInput)) {
-        LastTryMessageDlg(s, QStringLiteral(
+        LastTryMessageDlg(s, lastTry, QStringLiteral(
             "Не удалось распознать параметры входов из пункта \"Прочие электрические подключения\"!"));
         return false;
     }
     s.link.MaxInputNumber = maxInput;
     if (maxInput < 7 || maxInput > 15) {
-        LastTryMessageDlg(s, QStringLiteral(
+        LastTryMessageDlg(s, lastTry, QStringLiteral(
             "Ошибка максимального значения номера входа в пункте \"Прочие электрические подключения\"!"));
         return false;
     }
@@ -137,7 +139,7 @@ bool ProbeDeviceOnce(Session& s)
 
     putRequest(s, "MDE");
     if (Exchange(s, "MDE", "\r\n\r\nMD", true) == 0) {
-        reportExchangeFailure(s, QStringLiteral(
+        reportExchangeFailure(s, lastTry, QStringLiteral(
             "Не удалось прочитать параметры из пункта \"Конфигурирование\" - \"Параметры управления капельницей\"!"));
         return false;
     }

@@ -17,9 +17,10 @@
 //   wrapper  ReadGroup(s, def, fromDevice, text)
 //              from a file text: one reader call (LastTry untouched, unless
 //              the def retries file reads too); from the controller: up to
-//              three passes, LastTry set on the third (unless the def leaves
-//              it alone), stop when cancelled.
-//   reader   ReadGroupOnce(s, def, fromDevice, text)
+//              three passes, the third one the last try (unless the def
+//              leaves LastTry alone), stop when cancelled.
+//   reader   ReadGroupOnce(s, def, fromDevice, text, lastTry): its failure
+//              texts show only when it is the last try
 //   validator ValidateGroup(s, def)  builds the def's pending write command(s);
 //              a value is checked against bounds read at that moment, and a
 //              parameter that cannot be reached fails its check.
@@ -201,7 +202,8 @@ GroupParam SkippedParam(const char* name, LoadOp op);
 // ---- the four roles ---------------------------------------------------------
 
 bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::string& text);
-bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text);
+// `lastTry`: the pass shows the texts it gives through LastTryMessageDlg.
+bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text, bool lastTry);
 bool ValidateGroup(Session& s, const GroupDef& def);
 bool WriteGroup(Session& s, const GroupDef& def);
 

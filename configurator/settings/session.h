@@ -5,7 +5,10 @@
 // settings hold besides their items, the groups' roles), in one object that
 // is passed to the code that needs it. The program's main() owns its session
 // and the main window shows it; sessions may live side by side (their links,
-// replies, items and pending writes never meet).
+// replies, items and pending writes never meet). A session owns what it
+// opens: its port is closed by the session alone (transport.h: when a
+// command closes it, when a port is chosen, and at the latest when the
+// session ends).
 //
 // A session's work (its exchanges and the workflows around them) runs on one
 // thread at a time; in the program that is the main window's command thread
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comport.h"
@@ -134,6 +138,39 @@ using ItemMaker = std::function<BaseElementItem*(Session&, const ParamDef&)>;
 
 // ---- the parts of a session ------------------------------------------------------
 
+// An open COM port and the one who owns it: the port is closed when its
+// owner closes it, takes another in its place or goes. Moved, never copied.
+class OwnedPort {
+public:
+    OwnedPort() = default;
+    explicit OwnedPort(ComHandle h) noexcept : m_h(h) {}
+    ~OwnedPort() { close(); }
+    OwnedPort(OwnedPort&& other) noexcept : m_h(std::exchange(other.m_h, nullptr)) {}
+    OwnedPort& operator=(OwnedPort&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_h = std::exchange(other.m_h, nullptr);
+        }
+        return *this;
+    }
+    OwnedPort(const OwnedPort&) = delete;
+    OwnedPort& operator=(const OwnedPort&) = delete;
+
+    // The handle to read and write through (null: no port open); it stays
+    // the owner's.
+    ComHandle get() const noexcept { return m_h; }
+    explicit operator bool() const noexcept { return m_h != nullptr; }
+    void close() noexcept
+    {
+        if (m_h)
+            CloseComPort(std::exchange(m_h, nullptr));
+    }
+
+private:
+    ComHandle m_h = nullptr;
+};
+
 // The link: the port chosen and open, and what the controller on it said of
 // itself. Identification and probe hold until another port is chosen.
 struct Link {
@@ -142,7 +179,10 @@ struct Link {
     std::vector<int> ComPorts;
     int ComPortIndex = 0;   // chosen position in ComPorts; 0 = no port
     int BaudRate = 0;       // set to 19200 before every opening
-    ComHandle port = nullptr;
+    // The port open for the session's commands (transport.h opens and
+    // closes it); the session's own: it is closed at the latest when the
+    // session ends.
+    OwnedPort port;
     bool DeviceIdentified = false;   // identification succeeded since the port was chosen
     bool DeviceProbed = false;       // the probe reached the controller since the port was chosen
     int MaxInputNumber = 15;         // highest input number the controller accepts
@@ -185,9 +225,10 @@ struct ExchangeState {
     // about that request.
     std::atomic<quint64> dropped {0};
     quint64 droppedAtSend = 0;
-    // The message gate of the retry loops: they set it before each pass,
-    // true on the last pass; LastTryMessageDlg shows its box only while it is
-    // set.
+    // What the last retry loop gave its last pass: true when that was the
+    // loop's third. Each loop hands its passes their gate itself (the
+    // readers take it as an argument); a reader run without a loop of its
+    // own (a file read, the second MP command) is given this one.
     bool LastTry = true;
 };
 

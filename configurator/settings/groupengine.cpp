@@ -300,11 +300,13 @@ QString writeMissingText(const Session& s, const GroupParam& p)
 bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::string& text)
 {
     if (!fromDevice && !def.fileReadRetries)
-        return ReadGroupOnce(s, def, false, text);
+        return ReadGroupOnce(s, def, false, text, s.exchange.LastTry);
     for (int pass = 0; pass < 3; ++pass) {
-        if (def.wrapperSetsLastTry)
-            s.exchange.LastTry = pass == 2;
-        if (ReadGroupOnce(s, def, fromDevice, text))
+        // A loop that leaves LastTry alone gives its passes what the last
+        // loop left.
+        const bool lastTry = def.wrapperSetsLastTry ? pass == 2 : s.exchange.LastTry;
+        s.exchange.LastTry = lastTry;
+        if (ReadGroupOnce(s, def, fromDevice, text, lastTry))
             return true;
         if (s.exchange.UserCancelled)
             return false;
@@ -312,7 +314,7 @@ bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::stri
     return false;
 }
 
-bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text)
+bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::string& text, bool lastTry)
 {
     if (fromDevice && def.readCommand.empty()) {
         qWarning("ReadGroupOnce: %s has no read command", def.id.c_str());
@@ -327,7 +329,7 @@ bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::
             else if (def.readFailDirect)
                 ShowErrorDialog(s, def.readFailText);
             else
-                LastTryMessageDlg(s, def.readFailText);
+                LastTryMessageDlg(s, lastTry, def.readFailText);
             return false;
         }
         if (r == 2 && def.partialClearsParams) {
@@ -352,7 +354,7 @@ bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::
         PtrElementItem item = s.Params().Find(p.name);
         if (!item) {
             if (p.load == LoadOp::Load) {
-                LastTryMessageDlg(s, p.parseText);
+                LastTryMessageDlg(s, lastTry, p.parseText);
                 return false;
             }
             continue;
@@ -372,7 +374,7 @@ bool ReadGroupOnce(Session& s, const GroupDef& def, bool fromDevice, const std::
                 const std::optional<std::int32_t> stand = p.missingOnRead ? p.missingOnRead(source) : std::nullopt;
                 if (!i || !stand) {
                     if (!p.parseText.isEmpty())
-                        LastTryMessageDlg(s, p.parseText);
+                        LastTryMessageDlg(s, lastTry, p.parseText);
                     return false;
                 }
                 i->TakeControllerValue(*stand);

@@ -79,9 +79,9 @@ void ShowAccessError(Session& s, const QString& text)
     ask(s.gate, req);
 }
 
-void LastTryMessageDlg(Session& s, const QString& text)
+void LastTryMessageDlg(Session& s, bool lastTry, const QString& text)
 {
-    if (s.exchange.LastTry)
+    if (lastTry)
         ShowKindBox(s, BoxKind::Error, text, BoxOwner::None);
 }
 

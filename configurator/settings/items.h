@@ -95,8 +95,8 @@ enum ParamKind : int {
 
 class BaseElementItem {
 public:
-    // An item of session `s` (its write mode, write protocol, last key and
-    // gate); the keys are built from the name.
+    // An item of session `s` (its write mode, write protocol and gate); the
+    // keys are built from the name.
     BaseElementItem(Session& s, const std::string& name, bool onlyIfChanged);
     virtual ~BaseElementItem();
     BaseElementItem(const BaseElementItem&) = delete;

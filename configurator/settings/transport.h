@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "comport.h"
 
@@ -36,7 +37,8 @@ int OpenSerialPort(Session& s, int portNumber);
 // The text of that box: why the port did not open, in the program's words
 // (no such device, busy, access denied, ...), with the system's code.
 QString PortOpenFailureText(const ComOpenError& failure);
-// Closes the port when it is open.
+// Closes the port when it is open. (The session owns the port: it is closed
+// also when the session ends.)
 void ClosePort(Session& s);
 bool IsPortOpen(const Session& s);
 // Rebuilds ComPorts: 0 ("None"), then every present port number 1..255 (its
@@ -45,6 +47,11 @@ bool IsPortOpen(const Session& s);
 void ListComPorts(Session& s);
 // The port number at ComPortIndex (0 when the index is not a valid position).
 int ChosenPortNumber(const Session& s);
+// The operator has closed the port dialog. With OK, `position` becomes the
+// chosen port (a position outside ComPorts: none, 0) and what the last
+// controller said is forgotten; cancelled (no position), both stay. Either
+// way the open port is closed: the next command opens the port as chosen.
+void ChoosePort(Session& s, std::optional<int> position);
 
 // Link set-up of every device command: clears UserCancelled (not EscPressed:
 // a cancel requested during the command holds), opens the chosen port at

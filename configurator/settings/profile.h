@@ -14,7 +14,8 @@ class Session;
 
 // The session keeps the profile's letter (ProfileLetter, ProfileIsLetter).
 bool ReadPGroup(Session& s, bool fromDevice, const std::string& text);
-bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text);
+// `lastTry`: the pass shows its failure texts (LastTryMessageDlg).
+bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text, bool lastTry);
 // Builds the numeric command from the settings form's PPEdit.
 bool ValidatePGroup(Session& s);
 bool WritePGroup(Session& s);

@@ -30,7 +30,8 @@ std::string DstDayText(const DstSwitch& s);
 // Reads the clock (three passes) and shows it on the clock dialog and the
 // time tab; `show`: also in a box.
 bool ReadDeviceClock(Session& s, bool show);
-bool ReadDeviceClockOnce(Session& s, bool show);
+// `lastTry`: the pass shows its failure texts (LastTryMessageDlg).
+bool ReadDeviceClockOnce(Session& s, bool show, bool lastTry);
 // Checks the clock entries of the settings form (only while DateTimeCheckBox
 // is ticked) or of the clock dialog and builds the time and date commands.
 bool BuildClockCommands(Session& s, bool fromSettingsForm);

@@ -25,8 +25,10 @@ void ShowPlainMessage(UserGate* gate, const QString& text);
 // The box "Ошибка доступа к элементу по имени".
 void ShowAccessError(Session& s, const QString& text);
 
-// While LastTry is 1, shows the error box; otherwise shows nothing.
-void LastTryMessageDlg(Session& s, const QString& text);
+// The error box of one pass of a retry loop: shown when the pass is the
+// loop's last (`lastTry`), otherwise nothing. A reader passes on what its
+// caller gave it.
+void LastTryMessageDlg(Session& s, bool lastTry, const QString& text);
 
 // Puts "Запись не выполнена! " + text into the settings form's error line
 // and shows it; when TypeMes is 1 also shows the text alone in an error box.

@@ -154,7 +154,7 @@ DstSwitch& sentOf(Session& s, const Season& season) { return season.summer ? s.v
 std::string ctl(const Season& s, const char* suffix) { return std::string(s.group) + suffix; }
 std::string tagCtl(const Season& s, const char* suffix) { return std::string(s.tag) + suffix; }
 
-bool readSeason(Session& s, const Season& season, bool fromDevice, const std::string& text)
+bool readSeason(Session& s, const Season& season, bool fromDevice, const std::string& text, bool lastTry)
 {
     if (fromDevice) {
         SetSendBuffer(s, bytes(std::string(ReadPrefix) + season.group + ".MDTN\r"));
@@ -162,7 +162,7 @@ bool readSeason(Session& s, const Season& season, bool fromDevice, const std::st
             if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             else
-                LastTryMessageDlg(s, season.readFail);
+                LastTryMessageDlg(s, lastTry, season.readFail);
             return false;
         }
     }
@@ -175,8 +175,8 @@ bool readSeason(Session& s, const Season& season, bool fromDevice, const std::st
     int m = 0;
     if (!ParseIntField(key('M'), m, source)) {
         if (season.summer)
-            LastTryMessageDlg(s, QStringLiteral("Не удалось распознать месяц перехода на летнее время!"));
-        LastTryMessageDlg(s, season.parseFail);
+            LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось распознать месяц перехода на летнее время!"));
+        LastTryMessageDlg(s, lastTry, season.parseFail);
         return false;
     }
     r.Month = m;
@@ -186,7 +186,7 @@ bool readSeason(Session& s, const Season& season, bool fromDevice, const std::st
     bool plus = false;
     bool minus = false;
     if (!ParseSignedIntField(key('D'), d, plus, minus, source)) {
-        LastTryMessageDlg(s, season.parseFail);
+        LastTryMessageDlg(s, lastTry, season.parseFail);
         return false;
     }
     r.Day = d;
@@ -211,7 +211,7 @@ bool readSeason(Session& s, const Season& season, bool fromDevice, const std::st
     int t = 0;
     int n = 0;
     if (!ParseIntField(key('T'), t, source) || !ParseIntField(key('N'), n, source)) {
-        LastTryMessageDlg(s, season.parseFail);
+        LastTryMessageDlg(s, lastTry, season.parseFail);
         return false;
     }
     r.SwitchHour = t;
@@ -419,8 +419,9 @@ std::string DstDayText(const DstSwitch& s)
 bool ReadDeviceClock(Session& s, bool show)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        s.exchange.LastTry = pass == 2;
-        if (ReadDeviceClockOnce(s, show))
+        const bool lastTry = pass == 2;
+        s.exchange.LastTry = lastTry;
+        if (ReadDeviceClockOnce(s, show, lastTry))
             return true;
         if (s.exchange.UserCancelled)
             return false;
@@ -428,14 +429,14 @@ bool ReadDeviceClock(Session& s, bool show)
     return false;
 }
 
-bool ReadDeviceClockOnce(Session& s, bool show)
+bool ReadDeviceClockOnce(Session& s, bool show, bool lastTry)
 {
     SetSendBuffer(s, QByteArray(ReadPrefix) + "R.TD\r");
     if (Exchange(s, "R.TD", "\r\n\r\nR", false) == 0) {
         if (s.exchange.UserCancelled)
             ShowCancelMessage(s);
         else
-            LastTryMessageDlg(s, QStringLiteral("Не удалось прочитать дату и время!"));
+            LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось прочитать дату и время!"));
         return false;
     }
     int t[3] = {0, 0, 0};
@@ -455,7 +456,7 @@ bool ReadDeviceClockOnce(Session& s, bool show)
     if (nd >= 3)
         s.values.DeviceClock.Year = d[2];
     if (nt != 3 || nd != 3) {
-        LastTryMessageDlg(s, QStringLiteral("Не удалось узнать дату и время!"));
+        LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось узнать дату и время!"));
         return false;
     }
     showClock(s, s.clockDialog);
@@ -596,9 +597,10 @@ bool WriteClock(Session& s, bool* matched)
 
 namespace {
 
-bool readRulesOnce(Session& s, bool fromDevice, const std::string& text)
+bool readRulesOnce(Session& s, bool fromDevice, const std::string& text, bool lastTry)
 {
-    return readSeason(s, summerSeason(), fromDevice, text) && readSeason(s, winterSeason(), fromDevice, text);
+    return readSeason(s, summerSeason(), fromDevice, text, lastTry)
+        && readSeason(s, winterSeason(), fromDevice, text, lastTry);
 }
 
 } // namespace
@@ -606,8 +608,9 @@ bool readRulesOnce(Session& s, bool fromDevice, const std::string& text)
 bool ReadRSRWGroups(Session& s, bool fromDevice, const std::string& text)
 {
     for (int pass = 0; pass < 3; ++pass) {
-        s.exchange.LastTry = pass == 2;
-        if (readRulesOnce(s, fromDevice, text))
+        const bool lastTry = pass == 2;
+        s.exchange.LastTry = lastTry;
+        if (readRulesOnce(s, fromDevice, text, lastTry))
             return true;
         if (s.exchange.UserCancelled)
             return false;

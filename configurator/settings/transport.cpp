@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace conf {
 
@@ -122,22 +123,21 @@ int OpenSerialPort(Session& s, int portNumber)
         return 1;
     }
     const QString path = QString::fromStdString(ComDevicePath(portNumber));
-    ComHandle h = OpenComPort(portNumber, s.link.BaudRate, 8, 0, 0, 600, 600, 0, 0);
+    OwnedPort opened(OpenComPort(portNumber, s.link.BaudRate, 8, 0, 0, 600, 600, 0, 0));
     ComOpenError failure = LastComOpenError();
-    if (h) {
+    if (const ComHandle h = opened.get()) {
         // A read returns after one byte or after a short slice, so the reply
-        // loop can pump window messages between bytes.
+        // loop can look at the cancel request between bytes.
         if (!SetReadTimeouts(h, 0, 0, uint32_t(std::max(1, s.exchange.timing.pollSliceMs)))
             || !SetWriteTimeouts(h, 0, 2000)) {
-            CloseComPort(h);
-            h = nullptr;
+            opened.close();
             failure = {ComOpenFailure::Setup, 0, {}};
         } else {
             SetDtr(h, true);
             PurgeCom(h);
         }
     }
-    if (!h) {
+    if (!opened) {
         BoxRequest req;
         req.source = QStringLiteral("MessageBox");
         req.title = QStringLiteral("Ошибка при открытии порта COM") + QString::number(portNumber)
@@ -149,19 +149,13 @@ int OpenSerialPort(Session& s, int portNumber)
             s.gate->Ask(req);
         return 1;
     }
-    s.link.port = h;
+    s.link.port = std::move(opened);
     return 0;
 }
 
-void ClosePort(Session& s)
-{
-    if (s.link.port) {
-        CloseComPort(s.link.port);
-        s.link.port = nullptr;
-    }
-}
+void ClosePort(Session& s) { s.link.port.close(); }
 
-bool IsPortOpen(const Session& s) { return s.link.port != nullptr; }
+bool IsPortOpen(const Session& s) { return bool(s.link.port); }
 
 namespace {
 QSet<QString> systemPortLocations()
@@ -215,6 +209,16 @@ bool OpenDeviceLink(Session& s)
     return true;
 }
 
+void ChoosePort(Session& s, std::optional<int> position)
+{
+    if (position) {
+        const bool listed = *position >= 0 && size_t(*position) < s.link.ComPorts.size();
+        s.link.ComPortIndex = listed ? *position : 0;
+        s.link.ForgetController();
+    }
+    ClosePort(s);
+}
+
 int ChosenPortNumber(const Session& s)
 {
     if (s.link.ComPortIndex < 0 || size_t(s.link.ComPortIndex) >= s.link.ComPorts.size())
@@ -231,14 +235,15 @@ void DeclareNoAnswer(Session& s)
 
 void SendFrame(Session& s, const QByteArray& frame)
 {
-    if (!s.link.port || frame.isEmpty())
+    const ComHandle port = s.link.port.get();
+    if (!port || frame.isEmpty())
         return;
     s.exchange.droppedAtSend = s.exchange.dropped.load();
-    SetRts(s.link.port, true);
+    SetRts(port, true);
     uint32_t done = 0;
-    WriteCom(s.link.port, frame.constData(), uint32_t(frame.size()), &done);
-    DrainCom(s.link.port);
-    SetRts(s.link.port, false);
+    WriteCom(port, frame.constData(), uint32_t(frame.size()), &done);
+    DrainCom(port);
+    SetRts(port, false);
 }
 
 int ReceiveReply(Session& s, int firstByteMs, int gapMs)
@@ -248,6 +253,7 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
     reply.reserve(kMaxReply);
     const qint64 firstLimit = qint64(firstByteMs) * 1000000;
     const qint64 gapLimit = qint64(gapMs) * 1000000;
+    const ComHandle port = s.link.port.get();
     const qint64 start = nowNs();
     qint64 last = start;
     for (;;) {
@@ -255,10 +261,10 @@ int ReceiveReply(Session& s, int firstByteMs, int gapMs)
             break;
         char byte = 0;
         uint32_t done = 0;
-        if (!s.link.port) {
+        if (!port) {
             QThread::msleep(uint32_t(std::max(1, s.exchange.timing.pollSliceMs)));
-        } else if (!ReadCom(s.link.port, &byte, 1, &done)) {
-            ClearComError(s.link.port);
+        } else if (!ReadCom(port, &byte, 1, &done)) {
+            ClearComError(port);
             if (done == 0)
                 QThread::msleep(uint32_t(std::max(1, s.exchange.timing.pollSliceMs)));
         }

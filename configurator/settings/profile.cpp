@@ -52,10 +52,11 @@ std::string ProfileDescription(const Session& s)
 bool ReadPGroup(Session& s, bool fromDevice, const std::string& text)
 {
     if (!fromDevice)
-        return ReadPGroupOnce(s, false, text);
+        return ReadPGroupOnce(s, false, text, s.exchange.LastTry);
     for (int pass = 0; pass < 3; ++pass) {
-        s.exchange.LastTry = pass == 2;
-        if (ReadPGroupOnce(s, true, std::string()))
+        const bool lastTry = pass == 2;
+        s.exchange.LastTry = lastTry;
+        if (ReadPGroupOnce(s, true, std::string(), lastTry))
             return true;
         if (s.exchange.UserCancelled)
             return false;
@@ -63,7 +64,7 @@ bool ReadPGroup(Session& s, bool fromDevice, const std::string& text)
     return false;
 }
 
-bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
+bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text, bool lastTry)
 {
     if (fromDevice) {
         SetSendBuffer(s, QByteArray(ReadPrefix) + "P.P\r");
@@ -71,7 +72,7 @@ bool ReadPGroupOnce(Session& s, bool fromDevice, const std::string& text)
             if (s.exchange.UserCancelled)
                 ShowCancelMessage(s);
             else
-                LastTryMessageDlg(s, QStringLiteral("Не удалось прочитать значение профиля!"));
+                LastTryMessageDlg(s, lastTry, QStringLiteral("Не удалось прочитать значение профиля!"));
             return false;
         }
     }
