@@ -30,21 +30,6 @@ namespace {
 // Where the controller is restarted.
 enum class Restart { BetweenSessions, BetweenRuns };
 
-// One run of the open session: readiness starts it, the controller pours the
-// amounts given and ends it after readiness dropped; the post reads it.
-bool pourRun(DeskRig& rig, sim::PostSim& s, float vgas, float modor)
-{
-    const int read = rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны"));
-    s.setReadiness(true);
-    if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
-        return false;
-    s.setReadiness(false);
-    if (!s.finishRun(vgas, modor))
-        return false;
-    return vaxtest::waitFor([&] { return rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны")) == read + 1; },
-                            QStringLiteral("the run to be read"));
-}
-
 // A run of the open session that lasts `seconds` on the controller's clock
 // (readiness starts it; readiness drops and the controller ends it); the post
 // reads it.
@@ -54,14 +39,23 @@ bool pourLongRun(DeskRig& rig, sim::PostSim& s, quint32 seconds, float vgas, flo
     s.setReadiness(true);
     if (!vaxtest::waitFor([&] { return s.running() && rig.w->post(1).runSeen; }, QStringLiteral("the run to begin")))
         return false;
-    const quint32 began = s.sessionRecords().back().time;
-    if (!vaxtest::waitFor([&] { return s.clock() >= began + seconds; }, QStringLiteral("the run to last")))
-        return false;
+    if (seconds > 0) {
+        const quint32 began = s.sessionRecords().back().time;
+        if (!vaxtest::waitFor([&] { return s.clock() >= began + seconds; }, QStringLiteral("the run to last")))
+            return false;
+    }
     s.setReadiness(false);
     if (!s.finishRun(vgas, modor))
         return false;
     return vaxtest::waitFor([&] { return rig.logCount(1, QStringLiteral("Данные из контроллера прочитаны")) == read + 1; },
                             QStringLiteral("the run to be read"));
+}
+
+// One run of the open session: readiness starts it, the controller pours the
+// amounts given and ends it after readiness dropped; the post reads it.
+bool pourRun(DeskRig& rig, sim::PostSim& s, float vgas, float modor)
+{
+    return pourLongRun(rig, s, 0, vgas, modor);
 }
 
 bool endSession(DeskRig& rig, const QString& mass)
