@@ -1,11 +1,11 @@
 // Serial-port primitives over termios, with the Win32 meaning of their
 // arguments (COMMTIMEOUTS, PurgeComm, EscapeCommFunction, ...).
 //
-// Exclusive open: a port is held by at most one handle. Three locks stand for
-// Win32's "no sharing": a process-wide registry of open devices (by device
-// number, so a symbolic link and its target are one port), flock() on the
-// device (other processes using the same convention), and TIOCEXCL (other
-// programs, except root). The registry and flock also hold for root.
+// Exclusive open: a port is held by at most one handle. Two locks stand for
+// Win32's "no sharing": flock() on the device, which every open of it takes
+// anew, in this process as in others using the same convention (a symbolic
+// link and its target are one device), also for root; and TIOCEXCL (other
+// programs, except root).
 #include "comport.h"
 #include "comport_detail.h"
 
@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -71,8 +69,6 @@ constexpr unsigned long kTcsets2 = _IOW('T', 0x2B, char[44]);
 struct ComPort {
     int fd = -1;
     std::string path;
-    dev_t key = 0;           // registry key (device number)
-    bool keyed = false;
     bool pty = false;        // a pseudo-terminal's slave side
     bool exclusive = false;  // TIOCEXCL set by this handle (cleared again on close)
     int baud = 0, dataBits = 8, parity = 0, stop = 0;
@@ -95,17 +91,6 @@ Clock::time_point totalDeadline(Clock::time_point start, uint32_t multiplier, ui
 {
     const uint64_t ms = std::min<uint64_t>(uint64_t(multiplier) * n + constant, kMaxTotalMs);
     return start + std::chrono::milliseconds(int64_t(ms));
-}
-
-std::mutex& registryMutex()
-{
-    static std::mutex m;
-    return m;
-}
-std::set<dev_t>& registry()
-{
-    static std::set<dev_t> s;
-    return s;
 }
 
 speed_t standardSpeed(int baud)
@@ -287,10 +272,6 @@ void releasePort(ComPort* p)
         ::flock(p->fd, LOCK_UN);
         ::close(p->fd);
     }
-    if (p->keyed) {
-        std::lock_guard<std::mutex> g(registryMutex());
-        registry().erase(p->key);
-    }
     delete p;
     errno = savedErrno;
 }
@@ -355,25 +336,14 @@ ComHandle OpenComDevice(const std::string& path, int baud, int dataBits, int par
         errno = ENOTTY;
         return nullptr;
     }
-    bool taken = false;
-    {
-        std::lock_guard<std::mutex> g(registryMutex());
-        taken = !registry().insert(st.st_rdev).second;
-    }
-    if (taken) {                    // held by another handle of this process
-        ::close(p->fd);
-        delete p;
-        noteOpenFailure(ComOpenFailure::Busy, EBUSY);
-        errno = EBUSY;
-        return nullptr;
-    }
-    p->key = st.st_rdev;
-    p->keyed = true;
     p->pty = ::major(st.st_rdev) >= 136 && ::major(st.st_rdev) <= 143;
     if (::flock(p->fd, LOCK_EX | LOCK_NB) != 0) {
-        const int code = errno;
+        // Held by another handle: told as a busy device (EBUSY), as a tty
+        // held exclusively tells it.
+        const int code = errno == EWOULDBLOCK ? EBUSY : errno;
         releasePort(p);
-        noteOpenFailure(code == EWOULDBLOCK ? ComOpenFailure::Busy : ComOpenFailure::Other, code);
+        noteOpenFailure(code == EBUSY ? ComOpenFailure::Busy : ComOpenFailure::Other, code);
+        errno = code;
         return nullptr;
     }
     p->exclusive = ::ioctl(p->fd, TIOCEXCL) == 0;
