@@ -7,10 +7,11 @@
 // A record read of n words at word address a gets the 2n bytes from offset
 // 2a. One request of the exchange (by its number) may fail: no reply, an
 // exception reply, half a reply, or a broken checksum.
-#include "modbusbox.h"
+#include "replyfaults.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct ComplexReplies {
@@ -79,19 +80,6 @@ struct ComplexReplies {
             f.push_back(1);   // illegal function
             f[1] = uint8_t(function | 0x80);
         }
-        if (number == failAt) {
-            switch (failKind) {
-            case 0: return {};
-            case 1: f.resize(2); f[1] = uint8_t(function | 0x80); f.push_back(2); break;
-            case 2: f.resize(f.size() / 2); return f;
-            default: break;
-            }
-        }
-        const uint16_t crc = modbusbox::Crc16(f.data(), uint16_t(f.size()));
-        f.push_back(uint8_t(crc & 0xFF));
-        f.push_back(uint8_t(crc >> 8));
-        if (number == failAt && failKind == 3)
-            f.back() ^= 0x5A;
-        return f;
+        return sealReply(std::move(f), function, number == failAt, failKind);
     }
 };

@@ -46,10 +46,12 @@
 #include "ldtables.h"
 #include "ldwalks.h"
 #include "postcontroller.h"
+#include "replyfaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace ld;
@@ -197,20 +199,7 @@ struct PostArchives {
             f[1] = uint8_t(function | 0x80);
             f.push_back(1);
         }
-        if (number == failAt) {
-            switch (failKind) {
-            case 0: return {};
-            case 1: f.resize(2); f[1] = uint8_t(function | 0x80); f.push_back(2); break;
-            case 2: f.resize(f.size() / 2); return f;
-            default: break;
-            }
-        }
-        const uint16_t crc = modbusbox::Crc16(f.data(), uint16_t(f.size()));
-        f.push_back(uint8_t(crc & 0xFF));
-        f.push_back(uint8_t(crc >> 8));
-        if (number == failAt && failKind == 3)
-            f.back() ^= 0x5A;
-        return f;
+        return sealReply(std::move(f), function, number == failAt, failKind);
     }
 };
 

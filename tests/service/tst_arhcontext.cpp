@@ -10,6 +10,7 @@
 #include "cmdcontext.h"
 #include "comport.h"
 #include "console.h"
+#include "nullui.h"
 #include "repcommands.h"
 #include "repdt.h"
 #include "reportpreview.h"
@@ -33,21 +34,7 @@ namespace {
 // What the console shows goes nowhere; its questions get their answers at
 // once: connected on the simulator's port, no clock correction, no file
 // imported, "Нет" to every message.
-struct QuietUi : ConsoleUi {
-    void setStatusPanel(int, const QString&, bool) override {}
-    void setStatusColour(StatusColour) override {}
-    void hideMenus() override {}
-    void showMenus(bool) override {}
-    void setModeText(const QString&, const QString&, const QString&) override {}
-    void setModeShown(bool) override {}
-    void setClockWarning(bool) override {}
-    void makeStateButtons(const QStringList&) override {}
-    void clearStateButtons() override {}
-    void setStateButtonClass(int, int) override {}
-    void setStateButtonsShown(bool) override {}
-    void setBusyCursor(bool) override {}
-    void appendLog(const QString&) override {}
-
+struct QuietUi : NullUi {
     void attach(ConsoleController& c)
     {
         QObject::connect(&c, &ConsoleController::connectionAsked, &c, [&c](quint64 id) {

@@ -10,6 +10,7 @@
 #include "shortdt.h"
 #include "timecorr.h"
 #include "console.h"
+#include "nullui.h"
 #include "tformmomdata.h"
 #include "tformonlineset.h"
 #include "wait.h"
@@ -65,23 +66,6 @@ QStringList cutTexts(QWidget* d)
     }
     return cut;
 }
-
-// Shows nothing.
-struct NullUi : ConsoleUi {
-    void setStatusPanel(int, const QString&, bool) override {}
-    void setStatusColour(StatusColour) override {}
-    void hideMenus() override {}
-    void showMenus(bool) override {}
-    void setModeText(const QString&, const QString&, const QString&) override {}
-    void setModeShown(bool) override {}
-    void setClockWarning(bool) override {}
-    void makeStateButtons(const QStringList&) override {}
-    void clearStateButtons() override {}
-    void setStateButtonClass(int, int) override {}
-    void setStateButtonsShown(bool) override {}
-    void setBusyCursor(bool) override {}
-    void appendLog(const QString&) override {}
-};
 
 } // namespace
 
