@@ -57,6 +57,11 @@ public:
     const ld::WorkerReport& report() const override { return m_report; }
     void reportHandled() override { m_waiting = false; }
     void requestStop() override { m_stopped = true; }
+    void requestFinish() override
+    {
+        *m_sent << QStringLiteral("finish");
+        m_finishing = true;
+    }
     bool stopRequested() const override { return m_stopped; }
     void setLinkParams(const ld::LinkParams&) override { *m_sent << QStringLiteral("link values"); }
     bool running() const override { return !m_stopped; }
@@ -64,6 +69,7 @@ public:
     ld::CommandMailbox::Request request() const { return m_mailbox.current(); }
     ld::WorkerReport m_report;
     bool m_waiting = false;
+    bool m_finishing = false;
 
 private:
     QStringList* m_sent;
@@ -75,11 +81,13 @@ public:
     explicit FakeLine(QStringList* sent) : m_sent(sent) {}
     bool open(uint32_t, uint32_t, const ld::LinkParams&) override { return portOpens; }
     ld::PostWorker* startWorker(int, DataImage*, const QString&, QObject*,
-                                std::function<void(ld::PostWorker*, int)> onReport) override
+                                std::function<void(ld::PostWorker*, int)> onReport,
+                                std::function<void(ld::PostWorker*)> onEnded) override
     {
         m_workers.push_back(std::make_unique<FakeWorker>(m_sent));
         current = m_workers.back().get();
         m_onReport = std::move(onReport);
+        m_onEnded = std::move(onEnded);
         current->queueCommand(ld::CmdIdent, {});
         return current;
     }
@@ -97,6 +105,8 @@ public:
 
     // The worker's step ends: its report goes to the post.
     void report(int result) { m_onReport(current, result); }
+    // The worker has ended (after it was asked to finish).
+    void ended() { m_onEnded(current); }
 
     bool portOpens = true;
     FakeWorker* current = nullptr;
@@ -105,6 +115,7 @@ private:
     QStringList* m_sent;
     std::vector<std::unique_ptr<FakeWorker>> m_workers;
     std::function<void(ld::PostWorker*, int)> m_onReport;
+    std::function<void(ld::PostWorker*)> m_onEnded;
 };
 
 // The controller's clock on the day of the table (s), and the workstation's.
@@ -657,7 +668,7 @@ std::vector<EventSample> eventSamples()
         {"Identified open rows", Identified{true, {}, tables(true, true)}},
         {"Identified database refused", Identified{false, QStringLiteral("disk full"), {}}},
         {"RateRead", RateRead{18.5f}},
-        {"FlowRead", FlowRead{6.5f, tables(false, false)}},
+        {"FlowRead", FlowRead{6.5f}},
         {"StartDone", StartDone{shownDateTime(kT)}},
         {"RunRead", RunRead{found, tables(true, true), shownDateTime(kT)}},
         {"RunRead no end", RunRead{lost, tables(true, true), shownDateTime(kT)}},
