@@ -660,25 +660,32 @@ QString describeData(const PostStage& s)
         .join(QStringLiteral(", "));
 }
 
+const char* toldName(Told t)
+{
+    static const char* const names[] = {"Failure0", "Failure1", "Failure2", "Failure3", "Failure4", "Failure5",
+                                        "Failure6", "Failure7", "Failure8", "Failure9", "PollFailure", "LinkText",
+                                        "RunEndMissing", "SettingsRefused", "WorkerNotStarted", "UnauthorisedShown",
+                                        "Ready", "OdorBegun", "Unauthorised", "ReadyRemoved", "PlatePrompt",
+                                        "PlateRead"};
+    static_assert(std::size(names) == size_t(Told::Count), "every told flag has its name");
+    return size_t(t) < size_t(Told::Count) ? names[size_t(t)] : "?";
+}
+
 QString dataText(const PostStage& s)
 {
     QStringList told;
-    static const char* const names[] = {"F0", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
-                                        "PollFailure", "LinkText", "RunEndMissing", "SettingsRefused",
-                                        "WorkerNotStarted", "UnauthorisedShown", "Ready", "OdorBegun",
-                                        "Unauthorised", "ReadyRemoved", "PlatePrompt", "PlateRead"};
-    static_assert(std::size(names) == size_t(Told::Count), "every told flag has its name");
     for (size_t i = 0; i < size_t(Told::Count); ++i)
         if (s.told.flags[i])
-            told << QLatin1String(names[i]);
+            told << QLatin1String(toldName(Told(i)));
     QStringList waiting;
     for (const Order& o : s.waiting)
         waiting << orderText(o.command, o.data);
     QStringList questions;
     for (ImportKind k : s.files.questions)
         questions << (k == ImportKind::Locators ? QStringLiteral("locators") : QStringLiteral("distribution"));
-    return QStringLiteral("clock=%1 mode=%2 rate=%3 flow=%4 status8=%5 plate=%6 tag=%7 idleClock=%8 canBook=%9 "
-                          "typed=%10/%11 files=%12|%13|%14 questions=%15 asking=%16 told=%17 waiting=%18")
+    return QStringLiteral("clock=%1; mode=%2; rate=%3; flow=%4; status8=%5; plate=%6; tag=%7; idleClock=%8; "
+                          "canBook=%9; typed=%10/%11; files=%12|%13|%14; questions=%15; asking=%16; told=%17; "
+                          "waiting=%18")
         .arg(s.clock.known ? QString::number(s.clock.seconds) : QStringLiteral("-"))
         .arg(s.controllerMode)
         .arg(double(s.rate))
@@ -744,6 +751,12 @@ QString columnsText(const QVariantMap& columns)
     return t.join(QLatin1Char(' '));
 }
 
+QString fieldName(PostField f)
+{
+    static const char* const names[] = {"rate", "plate", "mass", "odorant mass", "odorant conc"};
+    return QLatin1String(names[int(f)]);
+}
+
 QString rowText(const PostRow& r)
 {
     return QStringLiteral("%1..%2 %3")
@@ -766,15 +779,22 @@ QString effectText(const Effect& fx)
             [](const Log& l) { return QStringLiteral("log ") + l.text; },
             [](const DbError& l) { return QStringLiteral("db error ") + l.text; },
             [](const Message& m) { return QStringLiteral("message ") + m.text; },
-            [](const State& s) { return QStringLiteral("state %1").arg(int(s.shown)); },
+            [](const State& s) {
+                static const char* const shown[] = {"no link", "alarm", "warning", "normal"};
+                return QStringLiteral("state ") + QLatin1String(shown[int(s.shown)]);
+            },
             [](const NoLink&) { return QStringLiteral("no link"); },
-            [](const Lamp& l) { return QStringLiteral("lamp %1 %2").arg(int(l.lamp)).arg(int(l.colour)); },
-            [](const Field& f) { return QStringLiteral("field %1 %2").arg(int(f.field)).arg(f.text); },
-            [](const Focus& f) { return QStringLiteral("focus %1").arg(int(f.field)); },
+            [](const Lamp& l) {
+                static const char* const lamps[] = {"mode", "odor", "ready"};
+                static const char* const colours[] = {"silver", "green", "yellow", "red"};
+                return QStringLiteral("lamp %1 %2").arg(QLatin1String(lamps[int(l.lamp)]), QLatin1String(colours[int(l.colour)]));
+            },
+            [](const Field& f) { return QStringLiteral("field %1 = %2").arg(fieldName(f.field), f.text); },
+            [](const Focus& f) { return QStringLiteral("focus ") + fieldName(f.field); },
             [](const PlateWarning& w) { return QStringLiteral("warning ") + w.text; },
             [](const RateCheck&) { return QStringLiteral("rate check"); },
             [](const Refusal& r) { return QStringLiteral("box ") + r.text; },
-            [](const Tell& t) { return QStringLiteral("tell %1 %2").arg(int(t.what)).arg(int(t.on)); },
+            [](const Tell& t) { return QStringLiteral("tell %1%2").arg(QLatin1String(toldName(t.what)), t.on ? "" : " off"); },
             [](const NewRun&) { return QStringLiteral("new run"); },
             [](const StartTimer&) { return QStringLiteral("start timer"); },
             [](const StopTimer&) { return QStringLiteral("stop timer"); },

@@ -119,12 +119,15 @@ QString stageData(const RunStage& s);
 QString stageData(const ReportStage& s);
 QString stageData(const CorrectionStage& s);
 QString stageData(const RateStage& s);
-// The post's data beside its stages, as text (for comparing moves): the
-// clock, the mode, rate and flow, the plate and tag time, the files and
-// their questions, the fields as typed, what is told, the requests waiting.
+// The post's data beside its stages, as text (for comparing moves), its
+// fields "name=value" apart by "; ": the clock, the mode, rate and flow, the
+// plate and tag time, the files and their questions, the fields as typed,
+// what is told, the requests waiting.
 QString dataText(const PostStage& s);
 // An order for the worker as text: "8 start 0:А123ВС77", "4 closing the run".
 QString orderText(uint8_t command, const CommandData& d);
+// What is told once, by name ("UnauthorisedShown").
+const char* toldName(Told t);
 
 // std::visit over a set of lambdas.
 template <class... F> struct Overloaded : F... { using F::operator()...; };

@@ -151,6 +151,9 @@ void TstLdSwitch::startEntryUnderWay()
     const auto tags = rig.sim(1).tagRecords();
     QCOMPARE(int(tags.size()), 1);
     QCOMPARE(rig.writesTo(ld::kTagEntryRegister), 1);
+    // The old worker's write was reported on the old port, or the new one
+    // found the entry there.
+    QCOMPARE(rig.logHas(1, "Госномер записан в архив"), reported);
     QCOMPARE(rig.logHas(1, "Не удалось записать данные в архив тегов"), !reported);
     QCOMPARE(rig.sessionRows(), 1);
     QSqlDatabase db = rig.db();
