@@ -537,7 +537,11 @@ void TstTabP::unreachableConnections()
     QVERIFY(!ValidateGroup(session(), def));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
     QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
-    QTest::qWait(20);
+    // Every event posted before this marker has been delivered once it has
+    // run: a focus the validation moved would show now.
+    bool delivered = false;
+    QMetaObject::invokeMethod(&form(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    VAX_WAIT(delivered, QStringLiteral("the events posted before the marker"));
     QCOMPARE(QApplication::focusWidget(), form().CancelBitBtn);
     QCOMPARE(form().CfgPageControl->currentIndex(), 0);
     form().hide();
