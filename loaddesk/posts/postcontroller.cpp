@@ -121,9 +121,14 @@ PostOutcome PostController::handle(const PostEvent& event)
     return outcome;
 }
 
+bool PostController::mayGive(const PostWorker* w) const
+{
+    return w && w == m_worker && !w->pending() && !m_s.waiting.empty() && m_s.workerTakes();
+}
+
 void PostController::giveWaiting()
 {
-    if (m_worker && !m_worker->pending() && !m_s.waiting.empty() && m_s.workerTakes())
+    if (mayGive(m_worker))
         handle(postevent::WorkerIdle{});
 }
 
@@ -269,7 +274,7 @@ void PostController::takeReport(PostWorker* w, int)
     }
     m_handlingSeq.reset();
     // What waits goes before the worker's next step.
-    if (m_worker == w && !w->pending() && !m_s.waiting.empty() && m_s.workerTakes())
+    if (mayGive(w))
         take(postevent::WorkerIdle{});
     w->reportHandled();
 }

@@ -174,7 +174,9 @@ private:
     void takeReport(PostWorker* worker, int result);
     // What came while an event was handled.
     void drain();
-    // A request waits and the worker has none: the first goes to it.
+    // A request waits and worker w (the post's) has no command.
+    bool mayGive(const PostWorker* w) const;
+    // Then the first request waiting goes to it.
     void giveWaiting();
     std::optional<PostEvent> eventOf(const WorkerReport& r);
     QString failureText(int command) const;
