@@ -13,23 +13,56 @@
 #
 # vax_widget_free(<library> QT <modules...>) declares such a library with the
 # Qt modules it uses (VaxQt::<module> each, which it links itself), and the
-# build holds it to that:
-#  - configure fails when the library links a Qt module's own target (Qt6::X),
-#    itself or through any library it links: that target's include root
-#    reaches every module;
-#  - <library>_widgetprobe compiles a line including a header of Qt Widgets,
-#    Qt Gui and Qt Print Support (each alone, also spelled through the
-#    system's include folder) against the include folders the library is
-#    built with; the build fails when one of them is found;
+# build holds it to that. The checks that hold look at what the compiler and
+# the linker were given, however a link, a folder or an option is spelled:
+#  - the library compiles one more source of its own, cmake/WidgetProbe.cpp,
+#    with its own compile command (include folders, definitions and compile
+#    options, also an include folder given as an option): the source fails
+#    to compile, and so the build, when a header of Qt Widgets, Qt Gui or Qt
+#    Print Support is found from there;
 #  - <library>_alone links the whole library (every object in it, also those
-#    no program uses) and the libraries it links into a program of its own,
-#    on the declared Qt modules alone: a symbol of any other module (a
-#    QDialog declared by hand) fails the link.
+#    no program uses) and the libraries it links into a program of its own:
+#    a symbol that nothing linked defines (a QDialog declared by hand) fails
+#    the link, and cmake/LinkedLibraries.cmake then reads the shared
+#    libraries the program needs (its NEEDED entries, or the DLLs it
+#    imports): the build fails when one of them is a Qt module the library
+#    does not declare (Qt6Widgets linked by its plain name, through
+#    $<LINK_ONLY:...> or as a linker option).
+# Besides, configure fails early when the library links a Qt module's own
+# target (Qt6::X) itself or through a library it links, in the plain
+# spelling: that target's include root reaches every module.
 # The probes and the programs are made where VAX_LAYER_CHECKS is on (the main
-# build; the fuzz targets' build reuses the libraries without them).
+# build; the fuzz targets' build reuses the libraries without them). Reading
+# what was linked needs objdump or readelf (found by CMake with the
+# compiler), and the programs alone GCC or Clang off Apple: elsewhere
+# configure says so and those checks are skipped.
 include_guard(GLOBAL)
 
 set(VAX_QT_HEADER_ROOTS "${CMAKE_BINARY_DIR}/qtheaders")
+set(VAX_LAYERS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# The tool that lists a program's shared libraries (objdump -p: ELF and PE
+# alike; readelf -d: ELF), said once when there is none.
+function(_vax_linked_libraries_tool out)
+  if(CMAKE_OBJDUMP)
+    set(tool "${CMAKE_OBJDUMP}")
+  elseif(CMAKE_READELF)
+    set(tool "${CMAKE_READELF}")
+  else()
+    find_program(VAX_OBJDUMP NAMES objdump llvm-objdump readelf llvm-readelf)
+    set(tool "${VAX_OBJDUMP}")
+  endif()
+  if(NOT tool)
+    get_property(told GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD)
+    if(NOT told)
+      message(WARNING "Layer check: neither objdump nor readelf found; the libraries below the "
+                     "windows are linked alone, but which shared libraries they need is not checked")
+      set_property(GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD ON)
+    endif()
+    set(tool "")
+  endif()
+  set(${out} "${tool}" PARENT_SCOPE)
+endfunction()
 
 # VaxQt::<module>: Qt6::<module> without Qt's include root.
 function(vax_qt_module module)
@@ -137,17 +170,9 @@ function(vax_widget_free library)
     return()
   endif()
   set(dir "${CMAKE_BINARY_DIR}/layercheck")
-  # The probe: no header of Qt Widgets, Gui or Print Support compiles here.
-  set(stamp "${dir}/${library}.widgetprobe")
-  add_custom_command(OUTPUT "${stamp}"
-    COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DLIBRARY=${library} -DFOLDER=${dir}
-            "-DINCLUDES=$<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>"
-            "-DDEFINES=$<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>"
-            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/WidgetProbe.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/WidgetProbe.cmake
-    COMMENT "No widget header reachable from ${library}"
-    VERBATIM)
-  add_custom_target(${library}_widgetprobe ALL DEPENDS "${stamp}")
+  # The probe: no header of Qt Widgets, Gui or Print Support found here.
+  target_sources(${library} PRIVATE "${VAX_LAYERS_DIR}/WidgetProbe.cpp")
+  set_source_files_properties("${VAX_LAYERS_DIR}/WidgetProbe.cpp" PROPERTIES SKIP_AUTOGEN ON)
   # The library alone, whole, on its Qt modules.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     set(main "${dir}/alone.cpp")
@@ -161,5 +186,29 @@ function(vax_widget_free library)
     # what it links (an object taken once is not taken again).
     target_link_libraries(${library}_alone PRIVATE
       -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive ${library})
+    # What it was linked against.
+    _vax_linked_libraries_tool(tool)
+    if(tool)
+      set(stamp "${dir}/${library}.linked")
+      # (Every VaxQt::<module> links Qt Core.)
+      set(modules ${W_QT} Core)
+      list(REMOVE_DUPLICATES modules)
+      string(REPLACE ";" "," modules "${modules}")
+      add_custom_command(OUTPUT "${stamp}"
+        COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DPROGRAM=$<TARGET_FILE:${library}_alone>
+                -DLIBRARY=${library} -DMODULES=${modules} -DSTAMP=${stamp}
+                -P ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
+        DEPENDS ${library}_alone ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
+        COMMENT "No undeclared Qt module linked by ${library}"
+        VERBATIM)
+      add_custom_target(${library}_linked ALL DEPENDS "${stamp}")
+    endif()
+  else()
+    get_property(told GLOBAL PROPERTY _VAX_NO_ALONE_TOLD)
+    if(NOT told)
+      message(WARNING "Layer check: the libraries below the windows are not linked alone with "
+                      "${CMAKE_CXX_COMPILER_ID} here (GNU linker options); what they link is not checked")
+      set_property(GLOBAL PROPERTY _VAX_NO_ALONE_TOLD ON)
+    endif()
   endif()
 endfunction()

@@ -25,8 +25,10 @@ std::string ComDevicePath(int portNumber);
 // Parity: 0 none, 1 even, 2 odd (other: none). Stop: 0 one, 1 one and a half,
 // 2 two (other: one). A port already in use (also by this process) yields
 // null: Win32 opens without sharing, and a named mutex per device holds where
-// the system shares the device all the same (Wine); termios: a process-wide
-// registry, flock() and TIOCEXCL, also for root. A format the port cannot take
+// the system shares the device all the same (Wine); termios: flock() on the
+// device, taken by every open anew, keeps a second handle out, in this
+// process as in others and also for root (TIOCEXCL besides keeps out other
+// programs that take no flock, except root's). A format the port cannot take
 // yields null: Win32, whatever SetCommState refuses; termios, 4 data bits, 1.5
 // stop bits other than with 5 data bits, a rate the driver refuses (rates
 // without a termios constant, e.g. 14400 or 256000, are set as custom rates),

@@ -479,7 +479,7 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     ComHandle h = handle;
     const uint8_t fn = s.function;
 
-    if (abortFlag.load()) {
+    if (abortFlag.load() || finishFlag.load()) {
         out.code = 28;
         return false;
     }
@@ -537,9 +537,9 @@ bool modbusbox::transact(const Settings& s, const QByteArray& request, ModbusRes
     auto done = [&](int code) {
         out.code = code;
         out.reply = QByteArray(reinterpret_cast<const char*>(frame), received);
-        if (!abortFlag.load() && s.pause > 0) {
+        if (!abortFlag.load() && !finishFlag.load() && s.pause > 0) {
             const auto until = c.now() + std::chrono::milliseconds(s.pause);
-            while (!abortFlag.load()) {
+            while (!abortFlag.load() && !finishFlag.load()) {
                 const auto now = c.now();
                 if (now >= until)
                     break;

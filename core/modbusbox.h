@@ -33,8 +33,8 @@
 // Configuration fields (port, address, baud, time-outs, format, retries, pause,
 // reopen, handle, RawCopy, logSink, linkClock) are plain members:
 // set them while no other thread runs an operation on the object (each
-// operation takes a snapshot of them under the lock when it starts). abortFlag and
-// ExchangeLogOn are atomics and may be changed at any time from any thread.
+// operation takes a snapshot of them under the lock when it starts). abortFlag,
+// finishFlag and ExchangeLogOn are atomics and may be changed at any time from any thread.
 //
 // Timing of one attempt (Win32 time-out meaning, see comport.h): RTS is held
 // for RtsHold() after the write (60 ms for an 8-byte request at 8N1, whatever
@@ -53,6 +53,10 @@
 // only when the read of the rest has waited that long. abortFlag is looked
 // at at least every 50 ms in every wait; it stays set until the owner clears
 // it, and every operation started meanwhile fails at once with 28.
+// finishFlag lets the attempt under way run to its end (its reply, or its
+// time-out) and keeps any further attempt from starting: an operation that
+// would start one fails with 28, and the pause after an attempt is cut
+// short. It too stays set until the owner clears it.
 //
 // Result codes: 0 done; 1..8 the controller's exception codes (any other
 // exception code is taken over unchanged); 20 port unavailable; 21 no reply;
@@ -150,6 +154,7 @@ public:
 
     // ---- configuration --------------------------------------------------
     std::atomic<bool> abortFlag {false}; // set: a running or starting exchange stops with code 28
+    std::atomic<bool> finishFlag {false}; // set: no further attempt starts (code 28); the one under way ends as it will
     int portNumber = 1;                  // COM port number for OpenComPort
     ComHandle handle = nullptr;     // open port or null (owner's handle when reopen is off)
     bool reopen = false;                 // each operation opens the port itself and closes it after

@@ -2,8 +2,8 @@
 // its settings file "mc_odor_cnf.ini" on any bytes.
 //
 // Input: one byte (bits 0-1: key length 1..4 - 1; bit 2: the rest is a
-// configuration-file text, else the session's last reply; bit 3:
-// LastTry; bit 4: a letter field may be a digit; bit 5: the rest is the
+// configuration-file text, else the session's last reply; bit 3: not
+// used; bit 4: a letter field may be a digit; bit 5: the rest is the
 // program's settings file instead, read as the program reads it at its
 // start and written back as it writes it), the key, then the reply or text.
 // The parsers work in a session without windows, whose gate answers every
@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 + keyLength)
         return 0;
     const bool fileText = data[0] & 4;
-    session.exchange.LastTry = (data[0] & 8) != 0;
     const std::string key(reinterpret_cast<const char*>(data + 1), keyLength);
     const std::string rest(reinterpret_cast<const char*>(data + 1 + keyLength), size - 1 - keyLength);
     std::string text;

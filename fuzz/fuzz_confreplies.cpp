@@ -54,6 +54,27 @@ void checkControllerText(const QString& text)
         check(c.unicode() >= 0x20 && c.unicode() != 0x7F);
 }
 
+// The highest input number the probe accepts; any other number the
+// controller names is kept as read, and the probe fails.
+bool acceptedInputLimit(int n)
+{
+    return n >= 7 && n <= 15;
+}
+
+// The gate, and what the probe says of the highest input it read: it calls
+// the number wrong only when the number kept is outside the accepted range.
+class ProbeGate : public AnsweringGate {
+public:
+    const Session* session = nullptr;
+
+    BoxAnswer Ask(const BoxRequest& box) override
+    {
+        if (session && box.text.startsWith(QStringLiteral("Ошибка максимального значения номера входа")))
+            check(!acceptedInputLimit(session->link.MaxInputNumber));
+        return AnsweringGate::Ask(box);
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,18 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t groupPick = data[1];
     const std::vector<std::vector<uint8_t>> replies = splitReplies(data + 2, size - 2);
 
+    ProbeGate gate;
+    Session s;
+    s.gate = &gate;
+    gate.session = &s;
     static VirtualLinkClock clock;
     size_t next = 0;
     int requests = 0;
+    bool probing = false;
+    const QByteArray afterLimit = QByteArray(ReadPrefix) + "MDE\r";
     FakePortRespond(&clock, [&](const uint8_t* request, size_t n) {
         check(n > 0 && request[n - 1] == '\r');
         ++requests;
+        // The probe goes on past the highest input only with one it accepts.
+        if (probing && afterLimit == QByteArray::fromRawData(reinterpret_cast<const char*>(request), qsizetype(n)))
+            check(s.link.DeviceProbed && acceptedInputLimit(s.link.MaxInputNumber));
         return next < replies.size() ? replies[next++] : std::vector<uint8_t>();
     });
 
-    AnsweringGate gate;
-    Session s;
-    s.gate = &gate;
     // The reply ends with the bytes given: no wait for more, no pause after a
     // failure.
     s.exchange.timing.firstByteMs = 0;
@@ -105,8 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IdentifyDevice(s);
         checkControllerText(s.link.ControllerNumber);
         checkControllerText(s.link.FirmwareVersion);
-        ProbeDevice(s);
-        check(s.link.MaxInputNumber >= 0);
+        probing = true;
+        if (ProbeDevice(s))
+            check(s.link.DeviceProbed && acceptedInputLimit(s.link.MaxInputNumber));
         break;
     }
     case 2: {

@@ -299,6 +299,10 @@ void checkStages(const PostController& post, const ldfuzz::SteppedLine& line)
         check(post.worker() != nullptr && post.worker() == line.current);
     if (s.linkIs<Connecting>() || s.linkIs<Refused>())
         check(post.worker() == nullptr);
+    // A worker that ends after a port change is there until it has ended,
+    // and is given nothing meanwhile.
+    if (s.linkIs<Finishing>())
+        check(post.worker() != nullptr && s.waiting.empty());
     if (s.sessionOpen() || s.sessionIs<SessionClosing>())
         check(s.sessionData() != nullptr);
     if (s.runStarted() || s.runIs<Odorizing>())

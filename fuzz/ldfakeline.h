@@ -42,16 +42,24 @@ public:
     const ld::WorkerReport& report() const override { return m_report; }
     void reportHandled() override { m_waiting = false; }
     void requestStop() override { m_stopped = true; }
+    void requestFinish() override { m_finishing = true; }
     bool stopRequested() const override { return m_stopped; }
     void setLinkParams(const ld::LinkParams& p) override { p.applyTo(m_link); }
     bool running() const override { return !m_stopped; }
 
     // One step of the worker: false when it had nothing to do (stopped, or
-    // a command it does not know waits).
-    bool step(const std::function<void(ld::PostWorker*, int)>& onReport)
+    // a command it does not know waits). A worker asked to finish ends
+    // instead (its end told once).
+    bool step(const std::function<void(ld::PostWorker*, int)>& onReport,
+              const std::function<void(ld::PostWorker*)>& onEnded)
     {
         if (m_stopped)
             return false;
+        if (m_finishing) {
+            m_stopped = true;
+            onEnded(this);
+            return true;
+        }
         const ld::CommandMailbox::Request r = m_mailbox.current();
         if (r.pending && r.command > 9)
             return false;
@@ -120,6 +128,7 @@ private:
     ld::WorkerReport m_report;
     bool m_waiting = false;
     bool m_stopped = false;
+    bool m_finishing = false;
 };
 
 class SteppedLine : public ld::PostLine {
@@ -135,7 +144,8 @@ public:
         return portOpens;
     }
     ld::PostWorker* startWorker(int post, DataImage* image, const QString& dbFile, QObject*,
-                                std::function<void(ld::PostWorker*, int)> onReport) override
+                                std::function<void(ld::PostWorker*, int)> onReport,
+                                std::function<void(ld::PostWorker*)> onEnded) override
     {
         // Only the post's current worker steps; a stopped one stays until the line goes.
         m_workers.push_back(std::make_unique<SteppedWorker>(post, image, dbFile, openedParams, m_clock));
@@ -143,6 +153,7 @@ public:
         current->makeReport = makeReport;
         current->exchangeClock = exchangeClock;
         m_onReport = std::move(onReport);
+        m_onEnded = std::move(onEnded);
         current->queueCommand(ld::CmdIdent);
         return current;
     }
@@ -159,7 +170,7 @@ public:
     void discard(ld::PostWorker* worker) override { release(worker); }
 
     // The current worker's step; false when there is none or it had nothing to do.
-    bool step() { return current && current->step(m_onReport); }
+    bool step() { return current && current->step(m_onReport, m_onEnded); }
 
     bool portOpens = true;
     // Given to every worker started (see SteppedWorker::makeReport and
@@ -175,6 +186,7 @@ private:
     VirtualLinkClock* m_clock;
     std::vector<std::unique_ptr<SteppedWorker>> m_workers;
     std::function<void(ld::PostWorker*, int)> m_onReport;
+    std::function<void(ld::PostWorker*)> m_onEnded;
 };
 
 // The application object the post's timers and queued calls need (made once).

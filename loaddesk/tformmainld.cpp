@@ -343,6 +343,10 @@ void TFormMain::wirePost(int p)
         QLineEdit* e = f == PostField::Rate ? pu.eNorma : f == PostField::Plate ? pu.eGosNumber
                      : f == PostField::Mass ? pu.eMassa : f == PostField::OdorantMass ? pu.eOdorantMassa
                                                                                : pu.eOdorantConc;
+        // A mass corrected in the session browser is shown whole, also when
+        // it is longer than the operator may type here.
+        if (f == PostField::Mass)
+            e->setMaxLength(std::max(kMassFieldChars, int(t.size())));
         e->setText(t);
     });
     connect(c, &PostController::focusWanted, this, [this, p](PostField f) {

@@ -9,10 +9,15 @@
 #       slower)
 #
 # Each target names, in lines "// reach: NAME..." of its source, the functions
-# it exists for (qualified, without parameters); before it is fuzzed, its
-# seeds (fuzz/corpus/<target>/) run once and must run every one of them
-# (fuzz/reach.cpp tells what they ran; those named that they reached are in
-# build-fuzz/logs/<target>.reached).
+# it exists for (qualified, without parameters: functions, constructors and
+# destructors, not operators or a template's instances); before it is
+# fuzzed, its seeds (fuzz/corpus/<target>/) run once and must run every one
+# of them (fuzz/reach.cpp tells where the code they ran lies; those named
+# that they reached are in build-fuzz/logs/<target>.reached). A function is
+# found by address, the same way in both builds and whatever the length of
+# its name: its own code where the target's symbol table puts it, its copies
+# inlined into other functions where the target's debug information puts
+# them (llvm-dwarfdump).
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
 # campaign goes on from there), findings to build-fuzz/findings/<target>/,
@@ -31,7 +36,7 @@ while getopts "t:j:q" opt; do
     t) SECONDS_EACH=$OPTARG ;;
     j) JOBS=$OPTARG ;;
     q) BUILD_TYPE=Debug ;;
-    *) sed -n '2,22p' "$0"; exit 2 ;;
+    *) sed -n '2,27p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -58,11 +63,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/cmake/lsan.supp}
 export QT_QPA_PLATFORM=offscreen
-# In an optimised build the seeds' reach names functions through the
-# sanitizers' symbolizer: LLVM's when it is there, else binutils' addr2line.
-REACH_ASAN_OPTIONS=$ASAN_OPTIONS
-if ! command -v llvm-symbolizer >/dev/null && command -v addr2line >/dev/null; then
-  REACH_ASAN_OPTIONS=$ASAN_OPTIONS:external_symbolizer_path=$(command -v addr2line)
+# Where functions were inlined into others the debug information says,
+# through llvm-dwarfdump: the compiler's own, else one on the path. Without
+# it the reach check sees each function's own code only.
+DWARFDUMP=$(dirname "$(readlink -f "$(command -v "$CXX_FUZZ")")")/llvm-dwarfdump
+if [ ! -x "$DWARFDUMP" ]; then
+  DWARFDUMP=$(command -v llvm-dwarfdump || true)
 fi
 # The targets' temporary files go to a folder of this run (in memory where
 # the system has /dev/shm: saving INI files syncs them), removed at the end.
@@ -74,11 +80,46 @@ fi
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 
+# Where the code of the functions named $2... lies in program $1, a piece a
+# line: "s START SIZE SYMBOL" for a function's own code (its symbol), "r
+# START END SYMBOL" for a copy inlined into another function (from the debug
+# information, SYMBOL the function's); addresses in hex, SYMBOL mangled.
+code_pieces() {
+  local bin=$1 n
+  shift
+  nm -S --defined-only "$bin" | awk '
+    $2 ~ /^[tTwW]$/ { print "s", $1, "1", $3; next }
+    $3 ~ /^[tTwW]$/ { print "s", $1, $2, $4 }' || return 1
+  [ -n "$DWARFDUMP" ] || return 0
+  # The debug information's entries of those short names (the last part of
+  # a qualified name), among them the inlined copies.
+  local -a short=()
+  for n in "$@"; do short+=("--name=${n##*::}"); done
+  "$DWARFDUMP" --debug-info "${short[@]}" "$bin" | awk '
+    function flush(  i) {
+      if (inlined && origin != "") {
+        if (low != "" && high != "") print "r", low, high, origin
+        for (i = 1; i <= pieces; i++) print "r", from[i], to[i], origin
+      }
+      inlined = 0; origin = ""; low = ""; high = ""; pieces = 0
+    }
+    /^0x[0-9a-f]+: +DW_TAG_/ { flush(); inlined = $2 == "DW_TAG_inlined_subroutine"; next }
+    !inlined { next }
+    /DW_AT_abstract_origin/ && match($0, /"[^"]+"/) { origin = substr($0, RSTART + 1, RLENGTH - 2) }
+    /DW_AT_low_pc/ && match($0, /\(0x[0-9a-f]+\)/) { low = substr($0, RSTART + 1, RLENGTH - 2) }
+    /DW_AT_high_pc/ && match($0, /\(0x[0-9a-f]+\)/) { high = substr($0, RSTART + 1, RLENGTH - 2) }
+    match($0, /\[0x[0-9a-f]+, 0x[0-9a-f]+\)/) {
+      split(substr($0, RSTART + 1, RLENGTH - 2), b, ", ")
+      from[++pieces] = b[1]; to[pieces] = b[2]
+    }
+    END { flush() }'
+}
+
 # The seeds of target $1 run once; prints "seeds reach N/N named functions"
 # or what they miss, and fails when they miss one (or crash). fuzz/reach.cpp
-# writes where the functions the seeds ran begin, found by name in the
-# program's symbol table; an optimised build, which inlines functions, has it
-# write their names instead (slower).
+# writes where the blocks of code the seeds ran begin; a named function is
+# reached when one of them lies in its code (code_pieces), whatever the
+# length of its name, inlined or not.
 reach_one() {
   local t=$1
   local log="$BUILD/logs/$t.reach.log" ran="$BUILD/logs/$t.ran" reached="$BUILD/logs/$t.reached"
@@ -89,31 +130,81 @@ reach_one() {
     return 1
   fi
   rm -f "$ran" "$reached"
-  local inlined=1
-  [ "$BUILD_TYPE" = Debug ] && inlined=0
-  if ! ASAN_OPTIONS=$REACH_ASAN_OPTIONS VAX_FUZZ_REACH="$ran" VAX_FUZZ_REACH_INLINED=$inlined \
-         "$BUILD/$t" -runs=0 -timeout=20 -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
+  if ! VAX_FUZZ_REACH="$ran" "$BUILD/$t" -runs=0 -timeout=20 -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "its seeds FAIL (see $log)"
     return 1
   fi
-  if [ "$inlined" = 1 ]; then
-    cp "$ran" "$reached"
-  else
-    # The named functions that begin where a function the seeds ran begins.
-    printf '%s\n' "${named[@]}" >"$reached.named"
-    nm -C --defined-only "$BUILD/$t" | awk -v ran="$ran" -v named="$reached.named" '
-      BEGIN { while ((getline l < ran) > 0) hit[l] = 1
-              while ((getline l < named) > 0) want[l] = 1 }
-      ($1 in hit) { n = $0; sub(/^[0-9a-f]+ [A-Za-z] /, "", n)
-                    p = index(n, "("); if (p > 1) n = substr(n, 1, p - 1)
-                    if (n in want) print n }' | sort -u >"$reached"
-    rm -f "$reached.named"
+  if ! code_pieces "$BUILD/$t" "${named[@]}" >"$reached.pieces"; then
+    echo "its symbols or debug information CANNOT BE READ ($BUILD/$t)"
+    return 1
   fi
+  printf '%s\n' "${named[@]}" >"$reached.named"
+  LC_ALL=C sort -u "$ran" >"$ran.sorted"
+  awk -v ran="$ran.sorted" -v named="$reached.named" '
+    function number(h,  i, v) {
+      sub(/^0x/, "", h); v = 0
+      for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+      return v
+    }
+    # The function whose code a symbol is, qualified, read from its mangled
+    # name ("_ZNK2ld4Post4stepEv.resume" -> "ld::Post::step"), or none when
+    # the symbol is not of a plain function, constructor or destructor: of a
+    # template instance, an operator, an entity local to a function, a thunk.
+    # A name not mangled (extern "C") is itself. No demangler: nothing here
+    # depends on how long a name is.
+    function function_of(m,  p, c, nested, name, last, len) {
+      if (substr(m, 1, 2) != "_Z") return m
+      p = 3
+      if (nested = substr(m, p, 1) == "N") {
+        p++
+        while (index("rVK", substr(m, p, 1))) p++
+        if (index("RO", substr(m, p, 1))) p++
+      }
+      name = ""
+      for (;;) {
+        if (name == "" && substr(m, p, 2) == "St") { name = "std"; p += 2; continue }
+        if (substr(m, p, 1) == "L") p++
+        c = substr(m, p, 1)
+        if (c ~ /[1-9]/) {
+          match(substr(m, p), /^[0-9]+/); len = substr(m, p, RLENGTH) + 0; p += RLENGTH
+          last = substr(m, p, len); p += len
+          if (last == "_GLOBAL__N_1") last = "(anonymous namespace)"
+          name = name == "" ? last : name "::" last
+        } else if (nested && last != "" && substr(m, p, 2) ~ /^C[1-5]$/) {
+          name = name "::" last; p += 2
+        } else if (nested && last != "" && substr(m, p, 2) ~ /^D[0-5]$/) {
+          name = name "::~" last; p += 2
+        } else {
+          return ""
+        }
+        while (substr(m, p, 1) == "B" && match(substr(m, p + 1), /^[0-9]+/))   # an ABI tag
+          p += 1 + RLENGTH + substr(m, p + 1, RLENGTH)
+        c = substr(m, p, 1)
+        if (c == "I") return ""
+        if (!nested || c == "E") return name
+      }
+    }
+    BEGIN {
+      while ((getline l < named) > 0) want[l] = 1
+      while ((getline l < ran) > 0) at[++blocks] = number(l)
+    }
+    {
+      f = function_of($4)
+      if (f == "" || !(f in want) || (f in hit)) next
+      from = number($2); to = $1 == "s" ? from + number($3) : number($3)
+      # The first block the seeds ran at or after the start of the piece.
+      lo = 1; hi = blocks + 1
+      while (lo < hi) { mid = int((lo + hi) / 2); if (at[mid] < from) lo = mid + 1; else hi = mid }
+      if (lo <= blocks && at[lo] < to) { hit[f] = 1; print f }
+    }' "$reached.pieces" | sort >"$reached"
+  rm -f "$reached.pieces" "$reached.named" "$ran.sorted"
   for n in "${named[@]}"; do
     grep -qxF -- "$n" "$reached" 2>/dev/null || missing+=("$n")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "seeds DO NOT REACH ${#missing[@]} of ${#named[@]} named functions: ${missing[*]}"
+    local unseen=
+    [ -n "$DWARFDUMP" ] || unseen=" (copies inlined into other functions unseen: no llvm-dwarfdump)"
+    echo "seeds DO NOT REACH ${#missing[@]} of ${#named[@]} named functions: ${missing[*]}$unseen"
     return 1
   fi
   echo "seeds reach ${#named[@]}/${#named[@]} named functions"

@@ -420,7 +420,6 @@ bool ReadDeviceClock(Session& s, bool show)
 {
     for (int pass = 0; pass < 3; ++pass) {
         const bool lastTry = pass == 2;
-        s.exchange.LastTry = lastTry;
         if (ReadDeviceClockOnce(s, show, lastTry))
             return true;
         if (s.exchange.UserCancelled)
@@ -609,7 +608,6 @@ bool ReadRSRWGroups(Session& s, bool fromDevice, const std::string& text)
 {
     for (int pass = 0; pass < 3; ++pass) {
         const bool lastTry = pass == 2;
-        s.exchange.LastTry = lastTry;
         if (readRulesOnce(s, fromDevice, text, lastTry))
             return true;
         if (s.exchange.UserCancelled)

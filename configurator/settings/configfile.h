@@ -3,10 +3,12 @@
 // always 229 lines: "# Num=" + controller number, "# Ver=" + firmware
 // version, "# SclVer=New", then 226 parameter lines, each three backslashes
 // + name + "=" + value, or an empty line for a parameter without a value.
-// Integers are written in decimal; reals with the digits that carry the value
-// the form holds (what the controller gave, the file loaded or the operator
-// typed), at least one decimal more than the form shows, so that a file read
-// back or written to another controller gives the same value.
+// Integers are written in decimal; a real with the decimals its edit shows,
+// more only where the value it holds (what the controller gave, the file
+// loaded or the operator typed) carries more, up to 9 (rounded beyond), and
+// no trailing zeros beyond the shown ones; a real still as a loaded file gave
+// it keeps that file's decimals (ItemFloat::FileText). A file read back or
+// written to another controller so gives the value the form held.
 // Each settings group says where its lines stand and in which order (its
 // file sections in the group table, grouptable.h); the summer and winter
 // switch lines are group R's (order D, M, T, N). Readers find every

@@ -299,13 +299,14 @@ QString writeMissingText(const Session& s, const GroupParam& p)
 
 bool ReadGroup(Session& s, const GroupDef& def, bool fromDevice, const std::string& text)
 {
+    // A file text read once is no last try: a file read fails the whole
+    // load, and the load's caller says so. (A load reads group R first, which
+    // passes three times over the same text: it ends on its first pass, or
+    // the load ends.)
     if (!fromDevice && !def.fileReadRetries)
-        return ReadGroupOnce(s, def, false, text, s.exchange.LastTry);
+        return ReadGroupOnce(s, def, false, text, false);
     for (int pass = 0; pass < 3; ++pass) {
-        // A loop that leaves LastTry alone gives its passes what the last
-        // loop left.
-        const bool lastTry = def.wrapperSetsLastTry ? pass == 2 : s.exchange.LastTry;
-        s.exchange.LastTry = lastTry;
+        const bool lastTry = pass == 2;
         if (ReadGroupOnce(s, def, fromDevice, text, lastTry))
             return true;
         if (s.exchange.UserCancelled)

@@ -15,10 +15,10 @@
 // and families.
 //
 //   wrapper  ReadGroup(s, def, fromDevice, text)
-//              from a file text: one reader call (LastTry untouched, unless
+//              from a file text: one reader call, not a last try (unless
 //              the def retries file reads too); from the controller: up to
-//              three passes, the third one the last try (unless the def
-//              leaves LastTry alone), stop when cancelled.
+//              three passes, the third one the last try, stop when
+//              cancelled.
 //   reader   ReadGroupOnce(s, def, fromDevice, text, lastTry): its failure
 //              texts show only when it is the last try
 //   validator ValidateGroup(s, def)  builds the def's pending write command(s);
@@ -168,7 +168,6 @@ struct GroupDef {
     std::vector<WriteCommand> commands;
     WriteEnding ending = WriteEnding::TrueAfterReadBack;
     std::string readBackId;     // def whose wrapper reads back; empty: itself
-    bool wrapperSetsLastTry = true;   // a wrapper that leaves LastTry alone shows its texts on every pass
     bool fileReadRetries = false;     // the wrapper makes three passes for a file text too
     // A reply that matched only the partial marker leaves the parameters
     // without values; false: they are loaded from it like from any reply.

@@ -41,7 +41,6 @@ bool IdentifyDevice(Session& s)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
         const bool lastTry = pass == 3;
-        s.exchange.LastTry = lastTry;
         if (IdentifyDeviceOnce(s, lastTry))
             return true;
         if (s.exchange.UserCancelled)
@@ -95,7 +94,6 @@ bool ProbeDevice(Session& s)
         return true;
     for (int pass = 1; pass <= 3; ++pass) {
         const bool lastTry = pass == 3;
-        s.exchange.LastTry = lastTry;
         if (ProbeDeviceOnce(s, lastTry))
             return IdentifyDevice(s);
         if (s.exchange.UserCancelled)

@@ -51,11 +51,11 @@ std::string ProfileDescription(const Session& s)
 
 bool ReadPGroup(Session& s, bool fromDevice, const std::string& text)
 {
+    // A file text read once is no last try (ReadGroup).
     if (!fromDevice)
-        return ReadPGroupOnce(s, false, text, s.exchange.LastTry);
+        return ReadPGroupOnce(s, false, text, false);
     for (int pass = 0; pass < 3; ++pass) {
         const bool lastTry = pass == 2;
-        s.exchange.LastTry = lastTry;
         if (ReadPGroupOnce(s, true, std::string(), lastTry))
             return true;
         if (s.exchange.UserCancelled)

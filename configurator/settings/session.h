@@ -225,11 +225,6 @@ struct ExchangeState {
     // about that request.
     std::atomic<quint64> dropped {0};
     quint64 droppedAtSend = 0;
-    // What the last retry loop gave its last pass: true when that was the
-    // loop's third. Each loop hands its passes their gate itself (the
-    // readers take it as an argument); a reader run without a loop of its
-    // own (a file read, the second MP command) is given this one.
-    bool LastTry = true;
 };
 
 // The program's settings (file "mc_odor_cnf.ini", section "rs 232",

@@ -29,21 +29,9 @@ struct PostSettings {
     // them when it stores values that pass.
     QMap<QString, QString> refused;
 
-    // Getters and setters the link dialog uses.
-    uint32_t getSlaveAddress() const { return slaveAddress; }
-    void setSlaveAddress(uint32_t v) { slaveAddress = v; }
-    uint32_t getPort() const { return port; }
-    void setPort(uint32_t v) { port = v; }
-    uint32_t getBaud() const { return baud; }
-    void setBaud(uint32_t v) { baud = v; }
-    uint8_t getRetries() const { return retries; }
-    void setRetries(uint8_t v) { retries = v; }
-    uint32_t getPause() const { return pause; }
-    void setPause(uint32_t v) { pause = v; }
-    uint32_t getByteTimeout() const { return byteTimeout; }
-    void setByteTimeout(uint32_t v) { byteTimeout = v; }
-    uint32_t getReplyTimeout() const { return replyTimeout; }
-    void setReplyTimeout(uint32_t v) { replyTimeout = v; }
+    // The fields are read and set as they are (the link dialog sets the link
+    // values through SetLinkValue()); a title goes in cut to its 63
+    // characters, as the settings file's reader and the main window take it.
     void setTitle(const QString& v) { title = v.left(63); }
 
     static PostSettings defaults(int post);

@@ -119,6 +119,16 @@ void TmyThread::requestStop()
     m_cv.notify_all();
 }
 
+void TmyThread::requestFinish()
+{
+    if (m_finishing.exchange(true))
+        return;
+    // The attempt under way ends as it will; none starts after it.
+    if (m_exchange.link())
+        m_exchange.link()->finishFlag = true;
+    m_cv.notify_all();
+}
+
 bool TmyThread::stopAndJoin(unsigned long ms)
 {
     requestStop();
@@ -132,7 +142,7 @@ bool TmyThread::stopAndJoin(unsigned long ms)
 bool TmyThread::interruptibleSleep(int ms)
 {
     std::unique_lock<std::mutex> l(m_mutex);
-    return !m_cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+    return !m_cv.wait_for(l, std::chrono::milliseconds(ms), [this] { return m_stop.load() || m_finishing.load(); });
 }
 
 void TmyThread::sendReport(const WorkerReport& report)
@@ -151,7 +161,7 @@ void TmyThread::sendReport(const WorkerReport& report)
 
 void TmyThread::run()
 {
-    while (!m_stop)
+    while (!m_stop && !m_finishing)
         Step();
     if (!m_exchange.databaseFile().isEmpty())
         closeThreadDb(m_exchange.databaseFile());
@@ -191,6 +201,10 @@ void TmyThread::Step()
         return;                             // stopped while waiting
     const WorkerReport report = m_exchange.step(r);
     if (m_stop)
+        return;
+    // A step the finish cut short sent nothing the controller took: there is
+    // nothing to report of it.
+    if (m_finishing && report.result != ResDone && report.linkCode == 28)
         return;
     sendReport(report);
     if (report.result != ResDone)
@@ -284,7 +298,7 @@ int PostExchange::runCommand(uint8_t command, const CommandData& data)
     case CmdWriteTag:
         return cmdWriteTag(data);
     case CmdReadTag:
-        return cmdReadTag();
+        return cmdReadTag(data);
     }
     return ResFailed;
 }
@@ -538,14 +552,18 @@ int PostExchange::cmdWriteTag(const CommandData& data)
                : ResFailed;
 }
 
-int PostExchange::cmdReadTag()
+int PostExchange::cmdReadTag(const CommandData& data)
 {
     m_out.stateError.clear();
+    m_out.entryFound = false;
+    m_out.lateRead = data.lateRead;
+    if (data.plate)
+        m_plate = *data.plate;
     if (!ReadBlock(BlkTagState, 0, 7))
         return ResFailed;
     const ArchiveState st = ArchiveState::fromImage(*m_image, BlkTagState);
-    if (st.recordCount == 0)
-        return ResFailed;                   // the entry just written is not there yet
+    if (st.recordCount == 0)                // the entry looked for is not there, or not yet
+        return data.mayBeMissing ? ResDone : ResFailed;
     m_out.stateError = ringStateError(st, kTagRecordSize);
     if (!m_out.stateError.isEmpty())
         return ResFailed;
@@ -553,6 +571,14 @@ int PostExchange::cmdReadTag()
     if (!ReadRecords(BlkTagRecords, RecordAddress(st, st.lastIndex), st.step(), rec))
         return failCode();
     uint8_t* p = reinterpret_cast<uint8_t*>(rec.data());
+    if (data.writeBuffer && rec.size() >= kTagRecordSize) {
+        // The entry looked for: its key and text as written (the controller
+        // gives each register's two bytes exchanged).
+        QByteArray entry = rec.mid(4, 2 * kTagEntryRegisters);
+        for (int i = 0; i + 1 < entry.size(); i += 2)
+            std::swap(entry[i], entry[i + 1]);
+        m_out.entryFound = entry == data.writeBuffer->left(2 * kTagEntryRegisters).leftJustified(2 * kTagEntryRegisters, '\0');
+    }
     for (int i = 8; i + 1 < 30; i += 2)     // the plate comes pair-swapped
         std::swap(p[i], p[i + 1]);
     m_image->putInBlock(BlkTagRecords, 0, p, int(rec.size()));

@@ -16,7 +16,11 @@
 // Stopping is cooperative: requestStop() raises the link's abort flag (a
 // running exchange ends at its next check with code 28), releases a worker
 // waiting in its report, and the owner joins the thread and then closes the
-// port.
+// port. requestFinish() ends the worker after the step under way instead:
+// the attempt on the line runs to its end (its reply or its time-out), no
+// further attempt starts, and the step is reported as usual (one cut short
+// before it sent anything is not), so that the owner learns what reached the
+// controller.
 #include "ldregmap.h"
 #include "ldwalks.h"
 
@@ -81,6 +85,14 @@ struct CommandData {
     // Command 4: the session ends; a run whose end the archive does not hold is
     // closed with what it holds (the newest record as its end).
     bool closeOpenRun = false;
+    // Command 9: writeBuffer, when given, is the entry the read looks for
+    // (the report tells whether the newest entry is that one); lateRead, the
+    // entry was booked before (it is read for a worker that did not write
+    // it): its time is no reading of the controller's clock now;
+    // mayBeMissing, the entry's write is not known to have gone through: an
+    // archive without it (an empty one too) is an answer, not a failure.
+    bool lateRead = false;
+    bool mayBeMissing = false;
     TagPurpose tagPurpose = TagPurpose::SessionStart;   // commands 8 and 9
 };
 
@@ -107,6 +119,8 @@ struct WorkerReport {
     // 6, the tag record's time) was read, on the steady clock (steadyMs()).
     qint64 clockReadAtMs = 0;
     bool plateFound = false;                 // command 9
+    bool entryFound = false;                 // command 9: the newest entry is the one looked for
+    bool lateRead = false;                   // command 9: as asked (CommandData::lateRead)
     bool diagFailed = false;                 // command 7
     int diagAppended = 0;                    // command 7: rows appended
     QString dbError;                         // command 7: database error text
@@ -178,6 +192,10 @@ public:
     // Stops the worker cooperatively (a running exchange ends at its next
     // check); only the first request counts.
     virtual void requestStop() = 0;
+    // Ends the worker once the step under way is done and reported (a step
+    // cut short before it sent anything is not reported); no further step
+    // starts. The worker's end is told by its line (PostLine::startWorker).
+    virtual void requestFinish() = 0;
     virtual bool stopRequested() const = 0;
     // Link parameters taken over before the next step (any thread).
     virtual void setLinkParams(const LinkParams& p) = 0;
@@ -222,7 +240,7 @@ private:
 
     int cmdReadRun(const CommandData& data);
     int ReadDiagArchive();
-    int cmdReadTag();
+    int cmdReadTag(const CommandData& data);
     int cmdWriteTag(const CommandData& data);
 
     const int m_post;
@@ -257,6 +275,7 @@ public:
     const WorkerReport& report() const override { return m_report; }
     void reportHandled() override;
     void requestStop() override;
+    void requestFinish() override;
     bool stopRequested() const override { return m_stop.load(); }
     // requestStop(), then joins; false when the thread did not end in time.
     bool stopAndJoin(unsigned long ms);
@@ -286,6 +305,7 @@ private:
     std::condition_variable m_cv;
     bool m_reportWaiting = false;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finishing{false};
     std::optional<LinkParams> m_newParams;   // under m_mutex
 
     // The report handed to the controller (written by the worker before its

@@ -1,6 +1,7 @@
 // The post's link: its transitions (Off, Connecting, Refused, Lost,
-// Working), and the connection's steps the post controller carries out:
-// the start, the settings, the port, the worker.
+// Working, Finishing), the rate write's (None, Writing), and the
+// connection's steps the post controller carries out: the start, the
+// settings, the port, the worker.
 #include "postcontroller.h"
 #include "postmachine.h"
 
@@ -36,22 +37,23 @@ LinkResult to(LinkStage stage, Effects fx = {}, QString error = {})
     return PartStep<LinkStage>{std::move(stage), std::move(fx), std::move(error)};
 }
 
+// Settings that cannot connect the post: why, shown; logged once.
+Effects& showRefused(const PostStage& s, const QString& why, Effects& fx)
+{
+    fx << effect::ShowRefused{why};
+    return fx.logOnce(s.told, Told::SettingsRefused, QStringLiteral("Пост не подключен. %1").arg(why));
+}
+
 // A connection attempt now (the start timer, or the start): settings that
 // cannot connect the post hold it Refused until the link dialog stores ones
 // that pass.
 LinkResult connectNow(const PostStage& s, const QString& refused, Effects fx)
 {
     if (!refused.isEmpty())
-        return to(Refused{}, fx << effect::ShowRefused{refused});
+        return to(Refused{}, showRefused(s, refused, fx));
     if (s.told[Told::SettingsRefused])
         fx.tell(Told::SettingsRefused, false);
     return to(Connecting{}, fx << effect::Connect{});
-}
-
-// The worker's link after a step that went through (a poll tells the mode).
-LinkStage through(const PostStage& s, bool poll = false)
-{
-    return Working{s.modeKnown() || poll};
 }
 
 // A step of command `command` went through (result 0 unless `done` is
@@ -80,18 +82,24 @@ Effects failed(const PostStage& s, const QString& linkText, Told told, const QSt
 
 PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
 {
-    const bool worker = s.linkIs<Lost>() || s.linkIs<Working>();
+    const bool worker = s.workerTakes();
+    const bool finishing = s.linkIs<Finishing>();
     // A report of the worker other than the identification's comes from an
     // identified controller.
-    const bool reports = s.identified();
-    const Lost lost{s.modeKnown(), s.identified()};
+    const bool reports = s.reportsTaken();
+    // After a failed step: Lost, unless the worker ends.
+    const LinkStage lost = finishing ? s.link : LinkStage(Lost{s.modeKnown(), s.identified()});
+    // After a step that went through (a poll tells the mode).
+    auto through = [&](bool poll = false) { return finishing ? s.link : LinkStage(Working{s.modeKnown() || poll}); };
     return std::visit(
         Overloaded{
             [&](const Start& e) -> LinkResult {
                 if (!s.linkIs<LinkOff>())
                     return std::nullopt;
-                if (!e.refused.isEmpty())
-                    return to(Refused{}, Effects() << effect::ShowRefused{e.refused});
+                if (!e.refused.isEmpty()) {
+                    Effects fx;
+                    return to(Refused{}, showRefused(s, e.refused, fx));
+                }
                 Effects fx;
                 if (s.told[Told::SettingsRefused])
                     fx.tell(Told::SettingsRefused, false);
@@ -101,8 +109,8 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 return to(LinkOff{}, Effects() << effect::StopTimer{} << effect::StopPost{});
             },
             [&](const ConnectTick& e) -> LinkResult {
-                if (s.linkIs<LinkOff>())
-                    return to(LinkOff{}, Effects() << effect::StopTimer{});
+                if (s.linkIs<LinkOff>() || finishing)
+                    return to(s.link, Effects() << effect::StopTimer{});   // not connecting
                 // Connected or not, the post connects anew: the commands of
                 // the earlier worker are asked again of the next.
                 return connectNow(s, e.refused, Effects() << effect::StopTimer{} << effect::DropWorker{});
@@ -115,14 +123,21 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                     return to(Refused{});
                 }
                 if (!worker)
-                    return to(s.link);          // taken at the next attempt
+                    return to(s.link);          // taken at the next attempt (or on the new port)
                 if (e.portChanged) {
-                    // The worker stops and the port closes; the post connects
-                    // anew on the new port (the old one is free again for a
-                    // later switch back).
-                    return to(Connecting{}, Effects() << effect::DropWorker{} << effect::NoLink{} << effect::StartTimer{});
+                    // The operator's own step, not a lost line: the exchange
+                    // under way ends and is reported (what it wrote into the
+                    // controller is known), then the worker goes, the port
+                    // closes (free again for a later switch back) and the
+                    // post connects on the new port.
+                    return to(Finishing{s.modeKnown(), s.identified()}, Effects() << effect::NoLink{} << effect::FinishWorker{});
                 }
                 return to(s.link, Effects() << effect::LinkValues{});
+            },
+            [&](const WorkerEnded&) -> LinkResult {
+                if (!finishing)
+                    return std::nullopt;        // a worker stopped otherwise is gone already
+                return to(Connecting{}, Effects() << effect::DropWorker{} << effect::NoLink{} << effect::StartTimer{});
             },
             [&](const Connected& e) -> LinkResult {
                 if (!s.linkIs<Connecting>())
@@ -147,25 +162,11 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 }
                 return std::nullopt;
             },
-            [&](const WriteRate& e) -> LinkResult {
-                if (!s.identified())
-                    return std::nullopt;        // the field is off until the controller is identified
-                const auto v = parseNumber(e.text);
-                if (!v) {
-                    return to(s.link,
-                              Effects().log(QStringLiteral("Ошибка ввода степени одоризации"))
-                                  << effect::Focus{PostField::Rate},
-                              QStringLiteral("'%1' не является числом").arg(e.text.trimmed()));
-                }
-                CommandData d;
-                d.rateTimes1000 = float(*v * 1000.0);
-                return to(s.link, Effects().send(CmdWriteRate, effect::Send::Request, d));
-            },
 
             // ---- the worker's steps
             [&](const Identified& e) -> LinkResult {
                 if (!s.linkIs<Lost>() || s.identified())
-                    return std::nullopt;        // a connection identifies once
+                    return std::nullopt;        // a connection identifies once (an ending worker's is not taken)
                 Effects fx = wentThrough(s, CmdIdent);
                 fx.log(QStringLiteral("Идентификация контроллера произведена")).message(QString());
                 fx << effect::IdentifyFiles{};
@@ -175,19 +176,19 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 return to(Working{s.modeKnown()}, fx);
             },
             [&](const CommandFailed& e) -> LinkResult {
-                if (!worker || (e.command != CmdIdent && !reports) || (e.command == CmdIdent && s.identified()))
+                if (e.command == CmdIdent ? !worker || s.identified() : !reports)
                     return std::nullopt;
                 return to(lost, failed(s, e.linkText, failureTold(e.command), e.failure));
             },
             [&](const PollFailed& e) -> LinkResult {
-                if (!reports)
-                    return std::nullopt;
+                if (!reports || finishing)
+                    return std::nullopt;        // an ending worker's polls are not followed
                 return to(lost, failed(s, e.linkText, Told::PollFailure,
                                        QStringLiteral("Не удалось прочитать состояние контроллера")));
             },
             [&](const Polled& e) -> LinkResult {
-                if (!reports)
-                    return std::nullopt;
+                if (!reports || finishing)
+                    return std::nullopt;        // an ending worker's polls are not followed
                 Effects fx = wentThrough(s, -1);
                 if (s.told[Told::PollFailure])
                     fx.tell(Told::PollFailure, false).log(QStringLiteral("Состояние контроллера прочитано"));
@@ -195,7 +196,7 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                                     : e.severity == 2 ? PostShown::Warning
                                                       : PostShown::Normal};
                 fx << effect::Lamp{PostLamp::Mode, semiAutomatic(e.status) ? LampColour::BrightGreen : LampColour::Silver};
-                return to(through(s, true), fx);
+                return to(through(true), fx);
             },
             [&](const RateRead& e) -> LinkResult {
                 if (!reports)
@@ -203,13 +204,10 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 Effects fx = wentThrough(s, CmdReadRate);
                 fx.field(PostField::Rate, QString::number(double(e.rate), 'f', 3).rightJustified(17, QLatin1Char(' ')));
                 fx.log(QStringLiteral("Степень одоризации прочитана")).done() << effect::RateCheck{};
-                return to(through(s), fx);
+                return to(through(), fx);
             },
             [&](const RateWritten&) -> LinkResult {
-                if (!reports)
-                    return std::nullopt;
-                Effects fx = wentThrough(s, CmdWriteRate);
-                return to(through(s), fx.log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate));
+                return reports ? to(through(), wentThrough(s, CmdWriteRate)) : std::nullopt;
             },
             [&](const TagArchiveRefused& e) -> LinkResult {
                 if (!reports)
@@ -220,49 +218,92 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 Effects fx;
                 if (!s.told[failureTold(CmdReadTag)])
                     fx.tell(failureTold(CmdReadTag)).log(QStringLiteral("Архив тегов недоступен")).log(e.stateError);
-                return to(through(s), fx.tell(Told::LinkText).message(e.stateError));
+                return to(through(), fx.tell(Told::LinkText).message(e.stateError));
             },
             [&](const FlowRead&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadFlow)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadFlow)) : std::nullopt;
             },
             [&](const StartDone&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdStart)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdStart)) : std::nullopt;
             },
             [&](const RunRead&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadRun)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadRun)) : std::nullopt;
             },
             [&](const RunNotEnded&) -> LinkResult {
-                return reports ? to(through(s)) : std::nullopt;   // the link works; no end yet
+                return reports ? to(through()) : std::nullopt;   // the link works; no end yet
             },
             [&](const RunUnavailable&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadRun, false)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadRun, false)) : std::nullopt;
             },
             [&](const StopDone&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdStop)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdStop)) : std::nullopt;
             },
             [&](const DiagnosticsRead& e) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadDiag, !e.unavailable)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadDiag, !e.unavailable)) : std::nullopt;
             },
             [&](const StartEntryWritten&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdWriteTag)) : std::nullopt;
             },
             [&](const EndEntryWritten&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdWriteTag)) : std::nullopt;
             },
             [&](const CorrectionWritten&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdWriteTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdWriteTag)) : std::nullopt;
             },
             [&](const StartEntryRead&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
             },
             [&](const EndEntryRead&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
             },
             [&](const CorrectionRead&) -> LinkResult {
-                return reports ? to(through(s), wentThrough(s, CmdReadTag)) : std::nullopt;
+                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
             },
             // Not the link's.
             [](const auto&) -> LinkResult { return std::nullopt; },
+        },
+        ev);
+}
+
+// ---- the rate write ---------------------------------------------------------------------------
+
+PartResult<RateStage> rateStep(const PostStage& s, const PostEvent& ev)
+{
+    using RateResult = PartResult<RateStage>;
+    auto rateTo = [](RateStage stage, Effects fx = {}, QString error = {}) -> RateResult {
+        return PartStep<RateStage>{std::move(stage), std::move(fx), std::move(error)};
+    };
+    return std::visit(
+        Overloaded{
+            [&](const WriteRate& e) -> RateResult {
+                if (!s.identified())
+                    return std::nullopt;        // the field is off until the controller is identified
+                const auto v = parseNumber(e.text);
+                if (!v) {
+                    return rateTo(s.rateWrite,
+                                  Effects().log(QStringLiteral("Ошибка ввода степени одоризации"))
+                                      << effect::Focus{PostField::Rate},
+                                  QStringLiteral("'%1' не является числом").arg(e.text.trimmed()));
+                }
+                CommandData d;
+                d.rateTimes1000 = float(*v * 1000.0);
+                return rateTo(RateWriting{*d.rateTimes1000}, Effects().send(CmdWriteRate, effect::Send::Request, d));
+            },
+            [&](const RateWritten&) -> RateResult {
+                // Written: read back, and shown as the controller has it.
+                return rateTo(NoRateWrite{},
+                              Effects().log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate));
+            },
+            [&](const Identified&) -> RateResult {
+                // A rate given to an earlier worker is asked of this one.
+                const auto* writing = std::get_if<RateWriting>(&s.rateWrite);
+                if (!writing)
+                    return rateTo(s.rateWrite);
+                CommandData d;
+                d.rateTimes1000 = writing->times1000;
+                return rateTo(s.rateWrite, Effects().send(CmdWriteRate, effect::Send::Again, d));
+            },
+            [](const auto&) -> RateResult { return std::nullopt; },
         },
         ev);
 }
@@ -288,19 +329,28 @@ void PostController::showRefused(const QString& why)
     const QString baud = m_settings.refused.value(QStringLiteral("Baudrate"), QString::number(m_settings.baud));
     emit linkShown(linkText(port, baud));
     emit messageShown(why);
-    if (!m_s.told[Told::SettingsRefused])
-        log(QStringLiteral("Пост не подключен. %1").arg(why));
-    m_s.told.set(Told::SettingsRefused, true);
 }
 
 void PostController::stopPost()
 {
+    m_finishDeadline->stop();
     m_line->stop(m_worker);
+}
+
+void PostController::finishWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->requestFinish();
+    // The attempt under way ends within its reply time-out (a reply that
+    // trickles in, twice that); a worker that overstays is stopped.
+    const qint64 reply = qint64(linkParams().replyTimeout);
+    m_finishDeadline->start(int(std::min<qint64>(2 * reply + 3000, INT_MAX)));
 }
 
 void PostController::dropWorker()
 {
-    m_waiting.clear();                        // asked again, by the stages, of the next worker
+    m_finishDeadline->stop();
     if (!m_worker)
         return;
     stopPost();                               // the old worker lets go of the link first
@@ -314,8 +364,12 @@ postevent::Connection PostController::connectLine()
     if (!connectPort(m_settings.slaveAddress))
         return SlaveAddressInRange(m_settings.slaveAddress) ? postevent::Connection::PortUnavailable
                                                             : postevent::Connection::AddressRefused;
-    m_worker = m_line->startWorker(m_post, &m_image, m_env.dbFile, this,
-                                   [this](PostWorker* w, int result) { onReport(w, result); });
+    m_worker = m_line->startWorker(
+        m_post, &m_image, m_env.dbFile, this, [this](PostWorker* w, int result) { onReport(w, result); },
+        [this](PostWorker* w) {
+            if (w == m_worker)
+                handle(postevent::WorkerEnded{});
+        });
     return m_worker ? postevent::Connection::Opened : postevent::Connection::WorkerNotStarted;
 }
 

@@ -50,6 +50,12 @@ PostController::PostController(int post, std::unique_ptr<PostLine> line, PostClo
     m_tmrStart->setObjectName(QStringLiteral("tmrStart%1").arg(post));
     m_tmrStart->setInterval(1000);
     QObject::connect(m_tmrStart, &QTimer::timeout, this, [this] { handle(postevent::ConnectTick{}); });
+    m_finishDeadline = new QTimer(this);
+    m_finishDeadline->setSingleShot(true);
+    QObject::connect(m_finishDeadline, &QTimer::timeout, this, [this] {
+        if (m_worker && m_s.linkIs<Finishing>())
+            m_worker->requestStop();          // it ends without its report: its end follows
+    });
 }
 
 PostController::~PostController()
@@ -75,8 +81,8 @@ PostState PostController::state() const
     v.sessionMode = m_s.sessionMode();
     v.rate = m_s.rate;
     v.status = m_s.status;
-    v.locatorFile = m_s.locatorFile;
-    v.distributionFile = m_s.distributionFile;
+    v.locatorFile = m_s.files.locator;
+    v.distributionFile = m_s.files.distribution;
     v.reportsHandled = m_reportsHandled;
     return v;
 }
@@ -102,16 +108,6 @@ int PostController::correctionsWaiting() const
 
 PostOutcome PostController::handle(const PostEvent& event)
 {
-    // The flag-file questions move no stage; a question may stand on the
-    // screen while they are handled, and the post goes on meanwhile.
-    if (const auto* a = std::get_if<postevent::ImportAnswer>(&event)) {
-        importAnswered(*a);
-        return {};
-    }
-    if (std::holds_alternative<postevent::NextImport>(event)) {
-        nextImport();
-        return {};
-    }
     if (m_handling) {
         m_queued.push_back([this, event] { take(event); });
         return {};
@@ -121,8 +117,19 @@ PostOutcome PostController::handle(const PostEvent& event)
     drain();
     m_handling = false;
     showControls();
-    sendWaiting();
+    giveWaiting();
     return outcome;
+}
+
+bool PostController::mayGive(const PostWorker* w) const
+{
+    return w && w == m_worker && !w->pending() && !m_s.waiting.empty() && m_s.workerTakes();
+}
+
+void PostController::giveWaiting()
+{
+    if (mayGive(m_worker))
+        handle(postevent::WorkerIdle{});
 }
 
 PostOutcome PostController::take(PostEvent event)
@@ -174,7 +181,9 @@ void PostController::gatherFacts(PostEvent& event)
                        e.tables = tableFacts();
                        e.controllerNow = controllerNow();
                        e.nowMs = nowMs;
+                       e.startQueued = m_worker && m_worker->pending() && m_worker->requestedCommand() == CmdStart;
                    },
+                   [&](ImportAnswer& e) { e.iniDir = m_env.iniDir; },
                    [&](Correct& e) {
                        QSqlDatabase d = db();
                        if (tableExists(d, sessionTableKind(m_post)))
@@ -192,7 +201,6 @@ void PostController::gatherFacts(PostEvent& event)
                            e.readAtMs = nowMs;
                        e.severity = severity(e.status);
                    },
-                   [&](FlowRead& e) { e.tables = tableFacts(); },
                    [&](StartDone& e) { e.controllerNow = controllerNow(); },
                    [&](RunRead& e) {
                        e.tables = tableFacts();
@@ -243,7 +251,7 @@ void PostController::onReport(PostWorker* w, int result)
     drain();
     m_handling = false;
     showControls();
-    sendWaiting();
+    giveWaiting();
 }
 
 void PostController::takeReport(PostWorker* w, int)
@@ -266,7 +274,8 @@ void PostController::takeReport(PostWorker* w, int)
     }
     m_handlingSeq.reset();
     // What waits goes before the worker's next step.
-    sendWaiting();
+    if (mayGive(w))
+        take(postevent::WorkerIdle{});
     w->reportHandled();
 }
 
@@ -315,11 +324,11 @@ std::optional<PostEvent> PostController::eventOf(const WorkerReport& r)
         return std::nullopt;
     if (failed)
         return CommandFailed{r.command, linkErrorText(r), failureText(r.command)};
-    const TagTime tag{r.tagTime, r.tagSeconds, r.clockReadAtMs};
+    const TagTime tag{r.tagTime, r.tagSeconds, r.clockReadAtMs, r.lateRead};
     switch (r.command) {
     case CmdIdent: return Identified{};
     case CmdReadRate: return RateRead{r.firstFloat() * 0.001f};
-    case CmdReadFlow: return FlowRead{r.firstFloat(), {}};
+    case CmdReadFlow: return FlowRead{r.firstFloat()};
     case CmdStart: return StartDone{};
     case CmdReadRun: {
         if (result == ResUnavailable)
@@ -347,9 +356,9 @@ std::optional<PostEvent> PostController::eventOf(const WorkerReport& r)
         break;
     case CmdReadTag:
         switch (r.tagPurpose) {
-        case TagPurpose::SessionStart: return StartEntryRead{tag, r.plateFound};
-        case TagPurpose::SessionEnd: return EndEntryRead{tag, {}};
-        case TagPurpose::Correction: return CorrectionRead{tag};
+        case TagPurpose::SessionStart: return StartEntryRead{tag, r.plateFound, r.entryFound};
+        case TagPurpose::SessionEnd: return EndEntryRead{tag, {}, r.entryFound};
+        case TagPurpose::Correction: return CorrectionRead{tag, r.entryFound};
         }
         break;
     }
@@ -410,15 +419,7 @@ void PostController::apply(const Effects& effects)
                 [&](const State& s) { show(s.shown); },
                 [&](const NoLink&) { showNoLink(); },
                 [&](const Lamp& l) { lamp(l.lamp, l.colour); },
-                [&](const Field& f) {
-                    // What the field holds now, also without a window that
-                    // tells it back.
-                    if (f.field == PostField::Plate)
-                        m_s.typedPlate = f.text;
-                    else if (f.field == PostField::Mass)
-                        m_s.typedMass = f.text;
-                    emit fieldSet(f.field, f.text);
-                },
+                [&](const Field& f) { emit fieldSet(f.field, f.text); },
                 [&](const Focus& f) { emit focusWanted(f.field); },
                 // Shown once the event is handled: the post goes on meanwhile.
                 [&](const PlateWarning& w) { later([this, text = w.text] { emit plateWarning(text); }); },
@@ -426,15 +427,19 @@ void PostController::apply(const Effects& effects)
                 [&](const Refusal& r) {
                     later([this, text = r.text, detail = r.detail] { emit refused(text, detail); });
                 },
-                [&](const Tell& t) { m_s.told.set(t.what, t.on); },
-                [&](const NewRun&) { m_s.told.newRun(); },
+                // Taken by the state with its move.
+                [&](const Tell&) {},
+                [&](const NewRun&) {},
                 [&](const StartTimer&) { m_tmrStart->start(); },
                 [&](const StopTimer&) { m_tmrStart->stop(); },
                 [&](const DropWorker&) { dropWorker(); },
                 [&](const StopPost&) { stopPost(); },
+                [&](const FinishWorker&) { finishWorker(); },
                 [&](const Connect&) { take(postevent::Connected{connectLine()}); },
                 [&](const ShowRefused& r) { showRefused(r.why); },
-                [&](const IdentifyFiles&) { identifyFiles(); },
+                [&](const IdentifyFiles&) { take(identifyFiles()); },
+                [&](const AskImport& a) { emit importAsked(a.kind, a.text); },
+                [&](const CopyFlagFile& c) { copyFlagFile(c.from, c.to, c.convert); },
                 [&](const AppendRun& a) { appendNumberedRow(runTableKind(m_post), a.row); },
                 [&](const AppendSession& a) { take(postevent::SessionRowAppended{openSessionRow(a.row)}); },
                 [&](const Update& u) {
@@ -462,6 +467,7 @@ void PostController::apply(const Effects& effects)
                         logDbError(err);
                 },
                 [&](const Then& t) { take(t.event); },
+                [&](const Later& t) { later([this, event = t.event] { handle(event); }); },
             },
             fx);
     }
@@ -496,24 +502,21 @@ void PostController::send(uint8_t command, const CommandData& data, effect::Send
 {
     if (!m_worker)
         return;                               // what the stages wait for is asked again after the identification
-    if (how == effect::Send::Again) {
-        m_waiting.push_back({command, data});
-        return;
-    }
-    // While a report is handled: the next command of its chain (after a
-    // newer request, when one waits).
-    if (m_handlingSeq) {
-        m_worker->queueFollowUp(*m_handlingSeq, command, data);
-        return;
-    }
-    // The operator's request waits until the command under way is done: it
-    // never takes the place of a step of a chain, nor of a command that is
-    // repeated until it goes through. A stop takes the place of a start not
-    // yet done.
-    const bool replacesStart = how == effect::Send::InsteadOfStart && m_worker->requestedCommand() == CmdStart;
-    if (m_worker->pending() && !replacesStart) {
-        m_waiting.push_back({command, data});
-        return;
+    switch (how) {
+    case effect::Send::Request:
+    case effect::Send::Again:
+        return;                               // it waits in the state until the worker has no command
+    case effect::Send::Next:
+        // While a report is handled: the next command of its chain (after a
+        // newer request, when one waits).
+        if (m_handlingSeq) {
+            m_worker->queueFollowUp(*m_handlingSeq, command, data);
+            return;
+        }
+        break;
+    case effect::Send::InsteadOfStart:      // takes the place of the start the worker holds
+    case effect::Send::Waited:
+        break;
     }
     m_worker->queueCommand(command, data);
 }
@@ -522,15 +525,6 @@ void PostController::clearPending()
 {
     if (m_worker && m_handlingSeq)
         m_worker->clearPending(*m_handlingSeq);
-}
-
-void PostController::sendWaiting()
-{
-    if (!m_worker || m_waiting.empty() || m_worker->pending() || m_handlingSeq)
-        return;
-    const auto [command, data] = m_waiting.front();
-    m_waiting.pop_front();
-    m_worker->queueCommand(command, data);
 }
 
 // ---- rows ----------------------------------------------------------------------------------------

@@ -108,7 +108,7 @@ public:
     // The answer to importAsked: yes, and the file chosen (empty: none).
     void answerImport(ImportKind kind, bool yes, const QString& chosenFile)
     {
-        handle(postevent::ImportAnswer{kind, yes, chosenFile});
+        handle(postevent::ImportAnswer{kind, yes, chosenFile, {}});
     }
 
     // New link settings and title: a new port reconnects the post; the other
@@ -174,6 +174,10 @@ private:
     void takeReport(PostWorker* worker, int result);
     // What came while an event was handled.
     void drain();
+    // A request waits and worker w (the post's) has no command.
+    bool mayGive(const PostWorker* w) const;
+    // Then the first request waiting goes to it.
+    void giveWaiting();
     std::optional<PostEvent> eventOf(const WorkerReport& r);
     QString failureText(int command) const;
     QString linkErrorText(const WorkerReport& r) const;
@@ -182,8 +186,6 @@ private:
     void send(uint8_t command, const CommandData& data, effect::Send how);
     // The report's command is done (unless a newer request waits).
     void clearPending();
-    // The first request waiting goes to the worker when none is under way.
-    void sendWaiting();
 
     // ---- rows (postcontroller.cpp) -------------------------------------------------
     QSqlDatabase db();
@@ -208,14 +210,16 @@ private:
     void stopPost();
     // The worker stops; it is freed after its last report.
     void dropWorker();
+    // The worker ends after the step under way (stopped when it overstays).
+    void finishWorker();
     LinkParams linkParams() const;
     void showNoLink();
 
     // ---- identification files (postflagfiles.cpp) --------------------------------------
-    void identifyFiles();
-    void nextImport();
-    void importAnswered(const postevent::ImportAnswer& e);
-    void importFile(ImportKind kind, bool yes, const QString& chosen);
+    // The controller's identity read and its files looked for: the event.
+    postevent::FlagFilesFound identifyFiles();
+    // A flag file imported (copied, or converted from a flag list); the outcome logged.
+    void copyFlagFile(const QString& from, const QString& to, bool convert);
 
     // ---- signals in short ------------------------------------------------------------------
     void show(PostShown what) { emit shown(what); }
@@ -233,6 +237,7 @@ private:
     PostWorker* m_worker = nullptr;
     DataImage m_image{kRegisters};
     QTimer* m_tmrStart = nullptr;
+    QTimer* m_finishDeadline = nullptr;     // a worker that ends overstays: it is stopped
     int m_reportsHandled = 0;
     // The request whose report is being handled.
     std::optional<quint64> m_handlingSeq;
@@ -241,15 +246,8 @@ private:
     std::deque<std::function<void()>> m_queued;
     // A table write of the event failed (its text, for the event's outcome).
     QString m_effectError;
-    // The operator's requests waiting for the command under way.
-    std::deque<std::pair<uint8_t, CommandData>> m_waiting;
     // The controls as last told (none yet: as the window starts, all off).
     Controls m_controls;
-
-    // Identification: the name part of new files and the questions still to ask.
-    QString m_namePart;
-    std::deque<ImportKind> m_imports;
-    bool m_importAsked = false;
 
     struct SeverityCache {
         QString path;

@@ -24,6 +24,7 @@ CorrectionResult to(CorrectionStage stage, Effects fx = {}, QString error = {})
     return PartStep<CorrectionStage>{std::move(stage), std::move(fx), std::move(error)};
 }
 
+// A correction's entry, for its write and its read-back (which looks for it).
 CommandData correctionData(const QByteArray& entry)
 {
     CommandData d;
@@ -139,9 +140,10 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                 return to(CorrectionsWaiting{{*entry}}, fx);
             },
             [&](const WorkerFree&) -> CorrectionResult {
-                // A status poll with no command under way: the next correction goes out.
+                // A status poll with no command under way: the next correction
+                // goes out (not to a worker that ends).
                 const auto* waiting = std::get_if<CorrectionsWaiting>(&correction);
-                if (!waiting || waiting->entries.empty())
+                if (!waiting || waiting->entries.empty() || !s.workerTakes())
                     return to(correction);
                 const QByteArray entry = waiting->entries.front();
                 std::vector<QByteArray> rest(waiting->entries.begin() + 1, waiting->entries.end());
@@ -152,28 +154,34 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return std::nullopt;
-                CommandData d;
-                d.tagPurpose = TagPurpose::Correction;
                 return to(CorrectionWriting{writing->entry, true, writing->waiting},
-                          Effects().log(QStringLiteral("Данные записаны в архив тегов")).send(CmdReadTag, effect::Send::Next, d));
+                          Effects().log(QStringLiteral("Данные записаны в архив тегов"))
+                              .send(CmdReadTag, effect::Send::Next, correctionData(writing->entry)));
             },
-            [&](const CorrectionRead&) -> CorrectionResult {
+            [&](const CorrectionRead& e) -> CorrectionResult {
                 // Only this post's correction, and only at its own read-back;
                 // the session under way keeps its start time.
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return std::nullopt;
+                if (!writing->written && !e.entryFound) {
+                    // Looked for, not there: written now.
+                    return to(correction, Effects().send(CmdWriteTag, effect::Send::Next, correctionData(writing->entry)));
+                }
                 if (writing->waiting.empty())
                     return to(NoCorrection{}, Effects().done());
                 return to(CorrectionsWaiting{writing->waiting}, Effects().done());
             },
             [&](const Identified&) -> CorrectionResult {
-                // The correction given to an earlier worker is asked of this one.
+                // The correction given to an earlier worker is asked of this
+                // one: read back, looked for first when not known written.
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return to(correction);
-                return to(correction, Effects().send(writing->written ? CmdReadTag : CmdWriteTag, effect::Send::Again,
-                                                     correctionData(writing->entry)));
+                CommandData d = correctionData(writing->entry);
+                d.lateRead = true;
+                d.mayBeMissing = !writing->written;
+                return to(correction, Effects().send(CmdReadTag, effect::Send::Again, d));
             },
             // Not the corrections'.
             [](const auto&) -> CorrectionResult { return std::nullopt; },

@@ -4,6 +4,9 @@
 // tells once, the connection's steps, and the events that follow. A
 // transition returns them in the order they happen; the post controller
 // carries them out in that order, after the post has taken its new stage.
+// What an effect changes of the post's own state (what is told once, the
+// fields as typed, the requests that wait) is taken by the machine's step()
+// with the new stage; the controller only shows it.
 #include "locthread.h"
 #include "postevents.h"
 #include "poststate.h"
@@ -23,14 +26,18 @@ enum class Send {
     // The next command of the chain whose report is being handled (after a
     // newer request, when one waits).
     Next,
-    // The operator's request: it waits while a command is under way (never
-    // taking the place of a step of a chain, nor of one being repeated).
+    // The operator's request: it waits in the state (PostStage::waiting)
+    // until the worker has no command (never taking the place of a step of a
+    // chain, nor of one being repeated).
     Request,
-    // A stop that takes the place of a start not yet done; else a request.
+    // A stop that takes the place of a start the worker holds and has not
+    // reported.
     InsteadOfStart,
-    // Asked again of a new worker: after its first command of its own (the
-    // rate read) and the requests before it.
+    // Asked again of a new worker: it waits like a request, after the
+    // worker's first command of its own (the rate read).
     Again,
+    // A request that waited, given to the worker now.
+    Waited,
 };
 struct Command { uint8_t command = 0; CommandData data; Send how = Send::Next; };
 struct Done {};                          // the report's command is done (unless a newer request waits)
@@ -58,9 +65,15 @@ struct StartTimer {};
 struct StopTimer {};
 struct DropWorker {};                   // the worker stops, and is freed after its last report
 struct StopPost {};                     // the worker stops, is joined, and the port is closed
+// The worker ends once the exchange under way is done and reported
+// (postevent::WorkerEnded follows; a worker that overstays is stopped).
+struct FinishWorker {};
 struct Connect {};                      // open the port, start a worker on it (postevent::Connected follows)
 struct ShowRefused { QString why; };    // the settings cannot connect the post: why
-struct IdentifyFiles {};                // the controller's flag-description files are looked for
+struct IdentifyFiles {};                // the controller's flag-description files are looked for (postevent::FlagFilesFound follows)
+struct AskImport { ImportKind kind = ImportKind::Locators; QString text; };   // a flag-file question (answered later)
+// A flag file imported: copied, or converted from a flag list; the outcome logged.
+struct CopyFlagFile { QString from, to; bool convert = false; };
 
 // ---- rows ---------------------------------------------------------------------------------
 enum class Table { Runs, Sessions, Diagnostics };
@@ -75,6 +88,7 @@ struct MakeTable { Table table = Table::Runs; };   // made when missing
 
 // ---- what follows -------------------------------------------------------------------------
 struct Then { PostEvent event; };       // handled once these effects are carried out
+struct Later { PostEvent event; };      // handled once the event loop comes back
 
 } // namespace effect
 
@@ -82,9 +96,10 @@ using Effect = std::variant<effect::Command, effect::Done, effect::LinkValues, e
                             effect::Message, effect::State, effect::NoLink, effect::Lamp, effect::Field,
                             effect::Focus, effect::PlateWarning, effect::RateCheck, effect::Refusal,
                             effect::Tell, effect::NewRun, effect::StartTimer, effect::StopTimer, effect::DropWorker,
-                            effect::StopPost, effect::Connect, effect::ShowRefused, effect::IdentifyFiles,
-                            effect::AppendRun, effect::AppendSession, effect::Update, effect::NoteClockStep,
-                            effect::DiagnosticsDone, effect::MakeTable, effect::Then>;
+                            effect::StopPost, effect::FinishWorker, effect::Connect, effect::ShowRefused,
+                            effect::IdentifyFiles, effect::AskImport, effect::CopyFlagFile, effect::AppendRun,
+                            effect::AppendSession, effect::Update, effect::NoteClockStep, effect::DiagnosticsDone,
+                            effect::MakeTable, effect::Then, effect::Later>;
 
 // Effects in the order they happen.
 class Effects {

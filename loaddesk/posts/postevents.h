@@ -9,6 +9,7 @@
 #include "ldsettings.h"
 #include "ldtables.h"
 #include "ldwalks.h"
+#include "poststate.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,9 +29,6 @@ enum class PostLamp { Mode, Odor, Ready };
 enum class LampColour { Silver, BrightGreen, Yellow, Red };
 enum class PostControl { Rec, Stop, WriteRate, Report, Rate, Plate };
 enum class PostField { Rate, Plate, Mass, OdorantMass, OdorantConc };
-
-// The two flag-description files a post may import.
-enum class ImportKind { Locators, Distribution };
 
 // Where the post works: its database and the folder of the flag-description
 // files.
@@ -64,6 +62,7 @@ namespace postevent {
 // connect it (empty: they can).
 struct Start { PostEnvironment env; QString refused; };
 struct Shutdown {};                     // the window closes: stop the worker, connect no more
+struct WorkerEnded {};                  // the worker has ended (after a port change)
 struct ConnectTick { QString refused; };   // the start timer: connect now
 // New link settings and title (read from the settings file, stored by the
 // link dialog): a new port reconnects the post, the other link values go to
@@ -78,14 +77,26 @@ struct FieldTyped { PostField field = PostField::Plate; QString text; };   // th
 // "Начать сессию" with the plate typed; whether the database takes rows.
 struct StartSession { QString plate; bool dbWritable = true; QString dbError; };
 // "Завершить сессию" with the LPG mass typed (also when the controller's
-// mode changed under the session).
-struct EndSession { QString mass; TableFacts tables; QDateTime controllerNow; qint64 nowMs = 0; };
+// mode changed under the session); startQueued: the worker holds a start (3)
+// it has not reported yet (a stop takes its place).
+struct EndSession {
+    QString mass;
+    TableFacts tables;
+    QDateTime controllerNow;
+    qint64 nowMs = 0;
+    bool startQueued = false;
+};
 struct WriteRate { QString text; };     // "Записать"
 // The session browser's "Изменить": the session whose Index is given (the
 // last row of that number, none when there is none).
 struct Correct { int index = 0; QString plate, massText; std::optional<PostRow> row; };
-// The flag-file questions of the identification (no stage moves).
-struct ImportAnswer { ImportKind kind = ImportKind::Locators; bool yes = false; QString chosenFile; };
+// The flag-description files of the identified controller (no stage
+// moves): its serial number and build, the files found for it (empty: none)
+// and the name part of a file imported for it.
+struct FlagFilesFound { QString serial, build, locator, distribution, namePart; };
+// The answer to a flag-file question: yes, and the file chosen (empty:
+// none); iniDir, the folder an imported file goes to.
+struct ImportAnswer { ImportKind kind = ImportKind::Locators; bool yes = false; QString chosenFile; QString iniDir; };
 struct NextImport {};                   // the next flag-file question is due
 
 // ---- the worker: one event per finished step ----------------------------------------------
@@ -100,7 +111,7 @@ struct PollFailed { QString linkText; };
 // 0: identified; whether the database takes rows, and the tables.
 struct Identified { bool dbWritable = true; QString dbError; TableFacts tables; };
 struct RateRead { float rate = 0; };   // 1: the rate read (g/m3)
-struct FlowRead { float flow = 0; TableFacts tables; };   // 2
+struct FlowRead { float flow = 0; };   // 2
 struct StartDone { QDateTime controllerNow; };   // 3
 // 4: the run read from the session archive.
 struct RunRead { RunFound found; TableFacts tables; QDateTime controllerNow; };
@@ -114,21 +125,27 @@ struct DiagnosticsRead { bool unavailable = false; QString dbError, stateError; 
 struct StartEntryWritten {};
 struct EndEntryWritten {};
 struct CorrectionWritten {};
-// 9, by what the entry was for: the entry's time as the controller booked it.
+// 9, by what the entry was for: the newest entry's time as the controller
+// booked it; late, it was booked before (the read was asked of a worker that
+// did not write it): no reading of the controller's clock now.
 struct TagTime {
     QDateTime time;
     quint32 seconds = 0;
     qint64 readAtMs = 0;
+    bool late = false;
 };
-struct StartEntryRead { TagTime tag; bool plateFound = false; };
-struct EndEntryRead { TagTime tag; TableFacts tables; };
-struct CorrectionRead { TagTime tag; };
+// entryFound: the newest entry is the one looked for.
+struct StartEntryRead { TagTime tag; bool plateFound = false; bool entryFound = true; };
+struct EndEntryRead { TagTime tag; TableFacts tables; bool entryFound = true; };
+struct CorrectionRead { TagTime tag; bool entryFound = true; };
 // 9: the tag ring's state cannot be read from (the link works); repeated.
 struct TagArchiveRefused { QString stateError; };
 
 // ---- what a transition leads to ---------------------------------------------------------------
 // A status poll that queued nothing, with no command under way.
 struct WorkerFree { qint64 nowMs = 0; };
+// The worker has no command: the first request waiting goes to it.
+struct WorkerIdle {};
 // A run's read is booked (or its row closed without it): the tables as they are now.
 struct RunClosed { TableFacts tables; QDateTime controllerNow; };
 // The open session's row was appended (rowid; -1: it could not be).
@@ -138,14 +155,15 @@ struct SessionRowAppended { qint64 rowid = -1; };
 
 using PostEvent = std::variant<
     postevent::Start, postevent::Shutdown, postevent::ConnectTick, postevent::NewSettings, postevent::Connected,
+    postevent::WorkerEnded,
     postevent::FieldTyped, postevent::StartSession, postevent::EndSession, postevent::WriteRate, postevent::Correct,
-    postevent::ImportAnswer, postevent::NextImport,
+    postevent::FlagFilesFound, postevent::ImportAnswer, postevent::NextImport,
     postevent::CommandFailed, postevent::Polled, postevent::PollFailed, postevent::Identified, postevent::RateRead,
     postevent::FlowRead, postevent::StartDone, postevent::RunRead, postevent::RunNotEnded, postevent::RunUnavailable,
     postevent::RateWritten, postevent::StopDone, postevent::DiagnosticsRead, postevent::StartEntryWritten,
     postevent::EndEntryWritten, postevent::CorrectionWritten, postevent::StartEntryRead, postevent::EndEntryRead,
     postevent::CorrectionRead, postevent::TagArchiveRefused,
-    postevent::WorkerFree, postevent::RunClosed, postevent::SessionRowAppended>;
+    postevent::WorkerFree, postevent::WorkerIdle, postevent::RunClosed, postevent::SessionRowAppended>;
 
 // The kind of an event by name ("StartSession"), as the variant's index tells it.
 const char* eventName(const PostEvent& e);

@@ -1,9 +1,9 @@
 // The controller's flag-description files, found or imported at the
 // identification ("Локаторы признаков", "Распределение признаков"), and the
-// severity of the flags set, by the distribution file. The questions of the
-// identification move no stage of the post: they are asked one after the
-// other once the identification's event is handled, and the post goes on
-// meanwhile.
+// severity of the flags set, by the distribution file. What the post holds
+// of them, and the questions still to ask, are its state (moved by the
+// machine, postmachine.cpp): this unit reads the controller's identity and
+// the folder, and copies a file the operator imports.
 #include "postcontroller.h"
 
 #include "cp1251.h"
@@ -43,7 +43,7 @@ QString safeFilePart(const QString& s)
 
 } // namespace
 
-void PostController::identifyFiles()
+postevent::FlagFilesFound PostController::identifyFiles()
 {
     const QByteArray ident = m_image.block(BlkIdent);
     const auto* id = reinterpret_cast<const uint8_t*>(ident.constData());
@@ -58,12 +58,12 @@ void PostController::identifyFiles()
     // bound, alike where a name is made and where one is looked for: the name
     // fits the file system, and the file is found again.
     auto part = [](const QString& text) { return fileNameText(safeFilePart(text)); };
-    m_namePart = part(serial) + QStringLiteral(" ! ") + part(program) + QStringLiteral(" ! ") + part(build)
-                 + QStringLiteral(" ! [") + now.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"))
-                 + QStringLiteral("].ini");
-
-    m_s.locatorFile.clear();
-    m_s.distributionFile.clear();
+    postevent::FlagFilesFound found;
+    found.serial = serial;
+    found.build = build;
+    found.namePart = part(serial) + QStringLiteral(" ! ") + part(program) + QStringLiteral(" ! ") + part(build)
+                     + QStringLiteral(" ! [") + now.toString(QStringLiteral("dd_MM_yyyy_HH_mm_ss"))
+                     + QStringLiteral("].ini");
     reloadFlagFiles();                      // a new connection reads its files afresh
     QDir iniDir(m_env.iniDir);
     const QStringList files = iniDir.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
@@ -72,92 +72,41 @@ void PostController::identifyFiles()
         const bool belongs = f.contains(buildPart) && f.contains(serialPart);
         if (f.contains(QStringLiteral("Локаторы признаков"))) {
             if (belongs)
-                m_s.locatorFile = iniDir.filePath(f);
+                found.locator = iniDir.filePath(f);
         } else if (f.contains(QStringLiteral("Распределение признаков"))) {
             if (belongs)
-                m_s.distributionFile = iniDir.filePath(f);
+                found.distribution = iniDir.filePath(f);
         }
     }
-    log(QStringLiteral("Зав.№:   %1").arg(serial));
-    log(QStringLiteral("Версия ПО: %1").arg(build));
-
-    // The questions are asked once the handler has returned, one after the
-    // other; the post goes on meanwhile.
-    m_imports.clear();
-    if (m_s.locatorFile.isEmpty())
-        m_imports.push_back(ImportKind::Locators);
-    if (m_s.distributionFile.isEmpty())
-        m_imports.push_back(ImportKind::Distribution);
-    if (!m_imports.empty() && !m_importAsked) {
-        m_importAsked = true;
-        later([this] { handle(postevent::NextImport{}); });
-    }
+    return found;
 }
 
-void PostController::nextImport()
+void PostController::copyFlagFile(const QString& from, const QString& to, bool convert)
 {
-    if (m_imports.empty() || m_s.linkIs<LinkOff>()) {
-        m_importAsked = false;
-        m_imports.clear();
+    reloadFlagFiles();
+    if (!convert) {
+        QFile::remove(to);
+        log(QFile::copy(from, to) ? QStringLiteral("Файл успешно скопирован") : QStringLiteral("Не удалось скопировать Файл"));
         return;
     }
-    m_importAsked = true;
-    if (m_imports.front() == ImportKind::Locators) {
-        emit importAsked(ImportKind::Locators, QStringLiteral("Отсутствует файл расшифровки локаторов признаков "));
-    } else {
-        log(QStringLiteral("Отсутствует файл распределения признаков"));
-        emit importAsked(ImportKind::Distribution, QStringLiteral("Отсутствует файл распределения признаков "));
+    // A flag list: a key of two characters after the first, the rest of the
+    // line its value, up to an empty line.
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        log(QStringLiteral("Не удалось скопировать Файл"));
+        return;
     }
-}
-
-void PostController::importAnswered(const postevent::ImportAnswer& e)
-{
-    if (m_imports.empty() || m_imports.front() != e.kind)
-        return;                               // not the question asked
-    m_imports.pop_front();
-    importFile(e.kind, e.yes, e.chosenFile);
-    nextImport();
-}
-
-void PostController::importFile(ImportKind kind, bool yes, const QString& chosen)
-{
-    QDir iniDir(m_env.iniDir);
-    if (kind == ImportKind::Locators && yes) {
-        log(QStringLiteral("Отсутствует файл локаторов признаков"));
-        const QString target = iniDir.filePath(QStringLiteral("Локаторы признаков ! ") + m_namePart);
-        m_s.locatorFile = target;
-        if (!chosen.isEmpty()) {
-            if (chosen.contains(QStringLiteral(".ini"))) {
-                QFile::remove(target);
-                log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
-                                                : QStringLiteral("Не удалось скопировать Файл"));
-            } else {
-                QFile in(chosen);
-                QFile out(target);
-                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    out.write(toCp1251(QStringLiteral("[Локаторы признаков]")) + "\r\n");
-                    while (!in.atEnd()) {
-                        QByteArray line = in.readLine();
-                        if (line.size() >= 2 && (line.at(1) == '\n' || line.at(1) == '\r'))
-                            break;
-                        const QByteArray key = line.mid(1, 2);
-                        const QByteArray value = line.mid(3);
-                        out.write(key + " = " + value);
-                    }
-                    log(QStringLiteral("Файл успешно скопирован"));
-                } else {
-                    log(QStringLiteral("Не удалось скопировать Файл"));
-                }
-            }
-        }
-    } else if (kind == ImportKind::Distribution && yes && !chosen.isEmpty()) {
-        m_s.distributionFile = chosen;
-        reloadFlagFiles();
-        const QString target = iniDir.filePath(QStringLiteral("Распределение признаков ! ") + m_namePart);
-        QFile::remove(target);
-        log(QFile::copy(chosen, target) ? QStringLiteral("Файл успешно скопирован")
-                                        : QStringLiteral("Не удалось скопировать Файл"));
+    out.write(toCp1251(QStringLiteral("[Локаторы признаков]")) + "\r\n");
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        if (line.size() >= 2 && (line.at(1) == '\n' || line.at(1) == '\r'))
+            break;
+        const QByteArray key = line.mid(1, 2);
+        const QByteArray value = line.mid(3);
+        out.write(key + " = " + value);
     }
+    log(QStringLiteral("Файл успешно скопирован"));
 }
 
 void PostController::reloadFlagFiles()
@@ -173,22 +122,23 @@ int PostController::severity()
 int PostController::severity(const std::array<uint32_t, 9>& status)
 {
     SeverityCache& c = m_sev;
-    if (m_s.distributionFile.isEmpty())
+    const QString& file = m_s.files.distribution;
+    if (file.isEmpty())
         return 0;
     // The file is read again when it changed (its modification time and
     // size are looked at on every poll: an edited file takes effect at the
     // next poll), when another file becomes the post's, or when asked to
     // (reloadFlagFiles()).
-    const QFileInfo info(m_s.distributionFile);
+    const QFileInfo info(file);
     const QDateTime modified = info.lastModified();
     const qint64 size = info.size();
-    if (!c.loaded || c.path != m_s.distributionFile || c.modified != modified || c.size != size) {
-        c.path = m_s.distributionFile;
+    if (!c.loaded || c.path != file || c.modified != modified || c.size != size) {
+        c.path = file;
         c.loaded = true;
         c.modified = modified;
         c.size = size;
         c.classes.clear();
-        IniFile ini(m_s.distributionFile);
+        IniFile ini(file);
         for (int b = 1; b <= 3; ++b) {
             const QString sec = QStringLiteral("Button%1").arg(b);
             for (char g : kGroupLetters)

@@ -31,12 +31,14 @@ public:
         m_link.handle = h;
         params.applyTo(m_link);
         m_link.abortFlag = false;
+        m_link.finishFlag = false;
         m_portOpen = true;
         return true;
     }
 
     PostWorker* startWorker(int post, DataImage* image, const QString& dbFile, QObject* receiver,
-                            std::function<void(PostWorker*, int)> onReport) override
+                            std::function<void(PostWorker*, int)> onReport,
+                            std::function<void(PostWorker*)> onEnded) override
     {
         auto* w = new TmyThread(post);
         w->setLink(&m_link);
@@ -46,6 +48,12 @@ public:
                          [wp = QPointer<TmyThread>(w), onReport = std::move(onReport)](int result) {
                              if (wp)
                                  onReport(wp.data(), result);
+                         },
+                         Qt::QueuedConnection);
+        QObject::connect(w, &QThread::finished, receiver,
+                         [wp = QPointer<TmyThread>(w), onEnded = std::move(onEnded)] {
+                             if (wp)
+                                 onEnded(wp.data());
                          },
                          Qt::QueuedConnection);
         w->queueCommand(CmdIdent);
@@ -73,6 +81,7 @@ public:
         }
         m_link.ClosePort();
         m_link.abortFlag = false;
+        m_link.finishFlag = false;
         m_portOpen = false;
     }
 

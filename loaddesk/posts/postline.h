@@ -25,10 +25,13 @@ public:
     // Starts a worker of post `post` on the open port, over the post's data
     // image and database, with the identification (command 0) queued as its
     // first step. Its reports reach onReport on the receiver's thread, queued
-    // (never after the receiver is gone, nor for a worker already freed).
-    // Null, with the port closed, when the worker could not be started.
+    // (never after the receiver is gone, nor for a worker already freed);
+    // onEnded, likewise, once the worker has ended (after requestFinish() or
+    // a stop). Null, with the port closed, when the worker could not be
+    // started.
     virtual PostWorker* startWorker(int post, DataImage* image, const QString& dbFile, QObject* receiver,
-                                    std::function<void(PostWorker*, int)> onReport) = 0;
+                                    std::function<void(PostWorker*, int)> onReport,
+                                    std::function<void(PostWorker*)> onEnded) = 0;
     // Stops the worker (if any), joins it and closes the port.
     virtual void stop(PostWorker* worker) = 0;
     // A stopped worker is freed once its last report has been taken.

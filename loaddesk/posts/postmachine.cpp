@@ -12,6 +12,8 @@ bool PostStage::modeKnown() const
         return s->modeKnown;
     if (const auto* s = std::get_if<Working>(&link))
         return s->modeKnown;
+    if (const auto* s = std::get_if<Finishing>(&link))
+        return s->modeKnown;
     return false;
 }
 
@@ -20,6 +22,13 @@ bool PostStage::identified() const
     if (const auto* s = std::get_if<Lost>(&link))
         return s->identified;
     return linkIs<Working>();
+}
+
+bool PostStage::reportsTaken() const
+{
+    if (const auto* s = std::get_if<Finishing>(&link))
+        return s->identified;
+    return identified();
 }
 
 const SessionData* PostStage::sessionData() const
@@ -135,8 +144,8 @@ std::optional<ControllerClock::Step> clockStepOf(const PostStage& s, const PostE
         tag = &r->tag;
     else if (const auto* r = std::get_if<postevent::CorrectionRead>(&e))
         tag = &r->tag;
-    if (!tag)
-        return std::nullopt;
+    if (!tag || tag->late)
+        return std::nullopt;                // an entry booked before: no reading of the clock now
     return clock.read(tag->seconds, tag->readAtMs);
 }
 
@@ -162,24 +171,26 @@ unsigned partsOf(size_t kind)
         /* ConnectTick */ LinkPart,
         /* NewSettings */ LinkPart,
         /* Connected */ LinkPart,
+        /* WorkerEnded */ LinkPart,
         /* FieldTyped */ 0,
         /* StartSession */ SessionPart,
         /* EndSession */ SessionPart | RunPart,
-        /* WriteRate */ LinkPart,
+        /* WriteRate */ RatePart,
         /* Correct */ CorrectionPart,
+        /* FlagFilesFound */ 0,
         /* ImportAnswer */ 0,
         /* NextImport */ 0,
         /* CommandFailed */ LinkPart,
         /* Polled */ LinkPart | SessionPart | RunPart,
         /* PollFailed */ LinkPart,
-        /* Identified */ LinkPart | ReportPart | SessionPart | RunPart | CorrectionPart,
+        /* Identified */ LinkPart | ReportPart | SessionPart | RunPart | CorrectionPart | RatePart,
         /* RateRead */ LinkPart,
         /* FlowRead */ LinkPart | ReportPart | RunPart,
         /* StartDone */ LinkPart | RunPart,
         /* RunRead */ LinkPart | RunPart,
         /* RunNotEnded */ LinkPart | RunPart,
         /* RunUnavailable */ LinkPart | RunPart,
-        /* RateWritten */ LinkPart,
+        /* RateWritten */ LinkPart | RatePart,
         /* StopDone */ LinkPart | RunPart,
         /* DiagnosticsRead */ LinkPart | ReportPart,
         /* StartEntryWritten */ LinkPart | SessionPart,
@@ -190,6 +201,7 @@ unsigned partsOf(size_t kind)
         /* CorrectionRead */ LinkPart | SessionPart | RunPart | CorrectionPart,
         /* TagArchiveRefused */ LinkPart,
         /* WorkerFree */ RunPart | CorrectionPart,
+        /* WorkerIdle */ 0,
         /* RunClosed */ SessionPart,
         /* SessionRowAppended */ SessionPart,
     };
@@ -205,12 +217,12 @@ unsigned partsOf(const PostEvent& e)
 const char* eventName(size_t kind)
 {
     static const char* const names[] = {
-        "Start", "Shutdown", "ConnectTick", "NewSettings", "Connected", "FieldTyped", "StartSession",
-        "EndSession", "WriteRate", "Correct", "ImportAnswer", "NextImport", "CommandFailed", "Polled",
-        "PollFailed", "Identified", "RateRead", "FlowRead", "StartDone", "RunRead", "RunNotEnded",
-        "RunUnavailable", "RateWritten", "StopDone", "DiagnosticsRead", "StartEntryWritten", "EndEntryWritten",
-        "CorrectionWritten", "StartEntryRead", "EndEntryRead", "CorrectionRead", "TagArchiveRefused",
-        "WorkerFree", "RunClosed", "SessionRowAppended",
+        "Start", "Shutdown", "ConnectTick", "NewSettings", "Connected", "WorkerEnded", "FieldTyped",
+        "StartSession", "EndSession", "WriteRate", "Correct", "FlagFilesFound", "ImportAnswer", "NextImport",
+        "CommandFailed", "Polled", "PollFailed", "Identified", "RateRead", "FlowRead", "StartDone", "RunRead",
+        "RunNotEnded", "RunUnavailable", "RateWritten", "StopDone", "DiagnosticsRead", "StartEntryWritten",
+        "EndEntryWritten", "CorrectionWritten", "StartEntryRead", "EndEntryRead", "CorrectionRead",
+        "TagArchiveRefused", "WorkerFree", "WorkerIdle", "RunClosed", "SessionRowAppended",
     };
     static_assert(std::size(names) == kEventKinds, "every event kind has its name");
     return kind < kEventKinds ? names[kind] : "?";
@@ -223,20 +235,61 @@ const char* eventName(const PostEvent& e)
 
 namespace {
 
-// The post's data take what an event tells, once its transitions are known
-// (`n` holds the new stages).
-void takeData(PostStage& n, const PostEvent& ev)
+// A tag entry read back is the one the stage wrote, as far as the post
+// knows: looked for and found, or written by this worker just before.
+bool ownEntry(bool written, bool entryFound)
+{
+    return written || entryFound;
+}
+
+// The next flag-file question, or none left (the post is shut down, or all
+// are answered).
+void askNext(PostStage& n, Effects& fx)
+{
+    FlagFiles& f = n.files;
+    if (f.questions.empty() || n.linkIs<LinkOff>()) {
+        f.questions.clear();
+        f.asking = false;
+        return;
+    }
+    f.asking = true;
+    if (f.questions.front() == ImportKind::Locators) {
+        fx << effect::AskImport{ImportKind::Locators, QStringLiteral("Отсутствует файл расшифровки локаторов признаков ")};
+    } else {
+        fx.log(QStringLiteral("Отсутствует файл распределения признаков"));
+        fx << effect::AskImport{ImportKind::Distribution, QStringLiteral("Отсутствует файл распределения признаков ")};
+    }
+}
+
+// A flag file imported on the operator's "yes" (the question answered).
+void import(PostStage& n, const postevent::ImportAnswer& e, Effects& fx)
+{
+    FlagFiles& f = n.files;
+    const QString dir = e.iniDir.isEmpty() || e.iniDir.endsWith(QLatin1Char('/')) ? e.iniDir : e.iniDir + QLatin1Char('/');
+    if (e.kind == ImportKind::Locators && e.yes) {
+        fx.log(QStringLiteral("Отсутствует файл локаторов признаков"));
+        // The post's locator file from now on, also when none is chosen.
+        f.locator = dir + QStringLiteral("Локаторы признаков ! ") + f.namePart;
+        if (!e.chosenFile.isEmpty())
+            fx << effect::CopyFlagFile{e.chosenFile, f.locator, !e.chosenFile.contains(QStringLiteral(".ini"))};
+    } else if (e.kind == ImportKind::Distribution && e.yes && !e.chosenFile.isEmpty()) {
+        // The chosen file is the post's at once; a copy is kept under the controller's name.
+        f.distribution = e.chosenFile;
+        fx << effect::CopyFlagFile{e.chosenFile, dir + QStringLiteral("Распределение признаков ! ") + f.namePart, false};
+    }
+}
+
+} // namespace
+
+void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx)
 {
     using namespace postevent;
-    // Every reading of the controller's clock is followed, a step or not.
-    if (const auto* p = std::get_if<Polled>(&ev))
-        n.clock.read(p->status[6], p->readAtMs);
-    else if (const auto* r = std::get_if<StartEntryRead>(&ev))
-        n.clock.read(r->tag.seconds, r->tag.readAtMs);
-    else if (const auto* r = std::get_if<EndEntryRead>(&ev))
-        n.clock.read(r->tag.seconds, r->tag.readAtMs);
-    else if (const auto* r = std::get_if<CorrectionRead>(&ev))
-        n.clock.read(r->tag.seconds, r->tag.readAtMs);
+    // Every reading of the controller's clock is followed, a step or not (an
+    // entry booked before is no reading of it).
+    auto readClock = [&](const TagTime& t) {
+        if (!t.late)
+            n.clock.read(t.seconds, t.readAtMs);
+    };
     std::visit(Overloaded{
                    [&](const FieldTyped& e) {
                        if (e.field == PostField::Plate)
@@ -245,6 +298,7 @@ void takeData(PostStage& n, const PostEvent& ev)
                            n.typedMass = e.text;
                    },
                    [&](const Polled& e) {
+                       n.clock.read(e.status[6], e.readAtMs);
                        n.status = e.status;
                        n.controllerMode = semiAutomatic(e.status);
                        if (controllerIdle(e.status))
@@ -263,14 +317,95 @@ void takeData(PostStage& n, const PostEvent& ev)
                        if (const auto* starting = std::get_if<SessionStarting>(&n.session))
                            n.plate = starting->plate;
                    },
-                   [&](const StartEntryRead& e) { n.tagTime = e.tag.time; },
-                   [&](const EndEntryRead& e) { n.tagTime = e.tag.time; },
+                   [&](const StartEntryRead& e) {
+                       // The session's start, when the entry is its own.
+                       const auto* starting = std::get_if<SessionStarting>(&s.session);
+                       if (!ownEntry(starting && starting->written, e.entryFound))
+                           return;
+                       readClock(e.tag);
+                       n.tagTime = e.tag.time;
+                   },
+                   [&](const EndEntryRead& e) {
+                       const auto* closing = std::get_if<SessionClosing>(&s.session);
+                       if (!ownEntry(closing && closing->written, e.entryFound))
+                           return;
+                       readClock(e.tag);
+                       n.tagTime = e.tag.time;
+                   },
+                   [&](const CorrectionRead& e) {
+                       const auto* writing = std::get_if<CorrectionWriting>(&s.correction);
+                       if (ownEntry(writing && writing->written, e.entryFound))
+                           readClock(e.tag);
+                   },
+                   // ---- the flag files and their questions
+                   [&](const FlagFilesFound& e) {
+                       FlagFiles& f = n.files;
+                       f.locator = e.locator;
+                       f.distribution = e.distribution;
+                       f.namePart = e.namePart;
+                       fx.log(QStringLiteral("Зав.№:   %1").arg(e.serial));
+                       fx.log(QStringLiteral("Версия ПО: %1").arg(e.build));
+                       // The questions are asked once the event is handled,
+                       // one after the other; the post goes on meanwhile.
+                       f.questions.clear();
+                       if (f.locator.isEmpty())
+                           f.questions.push_back(ImportKind::Locators);
+                       if (f.distribution.isEmpty())
+                           f.questions.push_back(ImportKind::Distribution);
+                       if (!f.questions.empty() && !f.asking) {
+                           f.asking = true;
+                           fx << effect::Later{NextImport{}};
+                       }
+                   },
+                   [&](const NextImport&) { askNext(n, fx); },
+                   [&](const ImportAnswer& e) {
+                       FlagFiles& f = n.files;
+                       if (f.questions.empty() || f.questions.front() != e.kind)
+                           return;                   // not the question asked
+                       f.questions.erase(f.questions.begin());
+                       import(n, e, fx);
+                       askNext(n, fx);
+                   },
+                   // ---- the requests that wait
+                   [&](const WorkerIdle&) {
+                       if (n.waiting.empty() || !s.workerTakes())
+                           return;
+                       const Order first = n.waiting.front();
+                       n.waiting.erase(n.waiting.begin());
+                       fx.send(first.command, effect::Send::Waited, first.data);
+                   },
                    [](const auto&) {},
                },
                ev);
 }
 
-} // namespace
+void takeEffects(PostStage& n, const Effects& effects)
+{
+    using namespace effect;
+    for (const Effect& fx : effects.list) {
+        std::visit(Overloaded{
+                       [&](const Tell& t) { n.told.set(t.what, t.on); },
+                       [&](const NewRun&) { n.told.newRun(); },
+                       [&](const Field& f) {
+                           // What the field holds now.
+                           if (f.field == PostField::Plate)
+                               n.typedPlate = f.text;
+                           else if (f.field == PostField::Mass)
+                               n.typedMass = f.text;
+                       },
+                       [&](const Command& c) {
+                           if (c.how == Send::Request || c.how == Send::Again)
+                               n.waiting.push_back(Order{c.command, c.data});
+                       },
+                       // A worker that goes takes nothing more: what waited
+                       // for it is asked again, by its stage, of the next.
+                       [&](const DropWorker&) { n.waiting.clear(); },
+                       [&](const StopPost&) { n.waiting.clear(); },
+                       [](const auto&) {},
+                   },
+                   fx);
+    }
+}
 
 std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why)
 {
@@ -293,6 +428,7 @@ std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why)
     PartResult<SessionStage> session;
     PartResult<RunStage> run;
     PartResult<CorrectionStage> correction;
+    PartResult<RateStage> rate;
     if (parts & LinkPart && !(link = linkStep(s, e)))
         return refused("link", QLatin1String(stageName(s.link)));
     if (parts & ReportPart && !(report = reportStep(s, e)))
@@ -303,6 +439,8 @@ std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why)
         return refused("run", QLatin1String(stageName(s.run)));
     if (parts & CorrectionPart && !(correction = correctionStep(s, e)))
         return refused("correction", QLatin1String(stageName(s.correction)));
+    if (parts & RatePart && !(rate = rateStep(s, e)))
+        return refused("rate write", QLatin1String(stageName(s.rateWrite)));
     if (link)
         take(m.state.link, link);
     if (report)
@@ -313,7 +451,10 @@ std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why)
         take(m.state.run, run);
     if (correction)
         take(m.state.correction, correction);
-    takeData(m.state, e);
+    if (rate)
+        take(m.state.rateWrite, rate);
+    dataStep(s, e, m.state, m.effects);
+    takeEffects(m.state, m.effects);
     return m;
 }
 
@@ -340,7 +481,7 @@ Controls controlsOf(const PostStage& s)
 
 const char* stageName(const LinkStage& s)
 {
-    static constexpr const char* names[] = {"Off", "Connecting", "Refused", "Lost", "Working"};
+    static constexpr const char* names[] = {"Off", "Connecting", "Refused", "Lost", "Working", "Finishing"};
     return names[s.index()];
 }
 const char* stageName(const SessionStage& s)
@@ -362,6 +503,11 @@ const char* stageName(const ReportStage& s)
 const char* stageName(const CorrectionStage& s)
 {
     static constexpr const char* names[] = {"None", "Waiting", "Writing"};
+    return names[s.index()];
+}
+const char* stageName(const RateStage& s)
+{
+    static constexpr const char* names[] = {"None", "Writing"};
     return names[s.index()];
 }
 
@@ -403,6 +549,9 @@ QString stageData(const LinkStage& s)
                               return QStringLiteral("modeKnown=%1 identified=%2").arg(int(l.modeKnown)).arg(int(l.identified));
                           },
                           [](const Working& w) { return QStringLiteral("modeKnown=%1").arg(int(w.modeKnown)); },
+                          [](const Finishing& f) {
+                              return QStringLiteral("modeKnown=%1 identified=%2").arg(int(f.modeKnown)).arg(int(f.identified));
+                          },
                           [](const auto&) { return QString(); },
                       },
                       s);
@@ -438,7 +587,11 @@ QString stageData(const RunStage& s)
                           [](const Odorizing& t) { return text(t.bounds); },
                           [](const Stopping& t) { return text(t.chain); },
                           [](const Reading& t) {
-                              return QStringLiteral("%1 tries=%2 askedAtMs=%3").arg(text(t.chain)).arg(t.tries).arg(t.askedAtMs);
+                              return QStringLiteral("%1 tries=%2 askedAtMs=%3 closing=%4")
+                                  .arg(text(t.chain))
+                                  .arg(t.tries)
+                                  .arg(t.askedAtMs)
+                                  .arg(int(t.closing));
                           },
                           [](const AwaitingEnd& t) {
                               return QStringLiteral("%1 tries=%2 askedAtMs=%3").arg(text(t.chain)).arg(t.tries).arg(t.askedAtMs);
@@ -452,6 +605,15 @@ QString stageData(const ReportStage& s)
 {
     if (const auto* d = std::get_if<ReportDiagnostics>(&s))
         return QStringLiteral("sessionRow=%1 mode=%2").arg(d->sessionRow).arg(d->mode);
+    if (const auto* f = std::get_if<ReportFlow>(&s))
+        return QStringLiteral("sessionRow=%1").arg(f->sessionRow);
+    return QString();
+}
+
+QString stageData(const RateStage& s)
+{
+    if (const auto* w = std::get_if<RateWriting>(&s))
+        return QStringLiteral("value=%1").arg(double(w->times1000));
     return QString();
 }
 
@@ -479,6 +641,8 @@ QString describe(const PostStage& s)
         text += QStringLiteral(", report %1").arg(QLatin1String(stageName(s.report)));
     if (!s.correctionIs<NoCorrection>())
         text += QStringLiteral(", correction %1").arg(QLatin1String(stageName(s.correction)));
+    if (!s.rateWriteIs<NoRateWrite>())
+        text += QStringLiteral(", rate %1").arg(QLatin1String(stageName(s.rateWrite)));
     return text;
 }
 
@@ -491,15 +655,54 @@ QString describeData(const PostStage& s)
                        one("session", stageName(s.session), stageData(s.session)),
                        one("run", stageName(s.run), stageData(s.run)),
                        one("report", stageName(s.report), stageData(s.report)),
-                       one("correction", stageName(s.correction), stageData(s.correction))}
+                       one("correction", stageName(s.correction), stageData(s.correction)),
+                       one("rate", stageName(s.rateWrite), stageData(s.rateWrite))}
         .join(QStringLiteral(", "));
+}
+
+const char* toldName(Told t)
+{
+    static const char* const names[] = {"Failure0", "Failure1", "Failure2", "Failure3", "Failure4", "Failure5",
+                                        "Failure6", "Failure7", "Failure8", "Failure9", "PollFailure", "LinkText",
+                                        "RunEndMissing", "SettingsRefused", "WorkerNotStarted", "UnauthorisedShown",
+                                        "Ready", "OdorBegun", "Unauthorised", "ReadyRemoved", "PlatePrompt",
+                                        "PlateRead"};
+    static_assert(std::size(names) == size_t(Told::Count), "every told flag has its name");
+    return size_t(t) < size_t(Told::Count) ? names[size_t(t)] : "?";
+}
+
+QString dataText(const PostStage& s)
+{
+    QStringList told;
+    for (size_t i = 0; i < size_t(Told::Count); ++i)
+        if (s.told.flags[i])
+            told << QLatin1String(toldName(Told(i)));
+    QStringList waiting;
+    for (const Order& o : s.waiting)
+        waiting << orderText(o.command, o.data);
+    QStringList questions;
+    for (ImportKind k : s.files.questions)
+        questions << (k == ImportKind::Locators ? QStringLiteral("locators") : QStringLiteral("distribution"));
+    return QStringLiteral("clock=%1; mode=%2; rate=%3; flow=%4; status8=%5; plate=%6; tag=%7; idleClock=%8; "
+                          "canBook=%9; typed=%10/%11; files=%12|%13|%14; questions=%15; asking=%16; told=%17; "
+                          "waiting=%18")
+        .arg(s.clock.known ? QString::number(s.clock.seconds) : QStringLiteral("-"))
+        .arg(s.controllerMode)
+        .arg(double(s.rate))
+        .arg(double(s.flow))
+        .arg(s.status[8], 0, 16)
+        .arg(s.plate, s.tagTime.toString(Qt::ISODate))
+        .arg(s.lastIdleClock)
+        .arg(int(s.canBook))
+        .arg(s.typedPlate, s.typedMass, s.files.locator, s.files.distribution, s.files.namePart,
+             questions.join(QLatin1Char(',')))
+        .arg(int(s.files.asking))
+        .arg(told.join(QLatin1Char(',')), waiting.join(QLatin1Char(',')));
 }
 
 // ---- effects as text ------------------------------------------------------------------------
 
-namespace {
-
-QString commandText(uint8_t command, const CommandData& d)
+QString orderText(uint8_t command, const CommandData& d)
 {
     QString t = QString::number(command);
     if (command == CmdWriteTag || command == CmdReadTag)
@@ -514,8 +717,16 @@ QString commandText(uint8_t command, const CommandData& d)
         t += QStringLiteral(" closing the run");
     if (d.rateTimes1000)
         t += QStringLiteral(" %1").arg(double(*d.rateTimes1000));
+    if (command == CmdReadTag && d.writeBuffer)
+        t += QStringLiteral(" for ") + text(*d.writeBuffer);
+    if (d.lateRead)
+        t += QStringLiteral(" late");
+    if (d.mayBeMissing)
+        t += QStringLiteral(" or missing");
     return t;
 }
+
+namespace {
 
 QString tableName(effect::Table t)
 {
@@ -540,6 +751,12 @@ QString columnsText(const QVariantMap& columns)
     return t.join(QLatin1Char(' '));
 }
 
+QString fieldName(PostField f)
+{
+    static const char* const names[] = {"rate", "plate", "mass", "odorant mass", "odorant conc"};
+    return QLatin1String(names[int(f)]);
+}
+
 QString rowText(const PostRow& r)
 {
     return QStringLiteral("%1..%2 %3")
@@ -554,31 +771,43 @@ QString effectText(const Effect& fx)
     return std::visit(
         Overloaded{
             [](const Command& c) {
-                static const char* const how[] = {"", " (request)", " (instead of the start)", " (again)"};
-                return commandText(c.command, c.data) + QLatin1String(how[int(c.how)]);
+                static const char* const how[] = {"", " (request)", " (instead of the start)", " (again)", " (waited)"};
+                return orderText(c.command, c.data) + QLatin1String(how[int(c.how)]);
             },
             [](const Done&) { return QStringLiteral("done"); },
             [](const LinkValues&) { return QStringLiteral("link values"); },
             [](const Log& l) { return QStringLiteral("log ") + l.text; },
             [](const DbError& l) { return QStringLiteral("db error ") + l.text; },
             [](const Message& m) { return QStringLiteral("message ") + m.text; },
-            [](const State& s) { return QStringLiteral("state %1").arg(int(s.shown)); },
+            [](const State& s) {
+                static const char* const shown[] = {"no link", "alarm", "warning", "normal"};
+                return QStringLiteral("state ") + QLatin1String(shown[int(s.shown)]);
+            },
             [](const NoLink&) { return QStringLiteral("no link"); },
-            [](const Lamp& l) { return QStringLiteral("lamp %1 %2").arg(int(l.lamp)).arg(int(l.colour)); },
-            [](const Field& f) { return QStringLiteral("field %1 %2").arg(int(f.field)).arg(f.text); },
-            [](const Focus& f) { return QStringLiteral("focus %1").arg(int(f.field)); },
+            [](const Lamp& l) {
+                static const char* const lamps[] = {"mode", "odor", "ready"};
+                static const char* const colours[] = {"silver", "green", "yellow", "red"};
+                return QStringLiteral("lamp %1 %2").arg(QLatin1String(lamps[int(l.lamp)]), QLatin1String(colours[int(l.colour)]));
+            },
+            [](const Field& f) { return QStringLiteral("field %1 = %2").arg(fieldName(f.field), f.text); },
+            [](const Focus& f) { return QStringLiteral("focus ") + fieldName(f.field); },
             [](const PlateWarning& w) { return QStringLiteral("warning ") + w.text; },
             [](const RateCheck&) { return QStringLiteral("rate check"); },
             [](const Refusal& r) { return QStringLiteral("box ") + r.text; },
-            [](const Tell& t) { return QStringLiteral("tell %1 %2").arg(int(t.what)).arg(int(t.on)); },
+            [](const Tell& t) { return QStringLiteral("tell %1%2").arg(QLatin1String(toldName(t.what)), t.on ? "" : " off"); },
             [](const NewRun&) { return QStringLiteral("new run"); },
             [](const StartTimer&) { return QStringLiteral("start timer"); },
             [](const StopTimer&) { return QStringLiteral("stop timer"); },
             [](const DropWorker&) { return QStringLiteral("drop worker"); },
             [](const StopPost&) { return QStringLiteral("stop post"); },
+            [](const FinishWorker&) { return QStringLiteral("finish worker"); },
             [](const Connect&) { return QStringLiteral("connect"); },
             [](const ShowRefused& r) { return QStringLiteral("refused ") + r.why; },
             [](const IdentifyFiles&) { return QStringLiteral("identify files"); },
+            [](const AskImport& a) { return QStringLiteral("ask ") + a.text.trimmed(); },
+            [](const CopyFlagFile& c) {
+                return QStringLiteral("%1 %2 > %3").arg(c.convert ? QStringLiteral("convert") : QStringLiteral("copy"), c.from, c.to);
+            },
             [](const AppendRun& a) { return QStringLiteral("append run ") + rowText(a.row); },
             [](const AppendSession& a) { return QStringLiteral("append session ") + rowText(a.row); },
             [](const Update& u) {
@@ -592,6 +821,7 @@ QString effectText(const Effect& fx)
             [](const DiagnosticsDone& d) { return QStringLiteral("diagnostics of #%1").arg(d.sessionRow); },
             [](const MakeTable& t) { return QStringLiteral("make %1 table").arg(tableName(t.table)); },
             [](const Then& t) { return QStringLiteral("then ") + QLatin1String(eventName(t.event)); },
+            [](const Later& t) { return QStringLiteral("later ") + QLatin1String(eventName(t.event)); },
         },
         fx);
 }

@@ -6,10 +6,10 @@
 // the window: the post controller gathers what an event needs, takes the
 // new state and carries the effects out.
 //
-// The transitions live with their concern: the link in postconnection.cpp,
-// the run in postruns.cpp, the session and the report chain in
-// postsession.cpp, the corrections in postcorrections.cpp; this unit puts
-// them together.
+// The transitions live with their concern: the link and the rate write in
+// postconnection.cpp, the run in postruns.cpp, the session and the report
+// chain in postsession.cpp, the corrections in postcorrections.cpp; this
+// unit puts them together with what the post's data take from an event.
 #include "posteffects.h"
 #include "postevents.h"
 #include "poststate.h"
@@ -37,6 +37,7 @@ enum PostPart : unsigned {
     SessionPart = 1u << 2,
     RunPart = 1u << 3,
     CorrectionPart = 1u << 4,
+    RatePart = 1u << 5,
 };
 // The parts an event moves (none: it tells the post's data only).
 unsigned partsOf(const PostEvent& e);
@@ -49,17 +50,29 @@ PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& e);
 PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& e);
 PartResult<RunStage> runStep(const PostStage& s, const PostEvent& e);
 PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& e);
+PartResult<RateStage> rateStep(const PostStage& s, const PostEvent& e);
 
 // The whole post moved by an event: the parts it concerns move by their
 // transitions from the same state, their effects in the order link, report
-// chain, session, run, correction; the post's data take what the event
-// tells. None (with *why) when a part refuses the pair: nothing moves.
+// chain, session, run, correction, rate write; then the post's data take
+// what the event tells (an event that moves no part gives its effects
+// there: a field typed, the flag files and their questions, a waiting
+// request given to a free worker), and what the effects change of the
+// state: what is told once (effect::Tell, effect::NewRun), the fields as
+// typed (effect::Field), the requests that wait (effect::Command asked as a
+// request or again; cleared when the worker goes). None (with *why) when a
+// part refuses the pair: nothing moves.
 struct Moved {
     PostStage state;
     Effects effects;
     QString error;      // the operator's input not taken
 };
 std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why = nullptr);
+// What the post's data take from an event (the stages already moved in `n`),
+// and the effects of an event that moves no part.
+void dataStep(const PostStage& s, const PostEvent& e, PostStage& n, Effects& fx);
+// What the effects change of the state `n`.
+void takeEffects(PostStage& n, const Effects& fx);
 
 // The post's controls enabled in a state: computed after every event.
 // writeRate: "Записать" may be pressed (the window also compares the rate
@@ -99,11 +112,22 @@ const char* stageName(const SessionStage& s);
 const char* stageName(const RunStage& s);
 const char* stageName(const ReportStage& s);
 const char* stageName(const CorrectionStage& s);
+const char* stageName(const RateStage& s);
 QString stageData(const LinkStage& s);
 QString stageData(const SessionStage& s);
 QString stageData(const RunStage& s);
 QString stageData(const ReportStage& s);
 QString stageData(const CorrectionStage& s);
+QString stageData(const RateStage& s);
+// The post's data beside its stages, as text (for comparing moves), its
+// fields "name=value" apart by "; ": the clock, the mode, rate and flow, the
+// plate and tag time, the files and their questions, the fields as typed,
+// what is told, the requests waiting.
+QString dataText(const PostStage& s);
+// An order for the worker as text: "8 start 0:А123ВС77", "4 closing the run".
+QString orderText(uint8_t command, const CommandData& d);
+// What is told once, by name ("UnauthorisedShown").
+const char* toldName(Told t);
 
 // std::visit over a set of lambdas.
 template <class... F> struct Overloaded : F... { using F::operator()...; };

@@ -34,9 +34,8 @@ RunStage settled(const RunChain& chain)
     return RunIdle{};
 }
 
-// The run's read (4) asked for at the steady clock's nowMs.
-Reading readRun(const PostStage& s, const RunChain& chain, int tries, qint64 nowMs, Effects& fx, effect::Send how,
-                int delayMs = 0, bool closeOpenRun = false)
+// The run's read (4) of a chain.
+CommandData runReadData(const PostStage& s, const RunChain& chain, int delayMs, bool closeOpenRun)
 {
     CommandData d;
     d.sessionStart = s.tagTime;
@@ -44,8 +43,15 @@ Reading readRun(const PostStage& s, const RunChain& chain, int tries, qint64 now
     d.endNotBefore = chain.bounds.endNotBefore;
     d.delayMs = delayMs;
     d.closeOpenRun = closeOpenRun;
-    fx.send(CmdReadRun, how, d);
-    return Reading{chain, tries, nowMs};
+    return d;
+}
+
+// The run's read (4) asked for at the steady clock's nowMs.
+Reading readRun(const PostStage& s, const RunChain& chain, int tries, qint64 nowMs, Effects& fx, effect::Send how,
+                int delayMs = 0, bool closeOpenRun = false)
+{
+    fx.send(CmdReadRun, how, runReadData(s, chain, delayMs, closeOpenRun));
+    return Reading{chain, tries, nowMs, closeOpenRun};
 }
 
 // A step of the controller's clock during the run: a clock set back books
@@ -275,8 +281,9 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
             },
             [&](const WorkerFree& e) -> RunResult {
                 const auto* awaiting = std::get_if<AwaitingEnd>(&run);
-                // A correction waiting goes first.
-                if (!awaiting || s.correctionIs<CorrectionsWaiting>() || e.nowMs - awaiting->askedAtMs < 1000)
+                // A correction waiting goes first; a worker that ends is given nothing.
+                if (!awaiting || s.correctionIs<CorrectionsWaiting>() || e.nowMs - awaiting->askedAtMs < 1000
+                    || !s.workerTakes())
                     return to(run);
                 // The run's end may be booked by now. When the session is
                 // already ending, a few tries are waited for and then the run
@@ -291,13 +298,16 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
                 if (!s.sessionIs<SessionOpen>())
                     return to(run);             // the session's part says what becomes of it
                 Effects fx;
+                // The stop takes the place of a start the worker has not
+                // done yet; else it waits its turn.
+                const effect::Send stop = e.startQueued ? effect::Send::InsteadOfStart : effect::Send::Request;
                 if (const auto* asked = std::get_if<StartAsked>(&run)) {
                     // The stop is followed by the run's read, which closes the session.
-                    fx.send(CmdStop, effect::Send::InsteadOfStart);
+                    fx.send(CmdStop, stop);
                     return to(Stopping{RunChain{asked->bounds, false, false}}, fx);
                 }
                 if (const auto* o = std::get_if<Odorizing>(&run)) {
-                    fx.send(CmdStop, effect::Send::InsteadOfStart);
+                    fx.send(CmdStop, stop);
                     return to(Stopping{RunChain{o->bounds, false, false}}, fx);
                 }
                 if (const auto* awaiting = std::get_if<AwaitingEnd>(&run)) {
@@ -384,9 +394,10 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
                 fx << effect::Then{RunClosed{}};
                 return to(settled(reading->chain), fx);
             },
-            [&](const FlowRead& e) -> RunResult {
-                // The flow of a run stopped by command 6 went into the session row.
-                if (!e.tables.lastSession || !s.flowDue())
+            [&](const FlowRead&) -> RunResult {
+                // The flow of a run stopped by command 6 went into its session's row.
+                const auto* flow = std::get_if<ReportFlow>(&s.report);
+                if (!flow || flow->sessionRow < 0 || !s.flowDue())
                     return to(run);
                 if (std::holds_alternative<RunStopped>(run))
                     return to(RunIdle{});
@@ -395,8 +406,18 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
                 return to(run);
             },
             [&](const Identified& e) -> RunResult {
-                // The commands of an earlier connection are gone with its
-                // worker: the run is taken up from the run table.
+                // A stop or a run's read given to an earlier worker is asked
+                // of this one (a run's end awaited is read again between the
+                // polls).
+                if (std::holds_alternative<Stopping>(run))
+                    return to(run, Effects().send(CmdStop, effect::Send::Again));
+                if (const auto* reading = std::get_if<Reading>(&run))
+                    return to(run, Effects().send(CmdReadRun, effect::Send::Again,
+                                                  runReadData(s, reading->chain, 0, reading->closing)));
+                if (std::holds_alternative<AwaitingEnd>(run))
+                    return to(run);
+                // The other commands of an earlier connection are gone with
+                // its worker: the run is taken up from the run table.
                 if (e.tables.openRun()) {
                     // A run was under way when the program (or the connection)
                     // stopped: its end is taken up as that of a run seen
@@ -406,8 +427,6 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
                 }
                 if (std::holds_alternative<StartAsked>(run))
                     return to(RunIdle{});       // the start never reached the controller
-                if (const RunChain* c = chainOf(run))
-                    return to(settled(*c));
                 return to(run);
             },
             // The tag entries read back: the controller's clock (above).

@@ -35,8 +35,9 @@ ReportResult toReport(ReportStage stage, Effects fx = {})
 // The session's end, once its last run is booked (run way) or at once (idle
 // way): the session row `last` is closed with the LPG mass typed (its end,
 // until the end entry's time is read back, the controller's clock now), and
-// its end entry goes to the controller's tag archive (8). The entry, and
-// the effects.
+// its end entry goes to the controller's tag archive (8): at the operator's
+// request (idle way), or as the next step of the run's read (run way). The
+// entry, and the effects.
 QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool runWay, const QDateTime& controllerNow,
                          Effects& fx)
 {
@@ -69,7 +70,7 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     CommandData cd;
     cd.writeBuffer = buf;
     cd.tagPurpose = TagPurpose::SessionEnd;
-    fx.send(CmdWriteTag, effect::Send::Request, cd);
+    fx.send(CmdWriteTag, runWay ? effect::Send::Next : effect::Send::Request, cd);
     // The session's end until its end entry's time is read back: the
     // controller's clock now.
     QVariantMap cols;
@@ -80,13 +81,21 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     return buf;
 }
 
-// The end entry's read-back (a tag entry of a session's end) again: the
-// command for it.
+// A session's end entry, for its write and its read-back (which looks for it).
 CommandData endEntryData(const QByteArray& entry)
 {
     CommandData d;
     d.writeBuffer = entry;
     d.tagPurpose = TagPurpose::SessionEnd;
+    return d;
+}
+
+// An entry's read-back asked of a new worker: booked before, and looked for
+// when its write is not known to have gone through.
+CommandData lateRead(CommandData d, bool written)
+{
+    d.lateRead = true;
+    d.mayBeMissing = !written;
     return d;
 }
 
@@ -181,34 +190,43 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 return to(SessionClosing{ending->session, entry, false}, fx);
             },
             [&](const StartEntryWritten&) -> SessionResult {
-                CommandData d;
-                d.tagPurpose = TagPurpose::SessionStart;
+                const auto* starting = std::get_if<SessionStarting>(&session);
+                if (!starting && !s.sessionFree())
+                    return std::nullopt;
+                // The entry is read back (a start given up too: its entry
+                // opens the session all the same).
                 Effects fx;
-                fx.log(QStringLiteral("Госномер записан в архив")).send(CmdReadTag, effect::Send::Next, d);
-                if (const auto* starting = std::get_if<SessionStarting>(&session))
+                fx.log(QStringLiteral("Госномер записан в архив"))
+                    .send(CmdReadTag, effect::Send::Next, startEntry(starting ? starting->plate : s.plate));
+                if (starting)
                     return to(SessionStarting{starting->plate, true}, fx);
-                if (s.sessionFree())
-                    return to(session, fx);     // a start given up: its entry is read back all the same
-                return std::nullopt;
+                return to(session, fx);
             },
             [&](const EndEntryWritten&) -> SessionResult {
                 const auto* closing = std::get_if<SessionClosing>(&session);
                 if (!closing)
                     return std::nullopt;
-                CommandData d;
-                d.tagPurpose = TagPurpose::SessionEnd;
                 return to(SessionClosing{closing->session, closing->entry, true},
-                          Effects().log(QStringLiteral("Данные записаны в архив тегов")).send(CmdReadTag, effect::Send::Next, d));
+                          Effects().log(QStringLiteral("Данные записаны в архив тегов"))
+                              .send(CmdReadTag, effect::Send::Next, endEntryData(closing->entry)));
             },
             [&](const StartEntryRead& e) -> SessionResult {
                 // The start entry read back opens the session (also one given
                 // up while its entry was under way: the entry is in the
                 // controller's archive).
+                const auto* starting = std::get_if<SessionStarting>(&session);
+                if ((starting || s.sessionFree()) && !(starting && starting->written) && !e.entryFound) {
+                    // Looked for, not there: an entry given to an earlier
+                    // worker never reached the controller. It is written now
+                    // (one given up is not).
+                    if (!starting)
+                        return to(session, Effects().done());
+                    return to(session, Effects().send(CmdWriteTag, effect::Send::Next, startEntry(starting->plate)));
+                }
                 Effects fx;
                 noteClockStep(s, ev, fx);
                 if (e.plateFound)
                     fx.logOnce(s.told, Told::PlateRead, QStringLiteral("Госномер прочитан из архива"));
-                const auto* starting = std::get_if<SessionStarting>(&session);
                 if (!starting && !s.sessionFree())
                     return to(session, fx.done());   // the session's start is handled already
                 fx.log(QStringLiteral("Запуск сессии"));
@@ -234,8 +252,13 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
             [&](const EndEntryRead& e) -> SessionResult {
                 // The end entry read back: its time, as the controller booked
                 // it, is the session's end (the report chain follows).
-                if (!std::holds_alternative<SessionClosing>(session))
+                const auto* closing = std::get_if<SessionClosing>(&session);
+                if (!closing)
                     return std::nullopt;
+                if (!closing->written && !e.entryFound) {
+                    // Looked for, not there: written now.
+                    return to(session, Effects().send(CmdWriteTag, effect::Send::Next, endEntryData(closing->entry)));
+                }
                 Effects fx;
                 noteClockStep(s, ev, fx);
                 if (e.tables.lastSession)
@@ -297,14 +320,13 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                         return to(SessionEnding{d, ending->modeFromPoll, ending->mass}, fx);
                     return to(SessionOpen{d, false}, fx);
                 }
-                // The entries given to an earlier worker are asked of this one.
-                if (const auto* starting = std::get_if<SessionStarting>(&session)) {
-                    const CommandData d = startEntry(starting->plate);
-                    return to(session, fx.send(starting->written ? CmdReadTag : CmdWriteTag, effect::Send::Again, d));
-                }
+                // The entry given to an earlier worker is asked of this one:
+                // read back, and, when it is not known written, looked for
+                // there first (written only when it is not there).
+                if (const auto* starting = std::get_if<SessionStarting>(&session))
+                    return to(session, fx.send(CmdReadTag, effect::Send::Again, lateRead(startEntry(starting->plate), starting->written)));
                 if (const auto* closing = std::get_if<SessionClosing>(&session))
-                    return to(session, fx.send(closing->written ? CmdReadTag : CmdWriteTag, effect::Send::Again,
-                                               endEntryData(closing->entry)));
+                    return to(session, fx.send(CmdReadTag, effect::Send::Again, lateRead(endEntryData(closing->entry), closing->written)));
                 return to(session, fx);
             },
             // Not the session's.
@@ -322,11 +344,13 @@ PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& ev)
         Overloaded{
             [&](const EndEntryRead& e) -> ReportResult {
                 // The ended session's diagnostics are copied now.
-                if (!std::holds_alternative<NoReport>(report))
-                    return std::nullopt;        // a chain is under way
                 const auto* closing = std::get_if<SessionClosing>(&s.session);
                 if (!closing)
                     return std::nullopt;        // no session's end entry was written
+                if (!closing->written && !e.entryFound)
+                    return toReport(report);    // the entry is not there: it is written first
+                if (!std::holds_alternative<NoReport>(report))
+                    return std::nullopt;        // a chain is under way
                 const qint64 row = e.tables.lastSession ? e.tables.lastSession->rowid : -1;
                 Effects fx;
                 fx.log(QStringLiteral("Формирование отчета")).message(QStringLiteral("Чтение диагностики"));
@@ -356,7 +380,7 @@ PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& ev)
                 }
                 if (diag->mode == 1) {
                     fx.log(QStringLiteral("Режим ПОЛУАВТОМАТ. Чтение расхода")).send(CmdReadFlow);
-                    return toReport(ReportFlow{}, fx);
+                    return toReport(ReportFlow{diag->sessionRow}, fx);
                 }
                 if (s.told[failureTold(CmdReadDiag)])
                     fx.tell(failureTold(CmdReadDiag), false);
@@ -364,14 +388,14 @@ PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& ev)
                 return toReport(NoReport{}, fx += reportComplete());
             },
             [&](const FlowRead& e) -> ReportResult {
-                if (!std::holds_alternative<ReportFlow>(report))
+                const auto* flow = std::get_if<ReportFlow>(&report);
+                if (!flow)
                     return std::nullopt;
                 Effects fx;
                 fx.log(QStringLiteral("Режим ПОЛУАВТОМАТ.  Расход прочитан")).log(QStringLiteral("Формирование отчета завершено"));
-                // The run stopped by command 6: its flow goes with the session.
-                if (e.tables.lastSession && s.flowDue())
-                    fx << effect::Update{effect::Table::Sessions, e.tables.lastSession->rowid,
-                                         {{QStringLiteral("HRasx"), double(e.flow)}}};
+                // The run stopped by command 6: its flow goes with its session.
+                if (flow->sessionRow >= 0 && s.flowDue())
+                    fx << effect::Update{effect::Table::Sessions, flow->sessionRow, {{QStringLiteral("HRasx"), double(e.flow)}}};
                 // The report chain ends here in the semi-automatic mode: the
                 // post is free again, as at the end of the diagnostics read.
                 return toReport(NoReport{}, fx += reportComplete());

@@ -2,19 +2,21 @@
 // The state of one loading post: one value, moved only by the post's
 // transition functions (postmachine.h) on the post's events (postevents.h).
 //
-// The state has five parts that move together. Each part is one of its
+// The state has six parts that move together. Each part is one of its
 // stages, and a stage holds the data that belong to it alone (a value of a
 // std::variant): what a stage does not hold cannot be left over from an
 // earlier one.
 //
-//   link        Off -> Connecting -> (Refused) -> Lost <-> Working
+//   link        Off -> Connecting -> (Refused) -> Lost <-> Working -> (Finishing)
 //               The start timer connects the post every second until its port
 //               opens; a link value the line cannot take holds the post Refused
 //               until the link dialog stores one that passes. With a worker
 //               running, the link is Lost until the worker has identified the
 //               controller; from then on every exchange makes it Working or
 //               Lost. Only an identified controller takes the operator's
-//               commands.
+//               commands. A new port in the link dialog is the operator's own
+//               step: the worker ends once the exchange under way is done and
+//               reported (Finishing), and the post connects on the new port.
 //
 //   session     Free -> Starting -> Open -> Ending -> Closing -> Free
 //               "Начать сессию" writes the session's start entry into the
@@ -45,17 +47,26 @@
 //               finds no command under way; each goes to the tag archive (8)
 //               and is read back (9), one after the other.
 //
+//   rate        None -> Writing -> None
+//               "Записать": the rate goes to the controller (5) and is read
+//               back (1).
+//
 // A stage that waits for a command of the worker holds what it needs to ask
 // for it again: when the post connects anew (a new port, a lost thread) the
 // commands given to the earlier worker are gone, and the new worker is asked
-// for them once it has identified the controller.
+// for them once it has identified the controller. A tag entry whose write
+// the earlier worker did not report is looked for first (the newest entry of
+// the tag archive read back) and written only when it is not there.
 //
 // Besides the stages the state keeps the post's data, what the controller
 // and the operator told whatever the stage (rate, flow, mode, status words,
 // the controller's clock, the plate of the session started last and the time
-// of the tag entry read back last, the flag files, the fields as typed), and
-// what was told once (failure texts per series, messages once per run).
+// of the tag entry read back last, the flag files and their questions, the
+// fields as typed), what was told once (failure texts per series, messages
+// once per run), and the operator's requests that wait for the command under
+// way.
 #include "ldsettings.h"
+#include "locthread.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -73,6 +84,9 @@ namespace ld {
 
 class PostWorker;
 
+// The two flag-description files a post may import.
+enum class ImportKind { Locators, Distribution };
+
 // ---- link ----------------------------------------------------------------------
 struct LinkOff {};            // not started, or shut down: nothing connects
 struct Connecting {};         // no worker: the start timer tries every second
@@ -86,7 +100,14 @@ struct Lost {                 // the worker identifies the controller, or its la
 struct Working {              // the worker's last exchange went through (the controller identified)
     bool modeKnown = false;
 };
-using LinkStage = std::variant<LinkOff, Connecting, Refused, Lost, Working>;
+// The port changes: the worker ends once the exchange under way is done and
+// reported (its reports are taken as ever; it is given nothing more), then
+// the post connects on the new port.
+struct Finishing {
+    bool modeKnown = false;
+    bool identified = false;  // the worker had identified the controller: its reports are taken
+};
+using LinkStage = std::variant<LinkOff, Connecting, Refused, Lost, Working, Finishing>;
 
 // ---- session -------------------------------------------------------------------
 // A session that is open or ends: its mode, and its row in the session table
@@ -98,6 +119,9 @@ struct SessionData {
     qint64 row = -1;
 };
 struct SessionFree {};        // no session: "Начать сессию" may start one
+// A tag entry (start, end, correction) not yet written as far as the post
+// knows (written false) is looked for when read back: when it is not the
+// newest entry of the tag archive, it is written then.
 struct SessionStarting {      // the start entry goes to the tag archive (8) and is read back (9)
     QString plate;            // as typed (at most 63 characters)
     bool written = false;     // the entry is in the tag archive: its read-back is due
@@ -162,6 +186,7 @@ struct Reading {              // the run just ended is read from the session arc
     RunChain chain;
     int tries = 0;
     qint64 askedAtMs = 0;
+    bool closing = false;     // the session ends: a run without its end record is closed with what the archive holds
 };
 struct AwaitingEnd {          // the archive holds no end of the run yet: it is read again between status polls
     RunChain chain;
@@ -176,7 +201,9 @@ struct ReportDiagnostics {    // the diagnostics archive is copied into the diag
     qint64 sessionRow = -1;   // the ended session, whose diagnostics these are
     uint8_t mode = 0;         // its mode: the semi-automatic one reads the flow next
 };
-struct ReportFlow {};         // semi-automatic mode: the flow is read into the session row (2)
+struct ReportFlow {           // semi-automatic mode: the flow is read into the session row (2)
+    qint64 sessionRow = -1;   // the ended session's row
+};
 using ReportStage = std::variant<NoReport, ReportDiagnostics, ReportFlow>;
 
 // ---- correction ------------------------------------------------------------------
@@ -192,6 +219,29 @@ struct CorrectionWriting {    // a corrected entry goes to the tag archive (8) a
     std::vector<QByteArray> waiting;   // the corrections after it
 };
 using CorrectionStage = std::variant<NoCorrection, CorrectionsWaiting, CorrectionWriting>;
+
+// ---- rate write ------------------------------------------------------------------------
+struct NoRateWrite {};
+struct RateWriting {          // "Записать": the rate goes to the controller (5); read back then (1)
+    float times1000 = 0;      // the value written (rate x 1000)
+};
+using RateStage = std::variant<NoRateWrite, RateWriting>;
+
+// A command for the worker, with its data.
+struct Order {
+    uint8_t command = 0;
+    CommandData data;
+};
+
+// The controller's flag-description files, found or imported at the
+// identification, and the import questions still to ask (one stands at a
+// time, asked once the event that found them is handled).
+struct FlagFiles {
+    QString locator, distribution;   // paths; empty: none
+    QString namePart;                // the name part of a file imported for this controller
+    std::vector<ImportKind> questions;
+    bool asking = false;             // a question stands, or is about to be asked
+};
 
 // The controller's clock as the post last read it (a status poll, a
 // tag-archive entry read back), carried on by the workstation's steady clock:
@@ -282,6 +332,7 @@ struct PostStage {
     RunStage run = RunIdle{};
     ReportStage report = NoReport{};
     CorrectionStage correction = NoCorrection{};
+    RateStage rateWrite = NoRateWrite{};
 
     // What the controller told, and what the post keeps whatever its stage:
     // the plate of the session started last (or found open), the time of the
@@ -296,19 +347,24 @@ struct PostStage {
     QDateTime tagTime;
     quint32 lastIdleClock = 0;
     bool canBook = true;
-    QString locatorFile, distributionFile;
+    FlagFiles files;
     // The operator's fields as typed last: the plate (the plate prompt and a
     // session found open look at it) and the LPG mass (a session ended by a
     // change of the controller's mode takes it).
     QString typedPlate, typedMass;
 
     PostTold told;
+    // The operator's requests (and those asked again of a new worker) that
+    // wait for the command under way; the first goes to the worker when it
+    // has none (postevent::WorkerIdle).
+    std::vector<Order> waiting;
 
     template <class S> bool linkIs() const { return std::holds_alternative<S>(link); }
     template <class S> bool sessionIs() const { return std::holds_alternative<S>(session); }
     template <class S> bool runIs() const { return std::holds_alternative<S>(run); }
     template <class S> bool reportIs() const { return std::holds_alternative<S>(report); }
     template <class S> bool correctionIs() const { return std::holds_alternative<S>(correction); }
+    template <class S> bool rateWriteIs() const { return std::holds_alternative<S>(rateWrite); }
 
     // ---- the link
     // The worker runs: a poll of this connection told the controller's mode.
@@ -316,6 +372,11 @@ struct PostStage {
     // The worker runs and has identified the controller: the operator's
     // commands may go to it.
     bool identified() const;
+    // The worker's reports are taken: it has identified the controller (a
+    // worker that ends after a port change included).
+    bool reportsTaken() const;
+    // A worker runs that is given commands (not one that ends).
+    bool workerTakes() const { return linkIs<Lost>() || linkIs<Working>(); }
     // The controller is seen odorizing: a run the post follows, or one
     // without readiness.
     bool controllerOdorizing() const { return runSeen() || told[Told::UnauthorisedShown]; }

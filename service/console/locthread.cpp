@@ -133,9 +133,19 @@ void TmyThread::requestStop()
 void TmyThread::stopAndJoin()
 {
     requestStop();
-    if (QThread::currentThread() == this)
+    if (QThread::currentThread() == this) {
+        // This thread cannot wait for itself: the job that asked goes on with
+        // the abort raised, and run() lowers it as it ends.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lowerAbortAtEnd = true;
         return;
+    }
     wait();
+    lowerAbort();
+}
+
+void TmyThread::lowerAbort()
+{
     // No exchange of this thread runs any more: the link is its owner's
     // again, without the abort that stopped the thread, so that whatever
     // uses it next (a new status thread of a console that starts again on
@@ -217,6 +227,12 @@ void TmyThread::run()
             lock.lock();
         }
     }
+    // Stopped and joined from a job of its own: nothing of this thread uses
+    // the link after this.
+    const bool lower = m_lowerAbortAtEnd;
+    lock.unlock();
+    if (lower)
+        lowerAbort();
 }
 
 // ---------------------------------------------------------------------------

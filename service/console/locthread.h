@@ -18,7 +18,9 @@
 // exchange under way ends at its next look at it), drops the jobs not yet
 // begun and wakes every wait; the owner joins the thread (stopAndJoin(),
 // which lowers the abort flag again once the thread has ended) before it
-// closes the port, frees the link or gives it to another thread.
+// closes the port, frees the link or gives it to another thread. A job that
+// calls stopAndJoin() goes on with the abort raised; the thread lowers it as
+// it ends.
 #include <QPointer>
 #include <QThread>
 #include <array>
@@ -84,8 +86,9 @@ public:
     // Asks the thread to end; does not wait.
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
-    // requestStop() and wait(); then the link's abort flag is lowered again
-    // (not when called on this thread, which cannot wait for itself).
+    // requestStop() and wait(); then the link's abort flag is lowered again.
+    // Called on this thread (in a job), which cannot wait for itself, it
+    // returns at once, and the flag is lowered as the thread ends.
     void stopAndJoin();
 
     // Silent read of `count` elements of the status block (block 13 of the
@@ -104,6 +107,7 @@ protected:
 private:
     using Clock = std::chrono::steady_clock;
     bool heldLocked(Clock::time_point now) const;
+    void lowerAbort();
 
     modbusbox* m_link;
     mutable std::mutex m_mutex;
@@ -115,6 +119,7 @@ private:
     bool m_pollOff = false;
     bool m_cutting = false;          // the read under way is being cut short
     bool m_reading = false;          // a status read is under way
+    bool m_lowerAbortAtEnd = false;  // stopAndJoin() was called on this thread
     int m_holds = 0;
     quint64 m_generation = 0;
     Clock::time_point m_nextPoll{};

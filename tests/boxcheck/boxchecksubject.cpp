@@ -110,7 +110,9 @@ private slots:
         });
         QTRY_VERIFY(done.load());
         t.join();
-        QTest::qWait(1);
+        // The failure reaches this test while it waits (the thread may have
+        // ended before the wait above turned the event loop at all).
+        QTRY_VERIFY(QTest::currentTestFailed());
         qInfo("still running after the failure");
     }
 };

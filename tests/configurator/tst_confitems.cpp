@@ -741,11 +741,9 @@ void TstConfItems::messageGate()
 {
     const vaxtest::ExpectBoxes boxes {{"Не удалось прочитать"}};
     Messages m;
-    // The gate is the caller's, whatever the last retry loop left.
-    session().exchange.LastTry = true;
+    // The gate is the caller's.
     LastTryMessageDlg(session(), false, "Не удалось прочитать");
     QVERIFY(m.texts().isEmpty());
-    session().exchange.LastTry = false;
     LastTryMessageDlg(session(), true, "Не удалось прочитать");
     QCOMPARE(m.texts(), QStringList{"Не удалось прочитать"});
     QCOMPARE(MessageService::history().back().icon, MsgIcon::Error);

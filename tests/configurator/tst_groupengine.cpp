@@ -147,43 +147,52 @@ private slots:
     void partialReplyLoaded();
 };
 
-// MP part 2: its wrapper leaves session().exchange.LastTry alone and its reader shows the
-// read-failure text directly, so a controller that never answers shows it
-// on each of the three passes; the other parts show it once, on the third.
+// MP's second command: its reader shows the read-failure text directly, so
+// a controller that never answers shows it on each of the three passes; the
+// other commands show it once, on the third. Each loop gives its passes their
+// last try itself: a loop before (that ended on its third pass, or on its
+// first) changes nothing.
 void TstGroupEngine::readFailureOnEveryPass_data()
 {
     QTest::addColumn<bool>("direct");
-    QTest::addColumn<int>("lastTryBefore");
+    QTest::addColumn<bool>("loopBeforeEndsOnItsThird");
     QTest::addColumn<int>("texts");
-    QTest::addColumn<int>("lastTryAfter");
-    QTest::newRow("gated, third pass") << false << 0 << 1 << 1;
-    QTest::newRow("direct, every pass") << true << 0 << 3 << 0;
-    QTest::newRow("direct, session().exchange.LastTry kept set") << true << 1 << 3 << 1;
+    QTest::newRow("gated, third pass") << false << false << 1;
+    QTest::newRow("direct, every pass") << true << false << 3;
+    QTest::newRow("direct, after a loop that ended on its third pass") << true << true << 3;
+    QTest::newRow("gated, after a loop that ended on its third pass") << false << true << 1;
 }
 
 void TstGroupEngine::readFailureOnEveryPass()
 {
     const vaxtest::ExpectBoxes boxes {{"read failed"}};
     QFETCH(bool, direct);
-    QFETCH(int, lastTryBefore);
+    QFETCH(bool, loopBeforeEndsOnItsThird);
     QFETCH(int, texts);
-    QFETCH(int, lastTryAfter);
     Rig rig(*this);
     quick(rig.sim);
+    QVERIFY(OpenDeviceLink(session()));
+    if (loopBeforeEndsOnItsThird) {
+        // Three attempts of each of two passes unanswered, the third pass read.
+        rig.sim.clearLog();
+        confsim::Faults faults;
+        for (int i = 1; i <= 6; ++i)
+            faults.failRequests.insert(i);
+        rig.sim.setFaults(faults);
+        QVERIFY(ReadGroup(session(), mpPart2(), true, std::string()));
+        QCOMPARE(rig.sim.requestCount(), 7);
+        rig.sim.clearLog();
+    }
     GroupDef d = mpPart2();
     d.readFailDirect = direct;
-    d.wrapperSetsLastTry = !direct;
     confsim::Faults silent;
     silent.silence = true;
     rig.sim.setFaults(silent);
-    QVERIFY(OpenDeviceLink(session()));
-    session().exchange.LastTry = (unsigned char)lastTryBefore;
     MessageService::clearHistory();
     QVERIFY(!ReadGroup(session(), d, true, std::string()));
     ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), 9);   // three passes of three attempts
     QCOMPARE(Texts(), QStringList(texts, QStringLiteral("read failed")));
-    QCOMPARE(int(session().exchange.LastTry), lastTryAfter);
 }
 
 // The write-missing text of a parameter that quotes the controller's line:
@@ -536,11 +545,15 @@ void TstGroupEngine::missingFieldStandsInOnRead()
     QVERIFY(!ReadGroup(session(), d, true, std::string()));
     ClosePort(session());
     QCOMPARE(Texts(), QStringList {QStringLiteral("F parse")});
-    // A file must hold the value itself.
-    session().exchange.LastTry = true;
+    // A file must hold the value itself (its text read as a last try says
+    // so; a file read once is none, and says nothing).
+    const std::string file = "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n";
     MessageService::clearHistory();
-    QVERIFY(!ReadGroup(session(), d, false, "#Дозатор: Выход отключен\r\n\\\\\\PDF=1\r\n\\\\\\PDG=1\r\n"));
+    QVERIFY(!ReadGroupOnce(session(), d, false, file, true));
     QCOMPARE(Texts(), QStringList {QStringLiteral("D parse")});
+    MessageService::clearHistory();
+    QVERIFY(!ReadGroup(session(), d, false, file));
+    QCOMPARE(Texts(), QStringList());
 }
 
 // The hooks the groups use: a value taken after its load (the decimals of
@@ -663,7 +676,6 @@ void TstGroupEngine::endings()
     });
     session().values.SettingsFromFile = fromFile ? 1 : 0;
     QVERIFY(OpenDeviceLink(session()));
-    session().exchange.LastTry = false;
     MessageService::clearHistory();
     QCOMPARE(WriteGroup(session(), d), result);
     ClosePort(session());

@@ -909,10 +909,14 @@ void TstGroupsCS::missingFields()
         if (p.name != name.toStdString())
             text += "\\\\\\" + p.name + "=1\r\n";
     }
-    session().exchange.LastTry = true;
+    // Its reader, given the text as a last try, says what the controller's
+    // reply did; the family's file read is no last try and says nothing.
+    MessageService::clearHistory();
+    QCOMPARE(ReadGroupOnce(session(), *def, false, text, true), parse.isEmpty());
+    QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
     MessageService::clearHistory();
     QCOMPARE(FamilyOf(readId).read(session(), false, text), parse.isEmpty());
-    QCOMPARE(Texts(), parse.isEmpty() ? QStringList() : QStringList {parse});
+    QCOMPARE(Texts(), QStringList());
 }
 
 // SS answers "\r\nS" alone when the controller has no alarm levels: both
@@ -1138,12 +1142,9 @@ void TstGroupsCS::mpPart2ReadFailureOnEveryPass()
     MessageService::clearHistory();
     QVERIFY(!ReadMPGroup1(session(), true, std::string()));
     QCOMPARE(Texts(), QStringList {fail});
-    QCOMPARE(session().exchange.LastTry, true);
     MessageService::clearHistory();
-    session().exchange.LastTry = false;
     QVERIFY(!ReadMPGroup2(session(), true, std::string()));
     QCOMPARE(Texts(), (QStringList {fail, fail, fail}));
-    QCOMPARE(session().exchange.LastTry, false);   // part 2 leaves it alone
 }
 
 // A real shown with fewer decimals than the controller gave, left as it is,

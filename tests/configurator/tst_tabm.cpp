@@ -690,10 +690,14 @@ void TstTabM::pliFieldsMayBeMissing()
     QVERIFY(ReadMHFGroup(session(), false, "\\\\\\MHCR=1\r\n"));
     for (const char* n : {"MHFR", "MHFI", "MHFD", "MHFG", "MHFA", "MHFN"})
         QVERIFY2(Item<ItemInt>(n)->IsEmpty(), n);
-    session().exchange.LastTry = true;
+    // The same text read as a last try says so; a file read once is none.
+    const std::string file = "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n";
     MessageService::clearHistory();
-    QVERIFY(!ReadMHCGroup(session(), false, "\\\\\\MHCR=1\r\n\\\\\\MHCI=1\r\n"));
+    QVERIFY(!ReadGroupOnce(session(), MHCGroupDef(), false, file, true));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать максимальную задержку ответа на HART-запрос!")});
+    MessageService::clearHistory();
+    QVERIFY(!ReadMHCGroup(session(), false, file));
+    QVERIFY(Texts().isEmpty());
 }
 
 QTEST_MAIN(TstTabM)

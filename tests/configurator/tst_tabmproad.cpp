@@ -207,7 +207,9 @@ void TstTabMPRoad::doubleAssignmentOnTabPStopsWriteAll()
             Press(form().SendToDeviceAllBitBtn);
             label = form().ErrorLabel->text();
             stillOpen = form().isVisible();
-            QTest::qWait(0);
+            // The second signal's control takes the focus (checked below).
+            vaxtest::waitFor([&] { return QApplication::focusWidget() == Combo("PZLComboBox"); },
+                             QStringLiteral("the focus on the second signal's control"));
             focused = QApplication::focusWidget();
             Enter(QStringLiteral("PZL"), QStringLiteral("6"));
             // The outlet valve's output on the dosing pump's: a conflict only

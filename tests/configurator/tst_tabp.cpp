@@ -307,10 +307,14 @@ void TstTabP::dosingReadAnnotations()
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
     ClosePort(session());
 
-    session().exchange.LastTry = true;
+    // The same from a file read as a last try; a file read once says nothing.
+    const std::string file = "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n";
     MessageService::clearHistory();
-    QVERIFY(!ReadPDGroup(session(), false, "#Наполнение: Выход отключен\r\n\\\\\\PDD=0\r\n\\\\\\PDG=3\r\n"));
+    QVERIFY(!ReadGroupOnce(session(), PDGroupDef(), false, file, true));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не удалось распознать номер выхода насоса наполнения!")});
+    MessageService::clearHistory();
+    QVERIFY(!ReadPDGroup(session(), false, file));
+    QVERIFY(Texts().isEmpty());
 }
 
 // A write reply without the field but with an annotation line: accepted as
@@ -533,7 +537,11 @@ void TstTabP::unreachableConnections()
     QVERIFY(!ValidateGroup(session(), def));
     QCOMPARE(Texts(), QStringList {QStringLiteral("Не могу найти элемент по имени NOSUCH")});
     QCOMPARE(form().ErrorLabel->text(), QStringLiteral("Запись не выполнена! ") + text);
-    QTest::qWait(20);
+    // Every event posted before this marker has been delivered once it has
+    // run: a focus the validation moved would show now.
+    bool delivered = false;
+    QMetaObject::invokeMethod(&form(), [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    VAX_WAIT(delivered, QStringLiteral("the events posted before the marker"));
     QCOMPARE(QApplication::focusWidget(), form().CancelBitBtn);
     QCOMPARE(form().CfgPageControl->currentIndex(), 0);
     form().hide();

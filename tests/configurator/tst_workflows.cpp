@@ -570,8 +570,8 @@ void TstWorkflows::fileWithoutGroupRLines()
     QVERIFY(!path.isEmpty());
     const QByteArray saved = ReadFile(path);
     // Without the R lines the R wrapper's own text shows on its third pass;
-    // without a line of group C that group's text stays silent (the R wrapper
-    // left session().exchange.LastTry clear): only the caller's text says so.
+    // without a line of group C that group's text stays silent (a file read
+    // once is no last try): only the caller's text says so.
     const struct {
         QByteArray line;
         QStringList texts;
@@ -845,8 +845,6 @@ void TstWorkflows::wrapperPasses()
     ClosePort(session());
     QCOMPARE(rig.sim.requestCount(), requests);
     QCOMPARE(Texts(), texts);
-    if (result)
-        QCOMPARE(session().exchange.LastTry, (unsigned char)(failedAttempts == 6 ? 1 : 0));
 }
 
 QTEST_MAIN(TstWorkflows)

@@ -272,10 +272,27 @@ void TstLdBrowser::massShownOnPostWhenFree()
     });
     QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("5.50"));
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 2, 10000);
-    QSqlDatabase db = rig.db();
-    const auto rows = ld::allRows(db, ld::TblSessMain1);
-    QCOMPARE(rows[0].gosNumb, QStringLiteral("G777GH"));
-    QCOMPARE(rows[0].mgas.toDouble(), 9.0);
+    {
+        QSqlDatabase db = rig.db();
+        const auto rows = ld::allRows(db, ld::TblSessMain1);
+        QCOMPARE(rows[0].gosNumb, QStringLiteral("G777GH"));
+        QCOMPARE(rows[0].mgas.toDouble(), 9.0);
+    }
+    // A mass longer than the post's field takes when typed is shown whole
+    // there too, not cut to another number.
+    browse(rig, 1, [&](ld::TFormSession* d) {
+        pick(d, 0);
+        d->eMassa->setText(QStringLiteral("1234.567891234"));
+        d->btChange->click();
+    });
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("1234.567891234"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.sim(1).tagRecords().size()), tagsBefore + 3, 10000);
+    // The next session starts with the field as typing bounds it.
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("G777GJ"));
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QString());
+    QCOMPARE(rig.edit("eMassa", 1)->maxLength(), ld::kMassFieldChars);
 }
 
 // Masses are shown whole and written as typed (with at least the decimals of

@@ -1,8 +1,13 @@
-// The post's state machine as a table: from a stage (reached by a path of
-// events), one event leads to a stage and to the commands sent to the
-// worker. The post runs on a line whose worker answers by hand (what is
-// pending, as the worker would) and on clocks that move only when told; its
-// tables are in a temporary folder. No serial line.
+// The post's state machine, in tables:
+//  - what the operator sees (rows written from the operator's side: what may
+//    be pressed, what the log says, what goes to the controller), and the
+//    stages a path of events leads to, on the whole post (its controller on a
+//    line whose worker answers by hand, on clocks that move only when told,
+//    its tables in a temporary folder; no serial line);
+//  - the controls a state enables;
+//  - what the post's data take from an event;
+//  - every part's every stage with every kind of event, in the other parts'
+//    stages that the transition reads.
 #include "ldtables.h"
 #include "ldwalks.h"
 #include "postcontroller.h"
@@ -21,7 +26,7 @@
 namespace {
 
 // Every command and "done" the post sends, as text: "3", "4 after 300 ms",
-// "8 start", "done", "link values".
+// "8 start", "9 start looked for", "done", "link values", "finish".
 QString commandText(uint8_t command, const ld::CommandData& d)
 {
     QString t = QString::number(command);
@@ -33,6 +38,8 @@ QString commandText(uint8_t command, const ld::CommandData& d)
         t += QStringLiteral(" after %1 ms").arg(d.delayMs);
     if (d.closeOpenRun)
         t += QStringLiteral(" closing the run");
+    if (d.mayBeMissing)
+        t += QStringLiteral(" looked for");
     return t;
 }
 
@@ -57,6 +64,7 @@ public:
     const ld::WorkerReport& report() const override { return m_report; }
     void reportHandled() override { m_waiting = false; }
     void requestStop() override { m_stopped = true; }
+    void requestFinish() override { *m_sent << QStringLiteral("finish"); }
     bool stopRequested() const override { return m_stopped; }
     void setLinkParams(const ld::LinkParams&) override { *m_sent << QStringLiteral("link values"); }
     bool running() const override { return !m_stopped; }
@@ -75,11 +83,13 @@ public:
     explicit FakeLine(QStringList* sent) : m_sent(sent) {}
     bool open(uint32_t, uint32_t, const ld::LinkParams&) override { return portOpens; }
     ld::PostWorker* startWorker(int, DataImage*, const QString&, QObject*,
-                                std::function<void(ld::PostWorker*, int)> onReport) override
+                                std::function<void(ld::PostWorker*, int)> onReport,
+                                std::function<void(ld::PostWorker*)> onEnded) override
     {
         m_workers.push_back(std::make_unique<FakeWorker>(m_sent));
         current = m_workers.back().get();
         m_onReport = std::move(onReport);
+        m_onEnded = std::move(onEnded);
         current->queueCommand(ld::CmdIdent, {});
         return current;
     }
@@ -97,6 +107,8 @@ public:
 
     // The worker's step ends: its report goes to the post.
     void report(int result) { m_onReport(current, result); }
+    // The worker has ended (asked to finish).
+    void ended() { m_onEnded(current); }
 
     bool portOpens = true;
     FakeWorker* current = nullptr;
@@ -105,10 +117,18 @@ private:
     QStringList* m_sent;
     std::vector<std::unique_ptr<FakeWorker>> m_workers;
     std::function<void(ld::PostWorker*, int)> m_onReport;
+    std::function<void(ld::PostWorker*)> m_onEnded;
 };
 
 // The controller's clock on the day of the table (s), and the workstation's.
 constexpr quint32 kT0 = 1736935200;
+
+// The controls by the names the operator sees them under.
+const std::pair<ld::PostControl, const char*> kControls[] = {
+    {ld::PostControl::Rec, "Начать сессию"}, {ld::PostControl::Stop, "Завершить сессию"},
+    {ld::PostControl::Plate, "Госномер"},    {ld::PostControl::Rate, "Степень"},
+    {ld::PostControl::WriteRate, "Записать"}, {ld::PostControl::Report, "ОТЧЕТЫ"},
+};
 
 struct Rig {
     QTemporaryDir dir;
@@ -118,6 +138,9 @@ struct Rig {
     std::unique_ptr<ld::PostController> ctl;
     QString trouble;             // what went wrong on the path
     QString typedPlate, typedMass;   // the operator's fields
+    // What the post shows: its log, its blinking warnings, the controls on.
+    QStringList logged, warnings;
+    std::set<ld::PostControl> on;
 
     Rig()
     {
@@ -127,6 +150,14 @@ struct Rig {
                             [] { return QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::LocalTime); }};
         ctl = std::make_unique<ld::PostController>(1, std::move(l), std::move(clock));
         QDir(dir.path()).mkpath(QStringLiteral("INI"));
+        QObject::connect(ctl.get(), &ld::PostController::logged, [this](const QString& t) { logged << t; });
+        QObject::connect(ctl.get(), &ld::PostController::plateWarning, [this](const QString& t) { warnings << t; });
+        QObject::connect(ctl.get(), &ld::PostController::controlEnabled, [this](ld::PostControl c, bool yes) {
+            if (yes)
+                on.insert(c);
+            else
+                on.erase(c);
+        });
     }
     ~Rig()
     {
@@ -135,6 +166,14 @@ struct Rig {
     }
     QString dbFile() const { return ld::databaseFile(dir.path()); }
     quint32 controllerSeconds() const { return kT0 + quint32(steady / 1000); }
+    QStringList controlsOn() const
+    {
+        QStringList t;
+        for (const auto& [c, name] : kControls)
+            if (on.count(c))
+                t << QString::fromUtf8(name);
+        return t;
+    }
 
     // The worker answers what is pending (command `expected`; 99: nothing, a
     // status poll) with `result`, its report filled by `fill`.
@@ -155,6 +194,7 @@ struct Rig {
         r.result = result;
         r.seq = req.pending ? req.seq : 0;
         r.tagPurpose = req.data.tagPurpose;
+        r.lateRead = req.data.lateRead;
         if (fill)
             fill(r);
         w->m_waiting = true;
@@ -194,9 +234,11 @@ const Step refusedSettings = [](Rig& r) {
     r.ctl->setSettings(s);
 };
 const Step passingSettings = [](Rig& r) { r.ctl->setSettings(settings()); };
-const Step newPort = [](Rig& r) { r.ctl->setSettings(settings(2)); };
+int g_nextPort = 2;
+// The link dialog stores another port (each time a new one).
+const Step newPort = [](Rig& r) { r.ctl->setSettings(settings(++g_nextPort)); };
 const Step newTimeouts = [](Rig& r) {
-    ld::PostSettings s = settings();
+    ld::PostSettings s = r.ctl->settings();
     s.byteTimeout = 300;
     r.ctl->setSettings(s);
 };
@@ -208,6 +250,8 @@ const Step tickNoPort = [](Rig& r) {
 };
 const Step shutdown = [](Rig& r) { r.ctl->shutdown(); };
 const Step later = [](Rig& r) { r.steady += 1000; };
+// The worker that was asked to finish has ended.
+const Step ended = [](Rig& r) { r.line->ended(); };
 
 // The worker's reports.
 const Step identified = [](Rig& r) { r.answer(ld::CmdIdent, ld::ResDone); };
@@ -234,15 +278,22 @@ Step done(uint8_t command)
 {
     return [=](Rig& r) { r.answer(command, ld::ResDone); };
 }
-// The tag entry read back (9): booked now.
-const Step readBack = [](Rig& r) {
-    r.answer(ld::CmdReadTag, ld::ResDone, [&](ld::WorkerReport& w) {
-        w.tagSeconds = r.controllerSeconds();
-        w.tagTime = ld::shownDateTime(w.tagSeconds);
-        w.clockReadAtMs = r.steady;
-        w.plateFound = true;
-    });
-};
+// The tag entry read back (9): the newest entry, booked now, is the one
+// looked for (or not).
+Step readBackOf(bool found)
+{
+    return [=](Rig& r) {
+        r.answer(ld::CmdReadTag, ld::ResDone, [&](ld::WorkerReport& w) {
+            w.tagSeconds = r.controllerSeconds();
+            w.tagTime = ld::shownDateTime(w.tagSeconds);
+            w.clockReadAtMs = r.steady;
+            w.plateFound = found;
+            w.entryFound = found;
+        });
+    };
+}
+const Step readBack = readBackOf(true);
+const Step readBackMissing = readBackOf(false);
 // The run read (4): the run found with its amounts; or no end yet; or the
 // archive not available.
 const Step runRead = [](Rig& r) {
@@ -273,6 +324,17 @@ Step plate(const QString& text)
         r.ctl->setPlateText(text);
     };
 }
+Step mass(const QString& text)
+{
+    return [=](Rig& r) {
+        r.typedMass = text;
+        r.ctl->setMassText(text);
+    };
+}
+Step writeRate(const QString& text)
+{
+    return [=](Rig& r) { r.ctl->writeRate(text); };
+}
 const Step startSession = [](Rig& r) { r.ctl->startSession(r.typedPlate); };
 const Step endSession = [](Rig& r) { r.ctl->endSession(r.typedMass); };
 const Step correct = [](Rig& r) {
@@ -297,6 +359,15 @@ const Path kSemiReporting = kWorking + Path{poll(false, true, true), plate(QStri
                                             done(ld::CmdWriteTag), readBack, poll(false, true, true), endSession,
                                             done(ld::CmdWriteTag), readBack};
 const Path kRefused = {refusedSettings, start};
+// The port changed in the link dialog; the old worker ends; the post
+// connects on the new port, and the new worker identifies the controller
+// (its rate read comes next).
+const Path kMoved = {newPort, ended, tick, identified};
+// The session ended while the line was down during its run's start: the
+// start (3) failed, "Завершить сессию" gave the stop (6), which failed too.
+const Path kEndedOnDeadLine = kStartAsked + Path{commandFails, endSession, commandFails};
+
+// ---- the stages a path leads to ------------------------------------------------------
 
 struct Transition {
     const char* name;
@@ -328,10 +399,65 @@ std::vector<Transition> transitions()
          "link Lost, session Free, run Idle", {}},
         {"a poll fails", kWorking, W, pollFails, "link Lost, session Free, run Idle", {}},
         {"the next poll goes through", kWorking + Path{pollFails}, "link Lost, session Free, run Idle", idlePoll, W, {}},
-        {"a new port reconnects", kWorking, W, newPort, "link Connecting, session Free, run Idle", {}},
         {"new time-outs go to the worker", kWorking, W, newTimeouts, W, {"link values"}},
         {"shut down", kOdorizing, "link Working, session Open, run Odorizing", shutdown,
          "link Off, session Open, run Odorizing", {}},
+
+        // ---- a new port
+        {"a new port: the worker finishes its exchange", kWorking, W, newPort,
+         "link Finishing, session Free, run Idle", {"finish"}},
+        {"its polls are not followed", kWorking + Path{newPort}, "link Finishing, session Free, run Idle",
+         poll(true, false), "link Finishing, session Free, run Idle", {}},
+        {"it has ended: the post connects on the new port", kWorking + Path{newPort},
+         "link Finishing, session Free, run Idle", ended, "link Connecting, session Free, run Idle", {}},
+        {"the last report of a start entry is taken", kStarting + Path{newPort},
+         "link Finishing, session Starting, run Idle", done(ld::CmdWriteTag),
+         "link Finishing, session Starting, run Idle", {"9 start"}},
+        {"a start entry given to the old worker is looked for after the rate read", kStarting + kMoved,
+         "link Working, session Starting, run Idle", rateRead, "link Working, session Starting, run Idle",
+         {"done", "9 start looked for"}},
+        {"not there: it is written", kStarting + kMoved + Path{rateRead}, "link Working, session Starting, run Idle",
+         readBackMissing, "link Working, session Starting, run Idle", {"8 start"}},
+        {"there: the session opens on it", kStarting + kMoved + Path{rateRead},
+         "link Working, session Starting, run Idle", readBack, "link Working, session Open, run Idle", {"done"}},
+        {"its read-back, when the old worker wrote it", kStarting + Path{newPort, done(ld::CmdWriteTag), ended, tick, identified},
+         "link Working, session Starting, run Idle", rateRead, "link Working, session Starting, run Idle",
+         {"done", "9 start"}},
+        {"an end entry given to the old worker is looked for", kClosing + kMoved,
+         "link Working, session Closing, run Idle", rateRead, "link Working, session Closing, run Idle",
+         {"done", "9 end looked for"}},
+        {"not there: written, the report chain waits", kClosing + kMoved + Path{rateRead},
+         "link Working, session Closing, run Idle", readBackMissing, "link Working, session Closing, run Idle",
+         {"8 end"}},
+        {"the diagnostics cut by a reconnection are read again", kReporting + kMoved,
+         "link Working, session Free, run Idle, report Diagnostics", rateRead,
+         "link Working, session Free, run Idle, report Diagnostics", {"done", "7"}},
+        {"a stop given to the old worker is given again", kStopping + kMoved,
+         "link Working, session Open, run Stopping", rateRead, "link Working, session Open, run Stopping",
+         {"done", "6"}},
+        {"a run's read given to the old worker is given again", kReading + kMoved,
+         "link Working, session Open, run Reading", rateRead, "link Working, session Open, run Reading",
+         {"done", "4"}},
+        {"a session ended on a dead line ends on the new port: its stop", kEndedOnDeadLine + kMoved,
+         "link Working, session Ending, run Stopping", rateRead, "link Working, session Ending, run Stopping",
+         {"done", "6"}},
+        {"then its run's read", kEndedOnDeadLine + kMoved + Path{rateRead},
+         "link Working, session Ending, run Stopping", done(ld::CmdStop), "link Working, session Ending, run Reading",
+         {"4 after 300 ms"}},
+        {"which closes the session", kEndedOnDeadLine + kMoved + Path{rateRead, done(ld::CmdStop)},
+         "link Working, session Ending, run Reading", runRead, "link Working, session Closing, run Stopped",
+         {"8 end"}},
+        {"a rate write given to the old worker is given again", kWorking + Path{writeRate(QStringLiteral("18.5"))} + kMoved,
+         "link Working, session Free, run Idle, rate Writing", rateRead, "link Working, session Free, run Idle, rate Writing",
+         {"done", "5"}},
+        {"an open run is taken up", kOdorizing + kMoved, "link Working, session Open, run Odorizing", rateRead,
+         "link Working, session Open, run Odorizing", {"done"}},
+        {"a start never confirmed is forgotten", kStartAsked + Path{newPort, ended, tick},
+         "link Lost, session Open, run StartAsked", identified, "link Working, session Open, run Idle", {"1"}},
+        {"a start during a reconnection is refused", kWorking + Path{newPort, ended, plate(QStringLiteral("А123ВС77"))},
+         "link Connecting, session Free, run Idle", startSession, "link Connecting, session Free, run Idle", {}},
+        {"and while the new worker identifies", kWorking + Path{newPort, ended, tick, plate(QStringLiteral("А123ВС77"))},
+         "link Lost, session Free, run Idle", startSession, "link Lost, session Free, run Idle", {}},
 
         // ---- session
         {"a plate starts a session", kWorking + Path{plate(QStringLiteral("А123ВС77"))}, W, startSession,
@@ -394,33 +520,15 @@ std::vector<Transition> transitions()
          endSession, "link Working, session Ending, run Reading", {"4 closing the run"}},
         {"a command that fails stays pending", kStartAsked, "link Working, session Open, run StartAsked",
          commandFails, "link Lost, session Open, run StartAsked", {}},
+        {"the stop takes the place of a start not done", kStartAsked + Path{commandFails},
+         "link Lost, session Open, run StartAsked", endSession, "link Lost, session Ending, run Stopping", {"6"}},
         {"a run the program did not start", kWorking, W, poll(true, false), "link Working, session Free, run Unstarted",
          {}},
         {"which ends", kWorking + Path{poll(true, false)}, "link Working, session Free, run Unstarted",
          poll(true, true), W, {}},
         {"odorizing without readiness is no run", kWorking, W, poll(false, false), W, {}},
-        {"a reconnection takes up the open run", kOdorizing + Path{newPort, tick},
-         "link Lost, session Open, run Odorizing", identified, "link Working, session Open, run Odorizing", {"1"}},
-        {"a start that never reached the controller", kStartAsked + Path{newPort, tick},
-         "link Lost, session Open, run StartAsked", identified, "link Working, session Open, run Idle", {"1"}},
 
-        // ---- what goes to the controller while it cannot take it
-        {"a start during a reconnection is refused", kWorking + Path{newPort, plate(QStringLiteral("А123ВС77"))},
-         "link Connecting, session Free, run Idle", startSession, "link Connecting, session Free, run Idle", {}},
-        {"and while the new worker identifies", kWorking + Path{newPort, tick, plate(QStringLiteral("А123ВС77"))},
-         "link Lost, session Free, run Idle", startSession, "link Lost, session Free, run Idle", {}},
-        {"a start entry cut by a reconnection goes again after the rate read",
-         kStarting + Path{newPort, tick, identified}, "link Working, session Starting, run Idle", rateRead,
-         "link Working, session Starting, run Idle", {"done", "8 start"}},
-        {"its read-back, when the entry was written", kStarting + Path{done(ld::CmdWriteTag), newPort, tick, identified},
-         "link Working, session Starting, run Idle", rateRead, "link Working, session Starting, run Idle",
-         {"done", "9 start"}},
-        {"an end entry cut by a reconnection goes again", kClosing + Path{newPort, tick, identified},
-         "link Working, session Closing, run Idle", rateRead, "link Working, session Closing, run Idle",
-         {"done", "8 end"}},
-        {"the diagnostics cut by a reconnection are read again", kReporting + Path{newPort, tick, identified},
-         "link Working, session Free, run Idle, report Diagnostics", rateRead,
-         "link Working, session Free, run Idle, report Diagnostics", {"done", "7"}},
+        // ---- what waits for the command under way
         {"a start while the diagnostics read fails waits for it",
          kReporting + Path{commandFails, plate(QStringLiteral("В456ОР77"))},
          "link Lost, session Free, run Idle, report Diagnostics", startSession,
@@ -430,8 +538,8 @@ std::vector<Transition> transitions()
          "link Lost, session Starting, run Idle, report Diagnostics", done(ld::CmdReadDiag),
          "link Working, session Starting, run Idle", {"done", "8 start"}},
         {"a rate written while the start entry fails waits for it", kStarting + Path{commandFails},
-         "link Lost, session Starting, run Idle", [](Rig& r) { r.ctl->writeRate(QStringLiteral("26")); },
-         "link Lost, session Starting, run Idle", {}},
+         "link Lost, session Starting, run Idle", writeRate(QStringLiteral("26")),
+         "link Lost, session Starting, run Idle, rate Writing", {}},
 
         // ---- correction
         {"a correction waits for a poll", kReporting + Path{done(ld::CmdReadDiag)}, W, correct,
@@ -442,16 +550,110 @@ std::vector<Transition> transitions()
         {"read back, it is done",
          kReporting + Path{done(ld::CmdReadDiag), correct, idlePoll, done(ld::CmdWriteTag)},
          "link Working, session Free, run Idle, correction Writing", readBack, W, {"done"}},
+        {"a correction given to the old worker is looked for",
+         kReporting + Path{done(ld::CmdReadDiag), correct, idlePoll} + kMoved,
+         "link Working, session Free, run Idle, correction Writing", rateRead,
+         "link Working, session Free, run Idle, correction Writing", {"done", "9 correction looked for"}},
+        {"not a poll of a worker that ends", kReporting + Path{done(ld::CmdReadDiag), correct, newPort},
+         "link Finishing, session Free, run Idle, correction Waiting", idlePoll,
+         "link Finishing, session Free, run Idle, correction Waiting", {}},
     };
 }
 
-// ---- every (stage, event kind) pair ---------------------------------------------------------
+// ---- what the operator sees ------------------------------------------------------------
 //
-// Each part's transition function taken alone: every stage of the part (with
-// its data) meets every kind of event (with its data), the other parts in a
-// stage of their own. The table lists the pairs that move: the stage they
-// lead to, by name and data, and what goes to the worker, the tables, the
-// connection and the operator; every other pair must be refused.
+// Written from the operator's side: after a path of events, one more, and
+// then what may be pressed, what the log says (the lines the event added,
+// in order), the blinking warnings, and what goes to the controller.
+
+const QStringList kIdle {"Начать сессию", "Госномер", "Степень", "Записать", "ОТЧЕТЫ"};
+const QStringList kNone {};
+
+struct Seen {
+    const char* name;
+    Path path;
+    Step event;
+    QStringList controls;        // on after the event
+    QStringList logged;          // the log lines the event added
+    QStringList sent;            // to the controller
+    QStringList warnings = {};   // blinking warnings shown
+};
+
+std::vector<Seen> seen()
+{
+    const QString prompt = QStringLiteral("Введите госномер и нажмите Начать сессию");
+    return {
+        {"the post connects: nothing to press until the controller is known", {start}, tick, kNone,
+         {"Идентификация контроллера"}, {"0"}},
+        {"identified: the idle post's controls, the rate read", {start, tick}, identified, kIdle,
+         {"Идентификация контроллера произведена", "Зав.№:   ", "Версия ПО: ", "Чтение степени одоризации"}, {"1"}},
+        {"no link: the controls stay as they were, the failure told once", kWorking + Path{pollFails}, pollFails,
+         kIdle, {}, {}},
+        {"readiness without a session: the plate is asked for", kWorking, poll(true, true), kIdle,
+         {"Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"}, {}, {prompt}},
+        {"a plate of four characters starts nothing", kWorking + Path{plate(QStringLiteral("А123"))}, startSession,
+         kIdle, {}, {}, {"Введите госномер (не менее 5 символов)"}},
+        {"a plate of five: the start entry goes out", kWorking + Path{plate(QStringLiteral("А123В"))}, startSession,
+         {"Завершить сессию", "ОТЧЕТЫ"}, {}, {"8 start"}},
+        {"written: read back", kStarting, done(ld::CmdWriteTag), {"Завершить сессию", "ОТЧЕТЫ"},
+         {"Госномер записан в архив"}, {"9 start"}},
+        {"read back: the session runs", kStarting + Path{done(ld::CmdWriteTag)}, readBack,
+         {"Завершить сессию", "ОТЧЕТЫ"}, {"Госномер прочитан из архива", "Запуск сессии"}, {"done"}},
+        {"with readiness the run is asked for", kOpen, poll(true, true), {"Завершить сессию", "ОТЧЕТЫ"},
+         {"Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "Запуск одоризации"}, {"3"}},
+        {"odorizing: the reports wait", kStartAsked + Path{done(ld::CmdStart)}, poll(true, false),
+         {"Завершить сессию"}, {"Одорирование начато"}, {}},
+        {"the run ends with readiness: its data read at once", kOdorizing, poll(true, true), {"Завершить сессию"},
+         {"Одорирование завершено", "Чтение архива сессий контроллера"}, {"4"}},
+        {"its data read: the reports may be made", kReading, runRead, {"Завершить сессию", "ОТЧЕТЫ"},
+         {"Данные из контроллера прочитаны"}, {"done"}},
+        {"readiness dropped during the run: stopped", kOdorizing, poll(false, true), {"Завершить сессию"},
+         {"Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "Одорирование завершено"}, {"6"}},
+        {"stopped: the data a moment later", kStopping, done(ld::CmdStop), {"Завершить сессию"},
+         {"Одоризация остановлена", "Чтение архива сессий контроллера"}, {"4 after 300 ms"}},
+        {"odorizing without readiness: no session may start", kWorking, poll(false, false),
+         {"Госномер", "Степень", "Записать", "ОТЧЕТЫ"}, {"Несанкционированное одорирование"}, {}},
+        {"told once", kWorking + Path{poll(false, false)}, poll(false, false),
+         {"Госномер", "Степень", "Записать", "ОТЧЕТЫ"}, {}, {}},
+        {"the controller idle again: a session may start", kWorking + Path{poll(false, false)}, idlePoll, kIdle, {},
+         {}},
+        {"an idle session ended: its end entry, the plate free", kOpen + Path{mass(QStringLiteral("12.5"))}, endSession,
+         {"Госномер", "ОТЧЕТЫ"}, {"Сеcсия завершена", "Масса СУГ введена"}, {"8 end"}},
+        {"ended without a mass", kOpen, endSession, {"Госномер", "ОТЧЕТЫ"},
+         {"Сеcсия завершена", "Масса СУГ не введена"}, {"8 end"}},
+        {"the end entry read back: the diagnostics", kClosing + Path{done(ld::CmdWriteTag)}, readBack,
+         {"Начать сессию", "Госномер", "ОТЧЕТЫ"}, {"Формирование отчета", "Чтение диагностики"}, {"7"}},
+        {"the report complete: the rate may be written again", kReporting, done(ld::CmdReadDiag), kIdle,
+         {"Диагностика прочитана", "Формирование отчета завершено"}, {"done"}},
+        {"ended during a run: stopped and read first, nothing to press", kOdorizing, endSession, kNone, {}, {"6"}},
+        {"the run's data close the session", kOdorizing + Path{endSession, done(ld::CmdStop)}, runRead,
+         {"Госномер", "ОТЧЕТЫ"},
+         {"Данные из контроллера прочитаны", "Сессия завершена", "Масса СУГ не введена"}, {"8 end"}},
+        {"the controller's mode changed under the session: it ends", kOpen, poll(false, true, true),
+         {"Госномер", "ОТЧЕТЫ"}, {"Сеcсия завершена", "Масса СУГ не введена"}, {"8 end"}},
+        {"a start that fails: told once, repeated", kStartAsked, commandFails, {"Завершить сессию", "ОТЧЕТЫ"},
+         {"Не удалось начать одоризацию"}, {}},
+        {"a rate that is not a number is not written", kWorking, writeRate(QStringLiteral("abc")), kIdle,
+         {"Ошибка ввода степени одоризации"}, {}},
+        {"a rate written, read back", kWorking + Path{writeRate(QStringLiteral("18.5"))}, done(ld::CmdWriteRate),
+         kIdle, {"Степень одоризации записана"}, {"1"}},
+        {"a new port: nothing to press while the worker finishes", kOpen, newPort, kNone, {}, {"finish"}},
+        {"and while the new worker identifies", kOpen + Path{newPort, ended}, tick, kNone,
+         {"Идентификация контроллера"}, {"0"}},
+        {"a session ended on a dead line: the new port's worker stops the run", kEndedOnDeadLine + kMoved, rateRead,
+         kNone, {"Степень одоризации прочитана"}, {"done", "6"}},
+        {"and the session ends with its end entry", kEndedOnDeadLine + kMoved + Path{rateRead, done(ld::CmdStop)},
+         runRead, {"Госномер", "ОТЧЕТЫ"}, {"Данные из контроллера прочитаны", "Сессия завершена", "Масса СУГ не введена"},
+         {"8 end"}},
+        {"a start entry the old worker may have written is looked for: there", kStarting + kMoved + Path{rateRead},
+         readBack, {"Завершить сессию", "ОТЧЕТЫ"}, {"Госномер прочитан из архива", "Запуск сессии"}, {"done"}},
+        {"a rate written on the old port is written on the new", kWorking + Path{writeRate(QStringLiteral("18.5"))} + kMoved
+                                                                     + Path{rateRead},
+         done(ld::CmdWriteRate), kIdle, {"Степень одоризации записана"}, {"1"}},
+    };
+}
+
+// ---- the machine's parts alone ----------------------------------------------------------------
 
 using namespace ld;
 
@@ -521,13 +723,8 @@ std::array<uint32_t, 9> statusWords(bool ready, bool idle, bool semi = false, qu
     return w;
 }
 
-// The parts in the machine's order (PostPart: 1 << kind).
-enum PartKind { LinkKind, ReportKind, SessionKind, RunKind, CorrectionKind };
-const char* const kPartNames[] = {"link", "report", "session", "run", "correction"};
-
-// The state the samples of a part meet events in: the other parts' stages,
-// and the post's data.
-PostStage base(PartKind part)
+// The post's data and stages the samples start from: working, idle.
+PostStage idleState()
 {
     PostStage s;
     s.clock.read(kT, kNowMs);
@@ -538,6 +735,270 @@ PostStage base(PartKind part)
     s.status = statusWords(false, true);
     s.typedMass = QStringLiteral("12.5");     // the plate field is empty
     s.link = Working{true};
+    return s;
+}
+
+template <class... T> void tell(PostStage& s, T... what)
+{
+    (s.told.set(what, true), ...);
+}
+
+// ---- the controls ----
+
+struct ControlsRow {
+    const char* name;
+    std::function<void(PostStage&)> set;
+    QStringList on;
+};
+
+QStringList controlNames(const Controls& c)
+{
+    QStringList t;
+    const bool on[] = {c.rec, c.stop, c.plate, c.rate, c.writeRate, c.report};
+    for (size_t i = 0; i < std::size(kControls); ++i)
+        if (on[i])
+            t << QString::fromUtf8(kControls[i].second);
+    return t;
+}
+
+std::vector<ControlsRow> controlsRows()
+{
+    const QStringList running {"Завершить сессию", "ОТЧЕТЫ"};
+    const QStringList noStart {"Госномер", "Степень", "Записать", "ОТЧЕТЫ"};
+    return {
+        {"not started", [](PostStage& s) { s.link = LinkOff{}; }, kNone},
+        {"connecting", [](PostStage& s) { s.link = Connecting{}; }, kNone},
+        {"settings refused", [](PostStage& s) { s.link = Refused{}; }, kNone},
+        {"the controller being identified", [](PostStage& s) { s.link = Lost{false, false}; }, kNone},
+        {"identified, the controller idle", [](PostStage&) {}, kIdle},
+        {"the link lost after the identification", [](PostStage& s) { s.link = Lost{true, true}; }, kIdle},
+        {"a new port: the worker finishes", [](PostStage& s) { s.link = Finishing{true, true}; }, kNone},
+        {"the database takes no rows", [](PostStage& s) { s.canBook = false; }, {"Степень", "Записать", "ОТЧЕТЫ"}},
+        {"odorizing without readiness", [](PostStage& s) { tell(s, Told::UnauthorisedShown, Told::Unauthorised); },
+         noStart},
+        {"a run of the controller's own: the reports wait", [](PostStage& s) { s.run = Unstarted{}; },
+         {"Госномер", "Степень", "Записать"}},
+        {"its data read, it went on odorizing",
+         [](PostStage& s) {
+             s.session = SessionOpen{kSession, false};
+             s.run = Reading{RunChain{kBounds, false, true}, 0, kNowMs, false};
+         },
+         {"Завершить сессию"}},
+        {"a start entry under way", [](PostStage& s) { s.session = SessionStarting{kPlate, false}; }, running},
+        {"a session open, the controller idle", [](PostStage& s) { s.session = SessionOpen{kSession, false}; }, running},
+        {"its run asked for",
+         [](PostStage& s) {
+             s.session = SessionOpen{kSession, false};
+             s.run = StartAsked{kBounds};
+         },
+         running},
+        {"its run odorizing: the reports wait",
+         [](PostStage& s) {
+             s.session = SessionOpen{kSession, false};
+             s.run = Odorizing{kBounds};
+         },
+         {"Завершить сессию"}},
+        {"its run's end awaited",
+         [](PostStage& s) {
+             s.session = SessionOpen{kSession, false};
+             s.run = AwaitingEnd{kChain, 0, kNowMs};
+         },
+         {"Завершить сессию"}},
+        {"ending: its run stopped, nothing to press",
+         [](PostStage& s) {
+             s.session = SessionEnding{kSession, false, QString()};
+             s.run = Stopping{kChain};
+         },
+         kNone},
+        {"closing: the next plate may be typed",
+         [](PostStage& s) {
+             s.session = SessionClosing{kSession, kEndEntry, false};
+             s.run = RunStopped{};
+         },
+         {"Госномер", "ОТЧЕТЫ"}},
+        {"the report chain: no rate written meanwhile", [](PostStage& s) { s.report = ReportDiagnostics{5, 0}; },
+         {"Начать сессию", "Госномер", "ОТЧЕТЫ"}},
+        {"the flow read", [](PostStage& s) { s.report = ReportFlow{5}; }, {"Начать сессию", "Госномер", "ОТЧЕТЫ"}},
+        {"a correction waiting", [](PostStage& s) { s.correction = CorrectionsWaiting{{kCorrection}}; }, kIdle},
+        {"a rate being written", [](PostStage& s) { s.rateWrite = RateWriting{18500}; }, kIdle},
+    };
+}
+
+// ---- what the post's data take from an event ----
+
+struct DataRow {
+    const char* name;
+    std::function<void(PostStage&)> set;
+    PostEvent event;
+    QStringList changes;         // the data that changed: "name=value" (dataText's fields)
+    QStringList effects = {};    // an event that moves no part: its effects
+};
+
+std::map<QString, QString> dataFields(const PostStage& s)
+{
+    std::map<QString, QString> f;
+    for (const QString& field : dataText(s).split(QStringLiteral("; "))) {
+        const int eq = field.indexOf(QLatin1Char('='));
+        f[field.left(eq)] = field.mid(eq + 1);
+    }
+    return f;
+}
+
+QStringList dataChanges(const PostStage& before, const PostStage& after)
+{
+    const auto a = dataFields(before), b = dataFields(after);
+    QStringList t;
+    for (const QString& key : dataText(after).split(QStringLiteral("; "))) {
+        const QString k = key.left(key.indexOf(QLatin1Char('=')));
+        if (a.at(k) != b.at(k))
+            t << k + QLatin1Char('=') + b.at(k);
+    }
+    return t;
+}
+
+std::vector<DataRow> dataRows()
+{
+    using namespace postevent;
+    const TagTime now{shownDateTime(kT + 1), kT + 1, kNowMs + 1000, false};
+    const TagTime booked{shownDateTime(kT - 30), kT - 30, kNowMs + 1000, true};
+    const QString namePart = QStringLiteral("PS-1 ! PostOdor ! 3.1.7 ! [15_01_2025_12_00_00].ini");
+    Order rate{CmdWriteRate, {}};
+    rate.data.rateTimes1000 = 18500;
+    const Order start{CmdWriteTag, startEntry(kPlate)};
+    auto waiting = [=](PostStage& s) { s.waiting = {rate, start}; };
+    return {
+        {"a poll: the clock, the mode, the status words", [](PostStage&) {},
+         Polled{statusWords(false, true, true, kT + 2), kNowMs + 2000, 0},
+         {"clock=1736938802", "mode=1", "status8=30", "idleClock=1736938802"}},
+        {"odorizing without readiness is told", [](PostStage&) {},
+         Polled{statusWords(false, false, false, kT + 1), kNowMs + 1000, 0},
+         {"clock=1736938801", "status8=0", "told=UnauthorisedShown,Unauthorised"}},
+        {"idle again: no more", [](PostStage& s) { tell(s, Told::UnauthorisedShown, Told::Unauthorised); },
+         Polled{statusWords(false, true, false, kT + 1), kNowMs + 1000, 0},
+         {"clock=1736938801", "idleClock=1736938801", "told="}},
+        {"readiness: told once per run, the plate asked for once", [](PostStage&) {},
+         Polled{statusWords(true, true, false, kT + 1), kNowMs + 1000, 0},
+         {"clock=1736938801", "status8=400010", "idleClock=1736938801", "told=Ready,PlatePrompt"}},
+        {"the plate typed", [](PostStage&) {}, FieldTyped{PostField::Plate, QStringLiteral("В456ОР77")},
+         {"typed=В456ОР77/12.5"}, {}},
+        {"the rate read", [](PostStage&) {}, RateRead{18.5f}, {"rate=18.5"}},
+        {"identified: a session found open gives its plate and start",
+         [](PostStage& s) {
+             s.link = Lost{false, false};
+             s.plate.clear();
+             s.tagTime = {};
+         },
+         Identified{true, {}, tables(true, false)},
+         {"plate=А123ВС77", "tag=2025-01-15T10:50:00Z", "typed=А123ВС77/12.5"}},
+        {"identified: the database takes no rows", [](PostStage& s) { s.link = Lost{false, false}; },
+         Identified{false, QStringLiteral("disk full"), {}}, {"canBook=0"}},
+        {"a session started: its plate, its entry waits", [](PostStage&) {},
+         StartSession{QStringLiteral("В456ОР77"), true, {}}, {"plate=В456ОР77", "waiting=8 start 0:В456ОР77"}},
+        {"its entry read back: the session's start, the clock",
+         [](PostStage& s) { s.session = SessionStarting{kPlate, true}; }, StartEntryRead{now, true, true},
+         {"clock=1736938801", "tag=2025-01-15T11:00:01Z", "typed=/", "told=PlateRead"}},
+        {"an entry looked for and not there: nothing of it taken",
+         [](PostStage& s) { s.session = SessionStarting{kPlate, false}; }, StartEntryRead{booked, false, false}, {}},
+        {"an entry booked before: its time, not the clock",
+         [](PostStage& s) { s.session = SessionStarting{kPlate, false}; }, StartEntryRead{booked, true, true},
+         {"tag=2025-01-15T10:59:30Z", "typed=/", "told=PlateRead"}},
+        {"an end entry read back: the session's end", [](PostStage& s) {
+             s.session = SessionClosing{kSession, kEndEntry, true};
+         },
+         EndEntryRead{now, tables(true, false), true}, {"clock=1736938801", "tag=2025-01-15T11:00:01Z"}},
+        {"a rate written waits for the command under way", [](PostStage&) {}, WriteRate{QStringLiteral("18.5")},
+         {"waiting=5 18500"}},
+        {"the worker free: the first request goes to it", waiting, WorkerIdle{},
+         {"waiting=8 start 0:А123ВС77"}, {"5 18500 (waited)"}},
+        {"a worker that ends is given nothing",
+         [=](PostStage& s) {
+             waiting(s);
+             s.link = Finishing{true, true};
+         },
+         WorkerIdle{}, {}, {}},
+        {"the worker gone: the stages ask again what waited",
+         [=](PostStage& s) {
+             waiting(s);
+             s.link = Finishing{true, true};
+         },
+         WorkerEnded{}, {"waiting="}},
+        {"the flag files: one found, the other asked for",
+         [](PostStage&) {},
+         FlagFilesFound{QStringLiteral("PS-1"), QStringLiteral("3.1.7"), QString(),
+                        QStringLiteral("/ini/Распределение признаков ! PS-1.ini"), namePart},
+         {"files=|/ini/Распределение признаков ! PS-1.ini|" + namePart, "questions=locators", "asking=1"},
+         {"log Зав.№:   PS-1", "log Версия ПО: 3.1.7", "later NextImport"}},
+        {"the question asked",
+         [](PostStage& s) {
+             s.files.questions = {ImportKind::Locators};
+             s.files.asking = true;
+         },
+         NextImport{}, {}, {"ask Отсутствует файл расшифровки локаторов признаков"}},
+        {"yes with a file: imported under the controller's name, the next question",
+         [=](PostStage& s) {
+             s.files.namePart = namePart;
+             s.files.questions = {ImportKind::Locators, ImportKind::Distribution};
+             s.files.asking = true;
+         },
+         ImportAnswer{ImportKind::Locators, true, QStringLiteral("/src/loc.ini"), QStringLiteral("/ini")},
+         {"files=/ini/Локаторы признаков ! " + namePart + "||" + namePart, "questions=distribution"},
+         {"log Отсутствует файл локаторов признаков",
+          "copy /src/loc.ini > /ini/Локаторы признаков ! " + namePart, "log Отсутствует файл распределения признаков",
+          "ask Отсутствует файл распределения признаков"}},
+        {"the distribution file chosen: it is the post's at once",
+         [=](PostStage& s) {
+             s.files.namePart = namePart;
+             s.files.questions = {ImportKind::Distribution};
+             s.files.asking = true;
+         },
+         ImportAnswer{ImportKind::Distribution, true, QStringLiteral("/src/d.ini"), QStringLiteral("/ini")},
+         {"files=|/src/d.ini|" + namePart, "questions=", "asking=0"},
+         {"copy /src/d.ini > /ini/Распределение признаков ! " + namePart}},
+        {"no: nothing imported",
+         [=](PostStage& s) {
+             s.files.questions = {ImportKind::Distribution};
+             s.files.asking = true;
+         },
+         ImportAnswer{ImportKind::Distribution, false, QString(), QStringLiteral("/ini")},
+         {"questions=", "asking=0"}, {}},
+        {"an answer to no question", [](PostStage&) {}, ImportAnswer{ImportKind::Locators, true, QString(), QString()},
+         {}, {}},
+        {"shut down: no more questions",
+         [](PostStage& s) {
+             s.link = LinkOff{};
+             s.files.questions = {ImportKind::Distribution};
+             s.files.asking = true;
+         },
+         NextImport{}, {"questions=", "asking=0"}, {}},
+        {"an idle session ended: its entry waits, the plate field cleared",
+         [](PostStage& s) {
+             s.session = SessionOpen{kSession, false};
+             s.typedPlate = kPlate;
+         },
+         EndSession{QStringLiteral("12.5"), tables(true, false), shownDateTime(kT), kNowMs},
+         {"typed=/12.5", "waiting=8 end 1736938200:;250.0000;12.5"}},
+    };
+}
+
+// ---- every (stage, event kind) pair, in the stages of the others ----------------------------
+//
+// Each part's transition function taken alone: every stage of the part (with
+// its data) meets every kind of event (with its data), the other parts in a
+// stage of their own. The table lists the pairs that move: the stage they
+// lead to, by name and data, and every effect; every other pair must be
+// refused. Where a transition reads the other parts or the post's data, the
+// same pairs meet again in those other stages (contexts): the table lists
+// what moves otherwise there, and every other pair must move as without it.
+
+// The parts in the machine's order (PostPart: 1 << kind).
+enum PartKind { LinkKind, ReportKind, SessionKind, RunKind, CorrectionKind, RateKind };
+const char* const kPartNames[] = {"link", "report", "session", "run", "correction", "rate"};
+
+// The state the samples of a part meet events in: the other parts' stages,
+// and the post's data.
+PostStage base(PartKind part)
+{
+    PostStage s = idleState();
     switch (part) {
     case LinkKind: break;
     case ReportKind:
@@ -547,6 +1008,7 @@ PostStage base(PartKind part)
     case SessionKind: break;
     case RunKind: s.session = SessionOpen{kSession, false}; break;
     case CorrectionKind: break;
+    case RateKind: break;
     }
     return s;
 }
@@ -566,11 +1028,13 @@ std::vector<StageSample> stageSamples()
         {LinkKind, "Lost identifying", [](PostStage& s) { s.link = Lost{false, false}; }},
         {LinkKind, "Lost", [](PostStage& s) { s.link = Lost{true, true}; }},
         {LinkKind, "Working", [](PostStage& s) { s.link = Working{true}; }},
+        {LinkKind, "Finishing identifying", [](PostStage& s) { s.link = Finishing{false, false}; }},
+        {LinkKind, "Finishing", [](PostStage& s) { s.link = Finishing{true, true}; }},
 
         {ReportKind, "None", [](PostStage& s) { s.report = NoReport{}; }},
         {ReportKind, "Diagnostics", [](PostStage& s) { s.report = ReportDiagnostics{5, 0}; }},
         {ReportKind, "Diagnostics semi", [](PostStage& s) { s.report = ReportDiagnostics{5, 1}; }},
-        {ReportKind, "Flow", [](PostStage& s) { s.report = ReportFlow{}; }},
+        {ReportKind, "Flow", [](PostStage& s) { s.report = ReportFlow{5}; }},
 
         {SessionKind, "Free", [](PostStage& s) { s.session = SessionFree{}; }},
         {SessionKind, "Starting", [](PostStage& s) { s.session = SessionStarting{kPlate, false}; }},
@@ -587,13 +1051,55 @@ std::vector<StageSample> stageSamples()
         {RunKind, "Odorizing", [](PostStage& s) { s.run = Odorizing{kBounds}; }},
         {RunKind, "Unstarted", [](PostStage& s) { s.run = Unstarted{}; }},
         {RunKind, "Stopping", [](PostStage& s) { s.run = Stopping{kChain}; }},
-        {RunKind, "Reading", [](PostStage& s) { s.run = Reading{kChain, 1, kNowMs - 3000}; }},
+        {RunKind, "Reading", [](PostStage& s) { s.run = Reading{kChain, 1, kNowMs - 3000, false}; }},
+        {RunKind, "Reading closing", [](PostStage& s) { s.run = Reading{kChain, 0, kNowMs - 3000, true}; }},
         {RunKind, "AwaitingEnd", [](PostStage& s) { s.run = AwaitingEnd{kChain, 1, kNowMs - 3000}; }},
 
         {CorrectionKind, "None", [](PostStage& s) { s.correction = NoCorrection{}; }},
         {CorrectionKind, "Waiting", [](PostStage& s) { s.correction = CorrectionsWaiting{{kCorrection}}; }},
         {CorrectionKind, "Writing", [](PostStage& s) { s.correction = CorrectionWriting{kCorrection, false, {kNextCorrection}}; }},
         {CorrectionKind, "Writing written", [](PostStage& s) { s.correction = CorrectionWriting{kCorrection, true, {}}; }},
+
+        {RateKind, "None", [](PostStage& s) { s.rateWrite = NoRateWrite{}; }},
+        {RateKind, "Writing", [](PostStage& s) { s.rateWrite = RateWriting{18500}; }},
+    };
+}
+
+// The other parts' stages and the post's data a part's transitions read.
+struct Context {
+    PartKind part;
+    const char* name;
+    std::function<void(PostStage&)> set;
+};
+
+std::vector<Context> contexts()
+{
+    return {
+        {LinkKind, "told",
+         [](PostStage& s) {
+             tell(s, Told::LinkText, Told::PollFailure, failureTold(CmdIdent), failureTold(CmdReadRun),
+                  failureTold(CmdReadTag), Told::SettingsRefused, Told::WorkerNotStarted);
+         }},
+        {ReportKind, "flow not due", [](PostStage& s) { s.run = RunIdle{}; }},
+        {ReportKind, "entry not known written", [](PostStage& s) { s.session = SessionClosing{kSession, kEndEntry, false}; }},
+        {ReportKind, "diagnostics failed", [](PostStage& s) { tell(s, failureTold(CmdReadDiag)); }},
+        {SessionKind, "identifying", [](PostStage& s) { s.link = Lost{false, false}; }},
+        {SessionKind, "mode unknown", [](PostStage& s) { s.link = Working{false}; }},
+        {SessionKind, "run odorizing", [](PostStage& s) { s.run = Odorizing{kBounds}; }},
+        {SessionKind, "plate typed", [](PostStage& s) { s.typedPlate = QStringLiteral("В456ОР77"); }},
+        {SessionKind, "told", [](PostStage& s) { tell(s, Told::PlatePrompt, Told::PlateRead); }},
+        {RunKind, "session free", [](PostStage& s) { s.session = SessionFree{}; }},
+        {RunKind, "session ending", [](PostStage& s) { s.session = SessionEnding{kSession, false, QString()}; }},
+        {RunKind, "told",
+         [](PostStage& s) {
+             tell(s, Told::UnauthorisedShown, Told::Unauthorised, Told::Ready, Told::OdorBegun, Told::RunEndMissing,
+                  failureTold(CmdReadRun));
+         }},
+        {RunKind, "correction waiting", [](PostStage& s) { s.correction = CorrectionsWaiting{{kCorrection}}; }},
+        {RunKind, "finishing", [](PostStage& s) { s.link = Finishing{true, true}; }},
+        {CorrectionKind, "session open", [](PostStage& s) { s.session = SessionOpen{kSession, false}; }},
+        {CorrectionKind, "finishing", [](PostStage& s) { s.link = Finishing{true, true}; }},
+        {RateKind, "identifying", [](PostStage& s) { s.link = Lost{false, false}; }},
     };
 }
 
@@ -617,7 +1123,8 @@ std::vector<EventSample> eventSamples()
     found.runVolume = 4.0f;
     RunFound lost;                               // closed without an end record
     lost.runEndFound = false;
-    const TagTime tag{shownDateTime(kT + 1), kT + 1, kNowMs};
+    const TagTime tag{shownDateTime(kT + 1), kT + 1, kNowMs, false};
+    const TagTime booked{shownDateTime(kT - 30), kT - 30, kNowMs, true};
     const QString why = QStringLiteral("ключ Port: 'COM0' вне допустимого диапазона");
     return {
         {"Start", Start{{}, {}}},
@@ -632,17 +1139,20 @@ std::vector<EventSample> eventSamples()
         {"Connected address refused", Connected{Connection::AddressRefused}},
         {"Connected port unavailable", Connected{Connection::PortUnavailable}},
         {"Connected no worker", Connected{Connection::WorkerNotStarted}},
+        {"WorkerEnded", WorkerEnded{}},
         {"FieldTyped", FieldTyped{PostField::Plate, QStringLiteral("В456ОР77")}},
         {"StartSession", StartSession{QStringLiteral("В456ОР77"), true, {}}},
         {"StartSession short plate", StartSession{QStringLiteral("В456"), true, {}}},
         {"StartSession database refused", StartSession{QStringLiteral("В456ОР77"), false, QStringLiteral("disk full")}},
-        {"EndSession", EndSession{QStringLiteral("12.5"), tables(true, false), shownDateTime(kT), kNowMs}},
-        {"EndSession no open row", EndSession{QStringLiteral("12.5"), tables(false, false), shownDateTime(kT), kNowMs}},
+        {"EndSession", EndSession{QStringLiteral("12.5"), tables(true, false), shownDateTime(kT), kNowMs, false}},
+        {"EndSession start queued", EndSession{QStringLiteral("12.5"), tables(true, false), shownDateTime(kT), kNowMs, true}},
+        {"EndSession no open row", EndSession{QStringLiteral("12.5"), tables(false, false), shownDateTime(kT), kNowMs, false}},
         {"WriteRate", WriteRate{QStringLiteral("18.5")}},
         {"WriteRate not a number", WriteRate{QStringLiteral("abc")}},
         {"Correct", Correct{2, kPlate, QStringLiteral("3.5"), sessionRow(false)}},
         {"Correct no row", Correct{7, kPlate, QStringLiteral("3.5"), std::nullopt}},
-        {"ImportAnswer", ImportAnswer{ImportKind::Locators, false, {}}},
+        {"FlagFilesFound", FlagFilesFound{}},
+        {"ImportAnswer", ImportAnswer{ImportKind::Locators, false, {}, {}}},
         {"NextImport", NextImport{}},
         {"CommandFailed 0", CommandFailed{CmdIdent, QStringLiteral("Нет связи с контроллером"), QStringLiteral("failure")}},
         {"CommandFailed 4", CommandFailed{CmdReadRun, QString(), QStringLiteral("failure")}},
@@ -652,12 +1162,13 @@ std::vector<EventSample> eventSamples()
         {"Polled odorizing", Polled{statusWords(false, false), kNowMs, 0}},
         {"Polled semi", Polled{statusWords(false, true, true), kNowMs, 0}},
         {"Polled clock back", Polled{statusWords(true, true, false, kT - 3600), kNowMs, 0}},
+        {"Polled warning", Polled{statusWords(false, true), kNowMs, 2}},
         {"PollFailed", PollFailed{QString()}},
         {"Identified", Identified{true, {}, tables(false, false)}},
         {"Identified open rows", Identified{true, {}, tables(true, true)}},
         {"Identified database refused", Identified{false, QStringLiteral("disk full"), {}}},
         {"RateRead", RateRead{18.5f}},
-        {"FlowRead", FlowRead{6.5f, tables(false, false)}},
+        {"FlowRead", FlowRead{6.5f}},
         {"StartDone", StartDone{shownDateTime(kT)}},
         {"RunRead", RunRead{found, tables(true, true), shownDateTime(kT)}},
         {"RunRead no end", RunRead{lost, tables(true, true), shownDateTime(kT)}},
@@ -670,42 +1181,38 @@ std::vector<EventSample> eventSamples()
         {"StartEntryWritten", StartEntryWritten{}},
         {"EndEntryWritten", EndEntryWritten{}},
         {"CorrectionWritten", CorrectionWritten{}},
-        {"StartEntryRead", StartEntryRead{tag, true}},
-        {"EndEntryRead", EndEntryRead{tag, tables(false, false)}},
-        {"CorrectionRead", CorrectionRead{tag}},
+        {"StartEntryRead", StartEntryRead{tag, true, true}},
+        {"StartEntryRead not there", StartEntryRead{booked, false, false}},
+        {"EndEntryRead", EndEntryRead{tag, tables(false, false), true}},
+        {"EndEntryRead not there", EndEntryRead{booked, tables(false, false), false}},
+        {"CorrectionRead", CorrectionRead{tag, true}},
+        {"CorrectionRead not there", CorrectionRead{booked, false}},
         {"TagArchiveRefused", TagArchiveRefused{QStringLiteral("state refused")}},
         {"WorkerFree", WorkerFree{kNowMs}},
+        {"WorkerIdle", WorkerIdle{}},
         {"RunClosed", RunClosed{tables(true, false), shownDateTime(kT)}},
         {"SessionRowAppended", SessionRowAppended{7}},
     };
-}
-
-// What a move tells besides the stage: the commands, the rows, the
-// connection's steps, the events that follow, the boxes, and the operator's
-// input not taken.
-QStringList movedEffects(const Effects& effects, const QString& error)
-{
-    QStringList t;
-    for (const Effect& fx : effects.list) {
-        const bool shown = std::holds_alternative<effect::Log>(fx) || std::holds_alternative<effect::DbError>(fx)
-                           || std::holds_alternative<effect::Message>(fx) || std::holds_alternative<effect::State>(fx)
-                           || std::holds_alternative<effect::NoLink>(fx) || std::holds_alternative<effect::Lamp>(fx)
-                           || std::holds_alternative<effect::Field>(fx)
-                           || std::holds_alternative<effect::Focus>(fx) || std::holds_alternative<effect::RateCheck>(fx)
-                           || std::holds_alternative<effect::Tell>(fx) || std::holds_alternative<effect::NewRun>(fx);
-        if (!shown)
-            t << effectText(fx);
-    }
-    if (!error.isEmpty())
-        t << QStringLiteral("error ") + error;
-    return t;
 }
 
 struct PairMove {
     bool refused = true;
     QString to;
     QStringList effects;
+    bool operator==(const PairMove&) const = default;
 };
+
+// What a move tells besides the stage: every effect, and the operator's
+// input not taken.
+QStringList movedEffects(const Effects& effects, const QString& error)
+{
+    QStringList t;
+    for (const Effect& fx : effects.list)
+        t << effectText(fx);
+    if (!error.isEmpty())
+        t << QStringLiteral("error ") + error;
+    return t;
+}
 
 PairMove movePart(PartKind part, const PostStage& s, const PostEvent& e)
 {
@@ -723,14 +1230,18 @@ PairMove movePart(PartKind part, const PostStage& s, const PostEvent& e)
     case SessionKind: take(sessionStep(s, e)); break;
     case RunKind: take(runStep(s, e)); break;
     case CorrectionKind: take(correctionStep(s, e)); break;
+    case RateKind: take(rateStep(s, e)); break;
     }
     return m;
 }
 
-// A pair that moves: the part, its stage, the event, the stage it leads to
-// with its data, and the effects.
+// A pair that moves: the part, the context ("": the part's base), its
+// stage, the event, the stage it leads to with its data, and the effects.
+// In a context only what moves otherwise than in the base: a pair refused
+// there has the stage "refused".
 struct Pair {
     const char* part;
+    const char* context;
     const char* from;
     const char* event;
     const char* to;
@@ -741,413 +1252,854 @@ std::vector<Pair> pairs()
 {
     return {
         // ---- the link
-        {"link", "Off", "Start", "Connecting{}", {"start timer"}},
-        {"link", "Off", "Start refused", "Refused{}", {"refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Off", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Off", "ConnectTick", "Off{}", {"stop timer"}},
-        {"link", "Off", "ConnectTick refused", "Off{}", {"stop timer"}},
-        {"link", "Off", "NewSettings", "Off{}", {}},
-        {"link", "Off", "NewSettings new port", "Off{}", {}},
-        {"link", "Off", "NewSettings refused", "Off{}", {}},
-        {"link", "Connecting", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Connecting", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
-        {"link", "Connecting", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Connecting", "NewSettings", "Connecting{}", {}},
-        {"link", "Connecting", "NewSettings new port", "Connecting{}", {}},
-        {"link", "Connecting", "NewSettings refused", "Connecting{}", {}},
-        {"link", "Connecting", "Connected", "Lost{modeKnown=0 identified=0}", {}},
-        {"link", "Connecting", "Connected address refused", "Connecting{}", {"start timer"}},
-        {"link", "Connecting", "Connected port unavailable", "Connecting{}", {"start timer"}},
-        {"link", "Connecting", "Connected no worker", "Connecting{}", {"start timer"}},
-        {"link", "Refused", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Refused", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
-        {"link", "Refused", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Refused", "NewSettings", "Connecting{}", {"start timer"}},
-        {"link", "Refused", "NewSettings new port", "Connecting{}", {"start timer"}},
-        {"link", "Refused", "NewSettings refused", "Refused{}", {}},
-        {"link", "Lost identifying", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Lost identifying", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
-        {"link", "Lost identifying", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Lost identifying", "NewSettings", "Lost{modeKnown=0 identified=0}", {"link values"}},
-        {"link", "Lost identifying", "NewSettings new port", "Connecting{}", {"drop worker", "start timer"}},
-        {"link", "Lost identifying", "NewSettings refused", "Lost{modeKnown=0 identified=0}", {"link values"}},
-        {"link", "Lost identifying", "CommandFailed 0", "Lost{modeKnown=0 identified=0}", {}},
-        {"link", "Lost identifying", "Identified", "Working{modeKnown=0}", {"identify files", "1"}},
-        {"link", "Lost identifying", "Identified open rows", "Working{modeKnown=0}", {"identify files", "1"}},
-        {"link", "Lost identifying", "Identified database refused", "Working{modeKnown=0}", {"identify files", "1"}},
-        {"link", "Lost", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Lost", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
-        {"link", "Lost", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Lost", "NewSettings", "Lost{modeKnown=1 identified=1}", {"link values"}},
-        {"link", "Lost", "NewSettings new port", "Connecting{}", {"drop worker", "start timer"}},
-        {"link", "Lost", "NewSettings refused", "Lost{modeKnown=1 identified=1}", {"link values"}},
-        {"link", "Lost", "WriteRate", "Lost{modeKnown=1 identified=1}", {"5 18500 (request)"}},
-        {"link", "Lost", "WriteRate not a number", "Lost{modeKnown=1 identified=1}", {"error 'abc' не является числом"}},
-        {"link", "Lost", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {}},
-        {"link", "Lost", "Polled ready idle", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "Polled ready odorizing", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "Polled idle", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "Polled odorizing", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "Polled semi", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "Polled clock back", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "PollFailed", "Lost{modeKnown=1 identified=1}", {}},
-        {"link", "Lost", "RateRead", "Working{modeKnown=1}", {"done"}},
-        {"link", "Lost", "FlowRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "StartDone", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "RunRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "RunRead no end", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "RunNotEnded", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "RunUnavailable", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "RateWritten", "Working{modeKnown=1}", {"1"}},
-        {"link", "Lost", "StopDone", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "DiagnosticsRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "DiagnosticsRead unavailable", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "StartEntryWritten", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "EndEntryWritten", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "CorrectionWritten", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "StartEntryRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "EndEntryRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "CorrectionRead", "Working{modeKnown=1}", {}},
-        {"link", "Lost", "TagArchiveRefused", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Shutdown", "Off{}", {"stop timer", "stop post"}},
-        {"link", "Working", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
-        {"link", "Working", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
-        {"link", "Working", "NewSettings", "Working{modeKnown=1}", {"link values"}},
-        {"link", "Working", "NewSettings new port", "Connecting{}", {"drop worker", "start timer"}},
-        {"link", "Working", "NewSettings refused", "Working{modeKnown=1}", {"link values"}},
-        {"link", "Working", "WriteRate", "Working{modeKnown=1}", {"5 18500 (request)"}},
-        {"link", "Working", "WriteRate not a number", "Working{modeKnown=1}", {"error 'abc' не является числом"}},
-        {"link", "Working", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {}},
-        {"link", "Working", "Polled ready idle", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Polled ready odorizing", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Polled idle", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Polled odorizing", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Polled semi", "Working{modeKnown=1}", {}},
-        {"link", "Working", "Polled clock back", "Working{modeKnown=1}", {}},
-        {"link", "Working", "PollFailed", "Lost{modeKnown=1 identified=1}", {}},
-        {"link", "Working", "RateRead", "Working{modeKnown=1}", {"done"}},
-        {"link", "Working", "FlowRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "StartDone", "Working{modeKnown=1}", {}},
-        {"link", "Working", "RunRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "RunRead no end", "Working{modeKnown=1}", {}},
-        {"link", "Working", "RunNotEnded", "Working{modeKnown=1}", {}},
-        {"link", "Working", "RunUnavailable", "Working{modeKnown=1}", {}},
-        {"link", "Working", "RateWritten", "Working{modeKnown=1}", {"1"}},
-        {"link", "Working", "StopDone", "Working{modeKnown=1}", {}},
-        {"link", "Working", "DiagnosticsRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "DiagnosticsRead unavailable", "Working{modeKnown=1}", {}},
-        {"link", "Working", "StartEntryWritten", "Working{modeKnown=1}", {}},
-        {"link", "Working", "EndEntryWritten", "Working{modeKnown=1}", {}},
-        {"link", "Working", "CorrectionWritten", "Working{modeKnown=1}", {}},
-        {"link", "Working", "StartEntryRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "EndEntryRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "CorrectionRead", "Working{modeKnown=1}", {}},
-        {"link", "Working", "TagArchiveRefused", "Working{modeKnown=1}", {}},
-        // ---- the report chain (the session Closing, the run Stopped)
-        {"report", "None", "Identified", "None{}", {}},
-        {"report", "None", "Identified open rows", "None{}", {}},
-        {"report", "None", "Identified database refused", "None{}", {}},
-        {"report", "None", "EndEntryRead", "Diagnostics{sessionRow=5 mode=0}", {"make diagnostics table", "7"}},
-        {"report", "Diagnostics", "Identified", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
-        {"report", "Diagnostics", "Identified open rows", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
-        {"report", "Diagnostics", "Identified database refused", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
-        {"report", "Diagnostics", "DiagnosticsRead", "None{}", {"diagnostics of #5", "done"}},
-        {"report", "Diagnostics", "DiagnosticsRead unavailable", "None{}", {"done", "done"}},
-        {"report", "Diagnostics semi", "Identified", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
-        {"report", "Diagnostics semi", "Identified open rows", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
-        {"report", "Diagnostics semi", "Identified database refused", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
-        {"report", "Diagnostics semi", "DiagnosticsRead", "Flow{}", {"diagnostics of #5", "2"}},
-        {"report", "Diagnostics semi", "DiagnosticsRead unavailable", "Flow{}", {"done", "2"}},
-        {"report", "Flow", "Identified", "Flow{}", {"2 (again)"}},
-        {"report", "Flow", "Identified open rows", "Flow{}", {"2 (again)"}},
-        {"report", "Flow", "Identified database refused", "Flow{}", {"2 (again)"}},
-        {"report", "Flow", "FlowRead", "None{}", {"update session #5 HRasx=6.5", "done"}},
+        {"link", "", "Off", "Start", "Connecting{}", {"start timer"}},
+        {"link", "told", "Off", "Start", "Connecting{}", {"tell SettingsRefused off", "start timer"}},
+        {"link", "", "Off", "Start refused", "Refused{}", {"refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Off", "Start refused", "Refused{}", {"refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Off", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Off", "ConnectTick", "Off{}", {"stop timer"}},
+        {"link", "", "Off", "ConnectTick refused", "Off{}", {"stop timer"}},
+        {"link", "", "Off", "NewSettings", "Off{}", {}},
+        {"link", "", "Off", "NewSettings new port", "Off{}", {}},
+        {"link", "", "Off", "NewSettings refused", "Off{}", {}},
+        {"link", "", "Connecting", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Connecting", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
+        {"link", "told", "Connecting", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "tell SettingsRefused off", "connect"}},
+        {"link", "", "Connecting", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Connecting", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Connecting", "NewSettings", "Connecting{}", {}},
+        {"link", "", "Connecting", "NewSettings new port", "Connecting{}", {}},
+        {"link", "", "Connecting", "NewSettings refused", "Connecting{}", {}},
+        {"link", "", "Connecting", "Connected", "Lost{modeKnown=0 identified=0}", {"log Идентификация контроллера"}},
+        {"link", "told", "Connecting", "Connected", "Lost{modeKnown=0 identified=0}", {"tell WorkerNotStarted off", "message ", "log Идентификация контроллера"}},
+        {"link", "", "Connecting", "Connected address refused", "Connecting{}", {"start timer"}},
+        {"link", "", "Connecting", "Connected port unavailable", "Connecting{}", {"start timer"}},
+        {"link", "", "Connecting", "Connected no worker", "Connecting{}", {"message Не удалось запустить обмен с контроллером", "log Не удалось запустить обмен с контроллером", "tell WorkerNotStarted", "start timer"}},
+        {"link", "told", "Connecting", "Connected no worker", "Connecting{}", {"message Не удалось запустить обмен с контроллером", "start timer"}},
+        {"link", "", "Refused", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Refused", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
+        {"link", "told", "Refused", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "tell SettingsRefused off", "connect"}},
+        {"link", "", "Refused", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Refused", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Refused", "NewSettings", "Connecting{}", {"start timer"}},
+        {"link", "", "Refused", "NewSettings new port", "Connecting{}", {"start timer"}},
+        {"link", "", "Refused", "NewSettings refused", "Refused{}", {}},
+        {"link", "", "Lost identifying", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Lost identifying", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
+        {"link", "told", "Lost identifying", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "tell SettingsRefused off", "connect"}},
+        {"link", "", "Lost identifying", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Lost identifying", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Lost identifying", "NewSettings", "Lost{modeKnown=0 identified=0}", {"link values"}},
+        {"link", "", "Lost identifying", "NewSettings new port", "Finishing{modeKnown=0 identified=0}", {"no link", "finish worker"}},
+        {"link", "", "Lost identifying", "NewSettings refused", "Lost{modeKnown=0 identified=0}", {"link values"}},
+        {"link", "", "Lost identifying", "CommandFailed 0", "Lost{modeKnown=0 identified=0}", {"no link", "tell LinkText", "message Нет связи с контроллером", "log failure", "tell Failure0"}},
+        {"link", "told", "Lost identifying", "CommandFailed 0", "Lost{modeKnown=0 identified=0}", {"no link", "tell LinkText", "message Нет связи с контроллером"}},
+        {"link", "", "Lost identifying", "Identified", "Working{modeKnown=0}", {"log Идентификация контроллера произведена", "message ", "identify files", "log Чтение степени одоризации", "1"}},
+        {"link", "told", "Lost identifying", "Identified", "Working{modeKnown=0}", {"tell LinkText off", "message ", "tell Failure0 off", "log Идентификация контроллера произведена", "message ", "identify files", "log Чтение степени одоризации", "1"}},
+        {"link", "", "Lost identifying", "Identified open rows", "Working{modeKnown=0}", {"log Идентификация контроллера произведена", "message ", "identify files", "log Чтение степени одоризации", "1"}},
+        {"link", "told", "Lost identifying", "Identified open rows", "Working{modeKnown=0}", {"tell LinkText off", "message ", "tell Failure0 off", "log Идентификация контроллера произведена", "message ", "identify files", "log Чтение степени одоризации", "1"}},
+        {"link", "", "Lost identifying", "Identified database refused", "Working{modeKnown=0}", {"log Идентификация контроллера произведена", "message ", "identify files", "log База данных недоступна, начать сессию нельзя: disk full", "log Чтение степени одоризации", "1"}},
+        {"link", "told", "Lost identifying", "Identified database refused", "Working{modeKnown=0}", {"tell LinkText off", "message ", "tell Failure0 off", "log Идентификация контроллера произведена", "message ", "identify files", "log База данных недоступна, начать сессию нельзя: disk full", "log Чтение степени одоризации", "1"}},
+        {"link", "", "Lost", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Lost", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
+        {"link", "told", "Lost", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "tell SettingsRefused off", "connect"}},
+        {"link", "", "Lost", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Lost", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Lost", "NewSettings", "Lost{modeKnown=1 identified=1}", {"link values"}},
+        {"link", "", "Lost", "NewSettings new port", "Finishing{modeKnown=1 identified=1}", {"no link", "finish worker"}},
+        {"link", "", "Lost", "NewSettings refused", "Lost{modeKnown=1 identified=1}", {"link values"}},
+        {"link", "", "Lost", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {"no link", "log failure", "tell Failure4"}},
+        {"link", "told", "Lost", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {"no link"}},
+        {"link", "", "Lost", "Polled ready idle", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled ready idle", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Lost", "Polled ready odorizing", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled ready odorizing", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Lost", "Polled idle", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled idle", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Lost", "Polled odorizing", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled odorizing", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Lost", "Polled semi", "Working{modeKnown=1}", {"state normal", "lamp mode green"}},
+        {"link", "told", "Lost", "Polled semi", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode green"}},
+        {"link", "", "Lost", "Polled clock back", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled clock back", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Lost", "Polled warning", "Working{modeKnown=1}", {"state warning", "lamp mode silver"}},
+        {"link", "told", "Lost", "Polled warning", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state warning", "lamp mode silver"}},
+        {"link", "", "Lost", "PollFailed", "Lost{modeKnown=1 identified=1}", {"no link", "log Не удалось прочитать состояние контроллера", "tell PollFailure"}},
+        {"link", "told", "Lost", "PollFailed", "Lost{modeKnown=1 identified=1}", {"no link"}},
+        {"link", "", "Lost", "RateRead", "Working{modeKnown=1}", {"field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "told", "Lost", "RateRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "", "Lost", "FlowRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "FlowRead", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "StartDone", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "StartDone", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "RunRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "RunRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Lost", "RunRead no end", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "RunRead no end", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Lost", "RunNotEnded", "Working{modeKnown=1}", {}},
+        {"link", "", "Lost", "RunUnavailable", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "RunUnavailable", "Working{modeKnown=1}", {"tell Failure4 off"}},
+        {"link", "", "Lost", "RateWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "RateWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "StopDone", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "StopDone", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "DiagnosticsRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "DiagnosticsRead", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "DiagnosticsRead unavailable", "Working{modeKnown=1}", {}},
+        {"link", "", "Lost", "StartEntryWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "StartEntryWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "EndEntryWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "EndEntryWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "CorrectionWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "CorrectionWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Lost", "StartEntryRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "StartEntryRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "StartEntryRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "StartEntryRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "EndEntryRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "EndEntryRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "EndEntryRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "EndEntryRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "CorrectionRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "CorrectionRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "CorrectionRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Lost", "CorrectionRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Lost", "TagArchiveRefused", "Working{modeKnown=1}", {"tell Failure9", "log Архив тегов недоступен", "log state refused", "tell LinkText", "message state refused"}},
+        {"link", "told", "Lost", "TagArchiveRefused", "Working{modeKnown=1}", {"tell LinkText", "message state refused"}},
+        {"link", "", "Working", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Working", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "connect"}},
+        {"link", "told", "Working", "ConnectTick", "Connecting{}", {"stop timer", "drop worker", "tell SettingsRefused off", "connect"}},
+        {"link", "", "Working", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона", "log Пост не подключен. ключ Port: 'COM0' вне допустимого диапазона", "tell SettingsRefused"}},
+        {"link", "told", "Working", "ConnectTick refused", "Refused{}", {"stop timer", "drop worker", "refused ключ Port: 'COM0' вне допустимого диапазона"}},
+        {"link", "", "Working", "NewSettings", "Working{modeKnown=1}", {"link values"}},
+        {"link", "", "Working", "NewSettings new port", "Finishing{modeKnown=1 identified=1}", {"no link", "finish worker"}},
+        {"link", "", "Working", "NewSettings refused", "Working{modeKnown=1}", {"link values"}},
+        {"link", "", "Working", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {"no link", "log failure", "tell Failure4"}},
+        {"link", "told", "Working", "CommandFailed 4", "Lost{modeKnown=1 identified=1}", {"no link"}},
+        {"link", "", "Working", "Polled ready idle", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled ready idle", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Working", "Polled ready odorizing", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled ready odorizing", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Working", "Polled idle", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled idle", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Working", "Polled odorizing", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled odorizing", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Working", "Polled semi", "Working{modeKnown=1}", {"state normal", "lamp mode green"}},
+        {"link", "told", "Working", "Polled semi", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode green"}},
+        {"link", "", "Working", "Polled clock back", "Working{modeKnown=1}", {"state normal", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled clock back", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state normal", "lamp mode silver"}},
+        {"link", "", "Working", "Polled warning", "Working{modeKnown=1}", {"state warning", "lamp mode silver"}},
+        {"link", "told", "Working", "Polled warning", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell PollFailure off", "log Состояние контроллера прочитано", "state warning", "lamp mode silver"}},
+        {"link", "", "Working", "PollFailed", "Lost{modeKnown=1 identified=1}", {"no link", "log Не удалось прочитать состояние контроллера", "tell PollFailure"}},
+        {"link", "told", "Working", "PollFailed", "Lost{modeKnown=1 identified=1}", {"no link"}},
+        {"link", "", "Working", "RateRead", "Working{modeKnown=1}", {"field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "told", "Working", "RateRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "", "Working", "FlowRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "FlowRead", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "StartDone", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "StartDone", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "RunRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "RunRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Working", "RunRead no end", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "RunRead no end", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Working", "RunNotEnded", "Working{modeKnown=1}", {}},
+        {"link", "", "Working", "RunUnavailable", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "RunUnavailable", "Working{modeKnown=1}", {"tell Failure4 off"}},
+        {"link", "", "Working", "RateWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "RateWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "StopDone", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "StopDone", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "DiagnosticsRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "DiagnosticsRead", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "DiagnosticsRead unavailable", "Working{modeKnown=1}", {}},
+        {"link", "", "Working", "StartEntryWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "StartEntryWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "EndEntryWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "EndEntryWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "CorrectionWritten", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "CorrectionWritten", "Working{modeKnown=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Working", "StartEntryRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "StartEntryRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "StartEntryRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "StartEntryRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "EndEntryRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "EndEntryRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "EndEntryRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "EndEntryRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "CorrectionRead", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "CorrectionRead", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "CorrectionRead not there", "Working{modeKnown=1}", {}},
+        {"link", "told", "Working", "CorrectionRead not there", "Working{modeKnown=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Working", "TagArchiveRefused", "Working{modeKnown=1}", {"tell Failure9", "log Архив тегов недоступен", "log state refused", "tell LinkText", "message state refused"}},
+        {"link", "told", "Working", "TagArchiveRefused", "Working{modeKnown=1}", {"tell LinkText", "message state refused"}},
+        {"link", "", "Finishing identifying", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Finishing identifying", "ConnectTick", "Finishing{modeKnown=0 identified=0}", {"stop timer"}},
+        {"link", "", "Finishing identifying", "ConnectTick refused", "Finishing{modeKnown=0 identified=0}", {"stop timer"}},
+        {"link", "", "Finishing identifying", "NewSettings", "Finishing{modeKnown=0 identified=0}", {}},
+        {"link", "", "Finishing identifying", "NewSettings new port", "Finishing{modeKnown=0 identified=0}", {}},
+        {"link", "", "Finishing identifying", "NewSettings refused", "Finishing{modeKnown=0 identified=0}", {}},
+        {"link", "", "Finishing identifying", "WorkerEnded", "Connecting{}", {"drop worker", "no link", "start timer"}},
+        {"link", "", "Finishing", "Shutdown", "Off{}", {"stop timer", "stop post"}},
+        {"link", "", "Finishing", "ConnectTick", "Finishing{modeKnown=1 identified=1}", {"stop timer"}},
+        {"link", "", "Finishing", "ConnectTick refused", "Finishing{modeKnown=1 identified=1}", {"stop timer"}},
+        {"link", "", "Finishing", "NewSettings", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "", "Finishing", "NewSettings new port", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "", "Finishing", "NewSettings refused", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "", "Finishing", "WorkerEnded", "Connecting{}", {"drop worker", "no link", "start timer"}},
+        {"link", "", "Finishing", "CommandFailed 4", "Finishing{modeKnown=1 identified=1}", {"no link", "log failure", "tell Failure4"}},
+        {"link", "told", "Finishing", "CommandFailed 4", "Finishing{modeKnown=1 identified=1}", {"no link"}},
+        {"link", "", "Finishing", "RateRead", "Finishing{modeKnown=1 identified=1}", {"field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "told", "Finishing", "RateRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "field rate =            18.500", "log Степень одоризации прочитана", "done", "rate check"}},
+        {"link", "", "Finishing", "FlowRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "FlowRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "StartDone", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "StartDone", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "RunRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "RunRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Finishing", "RunRead no end", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "RunRead no end", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure4 off"}},
+        {"link", "", "Finishing", "RunNotEnded", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "", "Finishing", "RunUnavailable", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "RunUnavailable", "Finishing{modeKnown=1 identified=1}", {"tell Failure4 off"}},
+        {"link", "", "Finishing", "RateWritten", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "RateWritten", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "StopDone", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "StopDone", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "DiagnosticsRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "DiagnosticsRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "DiagnosticsRead unavailable", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "", "Finishing", "StartEntryWritten", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "StartEntryWritten", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "EndEntryWritten", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "EndEntryWritten", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "CorrectionWritten", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "CorrectionWritten", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message "}},
+        {"link", "", "Finishing", "StartEntryRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "StartEntryRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "StartEntryRead not there", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "StartEntryRead not there", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "EndEntryRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "EndEntryRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "EndEntryRead not there", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "EndEntryRead not there", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "CorrectionRead", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "CorrectionRead", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "CorrectionRead not there", "Finishing{modeKnown=1 identified=1}", {}},
+        {"link", "told", "Finishing", "CorrectionRead not there", "Finishing{modeKnown=1 identified=1}", {"tell LinkText off", "message ", "tell Failure9 off"}},
+        {"link", "", "Finishing", "TagArchiveRefused", "Finishing{modeKnown=1 identified=1}", {"tell Failure9", "log Архив тегов недоступен", "log state refused", "tell LinkText", "message state refused"}},
+        {"link", "told", "Finishing", "TagArchiveRefused", "Finishing{modeKnown=1 identified=1}", {"tell LinkText", "message state refused"}},
+        // ---- the report chain (the session Closing written, the run Stopped)
+        {"report", "", "None", "Identified", "None{}", {}},
+        {"report", "", "None", "Identified open rows", "None{}", {}},
+        {"report", "", "None", "Identified database refused", "None{}", {}},
+        {"report", "", "None", "EndEntryRead", "Diagnostics{sessionRow=5 mode=0}", {"log Формирование отчета", "message Чтение диагностики", "make diagnostics table", "7", "log Чтение диагностики"}},
+        {"report", "", "None", "EndEntryRead not there", "Diagnostics{sessionRow=5 mode=0}", {"log Формирование отчета", "message Чтение диагностики", "make diagnostics table", "7", "log Чтение диагностики"}},
+        {"report", "entry not known written", "None", "EndEntryRead not there", "None{}", {}},
+        {"report", "", "Diagnostics", "Identified", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
+        {"report", "", "Diagnostics", "Identified open rows", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
+        {"report", "", "Diagnostics", "Identified database refused", "Diagnostics{sessionRow=5 mode=0}", {"7 (again)"}},
+        {"report", "", "Diagnostics", "DiagnosticsRead", "None{}", {"log Диагностика прочитана", "diagnostics of #5", "log Формирование отчета завершено", "message ", "done", "rate check", "new run"}},
+        {"report", "diagnostics failed", "Diagnostics", "DiagnosticsRead", "None{}", {"log Диагностика прочитана", "diagnostics of #5", "tell Failure7 off", "log Формирование отчета завершено", "message ", "done", "rate check", "new run"}},
+        {"report", "", "Diagnostics", "DiagnosticsRead unavailable", "None{}", {"done", "log Архив диагностики недоступен", "log Формирование отчета завершено", "message ", "done", "rate check", "new run"}},
+        {"report", "diagnostics failed", "Diagnostics", "DiagnosticsRead unavailable", "None{}", {"done", "log Архив диагностики недоступен", "tell Failure7 off", "log Формирование отчета завершено", "message ", "done", "rate check", "new run"}},
+        {"report", "entry not known written", "Diagnostics", "EndEntryRead not there", "Diagnostics{sessionRow=5 mode=0}", {}},
+        {"report", "", "Diagnostics semi", "Identified", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
+        {"report", "", "Diagnostics semi", "Identified open rows", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
+        {"report", "", "Diagnostics semi", "Identified database refused", "Diagnostics{sessionRow=5 mode=1}", {"7 (again)"}},
+        {"report", "", "Diagnostics semi", "DiagnosticsRead", "Flow{sessionRow=5}", {"log Диагностика прочитана", "diagnostics of #5", "log Режим ПОЛУАВТОМАТ. Чтение расхода", "2"}},
+        {"report", "", "Diagnostics semi", "DiagnosticsRead unavailable", "Flow{sessionRow=5}", {"done", "log Архив диагностики недоступен", "log Режим ПОЛУАВТОМАТ. Чтение расхода", "2"}},
+        {"report", "entry not known written", "Diagnostics semi", "EndEntryRead not there", "Diagnostics{sessionRow=5 mode=1}", {}},
+        {"report", "", "Flow", "Identified", "Flow{sessionRow=5}", {"2 (again)"}},
+        {"report", "", "Flow", "Identified open rows", "Flow{sessionRow=5}", {"2 (again)"}},
+        {"report", "", "Flow", "Identified database refused", "Flow{sessionRow=5}", {"2 (again)"}},
+        {"report", "", "Flow", "FlowRead", "None{}", {"log Режим ПОЛУАВТОМАТ.  Расход прочитан", "log Формирование отчета завершено", "update session #5 HRasx=6.5", "message ", "done", "rate check", "new run"}},
+        {"report", "flow not due", "Flow", "FlowRead", "None{}", {"log Режим ПОЛУАВТОМАТ.  Расход прочитан", "log Формирование отчета завершено", "message ", "done", "rate check", "new run"}},
+        {"report", "entry not known written", "Flow", "EndEntryRead not there", "Flow{sessionRow=5}", {}},
         // ---- the session (the link Working, the run Idle)
-        {"session", "Free", "StartSession", "Starting{plate=В456ОР77 written=0}", {"8 start 0:В456ОР77 (request)"}},
-        {"session", "Free", "StartSession short plate", "Free{}", {"warning Введите госномер (не менее 5 символов)", "error Введите госномер (не менее 5 символов)"}},
-        {"session", "Free", "StartSession database refused", "Free{}", {"box База данных недоступна, начать сессию нельзя", "error База данных недоступна, начать сессию нельзя"}},
-        {"session", "Free", "Polled ready idle", "Free{}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Free", "Polled ready odorizing", "Free{}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Free", "Polled idle", "Free{}", {}},
-        {"session", "Free", "Polled odorizing", "Free{}", {}},
-        {"session", "Free", "Polled semi", "Free{}", {}},
-        {"session", "Free", "Polled clock back", "Free{}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Free", "Identified", "Free{}", {"make session table"}},
-        {"session", "Free", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
-        {"session", "Free", "Identified database refused", "Free{}", {}},
-        {"session", "Free", "StartEntryWritten", "Free{}", {"9 start"}},
-        {"session", "Free", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
-        {"session", "Free", "CorrectionRead", "Free{}", {}},
-        {"session", "Free", "RunClosed", "Free{}", {"done"}},
-        {"session", "Starting", "EndSession", "Free{}", {}},
-        {"session", "Starting", "EndSession no open row", "Free{}", {}},
-        {"session", "Starting", "Polled ready idle", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Polled ready odorizing", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Polled idle", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Polled odorizing", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Polled semi", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Polled clock back", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "Identified", "Starting{plate=А123ВС77 written=0}", {"make session table", "8 start 0:А123ВС77 (again)"}},
-        {"session", "Starting", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
-        {"session", "Starting", "Identified database refused", "Starting{plate=А123ВС77 written=0}", {"8 start 0:А123ВС77 (again)"}},
-        {"session", "Starting", "StartEntryWritten", "Starting{plate=А123ВС77 written=1}", {"9 start"}},
-        {"session", "Starting", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
-        {"session", "Starting", "CorrectionRead", "Starting{plate=А123ВС77 written=0}", {}},
-        {"session", "Starting", "RunClosed", "Starting{plate=А123ВС77 written=0}", {"done"}},
-        {"session", "Starting written", "EndSession", "Free{}", {}},
-        {"session", "Starting written", "EndSession no open row", "Free{}", {}},
-        {"session", "Starting written", "Polled ready idle", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Polled ready odorizing", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Polled idle", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Polled odorizing", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Polled semi", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Polled clock back", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "Identified", "Starting{plate=А123ВС77 written=1}", {"make session table", "9 start (again)"}},
-        {"session", "Starting written", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
-        {"session", "Starting written", "Identified database refused", "Starting{plate=А123ВС77 written=1}", {"9 start (again)"}},
-        {"session", "Starting written", "StartEntryWritten", "Starting{plate=А123ВС77 written=1}", {"9 start"}},
-        {"session", "Starting written", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
-        {"session", "Starting written", "CorrectionRead", "Starting{plate=А123ВС77 written=1}", {}},
-        {"session", "Starting written", "RunClosed", "Starting{plate=А123ВС77 written=1}", {"done"}},
-        {"session", "Open", "EndSession", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5"}},
-        {"session", "Open", "EndSession no open row", "Free{}", {}},
-        {"session", "Open", "Polled ready idle", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "Polled ready odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "Polled idle", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "Polled odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "Polled semi", "Open{mode=0 row=5 modeFromPoll=0}", {"then EndSession"}},
-        {"session", "Open", "Polled clock back", "Open{mode=0 row=5 modeFromPoll=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
-        {"session", "Open", "Identified", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
-        {"session", "Open", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
-        {"session", "Open", "Identified database refused", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=0}", {"done"}},
-        {"session", "Open", "CorrectionRead", "Open{mode=0 row=5 modeFromPoll=0}", {}},
-        {"session", "Open", "RunClosed", "Open{mode=0 row=5 modeFromPoll=0}", {"done"}},
-        {"session", "Open", "SessionRowAppended", "Open{mode=0 row=7 modeFromPoll=0}", {}},
-        {"session", "Open before a poll", "EndSession", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5"}},
-        {"session", "Open before a poll", "EndSession no open row", "Free{}", {}},
-        {"session", "Open before a poll", "Polled ready idle", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
-        {"session", "Open before a poll", "Polled ready odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
-        {"session", "Open before a poll", "Polled idle", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
-        {"session", "Open before a poll", "Polled odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
-        {"session", "Open before a poll", "Polled semi", "Open{mode=1 row=5 modeFromPoll=0}", {"update session #5 Regim=1"}},
-        {"session", "Open before a poll", "Polled clock back", "Open{mode=0 row=5 modeFromPoll=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "update session #5 Regim=0"}},
-        {"session", "Open before a poll", "Identified", "Open{mode=0 row=5 modeFromPoll=1}", {"make session table"}},
-        {"session", "Open before a poll", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=1}", {"make session table"}},
-        {"session", "Open before a poll", "Identified database refused", "Open{mode=0 row=5 modeFromPoll=1}", {}},
-        {"session", "Open before a poll", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=1}", {"done"}},
-        {"session", "Open before a poll", "CorrectionRead", "Open{mode=0 row=5 modeFromPoll=1}", {}},
-        {"session", "Open before a poll", "RunClosed", "Open{mode=0 row=5 modeFromPoll=1}", {"done"}},
-        {"session", "Open before a poll", "SessionRowAppended", "Open{mode=0 row=7 modeFromPoll=1}", {}},
-        {"session", "Ending", "Polled ready idle", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "Polled ready odorizing", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "Polled idle", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "Polled odorizing", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "Polled semi", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "Polled clock back", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
-        {"session", "Ending", "Identified", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"make session table"}},
-        {"session", "Ending", "Identified open rows", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"make session table"}},
-        {"session", "Ending", "Identified database refused", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "StartEntryRead", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"done"}},
-        {"session", "Ending", "CorrectionRead", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
-        {"session", "Ending", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"8 end 1736938200:12.5;250.0 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5"}},
-        {"session", "Closing", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing", "Polled idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
-        {"session", "Closing", "Polled odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
-        {"session", "Closing", "Polled semi", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
-        {"session", "Closing", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing", "Identified", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"make session table", "8 end 1736938200:12.5;250.0 (again)"}},
-        {"session", "Closing", "Identified open rows", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"make session table", "8 end 1736938200:12.5;250.0 (again)"}},
-        {"session", "Closing", "Identified database refused", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"8 end 1736938200:12.5;250.0 (again)"}},
-        {"session", "Closing", "EndEntryWritten", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"9 end"}},
-        {"session", "Closing", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"done"}},
-        {"session", "Closing", "EndEntryRead", "Free{}", {"update session #5 DTimeE=2025-01-15T11:00:01Z"}},
-        {"session", "Closing", "CorrectionRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
-        {"session", "Closing", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"done"}},
-        {"session", "Closing written", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing written", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing written", "Polled idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
-        {"session", "Closing written", "Polled odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
-        {"session", "Closing written", "Polled semi", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
-        {"session", "Closing written", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "warning Введите госномер и нажмите Начать сессию"}},
-        {"session", "Closing written", "Identified", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"make session table", "9 end (again)"}},
-        {"session", "Closing written", "Identified open rows", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"make session table", "9 end (again)"}},
-        {"session", "Closing written", "Identified database refused", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"9 end (again)"}},
-        {"session", "Closing written", "EndEntryWritten", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"9 end"}},
-        {"session", "Closing written", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"done"}},
-        {"session", "Closing written", "EndEntryRead", "Free{}", {"update session #5 DTimeE=2025-01-15T11:00:01Z"}},
-        {"session", "Closing written", "CorrectionRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
-        {"session", "Closing written", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"done"}},
+        {"session", "", "Free", "StartSession", "Starting{plate=В456ОР77 written=0}", {"8 start 0:В456ОР77 (request)"}},
+        {"session", "identifying", "Free", "StartSession", "refused", {}},
+        {"session", "", "Free", "StartSession short plate", "Free{}", {"warning Введите госномер (не менее 5 символов)", "rate check", "focus plate", "error Введите госномер (не менее 5 символов)"}},
+        {"session", "identifying", "Free", "StartSession short plate", "refused", {}},
+        {"session", "", "Free", "StartSession database refused", "Free{}", {"log База данных недоступна, начать сессию нельзя: disk full", "box База данных недоступна, начать сессию нельзя", "error База данных недоступна, начать сессию нельзя"}},
+        {"session", "identifying", "Free", "StartSession database refused", "refused", {}},
+        {"session", "", "Free", "Polled ready idle", "Free{}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Free", "Polled ready idle", "Free{}", {"tell PlatePrompt"}},
+        {"session", "told", "Free", "Polled ready idle", "Free{}", {}},
+        {"session", "", "Free", "Polled ready odorizing", "Free{}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Free", "Polled ready odorizing", "Free{}", {"tell PlatePrompt"}},
+        {"session", "told", "Free", "Polled ready odorizing", "Free{}", {}},
+        {"session", "", "Free", "Polled idle", "Free{}", {}},
+        {"session", "", "Free", "Polled odorizing", "Free{}", {}},
+        {"session", "", "Free", "Polled semi", "Free{}", {}},
+        {"session", "", "Free", "Polled clock back", "Free{}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Free", "Polled clock back", "Free{}", {"tell PlatePrompt"}},
+        {"session", "told", "Free", "Polled clock back", "Free{}", {}},
+        {"session", "", "Free", "Polled warning", "Free{}", {}},
+        {"session", "", "Free", "Identified", "Free{}", {"make session table"}},
+        {"session", "", "Free", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Free", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
+        {"session", "", "Free", "Identified database refused", "Free{}", {}},
+        {"session", "", "Free", "StartEntryWritten", "Free{}", {"log Госномер записан в архив", "9 start for 0:А123ВС77"}},
+        {"session", "", "Free", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "identifying", "Free", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "mode unknown", "Free", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "told", "Free", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "", "Free", "StartEntryRead not there", "Free{}", {"done"}},
+        {"session", "", "Free", "CorrectionRead", "Free{}", {}},
+        {"session", "", "Free", "CorrectionRead not there", "Free{}", {}},
+        {"session", "", "Free", "RunClosed", "Free{}", {"done"}},
+        {"session", "", "Starting", "EndSession", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting", "EndSession", "refused", {}},
+        {"session", "", "Starting", "EndSession start queued", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting", "EndSession start queued", "refused", {}},
+        {"session", "", "Starting", "EndSession no open row", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting", "EndSession no open row", "refused", {}},
+        {"session", "", "Starting", "Polled ready idle", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled ready odorizing", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled idle", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled odorizing", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled semi", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled clock back", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Polled warning", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "Identified", "Starting{plate=А123ВС77 written=0}", {"make session table", "9 start for 0:А123ВС77 late or missing (again)"}},
+        {"session", "", "Starting", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Starting", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
+        {"session", "", "Starting", "Identified database refused", "Starting{plate=А123ВС77 written=0}", {"9 start for 0:А123ВС77 late or missing (again)"}},
+        {"session", "", "Starting", "StartEntryWritten", "Starting{plate=А123ВС77 written=1}", {"log Госномер записан в архив", "9 start for 0:А123ВС77"}},
+        {"session", "", "Starting", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "identifying", "Starting", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "mode unknown", "Starting", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "told", "Starting", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "", "Starting", "StartEntryRead not there", "Starting{plate=А123ВС77 written=0}", {"8 start 0:А123ВС77"}},
+        {"session", "", "Starting", "CorrectionRead", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "CorrectionRead not there", "Starting{plate=А123ВС77 written=0}", {}},
+        {"session", "", "Starting", "RunClosed", "Starting{plate=А123ВС77 written=0}", {"done"}},
+        {"session", "", "Starting written", "EndSession", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting written", "EndSession", "refused", {}},
+        {"session", "", "Starting written", "EndSession start queued", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting written", "EndSession start queued", "refused", {}},
+        {"session", "", "Starting written", "EndSession no open row", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Starting written", "EndSession no open row", "refused", {}},
+        {"session", "", "Starting written", "Polled ready idle", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled ready odorizing", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled idle", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled odorizing", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled semi", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled clock back", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Polled warning", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "Identified", "Starting{plate=А123ВС77 written=1}", {"make session table", "9 start for 0:А123ВС77 late (again)"}},
+        {"session", "", "Starting written", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Starting written", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
+        {"session", "", "Starting written", "Identified database refused", "Starting{plate=А123ВС77 written=1}", {"9 start for 0:А123ВС77 late (again)"}},
+        {"session", "", "Starting written", "StartEntryWritten", "Starting{plate=А123ВС77 written=1}", {"log Госномер записан в архив", "9 start for 0:А123ВС77"}},
+        {"session", "", "Starting written", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "identifying", "Starting written", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "mode unknown", "Starting written", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "told", "Starting written", "StartEntryRead", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T11:00:01Z.. А123ВС77", "done"}},
+        {"session", "", "Starting written", "StartEntryRead not there", "Open{mode=0 row=-1 modeFromPoll=0}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T10:59:30Z.. А123ВС77", "done"}},
+        {"session", "identifying", "Starting written", "StartEntryRead not there", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T10:59:30Z.. А123ВС77", "done"}},
+        {"session", "mode unknown", "Starting written", "StartEntryRead not there", "Open{mode=0 row=-1 modeFromPoll=1}", {"log Запуск сессии", "field mass = ", "field odorant conc = ", "field odorant mass = ", "append session 2025-01-15T10:59:30Z.. А123ВС77", "done"}},
+        {"session", "", "Starting written", "CorrectionRead", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "CorrectionRead not there", "Starting{plate=А123ВС77 written=1}", {}},
+        {"session", "", "Starting written", "RunClosed", "Starting{plate=А123ВС77 written=1}", {"done"}},
+        {"session", "", "Open", "EndSession", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"log Сеcсия завершена", "field odorant mass = 250.000", "field odorant conc = 20.000", "log Масса СУГ введена", "8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5", "field plate = "}},
+        {"session", "identifying", "Open", "EndSession", "refused", {}},
+        {"session", "run odorizing", "Open", "EndSession", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Open", "EndSession start queued", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"log Сеcсия завершена", "field odorant mass = 250.000", "field odorant conc = 20.000", "log Масса СУГ введена", "8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5", "field plate = "}},
+        {"session", "identifying", "Open", "EndSession start queued", "refused", {}},
+        {"session", "run odorizing", "Open", "EndSession start queued", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Open", "EndSession no open row", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Open", "EndSession no open row", "refused", {}},
+        {"session", "run odorizing", "Open", "EndSession no open row", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Open", "Polled ready idle", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "Polled ready odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "Polled idle", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "Polled odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "Polled semi", "Open{mode=0 row=5 modeFromPoll=0}", {"then EndSession"}},
+        {"session", "", "Open", "Polled clock back", "Open{mode=0 row=5 modeFromPoll=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
+        {"session", "", "Open", "Polled warning", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "Identified", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
+        {"session", "", "Open", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Open", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=0}", {"make session table"}},
+        {"session", "", "Open", "Identified database refused", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=0}", {"log Госномер прочитан из архива", "tell PlateRead", "done"}},
+        {"session", "told", "Open", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=0}", {"done"}},
+        {"session", "", "Open", "StartEntryRead not there", "Open{mode=0 row=5 modeFromPoll=0}", {"done"}},
+        {"session", "", "Open", "CorrectionRead", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "CorrectionRead not there", "Open{mode=0 row=5 modeFromPoll=0}", {}},
+        {"session", "", "Open", "RunClosed", "Open{mode=0 row=5 modeFromPoll=0}", {"done"}},
+        {"session", "", "Open", "SessionRowAppended", "Open{mode=0 row=7 modeFromPoll=0}", {}},
+        {"session", "", "Open before a poll", "EndSession", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"log Сеcсия завершена", "field odorant mass = 250.000", "field odorant conc = 20.000", "log Масса СУГ введена", "8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5", "field plate = "}},
+        {"session", "identifying", "Open before a poll", "EndSession", "refused", {}},
+        {"session", "run odorizing", "Open before a poll", "EndSession", "Ending{mode=0 row=5 modeFromPoll=1 mass=12.5}", {}},
+        {"session", "", "Open before a poll", "EndSession start queued", "Closing{mode=0 row=5 entry=1736938200:;250.0000;12.5 written=0}", {"log Сеcсия завершена", "field odorant mass = 250.000", "field odorant conc = 20.000", "log Масса СУГ введена", "8 end 1736938200:;250.0000;12.5 (request)", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5", "field plate = "}},
+        {"session", "identifying", "Open before a poll", "EndSession start queued", "refused", {}},
+        {"session", "run odorizing", "Open before a poll", "EndSession start queued", "Ending{mode=0 row=5 modeFromPoll=1 mass=12.5}", {}},
+        {"session", "", "Open before a poll", "EndSession no open row", "Free{}", {"log Сеcсия завершена"}},
+        {"session", "identifying", "Open before a poll", "EndSession no open row", "refused", {}},
+        {"session", "run odorizing", "Open before a poll", "EndSession no open row", "Ending{mode=0 row=5 modeFromPoll=1 mass=12.5}", {}},
+        {"session", "", "Open before a poll", "Polled ready idle", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Polled ready odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Polled idle", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Polled odorizing", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Polled semi", "Open{mode=1 row=5 modeFromPoll=0}", {"update session #5 Regim=1"}},
+        {"session", "", "Open before a poll", "Polled clock back", "Open{mode=0 row=5 modeFromPoll=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Polled warning", "Open{mode=0 row=5 modeFromPoll=0}", {"update session #5 Regim=0"}},
+        {"session", "", "Open before a poll", "Identified", "Open{mode=0 row=5 modeFromPoll=1}", {"make session table"}},
+        {"session", "", "Open before a poll", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=1}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Open before a poll", "Identified open rows", "Open{mode=0 row=5 modeFromPoll=1}", {"make session table"}},
+        {"session", "", "Open before a poll", "Identified database refused", "Open{mode=0 row=5 modeFromPoll=1}", {}},
+        {"session", "", "Open before a poll", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=1}", {"log Госномер прочитан из архива", "tell PlateRead", "done"}},
+        {"session", "told", "Open before a poll", "StartEntryRead", "Open{mode=0 row=5 modeFromPoll=1}", {"done"}},
+        {"session", "", "Open before a poll", "StartEntryRead not there", "Open{mode=0 row=5 modeFromPoll=1}", {"done"}},
+        {"session", "", "Open before a poll", "CorrectionRead", "Open{mode=0 row=5 modeFromPoll=1}", {}},
+        {"session", "", "Open before a poll", "CorrectionRead not there", "Open{mode=0 row=5 modeFromPoll=1}", {}},
+        {"session", "", "Open before a poll", "RunClosed", "Open{mode=0 row=5 modeFromPoll=1}", {"done"}},
+        {"session", "", "Open before a poll", "SessionRowAppended", "Open{mode=0 row=7 modeFromPoll=1}", {}},
+        {"session", "", "Ending", "Polled ready idle", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Polled ready odorizing", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Polled idle", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Polled odorizing", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Polled semi", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Polled clock back", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
+        {"session", "", "Ending", "Polled warning", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "Identified", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"make session table"}},
+        {"session", "", "Ending", "Identified open rows", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"make session table", "field plate = А123ВС77"}},
+        {"session", "plate typed", "Ending", "Identified open rows", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"make session table"}},
+        {"session", "", "Ending", "Identified database refused", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "StartEntryRead", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"log Госномер прочитан из архива", "tell PlateRead", "done"}},
+        {"session", "told", "Ending", "StartEntryRead", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"done"}},
+        {"session", "", "Ending", "StartEntryRead not there", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {"done"}},
+        {"session", "", "Ending", "CorrectionRead", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "CorrectionRead not there", "Ending{mode=0 row=5 modeFromPoll=0 mass=12.5}", {}},
+        {"session", "", "Ending", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"log Сессия завершена", "focus plate", "field odorant mass = 250.000", "field odorant conc = 20.000", "log Масса СУГ введена", "8 end 1736938200:12.5;250.0", "update session #5 DTimeE=2025-01-15T11:00:00Z Mgas=12.5", "field plate = "}},
+        {"session", "", "Closing", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"tell PlatePrompt"}},
+        {"session", "told", "Closing", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"tell PlatePrompt"}},
+        {"session", "told", "Closing", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Polled idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Polled odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Polled semi", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "tell PlatePrompt"}},
+        {"session", "told", "Closing", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
+        {"session", "", "Closing", "Polled warning", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "Identified", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"make session table", "9 end for 1736938200:12.5;250.0 late or missing (again)"}},
+        {"session", "", "Closing", "Identified open rows", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"make session table", "9 end for 1736938200:12.5;250.0 late or missing (again)"}},
+        {"session", "", "Closing", "Identified database refused", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"9 end for 1736938200:12.5;250.0 late or missing (again)"}},
+        {"session", "", "Closing", "EndEntryWritten", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"log Данные записаны в архив тегов", "9 end for 1736938200:12.5;250.0"}},
+        {"session", "", "Closing", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"log Госномер прочитан из архива", "tell PlateRead", "done"}},
+        {"session", "told", "Closing", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"done"}},
+        {"session", "", "Closing", "StartEntryRead not there", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"done"}},
+        {"session", "", "Closing", "EndEntryRead", "Free{}", {"update session #5 DTimeE=2025-01-15T11:00:01Z"}},
+        {"session", "", "Closing", "EndEntryRead not there", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"8 end 1736938200:12.5;250.0"}},
+        {"session", "", "Closing", "CorrectionRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "CorrectionRead not there", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {}},
+        {"session", "", "Closing", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=0}", {"done"}},
+        {"session", "", "Closing written", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing written", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"tell PlatePrompt"}},
+        {"session", "told", "Closing written", "Polled ready idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing written", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"tell PlatePrompt"}},
+        {"session", "told", "Closing written", "Polled ready odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Polled idle", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Polled odorizing", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Polled semi", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "tell PlatePrompt", "warning Введите госномер и нажмите Начать сессию", "focus plate"}},
+        {"session", "plate typed", "Closing written", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z", "tell PlatePrompt"}},
+        {"session", "told", "Closing written", "Polled clock back", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"clock step #5 2025-01-15T11:00:00Z>2025-01-15T09:59:55Z"}},
+        {"session", "", "Closing written", "Polled warning", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "Identified", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"make session table", "9 end for 1736938200:12.5;250.0 late (again)"}},
+        {"session", "", "Closing written", "Identified open rows", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"make session table", "9 end for 1736938200:12.5;250.0 late (again)"}},
+        {"session", "", "Closing written", "Identified database refused", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"9 end for 1736938200:12.5;250.0 late (again)"}},
+        {"session", "", "Closing written", "EndEntryWritten", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"log Данные записаны в архив тегов", "9 end for 1736938200:12.5;250.0"}},
+        {"session", "", "Closing written", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"log Госномер прочитан из архива", "tell PlateRead", "done"}},
+        {"session", "told", "Closing written", "StartEntryRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"done"}},
+        {"session", "", "Closing written", "StartEntryRead not there", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"done"}},
+        {"session", "", "Closing written", "EndEntryRead", "Free{}", {"update session #5 DTimeE=2025-01-15T11:00:01Z"}},
+        {"session", "", "Closing written", "EndEntryRead not there", "Free{}", {"update session #5 DTimeE=2025-01-15T10:59:30Z"}},
+        {"session", "", "Closing written", "CorrectionRead", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "CorrectionRead not there", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {}},
+        {"session", "", "Closing written", "RunClosed", "Closing{mode=0 row=5 entry=1736938200:12.5;250.0 written=1}", {"done"}},
         // ---- the run (the link Working, the session Open)
-        {"run", "Idle", "EndSession", "Idle{}", {}},
-        {"run", "Idle", "EndSession no open row", "Idle{}", {}},
-        {"run", "Idle", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"3"}},
-        {"run", "Idle", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"3"}},
-        {"run", "Idle", "Polled idle", "Idle{}", {}},
-        {"run", "Idle", "Polled odorizing", "Idle{}", {}},
-        {"run", "Idle", "Polled semi", "Idle{}", {}},
-        {"run", "Idle", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"3"}},
-        {"run", "Idle", "Identified", "Idle{}", {}},
-        {"run", "Idle", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "Idle", "Identified database refused", "Idle{}", {}},
-        {"run", "Idle", "FlowRead", "Idle{}", {}},
-        {"run", "Idle", "StartDone", "StartAsked{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "Idle", "StartEntryRead", "Idle{}", {}},
-        {"run", "Idle", "EndEntryRead", "Idle{}", {}},
-        {"run", "Idle", "CorrectionRead", "Idle{}", {}},
-        {"run", "Idle", "WorkerFree", "Idle{}", {}},
-        {"run", "Stopped", "EndSession", "Stopped{}", {}},
-        {"run", "Stopped", "EndSession no open row", "Stopped{}", {}},
-        {"run", "Stopped", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"3"}},
-        {"run", "Stopped", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"3"}},
-        {"run", "Stopped", "Polled idle", "Stopped{}", {}},
-        {"run", "Stopped", "Polled odorizing", "Stopped{}", {}},
-        {"run", "Stopped", "Polled semi", "Stopped{}", {}},
-        {"run", "Stopped", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"3"}},
-        {"run", "Stopped", "Identified", "Stopped{}", {}},
-        {"run", "Stopped", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "Stopped", "Identified database refused", "Stopped{}", {}},
-        {"run", "Stopped", "FlowRead", "Idle{}", {}},
-        {"run", "Stopped", "StartDone", "StartAsked{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "Stopped", "StartEntryRead", "Stopped{}", {}},
-        {"run", "Stopped", "EndEntryRead", "Stopped{}", {}},
-        {"run", "Stopped", "CorrectionRead", "Stopped{}", {}},
-        {"run", "Stopped", "WorkerFree", "Stopped{}", {}},
-        {"run", "StartAsked", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
-        {"run", "StartAsked", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
-        {"run", "StartAsked", "Polled ready idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {}},
-        {"run", "StartAsked", "Polled idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "Polled odorizing", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "Polled semi", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "Polled clock back", "StartAsked{notBefore=1736935195 endNotBefore=1736935195 lastSeen=0}", {}},
-        {"run", "StartAsked", "Identified", "Idle{}", {}},
-        {"run", "StartAsked", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "Identified database refused", "Idle{}", {}},
-        {"run", "StartAsked", "FlowRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "StartDone", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "StartAsked", "StartEntryRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "EndEntryRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "CorrectionRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "StartAsked", "WorkerFree", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "Odorizing", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
-        {"run", "Odorizing", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
-        {"run", "Odorizing", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000}", {"4"}},
-        {"run", "Odorizing", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {}},
-        {"run", "Odorizing", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"6"}},
-        {"run", "Odorizing", "Polled odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {}},
-        {"run", "Odorizing", "Polled semi", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000}", {"4"}},
-        {"run", "Odorizing", "Identified", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "Identified database refused", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "FlowRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "StartDone", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "Odorizing", "StartEntryRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "EndEntryRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "CorrectionRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Odorizing", "WorkerFree", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Unstarted", "EndSession", "Unstarted{}", {}},
-        {"run", "Unstarted", "EndSession no open row", "Unstarted{}", {}},
-        {"run", "Unstarted", "Polled ready idle", "Stopping{notBefore=1736938800 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"3", "6"}},
-        {"run", "Unstarted", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"3"}},
-        {"run", "Unstarted", "Polled idle", "Idle{}", {}},
-        {"run", "Unstarted", "Polled odorizing", "Unstarted{}", {}},
-        {"run", "Unstarted", "Polled semi", "Unstarted{}", {}},
-        {"run", "Unstarted", "Polled clock back", "Stopping{notBefore=1736935200 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"3", "6"}},
-        {"run", "Unstarted", "Identified", "Unstarted{}", {}},
-        {"run", "Unstarted", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
-        {"run", "Unstarted", "Identified database refused", "Unstarted{}", {}},
-        {"run", "Unstarted", "FlowRead", "Unstarted{}", {}},
-        {"run", "Unstarted", "StartDone", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "Unstarted", "StartEntryRead", "Unstarted{}", {}},
-        {"run", "Unstarted", "EndEntryRead", "Unstarted{}", {}},
-        {"run", "Unstarted", "CorrectionRead", "Unstarted{}", {}},
-        {"run", "Unstarted", "WorkerFree", "Unstarted{}", {}},
-        {"run", "Stopping", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Polled ready idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Polled ready odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1}", {}},
-        {"run", "Stopping", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Polled odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Polled clock back", "Stopping{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "Identified", "Idle{}", {}},
-        {"run", "Stopping", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Stopping", "Identified database refused", "Idle{}", {}},
-        {"run", "Stopping", "FlowRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "StartDone", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
-        {"run", "Stopping", "StopDone", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0 tries=0 askedAtMs=500000}", {"4 after 300 ms"}},
-        {"run", "Stopping", "StartEntryRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "EndEntryRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "CorrectionRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Stopping", "WorkerFree", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
-        {"run", "Reading", "EndSession", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "EndSession no open row", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled ready odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "Identified", "Idle{}", {}},
-        {"run", "Reading", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "Reading", "Identified database refused", "Idle{}", {}},
-        {"run", "Reading", "FlowRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "RunRead", "Idle{}", {"update run #9 DTimeB=2025-01-15T10:55:10Z DTimeE=2025-01-15T10:59:50Z HRasx=0 MOdor=12.5 Norma=16 Regim=0 Vgas=4", "update session #5 MOdor=262.5 Vgas=24", "then RunClosed"}},
-        {"run", "Reading", "RunRead no end", "Idle{}", {"update run #9 DTimeE=2025-01-15T10:59:55Z HRasx=0 MOdor=null Norma=16 Regim=0 Vgas=null", "update session #5 MOdor=null Vgas=null", "then RunClosed"}},
-        {"run", "Reading", "RunNotEnded", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"done"}},
-        {"run", "Reading", "RunUnavailable", "Idle{}", {"update run #9 DTimeE=2025-01-15T10:59:55Z", "update session #5 MOdor=null Vgas=null", "then RunClosed"}},
-        {"run", "Reading", "StartEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "EndEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "CorrectionRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "Reading", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "EndSession", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000}", {"4 closing the run (request)"}},
-        {"run", "AwaitingEnd", "EndSession no open row", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000}", {"4 closing the run (request)"}},
-        {"run", "AwaitingEnd", "Polled ready idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Polled ready odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Polled idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Polled odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Polled semi", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Polled clock back", "AwaitingEnd{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "Identified", "Idle{}", {}},
-        {"run", "AwaitingEnd", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
-        {"run", "AwaitingEnd", "Identified database refused", "Idle{}", {}},
-        {"run", "AwaitingEnd", "FlowRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "StartEntryRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "EndEntryRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "CorrectionRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
-        {"run", "AwaitingEnd", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=500000}", {"4"}},
+        {"run", "", "Idle", "EndSession", "Idle{}", {}},
+        {"run", "", "Idle", "EndSession start queued", "Idle{}", {}},
+        {"run", "", "Idle", "EndSession no open row", "Idle{}", {}},
+        {"run", "", "Idle", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Idle", "Polled ready idle", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Idle", "Polled ready idle", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Idle", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Idle", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session free", "Idle", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session ending", "Idle", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Idle", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Idle", "Polled idle", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Idle", "Polled idle", "Idle{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Idle", "Polled odorizing", "Idle{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Idle", "Polled odorizing", "Idle{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Idle", "Polled semi", "Idle{}", {}},
+        {"run", "session free", "Idle", "Polled semi", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Idle", "Polled semi", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Idle", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Idle", "Polled clock back", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Idle", "Polled clock back", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Idle", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Idle", "Polled warning", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Idle", "Polled warning", "Idle{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Idle", "Identified", "Idle{}", {}},
+        {"run", "", "Idle", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "Idle", "Identified database refused", "Idle{}", {}},
+        {"run", "", "Idle", "FlowRead", "Idle{}", {}},
+        {"run", "", "Idle", "StartDone", "StartAsked{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "Idle", "StartEntryRead", "Idle{}", {}},
+        {"run", "", "Idle", "StartEntryRead not there", "Idle{}", {}},
+        {"run", "", "Idle", "EndEntryRead", "Idle{}", {}},
+        {"run", "", "Idle", "EndEntryRead not there", "Idle{}", {}},
+        {"run", "", "Idle", "CorrectionRead", "Idle{}", {}},
+        {"run", "", "Idle", "CorrectionRead not there", "Idle{}", {}},
+        {"run", "", "Idle", "WorkerFree", "Idle{}", {}},
+        {"run", "", "Stopped", "EndSession", "Stopped{}", {}},
+        {"run", "", "Stopped", "EndSession start queued", "Stopped{}", {}},
+        {"run", "", "Stopped", "EndSession no open row", "Stopped{}", {}},
+        {"run", "", "Stopped", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Stopped", "Polled ready idle", "Stopped{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Stopped", "Polled ready idle", "Stopped{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Stopped", "Polled ready idle", "StartAsked{notBefore=1736938800 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Stopped", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session free", "Stopped", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session ending", "Stopped", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Stopped", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Stopped", "Polled idle", "Stopped{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Stopped", "Polled idle", "Stopped{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Stopped", "Polled odorizing", "Stopped{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Stopped", "Polled odorizing", "Stopped{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Stopped", "Polled semi", "Stopped{}", {}},
+        {"run", "session free", "Stopped", "Polled semi", "Stopped{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Stopped", "Polled semi", "Stopped{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Stopped", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Stopped", "Polled clock back", "Stopped{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Stopped", "Polled clock back", "Stopped{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Stopped", "Polled clock back", "StartAsked{notBefore=1736935200 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Stopped", "Polled warning", "Stopped{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Stopped", "Polled warning", "Stopped{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Stopped", "Identified", "Stopped{}", {}},
+        {"run", "", "Stopped", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "Stopped", "Identified database refused", "Stopped{}", {}},
+        {"run", "", "Stopped", "FlowRead", "Stopped{}", {}},
+        {"run", "", "Stopped", "StartDone", "StartAsked{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "Stopped", "StartEntryRead", "Stopped{}", {}},
+        {"run", "", "Stopped", "StartEntryRead not there", "Stopped{}", {}},
+        {"run", "", "Stopped", "EndEntryRead", "Stopped{}", {}},
+        {"run", "", "Stopped", "EndEntryRead not there", "Stopped{}", {}},
+        {"run", "", "Stopped", "CorrectionRead", "Stopped{}", {}},
+        {"run", "", "Stopped", "CorrectionRead not there", "Stopped{}", {}},
+        {"run", "", "Stopped", "WorkerFree", "Stopped{}", {}},
+        {"run", "", "StartAsked", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"6 (request)"}},
+        {"run", "session free", "StartAsked", "EndSession", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "session ending", "StartAsked", "EndSession", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "EndSession start queued", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
+        {"run", "session free", "StartAsked", "EndSession start queued", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "session ending", "StartAsked", "EndSession start queued", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"6 (request)"}},
+        {"run", "session free", "StartAsked", "EndSession no open row", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "session ending", "StartAsked", "EndSession no open row", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "Polled ready idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "StartAsked", "Polled ready idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "StartAsked", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "StartAsked", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "StartAsked", "Polled idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "StartAsked", "Polled idle", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "StartAsked", "Polled odorizing", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "StartAsked", "Polled odorizing", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "StartAsked", "Polled semi", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "session free", "StartAsked", "Polled semi", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "StartAsked", "Polled semi", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "StartAsked", "Polled clock back", "StartAsked{notBefore=1736935195 endNotBefore=1736935195 lastSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "StartAsked", "Polled clock back", "StartAsked{notBefore=1736935195 endNotBefore=1736935195 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "StartAsked", "Polled warning", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "StartAsked", "Polled warning", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "StartAsked", "Identified", "Idle{}", {}},
+        {"run", "", "StartAsked", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "Identified database refused", "Idle{}", {}},
+        {"run", "", "StartAsked", "FlowRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "StartDone", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "StartAsked", "StartEntryRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "StartEntryRead not there", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "EndEntryRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "EndEntryRead not there", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "CorrectionRead", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "CorrectionRead not there", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "StartAsked", "WorkerFree", "StartAsked{notBefore=1736938740 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "Odorizing", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (request)"}},
+        {"run", "session free", "Odorizing", "EndSession", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "session ending", "Odorizing", "EndSession", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "EndSession start queued", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (instead of the start)"}},
+        {"run", "session free", "Odorizing", "EndSession start queued", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "session ending", "Odorizing", "EndSession start queued", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (request)"}},
+        {"run", "session free", "Odorizing", "EndSession no open row", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "session ending", "Odorizing", "EndSession no open row", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "log Одорирование завершено", "log Чтение архива сессий контроллера", "4", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Odorizing", "Polled ready idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Odorizing", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "log Одорирование завершено", "log Чтение архива сессий контроллера", "4", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Odorizing", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Odorizing", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Odorizing", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver", "log Одорирование завершено", "6", "new run"}},
+        {"run", "told", "Odorizing", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен", "log Одорирование завершено", "6", "new run"}},
+        {"run", "", "Odorizing", "Polled odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Odorizing", "Polled odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Odorizing", "Polled semi", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "session free", "Odorizing", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver", "log Одорирование завершено", "6", "new run"}},
+        {"run", "session ending", "Odorizing", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver", "log Одорирование завершено", "6", "new run"}},
+        {"run", "", "Odorizing", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "log Одорирование завершено", "log Чтение архива сессий контроллера", "4", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Odorizing", "Polled clock back", "Stopping{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Odorizing", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "log Одорирование завершено", "log Чтение архива сессий контроллера", "4", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Odorizing", "Polled warning", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver", "log Одорирование завершено", "6", "new run"}},
+        {"run", "told", "Odorizing", "Polled warning", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен", "log Одорирование завершено", "6", "new run"}},
+        {"run", "", "Odorizing", "Identified", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "Identified open rows", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "Identified database refused", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "FlowRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "StartDone", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "Odorizing", "StartEntryRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "StartEntryRead not there", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "EndEntryRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "EndEntryRead not there", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "CorrectionRead", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "CorrectionRead not there", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Odorizing", "WorkerFree", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795}", {}},
+        {"run", "", "Unstarted", "EndSession", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "EndSession start queued", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "EndSession no open row", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "Polled ready idle", "Stopping{notBefore=1736938800 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Unstarted", "Polled ready idle", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Unstarted", "Polled ready idle", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Unstarted", "Polled ready idle", "Stopping{notBefore=1736938800 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Unstarted", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session free", "Unstarted", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "session ending", "Unstarted", "Polled ready odorizing", "Unstarted{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Unstarted", "Polled ready odorizing", "Odorizing{notBefore=1736938740 endNotBefore=0 lastSeen=1736938800}", {"lamp ready green", "3", "log Запуск одоризации", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Unstarted", "Polled idle", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Unstarted", "Polled idle", "Idle{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Unstarted", "Polled odorizing", "Unstarted{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Unstarted", "Polled odorizing", "Unstarted{}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Unstarted", "Polled semi", "Unstarted{}", {}},
+        {"run", "session free", "Unstarted", "Polled semi", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Unstarted", "Polled semi", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Unstarted", "Polled clock back", "Stopping{notBefore=1736935200 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "3", "log Запуск одоризации", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "session free", "Unstarted", "Polled clock back", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "session ending", "Unstarted", "Polled clock back", "Idle{}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Unstarted", "Polled clock back", "Stopping{notBefore=1736935200 endNotBefore=0 lastSeen=0 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "3", "log Запуск одоризации", "log Одорирование завершено", "6", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Unstarted", "Polled warning", "Idle{}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Unstarted", "Polled warning", "Idle{}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Unstarted", "Identified", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
+        {"run", "", "Unstarted", "Identified database refused", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "FlowRead", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "StartDone", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "Unstarted", "StartEntryRead", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "StartEntryRead not there", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "EndEntryRead", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "EndEntryRead not there", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "CorrectionRead", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "CorrectionRead not there", "Unstarted{}", {}},
+        {"run", "", "Unstarted", "WorkerFree", "Unstarted{}", {}},
+        {"run", "", "Stopping", "EndSession", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "EndSession start queued", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "EndSession no open row", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "Polled ready idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Stopping", "Polled ready idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Stopping", "Polled ready odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Stopping", "Polled ready odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Stopping", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Stopping", "Polled idle", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Stopping", "Polled odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Stopping", "Polled odorizing", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Stopping", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "session free", "Stopping", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Stopping", "Polled semi", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Stopping", "Polled clock back", "Stopping{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Stopping", "Polled clock back", "Stopping{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Stopping", "Polled warning", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Stopping", "Polled warning", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Stopping", "Identified", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (again)"}},
+        {"run", "", "Stopping", "Identified open rows", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (again)"}},
+        {"run", "", "Stopping", "Identified database refused", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"6 (again)"}},
+        {"run", "", "Stopping", "FlowRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "StartDone", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
+        {"run", "", "Stopping", "StopDone", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=1 unstartedSeen=0 tries=0 askedAtMs=500000 closing=0}", {"log Одоризация остановлена", "message Чтение архива сессий контроллера 1 ", "log Чтение архива сессий контроллера", "4 after 300 ms"}},
+        {"run", "", "Stopping", "StartEntryRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "StartEntryRead not there", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "EndEntryRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "EndEntryRead not there", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "CorrectionRead", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "CorrectionRead not there", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Stopping", "WorkerFree", "Stopping{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0}", {}},
+        {"run", "", "Reading", "EndSession", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "EndSession start queued", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "EndSession no open row", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Reading", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Reading", "Polled ready odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000 closing=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Reading", "Polled ready odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000 closing=0}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Reading", "Polled idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Reading", "Polled idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Reading", "Polled odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Reading", "Polled odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Reading", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "session free", "Reading", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Reading", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Reading", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Reading", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Reading", "Polled warning", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Reading", "Polled warning", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Reading", "Identified", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"4 (again)"}},
+        {"run", "", "Reading", "Identified open rows", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"4 (again)"}},
+        {"run", "", "Reading", "Identified database refused", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {"4 (again)"}},
+        {"run", "", "Reading", "FlowRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "RunRead", "Idle{}", {"update run #9 DTimeB=2025-01-15T10:55:10Z DTimeE=2025-01-15T10:59:50Z HRasx=0 MOdor=12.5 Norma=16 Regim=0 Vgas=4", "update session #5 MOdor=262.5 Vgas=24", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "told", "Reading", "RunRead", "Idle{}", {"tell RunEndMissing off", "update run #9 DTimeB=2025-01-15T10:55:10Z DTimeE=2025-01-15T10:59:50Z HRasx=0 MOdor=12.5 Norma=16 Regim=0 Vgas=4", "update session #5 MOdor=262.5 Vgas=24", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "", "Reading", "RunRead no end", "Idle{}", {"log Конец налива в архиве сессий не найден: налив закрыт по данным архива", "update run #9 DTimeE=2025-01-15T10:59:55Z HRasx=0 MOdor=null Norma=16 Regim=0 Vgas=null", "update session #5 MOdor=null Vgas=null", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "told", "Reading", "RunRead no end", "Idle{}", {"tell RunEndMissing off", "log Конец налива в архиве сессий не найден: налив закрыт по данным архива", "update run #9 DTimeE=2025-01-15T10:59:55Z HRasx=0 MOdor=null Norma=16 Regim=0 Vgas=null", "update session #5 MOdor=null Vgas=null", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "", "Reading", "RunNotEnded", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"log Конец налива в архиве сессий не найден: чтение будет повторено", "tell RunEndMissing", "done"}},
+        {"run", "told", "Reading", "RunNotEnded", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"tell Failure4 off", "done"}},
+        {"run", "", "Reading", "RunUnavailable", "Idle{}", {"log Архив сессий недоступен", "update run #9 DTimeE=2025-01-15T10:59:55Z", "update session #5 MOdor=null Vgas=null", "then RunClosed"}},
+        {"run", "", "Reading", "StartEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "StartEntryRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "EndEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "EndEntryRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "CorrectionRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "CorrectionRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000 closing=0}", {}},
+        {"run", "", "Reading closing", "EndSession", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "EndSession start queued", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "EndSession no open row", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Reading closing", "Polled ready idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Reading closing", "Polled ready odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=0 askedAtMs=497000 closing=1}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "Reading closing", "Polled ready odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=0 askedAtMs=497000 closing=1}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "Reading closing", "Polled idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Reading closing", "Polled idle", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Reading closing", "Polled odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "Reading closing", "Polled odorizing", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "Reading closing", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "session free", "Reading closing", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "Reading closing", "Polled semi", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "Reading closing", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "Reading closing", "Polled clock back", "Reading{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "Reading closing", "Polled warning", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "Reading closing", "Polled warning", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "Reading closing", "Identified", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"4 closing the run (again)"}},
+        {"run", "", "Reading closing", "Identified open rows", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"4 closing the run (again)"}},
+        {"run", "", "Reading closing", "Identified database refused", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {"4 closing the run (again)"}},
+        {"run", "", "Reading closing", "FlowRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "RunRead", "Idle{}", {"update run #9 DTimeB=2025-01-15T10:55:10Z DTimeE=2025-01-15T10:59:50Z HRasx=0 MOdor=12.5 Norma=16 Regim=0 Vgas=4", "update session #5 MOdor=262.5 Vgas=24", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "told", "Reading closing", "RunRead", "Idle{}", {"tell RunEndMissing off", "update run #9 DTimeB=2025-01-15T10:55:10Z DTimeE=2025-01-15T10:59:50Z HRasx=0 MOdor=12.5 Norma=16 Regim=0 Vgas=4", "update session #5 MOdor=262.5 Vgas=24", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "", "Reading closing", "RunRead no end", "Idle{}", {"log Конец налива в архиве сессий не найден: налив закрыт по данным архива", "update run #9 DTimeE=2025-01-15T10:59:55Z HRasx=0 MOdor=null Norma=16 Regim=0 Vgas=null", "update session #5 MOdor=null Vgas=null", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "told", "Reading closing", "RunRead no end", "Idle{}", {"tell RunEndMissing off", "log Конец налива в архиве сессий не найден: налив закрыт по данным архива", "update run #9 DTimeE=2025-01-15T10:59:55Z HRasx=0 MOdor=null Norma=16 Regim=0 Vgas=null", "update session #5 MOdor=null Vgas=null", "log Данные из контроллера прочитаны", "then RunClosed"}},
+        {"run", "", "Reading closing", "RunNotEnded", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000}", {"log Конец налива в архиве сессий не найден: чтение будет повторено", "tell RunEndMissing", "done"}},
+        {"run", "told", "Reading closing", "RunNotEnded", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000}", {"tell Failure4 off", "done"}},
+        {"run", "", "Reading closing", "RunUnavailable", "Idle{}", {"log Архив сессий недоступен", "update run #9 DTimeE=2025-01-15T10:59:55Z", "update session #5 MOdor=null Vgas=null", "then RunClosed"}},
+        {"run", "", "Reading closing", "StartEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "StartEntryRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "EndEntryRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "EndEntryRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "CorrectionRead", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "CorrectionRead not there", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "Reading closing", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=497000 closing=1}", {}},
+        {"run", "", "AwaitingEnd", "EndSession", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=1}", {"4 closing the run (request)"}},
+        {"run", "session free", "AwaitingEnd", "EndSession", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "session ending", "AwaitingEnd", "EndSession", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "EndSession start queued", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=1}", {"4 closing the run (request)"}},
+        {"run", "session free", "AwaitingEnd", "EndSession start queued", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "session ending", "AwaitingEnd", "EndSession start queued", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "EndSession no open row", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=0 askedAtMs=500000 closing=1}", {"4 closing the run (request)"}},
+        {"run", "session free", "AwaitingEnd", "EndSession no open row", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "session ending", "AwaitingEnd", "EndSession no open row", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "Polled ready idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "AwaitingEnd", "Polled ready idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "AwaitingEnd", "Polled ready odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor green", "message Одоризация...", "log Одорирование начато", "tell OdorBegun"}},
+        {"run", "told", "AwaitingEnd", "Polled ready odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=1 tries=1 askedAtMs=497000}", {"lamp ready green", "lamp odor green", "message Одоризация..."}},
+        {"run", "", "AwaitingEnd", "Polled idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "AwaitingEnd", "Polled idle", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "AwaitingEnd", "Polled odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование", "log Несанкционированное одорирование", "tell Unauthorised"}},
+        {"run", "told", "AwaitingEnd", "Polled odorizing", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor red", "lamp ready silver", "tell UnauthorisedShown", "message Несанкционированное одорирование"}},
+        {"run", "", "AwaitingEnd", "Polled semi", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "session free", "AwaitingEnd", "Polled semi", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "session ending", "AwaitingEnd", "Polled semi", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "", "AwaitingEnd", "Polled clock back", "AwaitingEnd{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp ready green", "log Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "tell Ready", "lamp odor yellow", "message Готов"}},
+        {"run", "told", "AwaitingEnd", "Polled clock back", "AwaitingEnd{notBefore=1736935195 endNotBefore=1736935195 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp ready green", "lamp odor yellow", "message Готов"}},
+        {"run", "", "AwaitingEnd", "Polled warning", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"lamp odor silver", "lamp ready silver"}},
+        {"run", "told", "AwaitingEnd", "Polled warning", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {"tell UnauthorisedShown off", "tell Unauthorised off", "message ", "lamp odor silver", "lamp ready silver", "tell ReadyRemoved", "log Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ", "message Свободен"}},
+        {"run", "", "AwaitingEnd", "Identified", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "Identified open rows", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "Identified database refused", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "FlowRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "StartEntryRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "StartEntryRead not there", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "EndEntryRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "EndEntryRead not there", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "CorrectionRead", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "CorrectionRead not there", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "", "AwaitingEnd", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=500000 closing=0}", {"4"}},
+        {"run", "session ending", "AwaitingEnd", "WorkerFree", "Reading{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=2 askedAtMs=500000 closing=0}", {"4"}},
+        {"run", "correction waiting", "AwaitingEnd", "WorkerFree", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
+        {"run", "finishing", "AwaitingEnd", "WorkerFree", "AwaitingEnd{notBefore=1736938740 endNotBefore=0 lastSeen=1736938795 flowDue=0 unstartedSeen=0 tries=1 askedAtMs=497000}", {}},
         // ---- the correction (the link Working, the session Free)
-        {"correction", "None", "Correct", "Waiting{entries=1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
-        {"correction", "None", "Correct no row", "None{}", {"error Сессия 7 не найдена"}},
-        {"correction", "None", "Identified", "None{}", {}},
-        {"correction", "None", "Identified open rows", "None{}", {}},
-        {"correction", "None", "Identified database refused", "None{}", {}},
-        {"correction", "None", "WorkerFree", "None{}", {}},
-        {"correction", "Waiting", "Correct", "Waiting{entries=1736931600:В777ВВ77,1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
-        {"correction", "Waiting", "Correct no row", "Waiting{entries=1736931600:В777ВВ77}", {"error Сессия 7 не найдена"}},
-        {"correction", "Waiting", "Identified", "Waiting{entries=1736931600:В777ВВ77}", {}},
-        {"correction", "Waiting", "Identified open rows", "Waiting{entries=1736931600:В777ВВ77}", {}},
-        {"correction", "Waiting", "Identified database refused", "Waiting{entries=1736931600:В777ВВ77}", {}},
-        {"correction", "Waiting", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=}", {"8 correction 1736931600:В777ВВ77"}},
-        {"correction", "Writing", "Correct", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5,1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
-        {"correction", "Writing", "Correct no row", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"error Сессия 7 не найдена"}},
-        {"correction", "Writing", "Identified", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"8 correction 1736931600:В777ВВ77 (again)"}},
-        {"correction", "Writing", "Identified open rows", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"8 correction 1736931600:В777ВВ77 (again)"}},
-        {"correction", "Writing", "Identified database refused", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"8 correction 1736931600:В777ВВ77 (again)"}},
-        {"correction", "Writing", "CorrectionWritten", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=1736931600:;3.5}", {"9 correction"}},
-        {"correction", "Writing", "CorrectionRead", "Waiting{entries=1736931600:;3.5}", {"done"}},
-        {"correction", "Writing", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {}},
-        {"correction", "Writing written", "Correct", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
-        {"correction", "Writing written", "Correct no row", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"error Сессия 7 не найдена"}},
-        {"correction", "Writing written", "Identified", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction (again)"}},
-        {"correction", "Writing written", "Identified open rows", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction (again)"}},
-        {"correction", "Writing written", "Identified database refused", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction (again)"}},
-        {"correction", "Writing written", "CorrectionWritten", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction"}},
-        {"correction", "Writing written", "CorrectionRead", "None{}", {"done"}},
-        {"correction", "Writing written", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {}},
+        {"correction", "", "None", "Correct", "Waiting{entries=1736938200:;3.50}", {"update session #5 Mgas=3.5", "field mass = 3.5"}},
+        {"correction", "session open", "None", "Correct", "Waiting{entries=1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
+        {"correction", "", "None", "Correct no row", "None{}", {"error Сессия 7 не найдена"}},
+        {"correction", "", "None", "Identified", "None{}", {}},
+        {"correction", "", "None", "Identified open rows", "None{}", {}},
+        {"correction", "", "None", "Identified database refused", "None{}", {}},
+        {"correction", "", "None", "WorkerFree", "None{}", {}},
+        {"correction", "", "Waiting", "Correct", "Waiting{entries=1736931600:В777ВВ77,1736938200:;3.50}", {"update session #5 Mgas=3.5", "field mass = 3.5"}},
+        {"correction", "session open", "Waiting", "Correct", "Waiting{entries=1736931600:В777ВВ77,1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
+        {"correction", "", "Waiting", "Correct no row", "Waiting{entries=1736931600:В777ВВ77}", {"error Сессия 7 не найдена"}},
+        {"correction", "", "Waiting", "Identified", "Waiting{entries=1736931600:В777ВВ77}", {}},
+        {"correction", "", "Waiting", "Identified open rows", "Waiting{entries=1736931600:В777ВВ77}", {}},
+        {"correction", "", "Waiting", "Identified database refused", "Waiting{entries=1736931600:В777ВВ77}", {}},
+        {"correction", "", "Waiting", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=}", {"8 correction 1736931600:В777ВВ77"}},
+        {"correction", "finishing", "Waiting", "WorkerFree", "Waiting{entries=1736931600:В777ВВ77}", {}},
+        {"correction", "", "Writing", "Correct", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5,1736938200:;3.50}", {"update session #5 Mgas=3.5", "field mass = 3.5"}},
+        {"correction", "session open", "Writing", "Correct", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5,1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
+        {"correction", "", "Writing", "Correct no row", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"error Сессия 7 не найдена"}},
+        {"correction", "", "Writing", "Identified", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"9 correction for 1736931600:В777ВВ77 late or missing (again)"}},
+        {"correction", "", "Writing", "Identified open rows", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"9 correction for 1736931600:В777ВВ77 late or missing (again)"}},
+        {"correction", "", "Writing", "Identified database refused", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"9 correction for 1736931600:В777ВВ77 late or missing (again)"}},
+        {"correction", "", "Writing", "CorrectionWritten", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=1736931600:;3.5}", {"log Данные записаны в архив тегов", "9 correction for 1736931600:В777ВВ77"}},
+        {"correction", "", "Writing", "CorrectionRead", "Waiting{entries=1736931600:;3.5}", {"done"}},
+        {"correction", "", "Writing", "CorrectionRead not there", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {"8 correction 1736931600:В777ВВ77"}},
+        {"correction", "", "Writing", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=0 waiting=1736931600:;3.5}", {}},
+        {"correction", "", "Writing written", "Correct", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=1736938200:;3.50}", {"update session #5 Mgas=3.5", "field mass = 3.5"}},
+        {"correction", "session open", "Writing written", "Correct", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=1736938200:;3.50}", {"update session #5 Mgas=3.5"}},
+        {"correction", "", "Writing written", "Correct no row", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"error Сессия 7 не найдена"}},
+        {"correction", "", "Writing written", "Identified", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction for 1736931600:В777ВВ77 late (again)"}},
+        {"correction", "", "Writing written", "Identified open rows", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction for 1736931600:В777ВВ77 late (again)"}},
+        {"correction", "", "Writing written", "Identified database refused", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"9 correction for 1736931600:В777ВВ77 late (again)"}},
+        {"correction", "", "Writing written", "CorrectionWritten", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {"log Данные записаны в архив тегов", "9 correction for 1736931600:В777ВВ77"}},
+        {"correction", "", "Writing written", "CorrectionRead", "None{}", {"done"}},
+        {"correction", "", "Writing written", "CorrectionRead not there", "None{}", {"done"}},
+        {"correction", "", "Writing written", "WorkerFree", "Writing{entry=1736931600:В777ВВ77 written=1 waiting=}", {}},
+        // ---- the rate write (the link Working)
+        {"rate", "", "None", "WriteRate", "Writing{value=18500}", {"5 18500 (request)"}},
+        {"rate", "identifying", "None", "WriteRate", "refused", {}},
+        {"rate", "", "None", "WriteRate not a number", "None{}", {"log Ошибка ввода степени одоризации", "focus rate", "error 'abc' не является числом"}},
+        {"rate", "identifying", "None", "WriteRate not a number", "refused", {}},
+        {"rate", "", "None", "Identified", "None{}", {}},
+        {"rate", "", "None", "Identified open rows", "None{}", {}},
+        {"rate", "", "None", "Identified database refused", "None{}", {}},
+        {"rate", "", "None", "RateWritten", "None{}", {"log Степень одоризации записана", "1"}},
+        {"rate", "", "Writing", "WriteRate", "Writing{value=18500}", {"5 18500 (request)"}},
+        {"rate", "identifying", "Writing", "WriteRate", "refused", {}},
+        {"rate", "", "Writing", "WriteRate not a number", "Writing{value=18500}", {"log Ошибка ввода степени одоризации", "focus rate", "error 'abc' не является числом"}},
+        {"rate", "identifying", "Writing", "WriteRate not a number", "refused", {}},
+        {"rate", "", "Writing", "Identified", "Writing{value=18500}", {"5 18500 (again)"}},
+        {"rate", "", "Writing", "Identified open rows", "Writing{value=18500}", {"5 18500 (again)"}},
+        {"rate", "", "Writing", "Identified database refused", "Writing{value=18500}", {"5 18500 (again)"}},
+        {"rate", "", "Writing", "RateWritten", "None{}", {"log Степень одоризации записана", "1"}},
     };
 }
 
@@ -1158,6 +2110,12 @@ class TstLdStages : public QObject {
 private slots:
     void transition_data();
     void transition();
+    void operatorSees_data();
+    void operatorSees();
+    void controls_data();
+    void controls();
+    void dataUpdates_data();
+    void dataUpdates();
     void everyPair();
 };
 
@@ -1186,12 +2144,87 @@ void TstLdStages::transition()
     QCOMPARE(rig.sent, t.sent);
 }
 
-// Every part's every stage meets every kind of event: a pair of the table
-// moves as the table says, every other pair is refused.
+void TstLdStages::operatorSees_data()
+{
+    QTest::addColumn<int>("row");
+    const std::vector<Seen> table = seen();
+    for (int i = 0; i < int(table.size()); ++i)
+        QTest::newRow(table[size_t(i)].name) << i;
+}
+
+void TstLdStages::operatorSees()
+{
+    QFETCH(int, row);
+    const Seen t = seen()[size_t(row)];
+    Rig rig;
+    QVERIFY(rig.dir.isValid());
+    // What the post shows once the event is handled (the blinking warning)
+    // is shown with the event.
+    for (const Step& s : t.path) {
+        s(rig);
+        QCoreApplication::sendPostedEvents(rig.ctl.get());
+    }
+    QVERIFY2(rig.trouble.isEmpty(), qPrintable(QStringLiteral("on the way: ") + rig.trouble));
+    rig.sent.clear();
+    rig.logged.clear();
+    rig.warnings.clear();
+    t.event(rig);
+    QCoreApplication::sendPostedEvents(rig.ctl.get());
+    QVERIFY2(rig.trouble.isEmpty(), qPrintable(rig.trouble));
+    QCOMPARE(rig.controlsOn(), t.controls);
+    QCOMPARE(rig.logged, t.logged);
+    QCOMPARE(rig.sent, t.sent);
+    QCOMPARE(rig.warnings, t.warnings);
+}
+
+void TstLdStages::controls_data()
+{
+    QTest::addColumn<int>("row");
+    const std::vector<ControlsRow> table = controlsRows();
+    for (int i = 0; i < int(table.size()); ++i)
+        QTest::newRow(table[size_t(i)].name) << i;
+}
+
+void TstLdStages::controls()
+{
+    QFETCH(int, row);
+    const ControlsRow t = controlsRows()[size_t(row)];
+    PostStage s = idleState();
+    t.set(s);
+    QCOMPARE(controlNames(controlsOf(s)), t.on);
+}
+
+void TstLdStages::dataUpdates_data()
+{
+    QTest::addColumn<int>("row");
+    const std::vector<DataRow> table = dataRows();
+    for (int i = 0; i < int(table.size()); ++i)
+        QTest::newRow(table[size_t(i)].name) << i;
+}
+
+void TstLdStages::dataUpdates()
+{
+    QFETCH(int, row);
+    const DataRow t = dataRows()[size_t(row)];
+    PostStage s = idleState();
+    t.set(s);
+    QString why;
+    const std::optional<Moved> m = step(s, t.event, &why);
+    QVERIFY2(m, qPrintable(why));
+    QCOMPARE(dataChanges(s, m->state), t.changes);
+    if (partsOf(t.event) == 0)
+        QCOMPARE(movedEffects(m->effects, m->error), t.effects);
+}
+
+// Every part's every stage meets every kind of event, in the part's base and
+// in its contexts: a pair of the table moves as the table says; in a
+// context, a pair the table does not list moves as in the base; every other
+// pair is refused.
 void TstLdStages::everyPair()
 {
     const std::vector<StageSample> stages = stageSamples();
     const std::vector<EventSample> events = eventSamples();
+    const std::vector<Context> ctxs = contexts();
     // Every stage of every part, every kind of event has a sample.
     std::set<std::pair<int, size_t>> stagesSeen;
     std::set<size_t> kindsSeen;
@@ -1202,13 +2235,14 @@ void TstLdStages::everyPair()
                              : st.part == ReportKind  ? s.report.index()
                              : st.part == SessionKind ? s.session.index()
                              : st.part == RunKind     ? s.run.index()
-                                                      : s.correction.index();
+                             : st.part == CorrectionKind ? s.correction.index()
+                                                      : s.rateWrite.index();
         stagesSeen.insert({st.part, index});
     }
     const size_t alternatives[] = {std::variant_size_v<LinkStage>, std::variant_size_v<ReportStage>,
                                    std::variant_size_v<SessionStage>, std::variant_size_v<RunStage>,
-                                   std::variant_size_v<CorrectionStage>};
-    for (int part = 0; part < 5; ++part)
+                                   std::variant_size_v<CorrectionStage>, std::variant_size_v<RateStage>};
+    for (int part = 0; part < 6; ++part)
         for (size_t i = 0; i < alternatives[part]; ++i)
             QVERIFY2(stagesSeen.count({part, i}), qPrintable(QStringLiteral("%1 stage %2 has no sample").arg(kPartNames[part]).arg(i)));
     for (const EventSample& ev : events)
@@ -1218,54 +2252,76 @@ void TstLdStages::everyPair()
 
     const std::vector<Pair> table = pairs();
     std::map<QString, const Pair*> byKey;
-    auto key = [](const char* part, const char* from, const char* event) {
-        return QStringLiteral("%1 / %2 / %3").arg(QLatin1String(part), QString::fromUtf8(from), QString::fromUtf8(event));
+    auto key = [](const char* part, const char* context, const char* from, const char* event) {
+        return QStringLiteral("%1%2 / %3 / %4")
+            .arg(QLatin1String(part), *context ? QStringLiteral(" (%1)").arg(QString::fromUtf8(context)) : QString(),
+                 QString::fromUtf8(from), QString::fromUtf8(event));
     };
     for (const Pair& p : table)
-        QVERIFY2(byKey.emplace(key(p.part, p.from, p.event), &p).second, qPrintable(key(p.part, p.from, p.event)));
-    // LD_STAGES_DUMP=1: every pair that moves is printed as a row of the
-    // table (for a change of the machine; each printed row is read before it
-    // goes into the table).
+        QVERIFY2(byKey.emplace(key(p.part, p.context, p.from, p.event), &p).second,
+                 qPrintable(key(p.part, p.context, p.from, p.event)));
+    // LD_STAGES_DUMP=1: every pair that moves (in a context: otherwise) is
+    // printed as a row of the table (for a change of the machine; each
+    // printed row is read before it goes into the table).
     const bool dump = qEnvironmentVariableIsSet("LD_STAGES_DUMP");
+    auto print = [](const char* part, const char* context, const char* from, const char* event, const PairMove& m) {
+        QStringList quoted;
+        for (const QString& e : m.effects)
+            quoted << QStringLiteral("\"%1\"").arg(QString(e).replace(QLatin1Char('"'), QLatin1String("\\\"")));
+        qInfo().noquote() << QStringLiteral("{\"%1\", \"%2\", \"%3\", \"%4\", \"%5\", {%6}},")
+                                 .arg(QLatin1String(part), QString::fromUtf8(context), QString::fromUtf8(from),
+                                      QString::fromUtf8(event), m.refused ? QStringLiteral("refused") : m.to,
+                                      quoted.join(QStringLiteral(", ")));
+    };
     QStringList wrong;
     std::set<QString> used;
     for (const StageSample& st : stages) {
+        std::vector<const Context*> mine{nullptr};
+        for (const Context& c : ctxs)
+            if (c.part == st.part)
+                mine.push_back(&c);
         for (const EventSample& ev : events) {
-            PostStage s = base(st.part);
-            st.set(s);
-            const PairMove m = movePart(st.part, s, ev.event);
-            const QString k = key(kPartNames[st.part], st.name, ev.name);
-            if (dump && !m.refused) {
-                QStringList quoted;
-                for (const QString& e : m.effects)
-                    quoted << QStringLiteral("\"%1\"").arg(e);
-                qInfo().noquote() << QStringLiteral("{\"%1\", \"%2\", \"%3\", \"%4\", {%5}},")
-                                         .arg(QLatin1String(kPartNames[st.part]), QString::fromUtf8(st.name),
-                                              QString::fromUtf8(ev.name), m.to, quoted.join(QStringLiteral(", ")));
+            PostStage s0 = base(st.part);
+            st.set(s0);
+            const PairMove plain = movePart(st.part, s0, ev.event);
+            for (const Context* c : mine) {
+                PostStage s = base(st.part);
+                if (c)
+                    c->set(s);
+                st.set(s);
+                const PairMove m = c ? movePart(st.part, s, ev.event) : plain;
+                const char* context = c ? c->name : "";
+                const QString k = key(kPartNames[st.part], context, st.name, ev.name);
+                const bool listed = !c ? !m.refused : !(m == plain);
+                if (dump && listed)
+                    print(kPartNames[st.part], context, st.name, ev.name, m);
+                // A part moves only by the events the machine gives it.
+                const unsigned bit = 1u << unsigned(st.part);
+                if (!m.refused && !(partsOf(ev.event) & bit))
+                    wrong << QStringLiteral("%1: moves, but the event is not the %2's").arg(k, QLatin1String(kPartNames[st.part]));
+                const auto it = byKey.find(k);
+                if (it == byKey.end()) {
+                    if (listed)
+                        wrong << QStringLiteral("%1: %2 %3 (%4), not in the table")
+                                     .arg(k, c ? QStringLiteral("otherwise than in the base:") : QStringLiteral("moves to"),
+                                          m.refused ? QStringLiteral("refused") : m.to, m.effects.join(QStringLiteral("; ")));
+                    continue;
+                }
+                used.insert(k);
+                const Pair& p = *it->second;
+                const bool refusedRow = QByteArray(p.to) == "refused";
+                if (m.refused != refusedRow || (!m.refused && (m.to != QString::fromUtf8(p.to) || m.effects != p.effects)))
+                    wrong << QStringLiteral("%1: %2 (%3), the table has %4 (%5)")
+                                 .arg(k, m.refused ? QStringLiteral("refused") : m.to, m.effects.join(QStringLiteral("; ")),
+                                      QString::fromUtf8(p.to), p.effects.join(QStringLiteral("; ")));
+                else if (!listed)
+                    wrong << QStringLiteral("%1: in the table, but moves as in the base").arg(k);
             }
-            // A part moves only by the events the machine gives it.
-            const unsigned bit = 1u << unsigned(st.part);
-            if (!m.refused && !(partsOf(ev.event) & bit))
-                wrong << QStringLiteral("%1: moves, but the event is not the %2's").arg(k, QLatin1String(kPartNames[st.part]));
-            const auto it = byKey.find(k);
-            if (it == byKey.end()) {
-                if (!m.refused)
-                    wrong << QStringLiteral("%1: moves to %2 (%3), not in the table").arg(k, m.to, m.effects.join(QStringLiteral("; ")));
-                continue;
-            }
-            used.insert(k);
-            const Pair& p = *it->second;
-            if (m.refused)
-                wrong << QStringLiteral("%1: refused, the table has %2").arg(k, QString::fromUtf8(p.to));
-            else if (m.to != QString::fromUtf8(p.to) || m.effects != p.effects)
-                wrong << QStringLiteral("%1: %2 (%3), the table has %4 (%5)")
-                             .arg(k, m.to, m.effects.join(QStringLiteral("; ")), QString::fromUtf8(p.to),
-                                  p.effects.join(QStringLiteral("; ")));
         }
     }
     for (const Pair& p : table)
-        if (!used.count(key(p.part, p.from, p.event)))
-            wrong << QStringLiteral("%1: no such stage or event sample").arg(key(p.part, p.from, p.event));
+        if (!used.count(key(p.part, p.context, p.from, p.event)))
+            wrong << QStringLiteral("%1: no such stage, context or event sample").arg(key(p.part, p.context, p.from, p.event));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace svc;
 
 namespace {
@@ -375,6 +377,28 @@ private slots:
         second.stopAndJoin();
         CloseComPort(link.handle);
         sim.stop();
+    }
+
+    // A job that stops and joins its own thread goes on with the abort
+    // raised (its next exchange would end at once); when the thread has ended
+    // the flag is down again, without any join by the owner.
+    void stopAndJoinFromItsOwnThreadLowersTheAbort()
+    {
+        modbusbox link(ConsoleLinkOptions());
+        TmyThread thread(&link);
+        std::atomic<bool> raisedInTheJob{false};
+        std::atomic<bool> jobEnded{false};
+        QVERIFY(thread.queue([&] {
+            thread.stopAndJoin();
+            raisedInTheJob = link.abortFlag.load();
+            jobEnded = true;
+        }));
+        thread.start();
+        QVERIFY(thread.wait(vaxtest::kHangMs));   // QThread's join: lowers nothing itself
+        QVERIFY(jobEnded.load());
+        QVERIFY(raisedInTheJob.load());
+        QCOMPARE(link.abortFlag.load(), false);
+        QVERIFY(thread.stopRequested());
     }
 };
 

@@ -541,7 +541,7 @@ void ModbusSlave::handleFrame(QByteArray frame)
     }
     if (f.badCrc)
         reply[reply.size() - 1] = char(quint8(reply[reply.size() - 1]) ^ 0x5A);
-    sendReply(reply, f, statusRead);
+    sendReply(reply, f, statusRead, req.function == 16);
 }
 
 QByteArray ModbusSlave::buildReply(const QByteArray& request)
@@ -642,10 +642,12 @@ bool ModbusSlave::writeAll(const char* p, int n)
     return true;
 }
 
-bool ModbusSlave::sendReply(const QByteArray& reply, const SlaveFaults& f, bool statusRead)
+bool ModbusSlave::sendReply(const QByteArray& reply, const SlaveFaults& f, bool statusRead, bool write)
 {
     const auto begun = Clock::now();
     if (statusRead && f.statusDelayMs > 0 && !holdStatus(begun))
+        return false;
+    if (write && f.writeReplyDelayMs > 0 && !sleepMs(f.writeReplyDelayMs))
         return false;
     if (f.firstByteDelayMs > 0 && !sleepMs(f.firstByteDelayMs))
         return false;

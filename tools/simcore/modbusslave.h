@@ -131,6 +131,8 @@ struct SlaveFaults {
                                     // it (e.g. to 0) releases a reply being held
     bool lengthByte255 = false;     // functions 3/20: length byte 255 followed by 257
                                     // bytes (data, padding, CRC over the whole frame)
+    int writeReplyDelayMs = 0;      // function 16: the write is taken at once, its reply
+                                    // sent this much later (a slow controller or line)
 };
 
 struct SlaveRequest {
@@ -190,7 +192,7 @@ private:
     void run();
     void handleFrame(QByteArray frame);
     int expectedLength(const QByteArray& buf) const;   // 0: not yet known, -1: unknown function
-    bool sendReply(const QByteArray& reply, const SlaveFaults& f, bool statusRead);
+    bool sendReply(const QByteArray& reply, const SlaveFaults& f, bool statusRead, bool write);
     bool writeAll(const char* p, int n);
     bool sleepMs(int ms);                  // false when stop was asked
     bool holdStatus(std::chrono::steady_clock::time_point since);

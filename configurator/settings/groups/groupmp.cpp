@@ -107,10 +107,8 @@ GroupDef makeDef(int part, const char* fields, const MpTexts (&items)[N])
                 p.afterLoad = zeroOutletPulseNotSet;
         }
     } else {
-        // The second command (MP2) tells of a failed read on every pass, and
-        // its wrapper leaves LastTry as it is.
+        // The second command (MP2) tells of a failed read on every pass.
         s.readFailDirect = true;
-        s.wrapperSetsLastTry = false;
     }
     return s;
 }
