@@ -290,6 +290,13 @@ void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx
         if (!t.late)
             n.clock.read(t.seconds, t.readAtMs);
     };
+    // A session's own entry read back: its time is the session's start or end.
+    auto takeSessionTag = [&](bool written, bool entryFound, const TagTime& t) {
+        if (!ownEntry(written, entryFound))
+            return;
+        readClock(t);
+        n.tagTime = t.time;
+    };
     std::visit(Overloaded{
                    [&](const FieldTyped& e) {
                        if (e.field == PostField::Plate)
@@ -318,19 +325,12 @@ void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx
                            n.plate = starting->plate;
                    },
                    [&](const StartEntryRead& e) {
-                       // The session's start, when the entry is its own.
                        const auto* starting = std::get_if<SessionStarting>(&s.session);
-                       if (!ownEntry(starting && starting->written, e.entryFound))
-                           return;
-                       readClock(e.tag);
-                       n.tagTime = e.tag.time;
+                       takeSessionTag(starting && starting->written, e.entryFound, e.tag);
                    },
                    [&](const EndEntryRead& e) {
                        const auto* closing = std::get_if<SessionClosing>(&s.session);
-                       if (!ownEntry(closing && closing->written, e.entryFound))
-                           return;
-                       readClock(e.tag);
-                       n.tagTime = e.tag.time;
+                       takeSessionTag(closing && closing->written, e.entryFound, e.tag);
                    },
                    [&](const CorrectionRead& e) {
                        const auto* writing = std::get_if<CorrectionWriting>(&s.correction);
