@@ -339,8 +339,12 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     fx << effect::MakeTable{effect::Table::Sessions};
                 const PostRow* open = e.dbWritable ? e.tables.openSession() : nullptr;
                 if (open && !std::holds_alternative<SessionClosing>(session)) {
-                    // A session was left open: it goes on (one being ended is
-                    // ended again by the operator).
+                    // The session table holds an open session: it goes on,
+                    // under the row's number and mode. One found at the start
+                    // (or by a start not yet read back) is open now; one that
+                    // was ending goes on ending with the mass it was ended
+                    // with (its run's stop or read is asked of this worker);
+                    // one whose end entry is under way is left to it.
                     if (s.typedPlate.size() < 5)
                         fx.field(PostField::Plate, open->gosNumb);
                     const SessionData d{uint8_t(open->regim.toInt()), open->rowid};

@@ -386,6 +386,16 @@ const Path kSemiReporting = kWorking + Path{poll(false, true, true), plate(QStri
 const Path kRefused = {refusedSettings, start};
 // A correction of the ended session, its entry under way.
 const Path kCorrectionWriting = kReporting + Path{done(ld::CmdReadDiag), correct, idlePoll};
+// A vehicle's whole stay: readiness asks for the plate; the session runs one
+// run and ends when readiness has dropped; its report completes.
+const Path kVehicleServed = kWorking + Path{poll(true, true), plate(QStringLiteral("А123ВС77")), startSession,
+                                            done(ld::CmdWriteTag), readBack, poll(true, true), done(ld::CmdStart),
+                                            poll(true, false), poll(true, true), runRead, poll(false, true), endSession,
+                                            done(ld::CmdWriteTag), readBack, done(ld::CmdReadDiag)};
+// The session ended while its run's end is awaited: the archive is read
+// again a second apart (one more read each).
+const Path kEndingAwaitsEnd = kOdorizing + Path{endSession, done(ld::CmdStop), runNotEnded};
+const Path kReadAgain = {later, idlePoll, runNotEnded};
 // The port changed in the link dialog; the old worker ends; the post
 // connects on the new port, and the new worker identifies the controller
 // (its rate read comes next).
@@ -738,6 +748,19 @@ std::vector<Seen> seen()
          kIdle, {"Степень одоризации записана"}, {"1"}},
         {"a second rate pressed meanwhile: written next", kWorking + Path{writeRate(QStringLiteral("20")), writeRate(QStringLiteral("30"))},
          done(ld::CmdWriteRate), kIdle, {"Степень одоризации записана"}, {"done", "5 30000"}},
+        {"the next vehicle: readiness told again, the plate asked for again", kVehicleServed, poll(true, true), kIdle,
+         {"Получен сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"}, {}, {prompt}},
+        {"its run begins: told again", kVehicleServed + Path{plate(QStringLiteral("В456ОР77")), startSession,
+                                                           done(ld::CmdWriteTag), readBack, poll(true, true),
+                                                           done(ld::CmdStart)},
+         poll(true, false), {"Завершить сессию"}, {"Одорирование начато"}, {}},
+        {"the session ended while its run's end is awaited: read again a second later",
+         kEndingAwaitsEnd + Path{later}, idlePoll, kNone, {"Снят сигнал ВНЕШНЯЯ ГОТОВНОСТЬ"}, {"4"}},
+        {"the fourth read again is one more read",
+         kEndingAwaitsEnd + kReadAgain + kReadAgain + kReadAgain + Path{later}, idlePoll, kNone, {}, {"4"}},
+        {"the fifth closes the run with what the archive holds",
+         kEndingAwaitsEnd + kReadAgain + kReadAgain + kReadAgain + kReadAgain + Path{later}, idlePoll, kNone, {},
+         {"4 closing the run"}},
         {"a new port: nothing to press while the post connects anew", kOpen, newPort, kNone, {}, {}},
         {"nor while a worker holding a write finishes it", kStarting, newPort, kNone, {}, {"finish"}},
         {"and while the new worker identifies", kOpen + Path{newPort, ended}, tick, kNone,
@@ -1202,6 +1225,7 @@ std::vector<Context> contexts()
          }},
         {RunKind, "correction waiting", [](PostStage& s) { s.correction = CorrectionsWaiting{{kCorrection}}; }},
         {RunKind, "finishing", [](PostStage& s) { s.link = Finishing{true, true}; }},
+        {RunKind, "flow read", [](PostStage& s) { s.report = ReportFlow{5}; }},
         {CorrectionKind, "session open", [](PostStage& s) { s.session = SessionOpen{kSession, false}; }},
         {CorrectionKind, "finishing", [](PostStage& s) { s.link = Finishing{true, true}; }},
         {RateKind, "identifying", [](PostStage& s) { s.link = Lost{false, false}; }},
@@ -2005,6 +2029,7 @@ std::vector<Pair> pairs()
         {"run", "", "Stopped", "Identified open rows", "Odorizing{notBefore=0 endNotBefore=0 lastSeen=0}", {}},
         {"run", "", "Stopped", "Identified database refused", "Stopped{}", {}},
         {"run", "", "Stopped", "FlowRead", "Stopped{}", {}},
+        {"run", "flow read", "Stopped", "FlowRead", "Idle{}", {}},
         {"run", "", "Stopped", "StartDone", "StartAsked{notBefore=0 endNotBefore=0 lastSeen=0}", {"append run 2025-01-15T11:00:00Z.. А123ВС77", "done"}},
         {"run", "", "Stopped", "StartEntryRead", "Stopped{}", {}},
         {"run", "", "Stopped", "StartEntryRead not there", "Stopped{}", {}},

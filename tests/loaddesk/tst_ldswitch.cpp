@@ -120,6 +120,7 @@ private slots:
     void rateWrite();
     void rateWrittenTwice_data();
     void rateWrittenTwice();
+    void rateWaitingAtPortChange();
     void stopNotTaken();
     void oldWorkerKeepsItsTimeout();
     void wrongPortLeftAtOnce();
@@ -263,6 +264,9 @@ void TstLdSwitch::rateWrite()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации записана"), 20000);
     QCOMPARE(rig.sim(1).rate(), 18.5f);
     QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("18.500"), 5000);
+    // Nothing of it is left to go out later.
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
     QCOMPARE(rig.writesTo(kRateRegister), how == 2 ? 2 : 1);
     QCOMPARE(rig.logCount(1, "Степень одоризации записана"), 1);
 }
@@ -294,6 +298,41 @@ void TstLdSwitch::rateWrittenTwice()
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).rate() == 30.0f, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("30.000"), 10000);
     QVERIFY(rig.logHas(1, "Степень одоризации записана"));
+}
+
+// "Записать" with 20: written, but the controller refuses everything from
+// then on, so its read-back is repeated; "Записать" with 30 waits for it; the
+// port changes. On the new port 30 is written once (what waited for the old
+// worker goes with it; the rate write asks the new one for its value).
+void TstLdSwitch::rateWaitingAtPortChange()
+{
+    SwitchRig rig;
+    rig.postReplyTimeoutMs[0] = 1000;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startIdle());
+    s.slave().setRequestObserver([&s](const sim::SlaveRequest& r) {
+        if (r.function == 16 && r.address == kRateRegister) {
+            auto f = s.slave().faults();
+            f.forcedException = 4;               // every request after the write
+            s.slave().setFaults(f);
+        }
+    });
+    rig.edit("eNorma", 1)->setText(QStringLiteral("20"));
+    rig.button("btStepOd_Write", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось прочитать степень одоризации"), 10000);
+    s.slave().setRequestObserver({});
+    QCOMPARE(s.rate(), 20.0f);
+    rig.edit("eNorma", 1)->setText(QStringLiteral("30"));
+    rig.button("btStepOd_Write", 1)->click();
+    QVERIFY(rig.seesController(1));           // the read-back still fails; 30 waits
+    QCOMPARE(rig.writesTo(kRateRegister), 1);
+    s.slave().clearFaults();
+    movePort(rig, 1, kNewPort);
+    QTRY_VERIFY_WITH_TIMEOUT(s.rate() == 30.0f, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("30.000"), 10000);
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
+    QCOMPARE(rig.writesTo(kRateRegister), 2);
 }
 
 // The reply time-out lowered from 8 s to 1 s together with the port, while
