@@ -29,9 +29,11 @@
 #    a symbol that nothing linked defines (a QDialog declared by hand) fails
 #    the link, and cmake/LinkedLibraries.cmake then reads the shared
 #    libraries the program needs (its NEEDED entries, or the DLLs it
-#    imports): the build fails when one of them is a Qt module the library
+#    imports), and what those need in turn, found as the loader finds them
+#    (ldd): the build fails when one of them is a Qt module the library
 #    does not declare (Qt6Widgets linked by its plain name, through
-#    $<LINK_ONLY:...> or as a linker option).
+#    $<LINK_ONLY:...>, as a linker option, or needed by a shared library
+#    that the library links).
 # Besides, configure fails early when the library links a Qt module's own
 # target (Qt6::X) itself or through a library it links, in the plain
 # spelling: that target's include root reaches every module.
@@ -43,8 +45,10 @@
 # The probes and the programs are made where VAX_LAYER_CHECKS is on (the main
 # build; the fuzz targets' build reuses the libraries without them). Reading
 # what was linked needs objdump or readelf (found by CMake with the
-# compiler), and the programs alone GCC or Clang off Apple: elsewhere
-# configure says so and those checks are skipped.
+# compiler), reading it through the libraries needed ldd (not where the
+# build is a cross-build or for Windows), and the programs alone GCC or
+# Clang off Apple: elsewhere configure says so and those checks are skipped
+# or read the program's own entries only.
 include_guard(GLOBAL)
 
 set(VAX_QT_HEADER_ROOTS "${CMAKE_BINARY_DIR}/qtheaders")
@@ -69,6 +73,27 @@ function(_vax_linked_libraries_tool out)
       set_property(GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD ON)
     endif()
     set(tool "")
+  endif()
+  set(${out} "${tool}" PARENT_SCOPE)
+endfunction()
+
+# The tool that resolves the shared libraries a program needs, and those they
+# need, as the loader does (ldd): native ELF builds only, said once where it
+# is missing. Without it only the program's own entries are read.
+function(_vax_loader_tool out)
+  set(tool "")
+  if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+    find_program(VAX_LDD NAMES ldd)
+    set(tool "${VAX_LDD}")
+    if(NOT tool)
+      get_property(told GLOBAL PROPERTY _VAX_NO_LDD_TOLD)
+      if(NOT told)
+        message(WARNING "Layer check: ldd not found; of the shared libraries the libraries below the "
+                        "windows need, only those their programs name themselves are read")
+        set_property(GLOBAL PROPERTY _VAX_NO_LDD_TOLD ON)
+      endif()
+      set(tool "")
+    endif()
   endif()
   set(${out} "${tool}" PARENT_SCOPE)
 endfunction()
@@ -287,6 +312,7 @@ function(vax_widget_free library)
       -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive ${library})
     # What it was linked against.
     _vax_linked_libraries_tool(tool)
+    _vax_loader_tool(ldd)
     if(tool)
       set(stamp "${dir}/${library}.linked")
       # (Every VaxQt::<module> links Qt Core.)
@@ -294,7 +320,7 @@ function(vax_widget_free library)
       list(REMOVE_DUPLICATES modules)
       string(REPLACE ";" "," modules "${modules}")
       add_custom_command(OUTPUT "${stamp}"
-        COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DPROGRAM=$<TARGET_FILE:${library}_alone>
+        COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DLDD=${ldd} -DPROGRAM=$<TARGET_FILE:${library}_alone>
                 -DLIBRARY=${library} -DMODULES=${modules} -DSTAMP=${stamp}
                 -P ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
         DEPENDS ${library}_alone ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
