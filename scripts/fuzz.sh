@@ -11,13 +11,14 @@
 # Each target names, in lines "// reach: NAME..." of its source, the functions
 # it exists for (qualified, without parameters: functions, constructors and
 # destructors, not operators or a template's instances); before it is
-# fuzzed, its seeds (fuzz/corpus/<target>/) run once and must run every one
-# of them (fuzz/reach.cpp tells where the code they ran lies; those named
-# that they reached are in build-fuzz/logs/<target>.reached). A function is
-# found by address, the same way in both builds and whatever the length of
-# its name: its own code where the target's symbol table puts it, its copies
-# inlined into other functions where the target's debug information puts
-# them (llvm-dwarfdump).
+# fuzzed, its seed files (fuzz/corpus/<target>/) run once, each alone, an
+# empty one too, and no other input (not libFuzzer's own empty one), and
+# must run every one of them (fuzz/reach.cpp tells where the code they ran
+# lies; those named that they reached are in
+# build-fuzz/logs/<target>.reached). A function is found by address, the
+# same way in both builds and whatever the length of its name: its own code
+# where the target's symbol table puts it, its copies inlined into other
+# functions where the target's debug information puts them (llvm-dwarfdump).
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
 # campaign goes on from there), findings to build-fuzz/findings/<target>/,
@@ -36,7 +37,7 @@ while getopts "t:j:q" opt; do
     t) SECONDS_EACH=$OPTARG ;;
     j) JOBS=$OPTARG ;;
     q) BUILD_TYPE=Debug ;;
-    *) sed -n '2,27p' "$0"; exit 2 ;;
+    *) awk 'NR > 1 { if (!/^#/) exit; print }' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -115,11 +116,11 @@ code_pieces() {
     END { flush() }'
 }
 
-# The seeds of target $1 run once; prints "seeds reach N/N named functions"
-# or what they miss, and fails when they miss one (or crash). fuzz/reach.cpp
-# writes where the blocks of code the seeds ran begin; a named function is
-# reached when one of them lies in its code (code_pieces), whatever the
-# length of its name, inlined or not.
+# The seeds of target $1 run once, each alone and nothing else; prints
+# "seeds reach N/N named functions" or what they miss, and fails when they
+# miss one (or crash). fuzz/reach.cpp writes where the blocks of code the
+# seeds ran begin; a named function is reached when one of them lies in its
+# code (code_pieces), whatever the length of its name, inlined or not.
 reach_one() {
   local t=$1
   local log="$BUILD/logs/$t.reach.log" ran="$BUILD/logs/$t.ran" reached="$BUILD/logs/$t.reached"
@@ -129,8 +130,17 @@ reach_one() {
     echo "names no function its seeds must reach (lines \"// reach: NAME\" in fuzz/$t.cpp)"
     return 1
   fi
+  local -a files
+  mapfile -t files < <(find "fuzz/corpus/$t" -type f | LC_ALL=C sort)
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "has no seeds (in fuzz/corpus/$t)"
+    return 1
+  fi
   rm -f "$ran" "$reached"
-  if ! VAX_FUZZ_REACH="$ran" "$BUILD/$t" -runs=0 -timeout=20 -rss_limit_mb=4096 "fuzz/corpus/$t" >"$log" 2>&1; then
+  # Seed files named one by one: libFuzzer runs each (an empty one too) and
+  # no input of its own, as it does before the files of a folder.
+  if ! VAX_FUZZ_REACH="$ran" "$BUILD/$t" -timeout=20 -rss_limit_mb=4096 "${files[@]}" >"$log" 2>&1 \
+     || [ ! -f "$ran" ]; then
     echo "its seeds FAIL (see $log)"
     return 1
   fi
