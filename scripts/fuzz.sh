@@ -13,12 +13,14 @@
 # destructors, not operators or a template's instances); before it is
 # fuzzed, its seed files (fuzz/corpus/<target>/) run once, each alone, an
 # empty one too, and no other input (not libFuzzer's own empty one), and
-# must run every one of them (fuzz/reach.cpp tells where the code they ran
-# lies; those named that they reached are in
-# build-fuzz/logs/<target>.reached). A function is found by address, the
-# same way in both builds and whatever the length of its name: its own code
-# where the target's symbol table puts it, its copies inlined into other
-# functions where the target's debug information puts them (llvm-dwarfdump).
+# must run every one of them (fuzz/reach.cpp tells what code they ran; those
+# named that they reached are in build-fuzz/logs/<target>.reached). A
+# function is found by address, the same way in both builds and whatever
+# the length of its name: its own code where the target's symbol table puts
+# it, its copies inlined into other functions where the target's debug
+# information puts them (llvm-dwarfdump). A copy counts when one of its
+# instructions ran: each is watched (found by llvm-objdump), as a copy may
+# lie in the middle of a block of code.
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
 # campaign goes on from there), findings to build-fuzz/findings/<target>/,
@@ -71,6 +73,12 @@ DWARFDUMP=$(dirname "$(readlink -f "$(command -v "$CXX_FUZZ")")")/llvm-dwarfdump
 if [ ! -x "$DWARFDUMP" ]; then
   DWARFDUMP=$(command -v llvm-dwarfdump || true)
 fi
+# The instructions of inlined copies, through a disassembler: the compiler's,
+# else binutils'.
+OBJDUMP=$(dirname "$(readlink -f "$(command -v "$CXX_FUZZ")")")/llvm-objdump
+if [ ! -x "$OBJDUMP" ]; then
+  OBJDUMP=$(command -v llvm-objdump || command -v objdump || true)
+fi
 # The targets' temporary files go to a folder of this run (in memory where
 # the system has /dev/shm: saving INI files syncs them), removed at the end.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -81,135 +89,195 @@ fi
 trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 
-# Where the code of the functions named $2... lies in program $1, a piece a
-# line: "s START SIZE SYMBOL" for a function's own code (its symbol), "r
-# START END SYMBOL" for a copy inlined into another function (from the debug
-# information, SYMBOL the function's); addresses in hex, SYMBOL mangled.
-code_pieces() {
-  local bin=$1 n
-  shift
-  nm -S --defined-only "$bin" | awk '
-    $2 ~ /^[tTwW]$/ { print "s", $1, "1", $3; next }
-    $3 ~ /^[tTwW]$/ { print "s", $1, $2, $4 }' || return 1
-  [ -n "$DWARFDUMP" ] || return 0
-  # The debug information's entries of those short names (the last part of
-  # a qualified name), among them the inlined copies.
-  local -a short=()
-  for n in "$@"; do short+=("--name=${n##*::}"); done
-  "$DWARFDUMP" --debug-info "${short[@]}" "$bin" | awk '
-    function flush(  i) {
-      if (inlined && origin != "") {
-        if (low != "" && high != "") print "r", low, high, origin
-        for (i = 1; i <= pieces; i++) print "r", from[i], to[i], origin
+# What the reach check's awk programs share. number: a hex address as a
+# number. function_of: the function whose code a symbol is.
+reach_awk='
+  function number(h,  i, v) {
+    sub(/^0x/, "", h); v = 0
+    for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
+    return v
+  }
+  # The function whose code a symbol is, qualified, read from its mangled
+  # name ("_ZNK2ld4Post4stepEv.resume" -> "ld::Post::step"), or none when
+  # the symbol is not of a plain function, constructor or destructor: of a
+  # template instance, an operator, an entity local to a function, a thunk.
+  # A name not mangled (extern "C") is itself. No demangler: nothing here
+  # depends on how long a name is.
+  function function_of(m,  p, c, nested, name, last, len) {
+    if (substr(m, 1, 2) != "_Z") return m
+    p = 3
+    if (nested = substr(m, p, 1) == "N") {
+      p++
+      while (index("rVK", substr(m, p, 1))) p++
+      if (index("RO", substr(m, p, 1))) p++
+    }
+    name = ""
+    for (;;) {
+      if (name == "" && substr(m, p, 2) == "St") { name = "std"; p += 2; continue }
+      if (substr(m, p, 1) == "L") p++
+      c = substr(m, p, 1)
+      if (c ~ /[1-9]/) {
+        match(substr(m, p), /^[0-9]+/); len = substr(m, p, RLENGTH) + 0; p += RLENGTH
+        last = substr(m, p, len); p += len
+        if (last == "_GLOBAL__N_1") last = "(anonymous namespace)"
+        name = name == "" ? last : name "::" last
+      } else if (nested && last != "" && substr(m, p, 2) ~ /^C[1-5]$/) {
+        name = name "::" last; p += 2
+      } else if (nested && last != "" && substr(m, p, 2) ~ /^D[0-5]$/) {
+        name = name "::~" last; p += 2
+      } else {
+        return ""
       }
-      inlined = 0; origin = ""; low = ""; high = ""; pieces = 0
+      while (substr(m, p, 1) == "B" && match(substr(m, p + 1), /^[0-9]+/))   # an ABI tag
+        p += 1 + RLENGTH + substr(m, p + 1, RLENGTH)
+      c = substr(m, p, 1)
+      if (c == "I") return ""
+      if (!nested || c == "E") return name
     }
-    /^0x[0-9a-f]+: +DW_TAG_/ { flush(); inlined = $2 == "DW_TAG_inlined_subroutine"; next }
-    !inlined { next }
-    /DW_AT_abstract_origin/ && match($0, /"[^"]+"/) { origin = substr($0, RSTART + 1, RLENGTH - 2) }
-    /DW_AT_low_pc/ && match($0, /\(0x[0-9a-f]+\)/) { low = substr($0, RSTART + 1, RLENGTH - 2) }
-    /DW_AT_high_pc/ && match($0, /\(0x[0-9a-f]+\)/) { high = substr($0, RSTART + 1, RLENGTH - 2) }
-    match($0, /\[0x[0-9a-f]+, 0x[0-9a-f]+\)/) {
-      split(substr($0, RSTART + 1, RLENGTH - 2), b, ", ")
-      from[++pieces] = b[1]; to[pieces] = b[2]
-    }
-    END { flush() }'
+  }
+'
+
+# Where the code of the functions named in file $2 lies in program $1, a
+# range a line: "s START SIZE SYMBOL" for a function's own code (its symbol),
+# "r START END SYMBOL" for a copy inlined into another function (from the
+# debug information, SYMBOL the function's); addresses in hex, SYMBOL
+# mangled.
+code_ranges() {
+  local bin=$1 named=$2
+  local -a short=()
+  {
+    nm -S --defined-only "$bin" | awk '
+      $2 ~ /^[tTwW]$/ { print "s", $1, "1", $3; next }
+      $3 ~ /^[tTwW]$/ { print "s", $1, $2, $4 }' || return 1
+    if [ -n "$DWARFDUMP" ]; then
+      # The debug information's entries of the short names (what follows
+      # the last "::" of a qualified name), among them the inlined copies.
+      mapfile -t short < <(sed 's/.*::/--name=/; t; s/^/--name=/' "$named" | sort -u)
+      "$DWARFDUMP" --debug-info "${short[@]}" "$bin" | awk '
+        function flush(  i) {
+          if (inlined && origin != "") {
+            if (low != "" && high != "") print "r", low, high, origin
+            for (i = 1; i <= ranges; i++) print "r", from[i], to[i], origin
+          }
+          inlined = 0; origin = ""; low = ""; high = ""; ranges = 0
+        }
+        /^0x[0-9a-f]+: +DW_TAG_/ { flush(); inlined = $2 == "DW_TAG_inlined_subroutine"; next }
+        !inlined { next }
+        /DW_AT_abstract_origin/ && match($0, /"[^"]+"/) { origin = substr($0, RSTART + 1, RLENGTH - 2) }
+        /DW_AT_low_pc/ && match($0, /\(0x[0-9a-f]+\)/) { low = substr($0, RSTART + 1, RLENGTH - 2) }
+        /DW_AT_high_pc/ && match($0, /\(0x[0-9a-f]+\)/) { high = substr($0, RSTART + 1, RLENGTH - 2) }
+        match($0, /\[0x[0-9a-f]+, 0x[0-9a-f]+\)/) {
+          split(substr($0, RSTART + 1, RLENGTH - 2), b, ", ")
+          from[++ranges] = b[1]; to[ranges] = b[2]
+        }
+        END { flush() }' || return 1
+    fi
+  } | awk -v named="$named" "$reach_awk"'
+    BEGIN { while ((getline l < named) > 0) want[l] = 1 }
+    { f = function_of($4) }
+    f != "" && (f in want)'
 }
 
-# The seeds of target $1 run once, each alone and nothing else; prints
-# "seeds reach N/N named functions" or what they miss, and fails when they
-# miss one (or crash). fuzz/reach.cpp writes where the blocks of code the
-# seeds ran begin; a named function is reached when one of them lies in its
-# code (code_pieces), whatever the length of its name, inlined or not.
+# The instructions of the copies inlined into other functions that file $2
+# lists (code_ranges) in program $1, their addresses a line, for
+# fuzz/reach.cpp to watch: a copy may lie in the middle of a block of code,
+# or in a block without a counter of its own, and then no block the seeds
+# ran begins in it. Ranges less than 64 KiB apart are disassembled together.
+copy_instructions() {
+  local bin=$1 ranges=$2
+  [ -n "$OBJDUMP" ] || return 0
+  awk '$1 == "r" { print $2, $3 }' "$ranges" | LC_ALL=C sort -u |
+    awk -v objdump="$OBJDUMP" -v bin="$bin" "$reach_awk"'
+      { low[++n] = $1; high[n] = $2; from[n] = number($1); to[n] = number($2) }
+      END {
+        for (i = 1; i <= n; i = j + 1) {
+          j = i; last = i
+          while (j < n && from[j + 1] < to[last] + 65536) { j++; if (to[j] > to[last]) last = j }
+          cmd = "\"" objdump "\" -d --no-show-raw-insn --start-address=" low[i] " --stop-address=" high[last] " \"" bin "\""
+          while ((cmd | getline l) > 0) {
+            if (!match(l, /^ *[0-9a-f]+:/)) continue
+            h = substr(l, RSTART, RLENGTH - 1); sub(/^ +/, "", h); a = number(h)
+            for (k = i; k <= j && from[k] <= a; k++)
+              if (a < to[k]) { print h; break }
+          }
+          if (close(cmd) != 0) exit 1
+        }
+      }'
+}
+
+# Which of the functions named in file $3 the seeds ran, a name a line, in
+# a program whose code lies as code_ranges says in file $1; file $2 holds the
+# addresses of code they ran, sorted (fuzz/reach.cpp: where the blocks they
+# ran begin, and the instructions watched that they ran). A range of code
+# ran when an address they ran lies in it.
+reach_eval() {
+  local ranges=$1 ran=$2 named=$3
+  awk -v ran="$ran" -v named="$named" "$reach_awk"'
+    # Whether the seeds ran code in [from, to): the first address they ran at
+    # or after from lies before to.
+    function ran_in(from, to,  lo, hi, mid) {
+      lo = 1; hi = addresses + 1
+      while (lo < hi) { mid = int((lo + hi) / 2); if (at[mid] < from) lo = mid + 1; else hi = mid }
+      return lo <= addresses && at[lo] < to
+    }
+    BEGIN { while ((getline l < ran) > 0) at[++addresses] = number(l) }
+    {
+      f = function_of($4)
+      if (f in hit) next
+      from = number($2); to = $1 == "s" ? from + number($3) : number($3)
+      if (ran_in(from, to)) { hit[f] = 1; print f }
+    }' "$ranges"
+}
+
+# Target $1 runs its seeds, the files of folder $2, each once and nothing
+# else, and the run tells which of the functions named $3... they reach:
+# their names in $BUILD/logs/$1.reached. Fails, saying why, when the seeds
+# fail or the program cannot be read.
+reach_run() {
+  local t=$1 seeds=$2
+  shift 2
+  local log="$BUILD/logs/$t.reach.log" ran="$BUILD/logs/$t.ran" out="$BUILD/logs/$t"
+  local -a files
+  mapfile -t files < <(find "$seeds" -type f | LC_ALL=C sort)
+  if [ ${#files[@]} -eq 0 ]; then
+    echo "has no seeds (in $seeds)"
+    return 1
+  fi
+  mkdir -p "$BUILD/logs"
+  rm -f "$ran" "$out.reached"
+  printf '%s\n' "$@" >"$out.named"
+  if ! code_ranges "$BUILD/$t" "$out.named" >"$out.ranges" \
+     || ! copy_instructions "$BUILD/$t" "$out.ranges" >"$out.watch"; then
+    echo "its symbols, debug information or code CANNOT BE READ ($BUILD/$t)"
+    return 1
+  fi
+  # Seed files named one by one: libFuzzer runs each (an empty one too) and
+  # no input of its own, as it does before the files of a folder.
+  if ! VAX_FUZZ_REACH="$ran" VAX_FUZZ_REACH_WATCH="$out.watch" \
+       "$BUILD/$t" -timeout=20 -rss_limit_mb=4096 "${files[@]}" >"$log" 2>&1 || [ ! -f "$ran" ]; then
+    echo "its seeds FAIL (see $log)"
+    return 1
+  fi
+  LC_ALL=C sort -u "$ran" >"$ran.sorted"
+  reach_eval "$out.ranges" "$ran.sorted" "$out.named" | sort >"$out.reached"
+  rm -f "$out.named" "$out.ranges" "$out.watch" "$ran.sorted"
+}
+
+# The seeds of target $1 run once; prints "seeds reach N/N named functions"
+# or what they miss, and fails when they miss one (or crash). A named
+# function is reached when they run code of it, its own or a copy inlined
+# into another function, whatever the length of its name.
 reach_one() {
-  local t=$1
-  local log="$BUILD/logs/$t.reach.log" ran="$BUILD/logs/$t.ran" reached="$BUILD/logs/$t.reached"
+  local t=$1 n
   local -a named missing=()
   mapfile -t named < <(sed -n 's|^// reach:||p' "fuzz/$t.cpp" | tr -s ' \t' '\n' | sed '/^$/d')
   if [ ${#named[@]} -eq 0 ]; then
     echo "names no function its seeds must reach (lines \"// reach: NAME\" in fuzz/$t.cpp)"
     return 1
   fi
-  local -a files
-  mapfile -t files < <(find "fuzz/corpus/$t" -type f | LC_ALL=C sort)
-  if [ ${#files[@]} -eq 0 ]; then
-    echo "has no seeds (in fuzz/corpus/$t)"
-    return 1
-  fi
-  rm -f "$ran" "$reached"
-  # Seed files named one by one: libFuzzer runs each (an empty one too) and
-  # no input of its own, as it does before the files of a folder.
-  if ! VAX_FUZZ_REACH="$ran" "$BUILD/$t" -timeout=20 -rss_limit_mb=4096 "${files[@]}" >"$log" 2>&1 \
-     || [ ! -f "$ran" ]; then
-    echo "its seeds FAIL (see $log)"
-    return 1
-  fi
-  if ! code_pieces "$BUILD/$t" "${named[@]}" >"$reached.pieces"; then
-    echo "its symbols or debug information CANNOT BE READ ($BUILD/$t)"
-    return 1
-  fi
-  printf '%s\n' "${named[@]}" >"$reached.named"
-  LC_ALL=C sort -u "$ran" >"$ran.sorted"
-  awk -v ran="$ran.sorted" -v named="$reached.named" '
-    function number(h,  i, v) {
-      sub(/^0x/, "", h); v = 0
-      for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
-      return v
-    }
-    # The function whose code a symbol is, qualified, read from its mangled
-    # name ("_ZNK2ld4Post4stepEv.resume" -> "ld::Post::step"), or none when
-    # the symbol is not of a plain function, constructor or destructor: of a
-    # template instance, an operator, an entity local to a function, a thunk.
-    # A name not mangled (extern "C") is itself. No demangler: nothing here
-    # depends on how long a name is.
-    function function_of(m,  p, c, nested, name, last, len) {
-      if (substr(m, 1, 2) != "_Z") return m
-      p = 3
-      if (nested = substr(m, p, 1) == "N") {
-        p++
-        while (index("rVK", substr(m, p, 1))) p++
-        if (index("RO", substr(m, p, 1))) p++
-      }
-      name = ""
-      for (;;) {
-        if (name == "" && substr(m, p, 2) == "St") { name = "std"; p += 2; continue }
-        if (substr(m, p, 1) == "L") p++
-        c = substr(m, p, 1)
-        if (c ~ /[1-9]/) {
-          match(substr(m, p), /^[0-9]+/); len = substr(m, p, RLENGTH) + 0; p += RLENGTH
-          last = substr(m, p, len); p += len
-          if (last == "_GLOBAL__N_1") last = "(anonymous namespace)"
-          name = name == "" ? last : name "::" last
-        } else if (nested && last != "" && substr(m, p, 2) ~ /^C[1-5]$/) {
-          name = name "::" last; p += 2
-        } else if (nested && last != "" && substr(m, p, 2) ~ /^D[0-5]$/) {
-          name = name "::~" last; p += 2
-        } else {
-          return ""
-        }
-        while (substr(m, p, 1) == "B" && match(substr(m, p + 1), /^[0-9]+/))   # an ABI tag
-          p += 1 + RLENGTH + substr(m, p + 1, RLENGTH)
-        c = substr(m, p, 1)
-        if (c == "I") return ""
-        if (!nested || c == "E") return name
-      }
-    }
-    BEGIN {
-      while ((getline l < named) > 0) want[l] = 1
-      while ((getline l < ran) > 0) at[++blocks] = number(l)
-    }
-    {
-      f = function_of($4)
-      if (f == "" || !(f in want) || (f in hit)) next
-      from = number($2); to = $1 == "s" ? from + number($3) : number($3)
-      # The first block the seeds ran at or after the start of the piece.
-      lo = 1; hi = blocks + 1
-      while (lo < hi) { mid = int((lo + hi) / 2); if (at[mid] < from) lo = mid + 1; else hi = mid }
-      if (lo <= blocks && at[lo] < to) { hit[f] = 1; print f }
-    }' "$reached.pieces" | sort >"$reached"
-  rm -f "$reached.pieces" "$reached.named" "$ran.sorted"
+  reach_run "$t" "fuzz/corpus/$t" "${named[@]}" || return 1
   for n in "${named[@]}"; do
-    grep -qxF -- "$n" "$reached" 2>/dev/null || missing+=("$n")
+    grep -qxF -- "$n" "$BUILD/logs/$t.reached" || missing+=("$n")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     local unseen=
