@@ -9,18 +9,21 @@
 #       slower)
 #
 # Each target names, in lines "// reach: NAME..." of its source, the functions
-# it exists for (qualified, without parameters: functions, constructors and
-# destructors, not operators or a template's instances); before it is
-# fuzzed, its seed files (fuzz/corpus/<target>/) run once, each alone, an
-# empty one too, and no other input (not libFuzzer's own empty one), and
-# must run every one of them (fuzz/reach.cpp tells what code they ran; those
-# named that they reached are in build-fuzz/logs/<target>.reached). A
-# function is found by address, the same way in both builds and whatever
-# the length of its name: its own code where the target's symbol table puts
-# it, its copies inlined into other functions where the target's debug
-# information puts them (llvm-dwarfdump). A copy counts when one of its
-# instructions ran: each is watched (found by llvm-objdump), as a copy may
-# lie in the middle of a block of code.
+# it exists for (qualified: functions, constructors and destructors, not
+# operators or a template's instances). A name alone stands for all the
+# overloads of its function, any one of which counts; with its parameters,
+# as c++filt writes them (blanks aside), it names that overload alone:
+# "modbusbox::ErrorText(int, unsigned char)", "modbusbox::ErrorText() const".
+# Before a target is fuzzed its seed files (fuzz/corpus/<target>/) run
+# once, each alone, an empty one too, and no other input (not libFuzzer's
+# own empty one), and must run every function named (fuzz/reach.cpp tells
+# what code they ran; those named that they reached are in
+# build-fuzz/logs/<target>.reached). A function is found by address, the
+# same way in both builds and whatever the length of its name: its own code
+# where the target's symbol table puts it, its copies inlined into other
+# functions where the target's debug information puts them (llvm-dwarfdump).
+# A copy counts when one of its instructions ran: each is watched (found by
+# llvm-objdump), as a copy may lie in the middle of a block of code.
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
 # campaign goes on from there), findings to build-fuzz/findings/<target>/,
@@ -79,6 +82,12 @@ OBJDUMP=$(dirname "$(readlink -f "$(command -v "$CXX_FUZZ")")")/llvm-objdump
 if [ ! -x "$OBJDUMP" ]; then
   OBJDUMP=$(command -v llvm-objdump || command -v objdump || true)
 fi
+# The signatures of overloads named with their parameters, through a
+# demangler: binutils' (there with nm), else the compiler's.
+CXXFILT=$(command -v c++filt || true)
+if [ -z "$CXXFILT" ] && [ -x "$(dirname "$DWARFDUMP")/llvm-cxxfilt" ]; then
+  CXXFILT=$(dirname "$DWARFDUMP")/llvm-cxxfilt
+fi
 # The targets' temporary files go to a folder of this run (in memory where
 # the system has /dev/shm: saving INI files syncs them), removed at the end.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -90,12 +99,32 @@ trap 'rm -rf "$tmp"' EXIT
 export TMPDIR=$tmp
 
 # What the reach check's awk programs share. number: a hex address as a
-# number. function_of: the function whose code a symbol is.
+# number. key_of: a name as names are compared, without its blanks
+# ("f(int, QString const&) const" -> "f(int,QStringconst&)const"). base_of:
+# the function a key names, without its parameter list and what follows it
+# (the key itself when it has none). function_of: the function whose code a
+# symbol is. read_named: the names of file f, by key (shown[], as written),
+# those standing for every overload of their function (whole[]) and the
+# functions of which overloads are named (overloaded[]).
 reach_awk='
   function number(h,  i, v) {
     sub(/^0x/, "", h); v = 0
     for (i = 1; i <= length(h); i++) v = v * 16 + index("0123456789abcdef", substr(h, i, 1)) - 1
     return v
+  }
+  function key_of(n) { gsub(/[ \t]+/, "", n); return n }
+  function base_of(k,  s, e, d, c) {
+    s = k
+    sub(/(const|volatile|&)+$/, "", s)
+    if (substr(s, length(s)) != ")") return k
+    d = 0
+    for (e = length(s); e > 1; e--) {
+      c = substr(s, e, 1)
+      if (c == ")") d++
+      else if (c == "(" && --d == 0) break
+    }
+    if (e <= 1 || d != 0) return k
+    return substr(s, 1, e - 1)
   }
   # The function whose code a symbol is, qualified, read from its mangled
   # name ("_ZNK2ld4Post4stepEv.resume" -> "ld::Post::step"), or none when
@@ -135,13 +164,54 @@ reach_awk='
       if (!nested || c == "E") return name
     }
   }
+  function read_named(f,  l, k, b) {
+    while ((getline l < f) > 0) {
+      k = key_of(l); shown[k] = l; b = base_of(k)
+      if (b == k) whole[k] = 1; else overloaded[b] = 1
+    }
+  }
 '
+
+# The names in lines "// $1: NAME..." of file $2, a name a line. Names are
+# split at blanks, except inside a parameter list; a "const", "volatile",
+# "&" or "&&" after a parameter list belongs to it. Blanks inside a name come
+# out as one space. Fails on a parameter list not closed on its line.
+reach_names() {
+  sed -n "s|^// $1:||p" "$2" | awk '
+    {
+      n = 0; depth = 0; name = ""; after_list = 0
+      for (i = 1; i <= length($0) + 1; i++) {
+        c = i <= length($0) ? substr($0, i, 1) : " "
+        if (c == " " || c == "\t") {
+          if (depth > 0) {
+            if (substr(name, length(name)) != " ") name = name " "
+            continue
+          }
+          if (name == "") continue
+          if (after_list && name ~ /^(const|volatile|&)+$/) names[n] = names[n] " " name
+          else { names[++n] = name; after_list = name ~ /\)$/ }
+          name = ""
+          continue
+        }
+        if (c == "(") depth++
+        if (c == ")" && --depth < 0) break
+        name = name c
+      }
+      if (depth != 0) {
+        print "a parameter list not closed on its line: " $0 >"/dev/stderr"
+        failed = 1
+        exit 1
+      }
+      for (i = 1; i <= n; i++) print names[i]
+    }
+    END { exit failed }'
+}
 
 # Where the code of the functions named in file $2 lies in program $1, a
 # range a line: "s START SIZE SYMBOL" for a function's own code (its symbol),
 # "r START END SYMBOL" for a copy inlined into another function (from the
 # debug information, SYMBOL the function's); addresses in hex, SYMBOL
-# mangled.
+# mangled. Every overload of a function named with its parameters is there.
 code_ranges() {
   local bin=$1 named=$2
   local -a short=()
@@ -152,7 +222,8 @@ code_ranges() {
     if [ -n "$DWARFDUMP" ]; then
       # The debug information's entries of the short names (what follows
       # the last "::" of a qualified name), among them the inlined copies.
-      mapfile -t short < <(sed 's/.*::/--name=/; t; s/^/--name=/' "$named" | sort -u)
+      mapfile -t short < <(awk "$reach_awk"'
+        { b = base_of(key_of($0)); sub(/.*::/, "", b); print "--name=" b }' "$named" | sort -u)
       "$DWARFDUMP" --debug-info "${short[@]}" "$bin" | awk '
         function flush(  i) {
           if (inlined && origin != "") {
@@ -173,9 +244,9 @@ code_ranges() {
         END { flush() }' || return 1
     fi
   } | awk -v named="$named" "$reach_awk"'
-    BEGIN { while ((getline l < named) > 0) want[l] = 1 }
-    { f = function_of($4) }
-    f != "" && (f in want)'
+    BEGIN { read_named(named) }
+    { f = key_of(function_of($4)) }
+    f != "" && ((f in whole) || (f in overloaded))'
 }
 
 # The instructions of the copies inlined into other functions that file $2
@@ -205,14 +276,27 @@ copy_instructions() {
       }'
 }
 
-# Which of the functions named in file $3 the seeds ran, a name a line, in
-# a program whose code lies as code_ranges says in file $1; file $2 holds the
-# addresses of code they ran, sorted (fuzz/reach.cpp: where the blocks they
-# ran begin, and the instructions watched that they ran). A range of code
-# ran when an address they ran lies in it.
+# Which of the functions named in file $3 the seeds ran, in a program whose
+# code lies as code_ranges says in file $1; file $2 holds the addresses of
+# code they ran, sorted (fuzz/reach.cpp: where the blocks they ran begin, and
+# the instructions watched that they ran). A line "reached NAME" for each one
+# reached, "absent NAME" for each one the program holds no code of (with,
+# for an overload, "\tOVERLOADS", those the program holds). A range of code
+# ran when an address they ran lies in it. A name stands for every overload
+# of its function, any one of which counts; a name with its parameters, as
+# c++filt writes them (blanks aside), for that overload alone.
 reach_eval() {
   local ranges=$1 ran=$2 named=$3
-  awk -v ran="$ran" -v named="$named" "$reach_awk"'
+  awk -v ran="$ran" -v named="$named" -v demangled="$ranges.demangled" -v cxxfilt="$CXXFILT" "$reach_awk"'
+    # A demangled signature without ABI tags ("f[abi:cxx11](int)" -> "f(int)").
+    function untagged(s,  i, j) {
+      while ((i = index(s, "[abi:")) > 0) {
+        j = index(substr(s, i), "]")
+        if (j == 0) break
+        s = substr(s, 1, i - 1) substr(s, i + j)
+      }
+      return s
+    }
     # Whether the seeds ran code in [from, to): the first address they ran at
     # or after from lies before to.
     function ran_in(from, to,  lo, hi, mid) {
@@ -220,19 +304,61 @@ reach_eval() {
       while (lo < hi) { mid = int((lo + hi) / 2); if (at[mid] < from) lo = mid + 1; else hi = mid }
       return lo <= addresses && at[lo] < to
     }
-    BEGIN { while ((getline l < ran) > 0) at[++addresses] = number(l) }
+    BEGIN {
+      read_named(named)
+      while ((getline l < ran) > 0) at[++addresses] = number(l)
+    }
     {
-      f = function_of($4)
-      if (f in hit) next
-      from = number($2); to = $1 == "s" ? from + number($3) : number($3)
-      if (ran_in(from, to)) { hit[f] = 1; print f }
+      f = key_of(function_of($4))
+      rfunction[++count] = f
+      rfrom[count] = number($2); rto[count] = $1 == "s" ? rfrom[count] + number($3) : number($3)
+      if (f in overloaded) {
+        m = $4; sub(/\..*/, "", m); rsymbol[count] = m
+        if (!(m in signature)) { signature[m] = ""; symbols[++symbols_count] = m }
+      }
+    }
+    END {
+      # The signatures of the overloads named, through one demangler run.
+      if (symbols_count > 0 && cxxfilt != "") {
+        cmd = "\"" cxxfilt "\" >\"" demangled "\""
+        for (i = 1; i <= symbols_count; i++) print symbols[i] | cmd
+        close(cmd)
+        for (i = 1; i <= symbols_count && (getline l < demangled) > 0; i++) {
+          l = untagged(l); k = key_of(l); signature[symbols[i]] = k; b = base_of(k)
+          if ((b, k) in listed) continue
+          listed[b, k] = 1
+          if (b in overloads) overloads[b] = overloads[b] ", " l
+          else overloads[b] = l
+        }
+      }
+      for (i = 1; i <= count; i++) {
+        f = rfunction[i]; n = 0
+        if (f in whole) names[++n] = f
+        if ((f in overloaded) && (signature[rsymbol[i]] in shown)) names[++n] = signature[rsymbol[i]]
+        for (j = 1; j <= n; j++) {
+          held[names[j]] = 1
+          if (!(names[j] in hit) && ran_in(rfrom[i], rto[i])) hit[names[j]] = 1
+        }
+      }
+      for (k in shown) {
+        if (k in hit) {
+          print "reached", shown[k]
+        } else if (!(k in held)) {
+          b = base_of(k)
+          if (b != k && (b in overloads)) print "absent", shown[k] "\t" overloads[b]
+          else print "absent", shown[k]
+        }
+      }
     }' "$ranges"
+  rm -f "$ranges.demangled"
 }
 
 # Target $1 runs its seeds, the files of folder $2, each once and nothing
 # else, and the run tells which of the functions named $3... they reach:
-# their names in $BUILD/logs/$1.reached. Fails, saying why, when the seeds
-# fail or the program cannot be read.
+# their names in $BUILD/logs/$1.reached, and those the program holds no code
+# of in $BUILD/logs/$1.absent (a line each, with the overloads it holds for
+# one named with its parameters). Fails, saying why, when the seeds fail or
+# the program cannot be read.
 reach_run() {
   local t=$1 seeds=$2
   shift 2
@@ -244,7 +370,7 @@ reach_run() {
     return 1
   fi
   mkdir -p "$BUILD/logs"
-  rm -f "$ran" "$out.reached"
+  rm -f "$ran" "$out.reached" "$out.absent"
   printf '%s\n' "$@" >"$out.named"
   if ! code_ranges "$BUILD/$t" "$out.named" >"$out.ranges" \
      || ! copy_instructions "$BUILD/$t" "$out.ranges" >"$out.watch"; then
@@ -259,8 +385,10 @@ reach_run() {
     return 1
   fi
   LC_ALL=C sort -u "$ran" >"$ran.sorted"
-  reach_eval "$out.ranges" "$ran.sorted" "$out.named" | sort >"$out.reached"
-  rm -f "$out.named" "$out.ranges" "$out.watch" "$ran.sorted"
+  reach_eval "$out.ranges" "$ran.sorted" "$out.named" >"$out.eval"
+  sed -n 's/^reached //p' "$out.eval" | sort >"$out.reached"
+  sed -n 's/^absent //p' "$out.eval" | sort >"$out.absent"
+  rm -f "$out.named" "$out.ranges" "$out.watch" "$out.eval" "$ran.sorted"
 }
 
 # The seeds of target $1 run once; prints "seeds reach N/N named functions"
@@ -268,9 +396,13 @@ reach_run() {
 # function is reached when they run code of it, its own or a copy inlined
 # into another function, whatever the length of its name.
 reach_one() {
-  local t=$1 n
-  local -a named missing=()
-  mapfile -t named < <(sed -n 's|^// reach:||p' "fuzz/$t.cpp" | tr -s ' \t' '\n' | sed '/^$/d')
+  local t=$1 n names
+  local -a named=() missing=()
+  if ! names=$(reach_names reach "fuzz/$t.cpp" 2>&1); then
+    echo "names its functions WRONGLY in fuzz/$t.cpp: $names"
+    return 1
+  fi
+  [ -z "$names" ] || mapfile -t named <<<"$names"
   if [ ${#named[@]} -eq 0 ]; then
     echo "names no function its seeds must reach (lines \"// reach: NAME\" in fuzz/$t.cpp)"
     return 1
@@ -280,9 +412,12 @@ reach_one() {
     grep -qxF -- "$n" "$BUILD/logs/$t.reached" || missing+=("$n")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    local unseen=
+    local list absent= unseen=
+    list=$(printf '%s, ' "${missing[@]}")
+    [ ! -s "$BUILD/logs/$t.absent" ] || absent="; no code in the target of $(awk -F'\t' '
+      { printf "%s%s", (NR > 1 ? ", " : ""), $1; if ($2 != "") printf " (it has %s)", $2 }' "$BUILD/logs/$t.absent")"
     [ -n "$DWARFDUMP" ] || unseen=" (copies inlined into other functions unseen: no llvm-dwarfdump)"
-    echo "seeds DO NOT REACH ${#missing[@]} of ${#named[@]} named functions: ${missing[*]}$unseen"
+    echo "seeds DO NOT REACH ${#missing[@]} of ${#named[@]} named functions: ${list%, }$absent$unseen"
     return 1
   fi
   echo "seeds reach ${#named[@]}/${#named[@]} named functions"
