@@ -23,12 +23,14 @@
 # where the target's symbol table puts it, its copies inlined into other
 # functions where the target's debug information puts them (llvm-dwarfdump).
 # A copy counts when one of its instructions ran: each is watched (found by
-# llvm-objdump), as a copy may lie in the middle of a block of code.
+# llvm-objdump), as a copy may lie in the middle of a block of code. Before
+# the targets the check runs its own test (fuzz/reachself.cpp).
 #
 # New inputs go to build-fuzz/corpus/<target>/ (kept between runs, so a later
 # campaign goes on from there), findings to build-fuzz/findings/<target>/,
 # the fuzzer's output to build-fuzz/logs/<target>.log. Exits non-zero when a
-# target found something or its seeds do not reach a function it names.
+# target found something or its seeds do not reach a function it names, or
+# when the reach check fails its own test.
 # Without a compiler that builds libFuzzer targets it says so and exits 0.
 # FUZZ_BUILD_DIR overrides the build folder.
 set -euo pipefail
@@ -353,12 +355,12 @@ reach_eval() {
   rm -f "$ranges.demangled"
 }
 
-# Target $1 runs its seeds, the files of folder $2, each once and nothing
-# else, and the run tells which of the functions named $3... they reach:
-# their names in $BUILD/logs/$1.reached, and those the program holds no code
-# of in $BUILD/logs/$1.absent (a line each, with the overloads it holds for
-# one named with its parameters). Fails, saying why, when the seeds fail or
-# the program cannot be read.
+# Target (or the check's own test) $1 runs its seeds, the files of folder
+# $2, each once and nothing else, and the run tells which of the functions
+# named $3... they reach: their names in $BUILD/logs/$1.reached, and those
+# the program holds no code of in $BUILD/logs/$1.absent (a line each, with
+# the overloads it holds for one named with its parameters). Fails, saying
+# why, when the seeds fail or the program cannot be read.
 reach_run() {
   local t=$1 seeds=$2
   shift 2
@@ -423,6 +425,45 @@ reach_one() {
   echo "seeds reach ${#named[@]}/${#named[@]} named functions"
 }
 
+# The reach check's own test: fuzz/reachself.cpp names, in lines "// reach:
+# NAME...", what its seeds run, each in a way the check must see, and in
+# lines "// miss: NAME...", code it holds that they do not run, each in a way
+# the check must not take for run. Prints a line "fuzz: ..." and fails when
+# the check does not tell exactly so.
+reach_self() {
+  local want miss r n
+  local -a wanted=() missed=() wrong=()
+  if ! want=$(reach_names reach fuzz/reachself.cpp 2>&1) || ! miss=$(reach_names miss fuzz/reachself.cpp 2>&1); then
+    echo "fuzz: the reach check's own test names its functions WRONGLY: $want$miss"
+    return 1
+  fi
+  if [ -z "$DWARFDUMP" ] || [ -z "$OBJDUMP" ]; then
+    echo "fuzz: the reach check's own test skipped: copies inlined into other functions unseen (no llvm-dwarfdump or objdump)"
+    return 0
+  fi
+  [ -z "$want" ] || mapfile -t wanted <<<"$want"
+  [ -z "$miss" ] || mapfile -t missed <<<"$miss"
+  if ! r=$(reach_run reachself fuzz/corpus/reachself "${wanted[@]}" "${missed[@]}"); then
+    echo "fuzz: the reach check's own test: $r"
+    return 1
+  fi
+  local reached="$BUILD/logs/reachself.reached" absent="$BUILD/logs/reachself.absent"
+  for n in "${wanted[@]}"; do
+    if grep -qxF -- "$n" "$reached"; then continue; fi
+    if cut -f1 "$absent" | grep -qxF -- "$n"; then wrong+=("$n (not in the program)"); else wrong+=("$n (not seen)"); fi
+  done
+  for n in "${missed[@]}"; do
+    if grep -qxF -- "$n" "$reached"; then wrong+=("$n (taken for run)"); fi
+    if cut -f1 "$absent" | grep -qxF -- "$n"; then wrong+=("$n (not in the program)"); fi
+  done
+  if [ ${#wanted[@]} -eq 0 ] || [ ${#missed[@]} -eq 0 ] || [ ${#wrong[@]} -gt 0 ]; then
+    r=$(printf '%s, ' "${wrong[@]}")
+    echo "fuzz: the reach check FAILS its own test (fuzz/reachself.cpp): ${r%, }"
+    return 1
+  fi
+  echo "fuzz: the reach check passes its own test: ${#wanted[@]} functions seen run, ${#missed[@]} not"
+}
+
 run_one() {
   local t=$1
   local corpus="$BUILD/corpus/$t" findings="$BUILD/findings/$t/" log="$BUILD/logs/$t.log"
@@ -441,6 +482,8 @@ run_one() {
 }
 
 failed=0
+self_test=0
+reach_self || { failed=1; self_test=1; }
 running=0
 for t in "${targets[@]}"; do
   if [ ! -x "$BUILD/$t" ]; then
@@ -456,6 +499,7 @@ done
 wait
 ls "$tmp"/failed.* >/dev/null 2>&1 && failed=1
 if [ "$failed" -ne 0 ]; then
+  [ "$self_test" -eq 0 ] || echo "fuzz: the reach check failed its own test, so what it says of the targets' seeds is not to be trusted"
   echo "fuzz: findings (inputs in $BUILD/findings/) or seeds that do not reach what their target names"
   exit 1
 fi
