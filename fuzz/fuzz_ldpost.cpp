@@ -34,6 +34,9 @@
 // broken checksum, else a whole reply; a whole reply's data bytes follow
 // (zeros once the input is used up). Once used up, the controller is silent.
 //
+// Besides the post's stages the target checks that a worker asked to finish,
+// or stopped, is given no command.
+//
 // What the seeds must reach (scripts/fuzz.sh):
 // reach: ld::PostController::handle ld::PostExchange::step ld::PostExchange::ReadBlock
 // reach: ld::PostExchange::cmdReadRun ld::findRun ld::PostExchange::ReadDiagArchive ld::appendDiagRows
@@ -299,10 +302,13 @@ void checkStages(const PostController& post, const ldfuzz::SteppedLine& line)
         check(post.worker() != nullptr && post.worker() == line.current);
     if (s.linkIs<Connecting>() || s.linkIs<Refused>())
         check(post.worker() == nullptr);
-    // A worker that ends after a port change is there until it has ended,
-    // and is given nothing meanwhile.
+    // A worker that ends after a port change, asked to finish, is there
+    // until it has ended (the requests waiting meanwhile are asked of the
+    // next).
     if (s.linkIs<Finishing>())
-        check(post.worker() != nullptr && s.waiting.empty());
+        check(post.worker() != nullptr && post.worker() == line.current && line.current->finishRequested());
+    // A worker asked to finish, or stopped, is given nothing.
+    check(line.givenAfterEnd() == 0);
     if (s.sessionOpen() || s.sessionIs<SessionClosing>())
         check(s.sessionData() != nullptr);
     if (s.runStarted() || s.runIs<Odorizing>())

@@ -5,7 +5,9 @@
 // runs what the post has queued (or the status poll) and hands its report to
 // the post at once, as the worker thread would, and the post must take it.
 // The line may also be given a maker of reports, which then stands for the
-// exchanges: the report of each step comes from it.
+// exchanges: the report of each step comes from it. A worker asked to finish
+// or stopped is given no command: every one that reaches it is counted
+// (givenAfterEnd()).
 #include "fakeport.h"
 #include "fuzzutil.h"
 
@@ -39,6 +41,16 @@ public:
         m_exchange.setDatabaseFile(dbFile);
     }
 
+    quint64 queueCommand(uint8_t command, const ld::CommandData& data = {}) override
+    {
+        noteGiven();
+        return PostWorker::queueCommand(command, data);
+    }
+    quint64 queueFollowUp(quint64 seq, uint8_t command, const ld::CommandData& data = {}) override
+    {
+        noteGiven();
+        return PostWorker::queueFollowUp(seq, command, data);
+    }
     const ld::WorkerReport& report() const override { return m_report; }
     void reportHandled() override { m_waiting = false; }
     void requestStop() override { m_stopped = true; }
@@ -46,6 +58,10 @@ public:
     bool stopRequested() const override { return m_stopped; }
     void setLinkParams(const ld::LinkParams& p) override { p.applyTo(m_link); }
     bool running() const override { return !m_stopped; }
+
+    bool finishRequested() const { return m_finishing; }
+    // Commands queued (or follow-ups) after requestFinish() or requestStop().
+    int givenAfterEnd() const { return m_givenAfterEnd; }
 
     // One step of the worker: false when it had nothing to do (stopped, or
     // a command it does not know waits). A worker asked to finish ends
@@ -94,6 +110,12 @@ public:
     std::function<qint64()> exchangeClock;
 
 private:
+    void noteGiven()
+    {
+        if (m_finishing || m_stopped)
+            ++m_givenAfterEnd;
+    }
+
     // Rows of the post's diagnostics table (-1: none there).
     int diagnosticRows()
     {
@@ -129,6 +151,7 @@ private:
     bool m_waiting = false;
     bool m_stopped = false;
     bool m_finishing = false;
+    int m_givenAfterEnd = 0;
 };
 
 class SteppedLine : public ld::PostLine {
@@ -171,6 +194,14 @@ public:
 
     // The current worker's step; false when there is none or it had nothing to do.
     bool step() { return current && current->step(m_onReport, m_onEnded); }
+    // Commands that reached a worker asked to finish, or stopped.
+    int givenAfterEnd() const
+    {
+        int n = 0;
+        for (const auto& w : m_workers)
+            n += w->givenAfterEnd();
+        return n;
+    }
 
     bool portOpens = true;
     // Given to every worker started (see SteppedWorker::makeReport and
