@@ -16,7 +16,13 @@
 // head of the input describes (PostArchives below); bits 0 and 1 clear,
 // every report from the post's own exchanges, the controller's replies taken
 // from the script's bytes (below). Then a script, one byte per event:
-//   0-7    the worker's step (the command queued, else the status poll)
+//   0-7    the worker's step (the command queued, else the status poll); of
+//          a worker asked to finish (a new port), its last step, the step
+//          under way when the finish came (see ldfakeline.h): 0 and 4, the
+//          finish came before it sent anything (nothing is reported); else
+//          while its (value mod 4)-th request was on the line (a made report
+//          stands for the whole step: it is reported unless it failed with
+//          link code 28); then the worker's end is told
 //   8      the start timer (bit 0 of the next byte: the port does not open)
 //   9      "Начать сессию" with the plate text that follows
 //   10     "Завершить сессию" with the mass text that follows
@@ -352,12 +358,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool madeReports = mode & 3;
     const bool archiveExchanges = (mode & 3) == 2;
     VirtualLinkClock linkClock;
+    auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
+    ldfuzz::SteppedLine& line = *owned;
+    // The line hears of every request as it goes out (a finish may come with it).
     std::optional<PostArchives> archives;
     if (archiveExchanges) {
         archives.emplace(in);
-        FakePortRespond(&linkClock, [&archives](const uint8_t* q, size_t n) { return archives->answer(q, n); });
+        FakePortRespond(&linkClock, [&archives, &line](const uint8_t* q, size_t n) {
+            line.requestWritten();
+            return archives->answer(q, n);
+        });
     } else {
-        FakePortRespond(&linkClock, [&in](const uint8_t* q, size_t n) { return reply(in, q, n); });
+        FakePortRespond(&linkClock, [&in, &line](const uint8_t* q, size_t n) {
+            line.requestWritten();
+            return reply(in, q, n);
+        });
     }
 
     // The exchanges read the steady clock themselves; made reports read the post's.
@@ -366,8 +381,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     [&offsetMs] {
                         return QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::LocalTime).addMSecs(offsetMs);
                     }};
-    auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
-    ldfuzz::SteppedLine& line = *owned;
     if (madeReports) {
         line.makeReport = [&in, &offsetMs, archiveExchanges](const CommandMailbox::Request& r) {
             const bool archive = r.pending
@@ -441,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             default:
-                line.step();
+                line.step(op % 4);
                 break;
             }
             ldfuzz::runQueued();
