@@ -7,13 +7,13 @@
 //
 // Input: the first byte tells whose replies the post gets: bit 0 set, the
 // worker's reports made from the input (the result, the status words, the
-// times and amounts read, the refusals), so that the post's later stages are
-// reached as often; bit 0 clear and bit 1 set, reports made so too, except
-// those of the archives (commands 4, 7, 8 and 9: the run's records, the
-// diagnostics copy into the post's table, the tag entry and its record),
-// which the post's
-// own exchanges make over the line with a controller of archives that the
-// head of the input describes (PostArchives below); bits 0 and 1 clear,
+// times and amounts read, the refusals, whether a tag entry looked for is
+// the newest), so that the post's later stages are reached as often; bit 0
+// clear and bit 1 set, reports made so too, except those of the archives
+// (commands 4, 7, 8 and 9: the run's records, the diagnostics copy into the
+// post's table, the tag entry and its record), which the post's own
+// exchanges make over the line with a controller of archives that the head
+// of the input describes (PostArchives below); bits 0 and 1 clear,
 // every report from the post's own exchanges, the controller's replies taken
 // from the script's bytes (below). Then a script, one byte per event:
 //   0-7    the worker's step (the command queued, else the status poll); of
@@ -274,7 +274,9 @@ WorkerReport reportFrom(Input& in, const CommandMailbox::Request& r, qint64 nowM
         w.tagSeconds = near();
         w.tagTime = shownDateTime(w.tagSeconds);
         w.clockReadAtMs = nowMs;
+        w.lateRead = r.data.lateRead;
         w.plateFound = bits & 1;
+        w.entryFound = r.data.writeBuffer && (bits & 4);   // the newest entry is the one looked for
         if (bits & 2)
             w.stateError = QStringLiteral("state refused");
         break;
