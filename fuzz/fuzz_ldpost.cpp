@@ -48,6 +48,9 @@
 // reach: ld::PostExchange::cmdReadRun ld::findRun ld::PostExchange::ReadDiagArchive ld::appendDiagRows
 // reach: ld::PostExchange::cmdWriteTag ld::PostExchange::cmdReadTag ld::PostExchange::ReadArchive
 // reach: ld::PostExchange::ReadRecords
+// A new port with work in flight: the worker asked to finish, its last step
+// run, and the finish coming while a request of it is on the line.
+// reach: ld::PostController::finishWorker ldfuzz::SteppedWorker::lastStep ldfuzz::SteppedWorker::finishOnLine
 #include "fakeport.h"
 #include "fuzzutil.h"
 #include "ldfakeline.h"
