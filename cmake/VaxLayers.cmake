@@ -54,6 +54,16 @@ include_guard(GLOBAL)
 set(VAX_QT_HEADER_ROOTS "${CMAKE_BINARY_DIR}/qtheaders")
 set(VAX_LAYERS_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# A configure warning told once (flag: a global property naming it).
+function(_vax_warn_once flag)
+  get_property(told GLOBAL PROPERTY ${flag})
+  if(NOT told)
+    string(CONCAT text ${ARGN})
+    message(WARNING "${text}")
+    set_property(GLOBAL PROPERTY ${flag} ON)
+  endif()
+endfunction()
+
 # The tool that lists a program's shared libraries (objdump -p: ELF and PE
 # alike; readelf -d: ELF), said once when there is none.
 function(_vax_linked_libraries_tool out)
@@ -66,12 +76,8 @@ function(_vax_linked_libraries_tool out)
     set(tool "${VAX_OBJDUMP}")
   endif()
   if(NOT tool)
-    get_property(told GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD)
-    if(NOT told)
-      message(WARNING "Layer check: neither objdump nor readelf found; the libraries below the "
-                     "windows are linked alone, but which shared libraries they need is not checked")
-      set_property(GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD ON)
-    endif()
+    _vax_warn_once(_VAX_NO_LINK_TOOL_TOLD "Layer check: neither objdump nor readelf found; the libraries "
+                   "below the windows are linked alone, but which shared libraries they need is not checked")
     set(tool "")
   endif()
   set(${out} "${tool}" PARENT_SCOPE)
@@ -86,12 +92,8 @@ function(_vax_loader_tool out)
     find_program(VAX_LDD NAMES ldd)
     set(tool "${VAX_LDD}")
     if(NOT tool)
-      get_property(told GLOBAL PROPERTY _VAX_NO_LDD_TOLD)
-      if(NOT told)
-        message(WARNING "Layer check: ldd not found; of the shared libraries the libraries below the "
-                        "windows need, only those their programs name themselves are read")
-        set_property(GLOBAL PROPERTY _VAX_NO_LDD_TOLD ON)
-      endif()
+      _vax_warn_once(_VAX_NO_LDD_TOLD "Layer check: ldd not found; of the shared libraries the libraries "
+                     "below the windows need, only those their programs name themselves are read")
       set(tool "")
     endif()
   endif()
