@@ -316,14 +316,15 @@ PartResult<RateStage> rateStep(const PostStage& s, const PostEvent& ev)
                               Effects().send(CmdWriteRate, effect::Send::Request, d));
             },
             [&](const RateWritten&) -> RateResult {
+                // Written: read back, and shown as the controller has it. A
+                // later value waits: it is written after the read-back, and
+                // the stage ends with its write.
                 const auto* writing = std::get_if<RateWriting>(&s.rateWrite);
                 Effects fx;
-                fx.log(QStringLiteral("Степень одоризации записана"));
-                // A later value waits: it is written next, and read back then.
+                fx.log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate);
                 if (writing && writing->newer)
-                    return rateTo(RateWriting{writing->times1000, false}, fx.done());
-                // Written: read back, and shown as the controller has it.
-                return rateTo(NoRateWrite{}, fx.send(CmdReadRate));
+                    return rateTo(RateWriting{writing->times1000, false}, fx);
+                return rateTo(NoRateWrite{}, fx);
             },
             [&](const Identified&) -> RateResult {
                 // The rate given last to an earlier worker is asked of this
