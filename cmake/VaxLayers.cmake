@@ -15,31 +15,54 @@
 # Qt modules it uses (VaxQt::<module> each, which it links itself), and the
 # build holds it to that. The checks that hold look at what the compiler and
 # the linker were given, however a link, a folder or an option is spelled:
-#  - the library compiles one more source of its own, cmake/WidgetProbe.cpp,
-#    with its own compile command (include folders, definitions and compile
-#    options, also an include folder given as an option): the source fails
-#    to compile, and so the build, when a header of Qt Widgets, Qt Gui or Qt
-#    Print Support is found from there;
+#  - the library compiles one more source of its own, the probe
+#    cmake/WidgetProbe.cpp, with its own compile command (include folders,
+#    definitions and compile options, also an include folder given as an
+#    option, and those of its folder): the source fails to compile, and so
+#    the build, when a header of Qt Widgets, Qt Gui or Qt Print Support is
+#    found from there. A source of the library with include folders or
+#    options of its own (source properties) gets a probe of its own with the
+#    same properties (_vax_probe_own_sources()). Each probe's message names
+#    the library, and the source;
 #  - <library>_alone links the whole library (every object in it, also those
 #    no program uses) and the libraries it links into a program of its own:
 #    a symbol that nothing linked defines (a QDialog declared by hand) fails
 #    the link, and cmake/LinkedLibraries.cmake then reads the shared
 #    libraries the program needs (its NEEDED entries, or the DLLs it
-#    imports): the build fails when one of them is a Qt module the library
+#    imports), and what those need in turn, found as the loader finds them
+#    (ldd): the build fails when one of them is a Qt module the library
 #    does not declare (Qt6Widgets linked by its plain name, through
-#    $<LINK_ONLY:...> or as a linker option).
+#    $<LINK_ONLY:...>, as a linker option, or needed by a shared library
+#    that the library links).
 # Besides, configure fails early when the library links a Qt module's own
 # target (Qt6::X) itself or through a library it links, in the plain
 # spelling: that target's include root reaches every module.
+# What the checks do not see: a header of Qt Widgets read by a library that
+# the library links and that is not held itself (or by an object library),
+# with its own compile command, when nothing of Qt Widgets ends up linked
+# (code of its headers alone); and a library opened while the program runs
+# (dlopen, a Qt plugin).
 # The probes and the programs are made where VAX_LAYER_CHECKS is on (the main
 # build; the fuzz targets' build reuses the libraries without them). Reading
 # what was linked needs objdump or readelf (found by CMake with the
-# compiler), and the programs alone GCC or Clang off Apple: elsewhere
-# configure says so and those checks are skipped.
+# compiler), reading it through the libraries needed ldd (not where the
+# build is a cross-build or for Windows), and the programs alone GCC or
+# Clang off Apple: elsewhere configure says so and those checks are skipped
+# or read the program's own entries only.
 include_guard(GLOBAL)
 
 set(VAX_QT_HEADER_ROOTS "${CMAKE_BINARY_DIR}/qtheaders")
 set(VAX_LAYERS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# A configure warning told once (flag: a global property naming it).
+function(_vax_warn_once flag)
+  get_property(told GLOBAL PROPERTY ${flag})
+  if(NOT told)
+    string(CONCAT text ${ARGN})
+    message(WARNING "${text}")
+    set_property(GLOBAL PROPERTY ${flag} ON)
+  endif()
+endfunction()
 
 # The tool that lists a program's shared libraries (objdump -p: ELF and PE
 # alike; readelf -d: ELF), said once when there is none.
@@ -53,15 +76,43 @@ function(_vax_linked_libraries_tool out)
     set(tool "${VAX_OBJDUMP}")
   endif()
   if(NOT tool)
-    get_property(told GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD)
-    if(NOT told)
-      message(WARNING "Layer check: neither objdump nor readelf found; the libraries below the "
-                     "windows are linked alone, but which shared libraries they need is not checked")
-      set_property(GLOBAL PROPERTY _VAX_NO_LINK_TOOL_TOLD ON)
-    endif()
+    _vax_warn_once(_VAX_NO_LINK_TOOL_TOLD "Layer check: neither objdump nor readelf found; the libraries "
+                   "below the windows are linked alone, but which shared libraries they need is not checked")
     set(tool "")
   endif()
   set(${out} "${tool}" PARENT_SCOPE)
+endfunction()
+
+# The tool that resolves the shared libraries a program needs, and those they
+# need, as the loader does (ldd): native ELF builds only, said once where it
+# is missing. Without it only the program's own entries are read.
+function(_vax_loader_tool out)
+  set(tool "")
+  if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+    find_program(VAX_LDD NAMES ldd)
+    set(tool "${VAX_LDD}")
+    if(NOT tool)
+      _vax_warn_once(_VAX_NO_LDD_TOLD "Layer check: ldd not found; of the shared libraries the libraries "
+                     "below the windows need, only those their programs name themselves are read")
+      set(tool "")
+    endif()
+  endif()
+  set(${out} "${tool}" PARENT_SCOPE)
+endfunction()
+
+# A source that compiles the widget probe into `library`
+# (layercheck/<library>/<name>.cpp), its messages naming `where`. Rewritten
+# only when its text changes.
+function(_vax_probe_source out library name where)
+  string(REPLACE "\\" "\\\\" where "${where}")
+  string(REPLACE "\"" "\\\"" where "${where}")
+  set(file "${CMAKE_BINARY_DIR}/layercheck/${library}/${name}.cpp")
+  file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT
+"// The widget probe of ${library} (cmake/VaxLayers.cmake), written by configure.
+#define VAX_PROBE_WHERE \"@where@\"
+#include \"@VAX_LAYERS_DIR@/WidgetProbe.cpp\"
+")
+  set(${out} "${file}" PARENT_SCOPE)
 endfunction()
 
 # VaxQt::<module>: Qt6::<module> without Qt's include root.
@@ -154,6 +205,76 @@ function(_vax_check_widget_free library)
   endif()
 endfunction()
 
+# The probes of the sources of `library` that have include folders or
+# options of their own. A source's properties COMPILE_OPTIONS, COMPILE_FLAGS
+# and INCLUDE_DIRECTORIES go into its own compile command alone, so the
+# library's probe does not see them (what its folder gives, by
+# include_directories(), add_compile_options(), add_definitions() or
+# CMAKE_CXX_FLAGS, it sees: that is the library's). Each such source gets a
+# probe of its own with the same properties, read where the library's
+# sources get theirs (so also when set from another folder), and compiled
+# as that source is: a header of Qt Widgets, Gui or Print Support found
+# there fails the build, naming the source and the property. The compiler
+# judges the folders and options, whatever they hold (Qt's include root or
+# a folder holding it, -isystem, a generator expression, a response file):
+# more robust than looking for "QtWidgets" in the values, and unlike
+# refusing every property of a source's own it leaves a harmless one (a
+# warning option) be. Definitions add no include folder and are not copied.
+# A source listed through a generator expression cannot be paired with its
+# properties here, and is refused; objects of another target
+# ($<TARGET_OBJECTS:...>) are that target's compile, held by the link
+# checks alone.
+function(_vax_probe_own_sources library)
+  get_target_property(sources ${library} SOURCES)
+  get_target_property(src ${library} SOURCE_DIR)
+  set(props COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+  set(made "")
+  foreach(s IN LISTS sources)
+    if(s MATCHES "^\\$<TARGET_OBJECTS:[^$]*>$")
+      continue()
+    elseif(s MATCHES "\\$<|>$")
+      message(FATAL_ERROR "${library} lies below the windows and lists the source \"${s}\" through a "
+                          "generator expression, whose include folders and options of its own the "
+                          "layer check cannot probe. List it plainly (under if() where it depends "
+                          "on the platform).")
+    endif()
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${src}" NORMALIZE OUTPUT_VARIABLE path)
+    set(given "")
+    foreach(p IN LISTS props)
+      get_source_file_property(value_${p} "${path}" TARGET_DIRECTORY ${library} ${p})
+      if(NOT value_${p} STREQUAL "NOTFOUND" AND NOT value_${p} STREQUAL "")
+        list(APPEND given ${p})
+      endif()
+    endforeach()
+    if(NOT given)
+      continue()
+    endif()
+    cmake_path(IS_PREFIX src "${path}" NORMALIZE in_src)
+    if(in_src)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${src}" OUTPUT_VARIABLE shown)
+    else()
+      set(shown "${path}")
+    endif()
+    string(MAKE_C_IDENTIFIER "${shown}" name)
+    string(REPLACE ";" " and " told "${given}")
+    _vax_probe_source(probe ${library} "source_${name}"
+      "${library}, a library below the windows, by the ${told} of its source ${shown}")
+    target_sources(${library} PRIVATE "${probe}")
+    set_property(SOURCE "${probe}" TARGET_DIRECTORY ${library} PROPERTY SKIP_AUTOGEN ON)
+    foreach(p IN LISTS given)
+      set_property(SOURCE "${probe}" TARGET_DIRECTORY ${library} PROPERTY ${p} "${value_${p}}")
+    endforeach()
+    list(APPEND made "${probe}")
+  endforeach()
+  # Those of sources that no longer have folders or options of their own go.
+  file(GLOB old "${CMAKE_BINARY_DIR}/layercheck/${library}/source_*.cpp")
+  foreach(f IN LISTS old)
+    if(NOT f IN_LIST made)
+      file(REMOVE "${f}")
+    endif()
+  endforeach()
+endfunction()
+
 function(vax_widget_free library)
   cmake_parse_arguments(W "" "" "QT" ${ARGN})
   if(NOT W_QT)
@@ -171,8 +292,13 @@ function(vax_widget_free library)
   endif()
   set(dir "${CMAKE_BINARY_DIR}/layercheck")
   # The probe: no header of Qt Widgets, Gui or Print Support found here.
-  target_sources(${library} PRIVATE "${VAX_LAYERS_DIR}/WidgetProbe.cpp")
-  set_source_files_properties("${VAX_LAYERS_DIR}/WidgetProbe.cpp" PROPERTIES SKIP_AUTOGEN ON)
+  _vax_probe_source(probe ${library} probe "${library}, a library below the windows")
+  target_sources(${library} PRIVATE "${probe}")
+  set_source_files_properties("${probe}" PROPERTIES SKIP_AUTOGEN ON)
+  # And those of its sources with folders or options of their own, once every
+  # source has its properties.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vax_probe_own_sources [[${library}]])")
   # The library alone, whole, on its Qt modules.
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     set(main "${dir}/alone.cpp")
@@ -188,6 +314,7 @@ function(vax_widget_free library)
       -Wl,--whole-archive $<TARGET_FILE:${library}> -Wl,--no-whole-archive ${library})
     # What it was linked against.
     _vax_linked_libraries_tool(tool)
+    _vax_loader_tool(ldd)
     if(tool)
       set(stamp "${dir}/${library}.linked")
       # (Every VaxQt::<module> links Qt Core.)
@@ -195,7 +322,7 @@ function(vax_widget_free library)
       list(REMOVE_DUPLICATES modules)
       string(REPLACE ";" "," modules "${modules}")
       add_custom_command(OUTPUT "${stamp}"
-        COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DPROGRAM=$<TARGET_FILE:${library}_alone>
+        COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DLDD=${ldd} -DPROGRAM=$<TARGET_FILE:${library}_alone>
                 -DLIBRARY=${library} -DMODULES=${modules} -DSTAMP=${stamp}
                 -P ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
         DEPENDS ${library}_alone ${VAX_LAYERS_DIR}/LinkedLibraries.cmake

@@ -7,16 +7,22 @@
 //
 // Input: the first byte tells whose replies the post gets: bit 0 set, the
 // worker's reports made from the input (the result, the status words, the
-// times and amounts read, the refusals), so that the post's later stages are
-// reached as often; bit 0 clear and bit 1 set, reports made so too, except
-// those of the archives (commands 4, 7, 8 and 9: the run's records, the
-// diagnostics copy into the post's table, the tag entry and its record),
-// which the post's
-// own exchanges make over the line with a controller of archives that the
-// head of the input describes (PostArchives below); bits 0 and 1 clear,
+// times and amounts read, the refusals, whether a tag entry looked for is
+// the newest), so that the post's later stages are reached as often; bit 0
+// clear and bit 1 set, reports made so too, except those of the archives
+// (commands 4, 7, 8 and 9: the run's records, the diagnostics copy into the
+// post's table, the tag entry and its record), which the post's own
+// exchanges make over the line with a controller of archives that the head
+// of the input describes (PostArchives below); bits 0 and 1 clear,
 // every report from the post's own exchanges, the controller's replies taken
 // from the script's bytes (below). Then a script, one byte per event:
-//   0-7    the worker's step (the command queued, else the status poll)
+//   0-7    the worker's step (the command queued, else the status poll); of
+//          a worker asked to finish (a new port), its last step, the step
+//          under way when the finish came (see ldfakeline.h): 0 and 4, the
+//          finish came before it sent anything (nothing is reported); else
+//          while its (value mod 4)-th request was on the line (a made report
+//          stands for the whole step: it is reported unless it failed with
+//          link code 28); then the worker's end is told
 //   8      the start timer (bit 0 of the next byte: the port does not open)
 //   9      "Начать сессию" with the plate text that follows
 //   10     "Завершить сессию" with the mass text that follows
@@ -34,11 +40,17 @@
 // broken checksum, else a whole reply; a whole reply's data bytes follow
 // (zeros once the input is used up). Once used up, the controller is silent.
 //
+// Besides the post's stages the target checks that a worker asked to finish,
+// or stopped, is given no command.
+//
 // What the seeds must reach (scripts/fuzz.sh):
 // reach: ld::PostController::handle ld::PostExchange::step ld::PostExchange::ReadBlock
 // reach: ld::PostExchange::cmdReadRun ld::findRun ld::PostExchange::ReadDiagArchive ld::appendDiagRows
 // reach: ld::PostExchange::cmdWriteTag ld::PostExchange::cmdReadTag ld::PostExchange::ReadArchive
 // reach: ld::PostExchange::ReadRecords
+// A new port with work in flight: the worker asked to finish, its last step
+// run, and the finish coming while a request of it is on the line.
+// reach: ld::PostController::finishWorker ldfuzz::SteppedWorker::lastStep ldfuzz::SteppedWorker::finishOnLine
 #include "fakeport.h"
 #include "fuzzutil.h"
 #include "ldfakeline.h"
@@ -265,7 +277,9 @@ WorkerReport reportFrom(Input& in, const CommandMailbox::Request& r, qint64 nowM
         w.tagSeconds = near();
         w.tagTime = shownDateTime(w.tagSeconds);
         w.clockReadAtMs = nowMs;
+        w.lateRead = r.data.lateRead;
         w.plateFound = bits & 1;
+        w.entryFound = r.data.writeBuffer && (bits & 4);   // the newest entry is the one looked for
         if (bits & 2)
             w.stateError = QStringLiteral("state refused");
         break;
@@ -299,10 +313,13 @@ void checkStages(const PostController& post, const ldfuzz::SteppedLine& line)
         check(post.worker() != nullptr && post.worker() == line.current);
     if (s.linkIs<Connecting>() || s.linkIs<Refused>())
         check(post.worker() == nullptr);
-    // A worker that ends after a port change is there until it has ended,
-    // and is given nothing meanwhile.
+    // A worker that ends after a port change, asked to finish, is there
+    // until it has ended (the requests waiting meanwhile are asked of the
+    // next).
     if (s.linkIs<Finishing>())
-        check(post.worker() != nullptr && s.waiting.empty());
+        check(post.worker() != nullptr && post.worker() == line.current && line.current->finishRequested());
+    // A worker asked to finish, or stopped, is given nothing.
+    check(line.givenAfterEnd() == 0);
     if (s.sessionOpen() || s.sessionIs<SessionClosing>())
         check(s.sessionData() != nullptr);
     if (s.runStarted() || s.runIs<Odorizing>())
@@ -346,12 +363,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool madeReports = mode & 3;
     const bool archiveExchanges = (mode & 3) == 2;
     VirtualLinkClock linkClock;
+    auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
+    ldfuzz::SteppedLine& line = *owned;
+    // The line hears of every request as it goes out (a finish may come with it).
     std::optional<PostArchives> archives;
     if (archiveExchanges) {
         archives.emplace(in);
-        FakePortRespond(&linkClock, [&archives](const uint8_t* q, size_t n) { return archives->answer(q, n); });
+        FakePortRespond(&linkClock, [&archives, &line](const uint8_t* q, size_t n) {
+            line.requestWritten();
+            return archives->answer(q, n);
+        });
     } else {
-        FakePortRespond(&linkClock, [&in](const uint8_t* q, size_t n) { return reply(in, q, n); });
+        FakePortRespond(&linkClock, [&in, &line](const uint8_t* q, size_t n) {
+            line.requestWritten();
+            return reply(in, q, n);
+        });
     }
 
     // The exchanges read the steady clock themselves; made reports read the post's.
@@ -360,8 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     [&offsetMs] {
                         return QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::LocalTime).addMSecs(offsetMs);
                     }};
-    auto owned = std::make_unique<ldfuzz::SteppedLine>(&linkClock);
-    ldfuzz::SteppedLine& line = *owned;
     if (madeReports) {
         line.makeReport = [&in, &offsetMs, archiveExchanges](const CommandMailbox::Request& r) {
             const bool archive = r.pending
@@ -435,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             default:
-                line.step();
+                line.step(op % 4);
                 break;
             }
             ldfuzz::runQueued();

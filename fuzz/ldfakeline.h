@@ -6,6 +6,16 @@
 // the post at once, as the worker thread would, and the post must take it.
 // The line may also be given a maker of reports, which then stands for the
 // exchanges: the report of each step comes from it.
+//
+// A worker asked to finish (a new port) ends as the worker thread does: the
+// step under way when the finish came is its last. The finish came either
+// before that step sent anything (nothing is reported), or while one of its
+// requests was on the line: that attempt runs to its end and no further one
+// starts (the link's finish flag, raised as the request goes out: the target's
+// controller tells the line of every request, requestWritten()), and the step
+// is reported unless the finish cut it short (a failure with link code 28).
+// Then the worker's end is told. A worker asked to finish or stopped is given
+// no command: every one that reaches it is counted (givenAfterEnd()).
 #include "fakeport.h"
 #include "fuzzutil.h"
 
@@ -39,23 +49,45 @@ public:
         m_exchange.setDatabaseFile(dbFile);
     }
 
+    quint64 queueCommand(uint8_t command, const ld::CommandData& data = {}) override
+    {
+        noteGiven();
+        return PostWorker::queueCommand(command, data);
+    }
+    quint64 queueFollowUp(quint64 seq, uint8_t command, const ld::CommandData& data = {}) override
+    {
+        noteGiven();
+        return PostWorker::queueFollowUp(seq, command, data);
+    }
     const ld::WorkerReport& report() const override { return m_report; }
     void reportHandled() override { m_waiting = false; }
     void requestStop() override { m_stopped = true; }
-    void requestFinish() override { m_finishing = true; }
+    void requestFinish() override
+    {
+        if (m_finishing || m_stopped)
+            return;
+        m_finishing = true;
+        m_underWay = m_mailbox.current();   // what the step under way runs
+    }
     bool stopRequested() const override { return m_stopped; }
     void setLinkParams(const ld::LinkParams& p) override { p.applyTo(m_link); }
     bool running() const override { return !m_stopped; }
 
+    bool finishRequested() const { return m_finishing; }
+    // Commands queued (or follow-ups) after requestFinish() or requestStop().
+    int givenAfterEnd() const { return m_givenAfterEnd; }
+
     // One step of the worker: false when it had nothing to do (stopped, or
-    // a command it does not know waits). A worker asked to finish ends
-    // instead (its end told once).
+    // a command it does not know waits). Asked to finish, its last step:
+    // finishAt tells when the finish came, 0 before the step under way sent
+    // anything, n while its n-th request was on the line (see lastStep()).
     bool step(const std::function<void(ld::PostWorker*, int)>& onReport,
-              const std::function<void(ld::PostWorker*)>& onEnded)
+              const std::function<void(ld::PostWorker*)>& onEnded, int finishAt = 1)
     {
         if (m_stopped)
             return false;
         if (m_finishing) {
+            lastStep(onReport, finishAt);
             m_stopped = true;
             onEnded(this);
             return true;
@@ -63,6 +95,42 @@ public:
         const ld::CommandMailbox::Request r = m_mailbox.current();
         if (r.pending && r.command > 9)
             return false;
+        runStep(r);
+        handOver(onReport);
+        return true;
+    }
+
+    // A request went out on the line (while this worker steps): the finish
+    // that comes with the n-th request of the last step raises the link's
+    // finish flag now, so that the attempt under way ends as it will and none
+    // starts after it.
+    void requestWritten()
+    {
+        if (m_finishAt > 0 && --m_finishAt == 0)
+            finishOnLine();
+    }
+
+    // Set: the reports come from it, not from the exchanges, except those it
+    // leaves to the exchange (by returning none).
+    std::function<std::optional<ld::WorkerReport>(const ld::CommandMailbox::Request&)> makeReport;
+    // Set: the steady clock of the post, at which an exchange's reading of
+    // the controller's clock is taken to be made (the exchanges read the
+    // system's steady clock, the post may run on another).
+    std::function<qint64()> exchangeClock;
+
+private:
+    // The finish comes while a request of the last step is on the line.
+    void finishOnLine() { m_link.finishFlag = true; }
+
+    void noteGiven()
+    {
+        if (m_finishing || m_stopped)
+            ++m_givenAfterEnd;
+    }
+
+    // The step of request r: its report made, or its exchange run.
+    void runStep(const ld::CommandMailbox::Request& r)
+    {
         std::optional<ld::WorkerReport> made;
         if (makeReport)
             made = makeReport(r);
@@ -78,22 +146,34 @@ public:
                 m_report.clockReadAtMs = exchangeClock();
             checkExchange(r, diagRows);
         }
+    }
+
+    void handOver(const std::function<void(ld::PostWorker*, int)>& onReport)
+    {
         m_waiting = true;
         onReport(this, m_report.result);
         // The post reads every report before the worker goes on.
         check(!m_waiting);
-        return true;
     }
 
-    // Set: the reports come from it, not from the exchanges, except those it
-    // leaves to the exchange (by returning none).
-    std::function<std::optional<ld::WorkerReport>(const ld::CommandMailbox::Request&)> makeReport;
-    // Set: the steady clock of the post, at which an exchange's reading of
-    // the controller's clock is taken to be made (the exchanges read the
-    // system's steady clock, the post may run on another).
-    std::function<qint64()> exchangeClock;
+    // The step under way when the finish came, the worker's last: cut short
+    // before it sent anything (finishAt 0), nothing is reported; else it runs
+    // with the finish coming at its finishAt-th request, and is reported
+    // unless that cut it short (as the worker thread's step: a failure with
+    // the link's code 28, the one an attempt that may not start gets; a
+    // finish after the step's last request cuts nothing).
+    void lastStep(const std::function<void(ld::PostWorker*, int)>& onReport, int finishAt)
+    {
+        if (finishAt <= 0 || (m_underWay.pending && m_underWay.command > 9))
+            return;
+        m_finishAt = finishAt;
+        runStep(m_underWay);
+        m_finishAt = 0;
+        if (m_report.result != ld::ResDone && m_report.linkCode == 28)
+            return;
+        handOver(onReport);
+    }
 
-private:
     // Rows of the post's diagnostics table (-1: none there).
     int diagnosticRows()
     {
@@ -129,6 +209,9 @@ private:
     bool m_waiting = false;
     bool m_stopped = false;
     bool m_finishing = false;
+    ld::CommandMailbox::Request m_underWay;   // the step under way when the finish came
+    int m_finishAt = 0;                       // requests of the last step until the finish comes
+    int m_givenAfterEnd = 0;
 };
 
 class SteppedLine : public ld::PostLine {
@@ -169,8 +252,24 @@ public:
     }
     void discard(ld::PostWorker* worker) override { release(worker); }
 
-    // The current worker's step; false when there is none or it had nothing to do.
-    bool step() { return current && current->step(m_onReport, m_onEnded); }
+    // The current worker's step; false when there is none or it had nothing
+    // to do. A worker asked to finish takes its last step (finishAt: see
+    // SteppedWorker::step()) and ends.
+    bool step(int finishAt = 1) { return current && current->step(m_onReport, m_onEnded, finishAt); }
+    // A request went out on the line (the target's controller tells each).
+    void requestWritten()
+    {
+        if (current)
+            current->requestWritten();
+    }
+    // Commands that reached a worker asked to finish, or stopped.
+    int givenAfterEnd() const
+    {
+        int n = 0;
+        for (const auto& w : m_workers)
+            n += w->givenAfterEnd();
+        return n;
+    }
 
     bool portOpens = true;
     // Given to every worker started (see SteppedWorker::makeReport and

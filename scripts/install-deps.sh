@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are
 # missing; packages named as arguments too. (llvm: the fuzz script's reach
-# check reads where functions were inlined with its llvm-dwarfdump.)
+# check reads where functions were inlined with its llvm-dwarfdump, and the
+# instructions there with its llvm-objdump.)
 set -euo pipefail
 pkgs=("$@" cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-serialbus-dev

@@ -123,7 +123,7 @@ QString massShownText(double mass)
     return withMassDecimals(wholeNumberText(mass), mass);
 }
 
-QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass)
+EndEntry endEntry(bool runWay, const QString& massField, std::optional<double> odorantMass)
 {
     const QString typed = massField.trimmed();
     const std::optional<double> mass = parseNumber(typed);
@@ -132,14 +132,21 @@ QString endEntryText(bool runWay, const QString& massField, std::optional<double
         const QString odor = QLatin1Char(';') + (odorantMass ? FloatToText(float(*odorantMass), MassFormat())
                                                              : QStringLiteral("-"));
         if (!mass)
-            return odor;
-        return fitMass(*massEntryText(typed), mass, kEntryTextChars - entryLength(odor)) + odor;
+            return {odor, QString()};
+        const QString m = fitMass(*massEntryText(typed), mass, kEntryTextChars - entryLength(odor));
+        return {m + odor, m};
     }
     const QString odor = QLatin1Char(';') + (odorantMass ? QString::asprintf("%.4f", *odorantMass) : QStringLiteral("-"));
     if (typed.isEmpty())
-        return odor;
+        return {odor, QString()};
     const QString before = odor + QLatin1Char(';');
-    return before + fitMass(massField, mass, std::max(0, kEntryTextChars - entryLength(before)));
+    const QString m = fitMass(massField, mass, std::max(0, kEntryTextChars - entryLength(before)));
+    return {before + m, m};
+}
+
+QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass)
+{
+    return endEntry(runWay, massField, odorantMass).text;
 }
 
 } // namespace ld

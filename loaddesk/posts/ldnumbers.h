@@ -47,4 +47,12 @@ QString massShownText(double mass);
 // beside it is written with fewer decimals (rounded), else in the format of
 // masses, else cut.
 QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass);
+// The same, with the mass as the text carries it (empty: none), which is the
+// mass the session books: a mass written with fewer decimals to fit is
+// booked so, that the controller's entry and the session row agree.
+struct EndEntry {
+    QString text;
+    QString mass;
+};
+EndEntry endEntry(bool runWay, const QString& massField, std::optional<double> odorantMass);
 } // namespace ld

@@ -202,8 +202,12 @@ void TmyThread::Step()
     const WorkerReport report = m_exchange.step(r);
     if (m_stop)
         return;
-    // A step the finish cut short sent nothing the controller took: there is
-    // nothing to report of it.
+    // A step the finish cut short (no further attempt started, code 28) is
+    // not reported. If it sent nothing, nothing reached the controller; if
+    // an earlier attempt of it went unanswered, that attempt's request may
+    // have: what the step was for is asked again of the next worker by the
+    // stage that waits for it (a tag entry looked for first; its write goes
+    // in one attempt, so it is never cut after one).
     if (m_finishing && report.result != ResDone && report.linkCode == 28)
         return;
     sendReport(report);
@@ -546,10 +550,18 @@ int PostExchange::cmdWriteTag(const CommandData& data)
         if (m_writeBuffer.size() < 128)
             m_writeBuffer.append(QByteArray(128 - m_writeBuffer.size(), '\0'));
     }
-    return WriteRegs(kTagEntryRegister, kTagEntryRegisters,
-                     reinterpret_cast<const uint8_t*>(m_writeBuffer.constData()))
-               ? ResDone
-               : ResFailed;
+    // One attempt: a controller books the entry when it takes the request,
+    // whether or not its reply arrives in time, so the write is never simply
+    // sent again; after a failed one the post looks for the entry first.
+    // (The link's values are the worker's own between its steps.)
+    const uint8_t retries = m_link ? m_link->retries : 0;
+    if (m_link)
+        m_link->retries = 1;
+    const bool ok = WriteRegs(kTagEntryRegister, kTagEntryRegisters,
+                              reinterpret_cast<const uint8_t*>(m_writeBuffer.constData()));
+    if (m_link)
+        m_link->retries = retries;
+    return ok ? ResDone : ResFailed;
 }
 
 int PostExchange::cmdReadTag(const CommandData& data)

@@ -47,6 +47,13 @@ enum PostCommand : uint8_t {
     CmdStatus = 99,
 };
 
+// A command that writes into the controller: a tag entry it books, the
+// start or stop of a run, the rate.
+inline constexpr bool isWrite(uint8_t command)
+{
+    return command == CmdStart || command == CmdWriteRate || command == CmdStop || command == CmdWriteTag;
+}
+
 // ResNotEnded (command 4 only): the link works, but the session archive holds
 // no end of this run yet (its newest record is no run end, or an end older
 // than the run's start).

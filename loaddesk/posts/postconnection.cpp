@@ -68,6 +68,16 @@ Effects wentThrough(const PostStage& s, int command, bool done = true)
     return fx;
 }
 
+// A tag entry read back: the read went through; an entry found there whose
+// write failed is written after all (that series of failures is over).
+Effects entryRead(const PostStage& s, bool entryFound)
+{
+    Effects fx = wentThrough(s, CmdReadTag);
+    if (entryFound && s.told[failureTold(CmdWriteTag)])
+        fx.tell(failureTold(CmdWriteTag), false);
+    return fx;
+}
+
 // A failed step: the link is lost (the command stays pending and is repeated).
 Effects failed(const PostStage& s, const QString& linkText, Told told, const QString& failure)
 {
@@ -125,12 +135,20 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 if (!worker)
                     return to(s.link);          // taken at the next attempt (or on the new port)
                 if (e.portChanged) {
-                    // The operator's own step, not a lost line: the exchange
-                    // under way ends and is reported (what it wrote into the
-                    // controller is known), then the worker goes, the port
-                    // closes (free again for a later switch back) and the
-                    // post connects on the new port.
-                    return to(Finishing{s.modeKnown(), s.identified()}, Effects() << effect::NoLink{} << effect::FinishWorker{});
+                    // The operator's own step, not a lost line. A worker that
+                    // holds a write the controller may be taking (a tag entry,
+                    // the start or stop, the rate) ends once that exchange is
+                    // done and reported, so that what it wrote is known; then
+                    // the worker goes, the port closes (free again for a later
+                    // switch back) and the post connects on the new port. A
+                    // worker that only reads (looking for a controller on a
+                    // wrong port, say) holds nothing the controller could
+                    // book: it goes at once, and what it was asked is asked
+                    // again of the next one.
+                    if (e.writeHeld)
+                        return to(Finishing{s.modeKnown(), s.identified()},
+                                  Effects() << effect::NoLink{} << effect::FinishWorker{});
+                    return to(Connecting{}, Effects() << effect::DropWorker{} << effect::NoLink{} << effect::StartTimer{});
                 }
                 return to(s.link, Effects() << effect::LinkValues{});
             },
@@ -179,6 +197,11 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
                 if (e.command == CmdIdent ? !worker || s.identified() : !reports)
                     return std::nullopt;
                 return to(lost, failed(s, e.linkText, failureTold(e.command), e.failure));
+            },
+            [&](const EntryWriteFailed& e) -> LinkResult {
+                if (!reports)
+                    return std::nullopt;
+                return to(lost, failed(s, e.linkText, failureTold(CmdWriteTag), e.failure));
             },
             [&](const PollFailed& e) -> LinkResult {
                 if (!reports || finishing)
@@ -250,14 +273,14 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
             [&](const CorrectionWritten&) -> LinkResult {
                 return reports ? to(through(), wentThrough(s, CmdWriteTag)) : std::nullopt;
             },
-            [&](const StartEntryRead&) -> LinkResult {
-                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
+            [&](const StartEntryRead& e) -> LinkResult {
+                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
             },
-            [&](const EndEntryRead&) -> LinkResult {
-                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
+            [&](const EndEntryRead& e) -> LinkResult {
+                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
             },
-            [&](const CorrectionRead&) -> LinkResult {
-                return reports ? to(through(), wentThrough(s, CmdReadTag)) : std::nullopt;
+            [&](const CorrectionRead& e) -> LinkResult {
+                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
             },
             // Not the link's.
             [](const auto&) -> LinkResult { return std::nullopt; },
@@ -287,21 +310,31 @@ PartResult<RateStage> rateStep(const PostStage& s, const PostEvent& ev)
                 }
                 CommandData d;
                 d.rateTimes1000 = float(*v * 1000.0);
-                return rateTo(RateWriting{*d.rateTimes1000}, Effects().send(CmdWriteRate, effect::Send::Request, d));
+                // A value asked for while another is being written waits for
+                // that write; the stage ends with the last one.
+                return rateTo(RateWriting{*d.rateTimes1000, s.rateWriteIs<RateWriting>()},
+                              Effects().send(CmdWriteRate, effect::Send::Request, d));
             },
             [&](const RateWritten&) -> RateResult {
-                // Written: read back, and shown as the controller has it.
-                return rateTo(NoRateWrite{},
-                              Effects().log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate));
+                // Written: read back, and shown as the controller has it. A
+                // later value waits: it is written after the read-back, and
+                // the stage ends with its write.
+                const auto* writing = std::get_if<RateWriting>(&s.rateWrite);
+                Effects fx;
+                fx.log(QStringLiteral("Степень одоризации записана")).send(CmdReadRate);
+                if (writing && writing->newer)
+                    return rateTo(RateWriting{writing->times1000, false}, fx);
+                return rateTo(NoRateWrite{}, fx);
             },
             [&](const Identified&) -> RateResult {
-                // A rate given to an earlier worker is asked of this one.
+                // The rate given last to an earlier worker is asked of this
+                // one (what waited for that worker is gone with it).
                 const auto* writing = std::get_if<RateWriting>(&s.rateWrite);
                 if (!writing)
                     return rateTo(s.rateWrite);
                 CommandData d;
                 d.rateTimes1000 = writing->times1000;
-                return rateTo(s.rateWrite, Effects().send(CmdWriteRate, effect::Send::Again, d));
+                return rateTo(RateWriting{writing->times1000, false}, Effects().send(CmdWriteRate, effect::Send::Again, d));
             },
             [](const auto&) -> RateResult { return std::nullopt; },
         },
@@ -343,8 +376,10 @@ void PostController::finishWorker()
         return;
     m_worker->requestFinish();
     // The attempt under way ends within its reply time-out (a reply that
-    // trickles in, twice that); a worker that overstays is stopped.
-    const qint64 reply = qint64(linkParams().replyTimeout);
+    // trickles in, twice that); a worker that overstays is stopped. The
+    // time-out is that of the link the worker runs on, not the new
+    // settings' (the new values go to the next worker).
+    const qint64 reply = qint64(m_workerParams.replyTimeout);
     m_finishDeadline->start(int(std::min<qint64>(2 * reply + 3000, INT_MAX)));
 }
 
@@ -383,6 +418,7 @@ bool PostController::connectPort(uint32_t address)
     }
     LinkParams p = linkParams();
     p.slaveAddress = uint8_t(address);
+    m_workerParams = p;
     if (!m_line->open(ps.port, ps.baud, p)) {
         emit messageShown(QStringLiteral("Коммуникационный порт СОМ%1 недоступен").arg(ps.port));
         show(PostShown::NoLink);

@@ -72,7 +72,8 @@ PostState PostController::state() const
     v.worker = m_worker;
     v.linkLost = !m_s.linkIs<Working>();
     v.sessionOpen = m_s.sessionOpen();
-    v.sessionRequested = m_s.sessionIs<SessionStarting>() || m_s.sessionIs<SessionOpen>();
+    const auto* starting = std::get_if<SessionStarting>(&m_s.session);
+    v.sessionRequested = (starting && !starting->givenUp) || m_s.sessionIs<SessionOpen>();
     v.odorStarted = m_s.runStarted();
     v.correctionMark = m_s.correctionIs<CorrectionWriting>();
     v.runSeen = m_s.runSeen();
@@ -174,6 +175,7 @@ void PostController::gatherFacts(PostEvent& event)
                    [&](ConnectTick& e) { e.refused = refusedText(); },
                    [&](NewSettings& e) {
                        e.portChanged = e.settings.port != m_settings.port;
+                       e.writeHeld = m_worker && m_worker->pending() && isWrite(m_worker->requestedCommand());
                        m_settings = e.settings;
                    },
                    [&](StartSession& e) { e.dbWritable = databaseWritable(m_env.dbFile, &e.dbError); },
@@ -322,6 +324,8 @@ std::optional<PostEvent> PostController::eventOf(const WorkerReport& r)
         return TagArchiveRefused{r.stateError};
     if (r.command > 9)
         return std::nullopt;
+    if (failed && r.command == CmdWriteTag)
+        return EntryWriteFailed{r.tagPurpose, linkErrorText(r), failureText(r.command)};
     if (failed)
         return CommandFailed{r.command, linkErrorText(r), failureText(r.command)};
     const TagTime tag{r.tagTime, r.tagSeconds, r.clockReadAtMs, r.lateRead};
@@ -410,8 +414,10 @@ void PostController::apply(const Effects& effects)
                 [&](const Command& c) { send(c.command, c.data, c.how); },
                 [&](const Done&) { clearPending(); },
                 [&](const LinkValues&) {
-                    if (m_worker)
-                        m_worker->setLinkParams(linkParams());
+                    if (m_worker) {
+                        m_workerParams = linkParams();
+                        m_worker->setLinkParams(m_workerParams);
+                    }
                 },
                 [&](const Log& l) { log(l.text); },
                 [&](const DbError& l) { logDbError(l.text); },

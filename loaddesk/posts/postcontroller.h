@@ -235,6 +235,9 @@ private:
     std::unique_ptr<PostLine> m_line;
     PostClock m_clock;
     PostWorker* m_worker = nullptr;
+    // The link values the worker runs with (given at the connection, and
+    // with every later change of them that went to it).
+    LinkParams m_workerParams;
     DataImage m_image{kRegisters};
     QTimer* m_tmrStart = nullptr;
     QTimer* m_finishDeadline = nullptr;     // a worker that ends overstays: it is stopped

@@ -158,6 +158,20 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                           Effects().log(QStringLiteral("Данные записаны в архив тегов"))
                               .send(CmdReadTag, effect::Send::Next, correctionData(writing->entry)));
             },
+            [&](const EntryWriteFailed& e) -> CorrectionResult {
+                if (e.purpose != TagPurpose::Correction)
+                    return to(correction);      // the session's own
+                const auto* writing = std::get_if<CorrectionWriting>(&correction);
+                if (!writing)
+                    return to(correction, Effects().done());   // no correction waits for it
+                // The entry may be booked all the same (its reply late or
+                // lost): looked for before it is written again.
+                CommandData d = correctionData(writing->entry);
+                d.lateRead = true;
+                d.mayBeMissing = true;
+                return to(CorrectionWriting{writing->entry, false, writing->waiting},
+                          Effects().send(CmdReadTag, effect::Send::Next, d));
+            },
             [&](const CorrectionRead& e) -> CorrectionResult {
                 // Only this post's correction, and only at its own read-back;
                 // the session under way keeps its start time.

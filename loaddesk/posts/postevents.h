@@ -67,7 +67,8 @@ struct ConnectTick { QString refused; };   // the start timer: connect now
 // New link settings and title (read from the settings file, stored by the
 // link dialog): a new port reconnects the post, the other link values go to
 // the running worker.
-struct NewSettings { PostSettings settings; bool portChanged = false; };
+// writeHeld: the worker holds a write (3, 5, 6, 8) that may be under way.
+struct NewSettings { PostSettings settings; bool portChanged = false; bool writeHeld = false; };
 // How a connection attempt ended.
 enum class Connection { Opened, AddressRefused, PortUnavailable, WorkerNotStarted };
 struct Connected { Connection outcome = Connection::Opened; };
@@ -104,6 +105,9 @@ struct NextImport {};                   // the next flag-file question is due
 // repeated. linkText: what failed, for the message panel (empty: nothing);
 // failure: the command's failure text for the log.
 struct CommandFailed { uint8_t command = 0; QString linkText, failure; };
+// 8 failed: the entry may be booked all the same (a reply late or lost), so
+// it is not simply written again: its stage looks for it first.
+struct EntryWriteFailed { TagPurpose purpose = TagPurpose::SessionStart; QString linkText, failure; };
 // 99: the status words, the steady clock when they were read, and the
 // severity of the flags set by the post's distribution file (0..3).
 struct Polled { std::array<uint32_t, 9> status{}; qint64 readAtMs = 0; int severity = 0; };
@@ -158,7 +162,7 @@ using PostEvent = std::variant<
     postevent::WorkerEnded,
     postevent::FieldTyped, postevent::StartSession, postevent::EndSession, postevent::WriteRate, postevent::Correct,
     postevent::FlagFilesFound, postevent::ImportAnswer, postevent::NextImport,
-    postevent::CommandFailed, postevent::Polled, postevent::PollFailed, postevent::Identified, postevent::RateRead,
+    postevent::CommandFailed, postevent::EntryWriteFailed, postevent::Polled, postevent::PollFailed, postevent::Identified, postevent::RateRead,
     postevent::FlowRead, postevent::StartDone, postevent::RunRead, postevent::RunNotEnded, postevent::RunUnavailable,
     postevent::RateWritten, postevent::StopDone, postevent::DiagnosticsRead, postevent::StartEntryWritten,
     postevent::EndEntryWritten, postevent::CorrectionWritten, postevent::StartEntryRead, postevent::EndEntryRead,

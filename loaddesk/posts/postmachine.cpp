@@ -181,6 +181,7 @@ unsigned partsOf(size_t kind)
         /* ImportAnswer */ 0,
         /* NextImport */ 0,
         /* CommandFailed */ LinkPart,
+        /* EntryWriteFailed */ LinkPart | SessionPart | CorrectionPart,
         /* Polled */ LinkPart | SessionPart | RunPart,
         /* PollFailed */ LinkPart,
         /* Identified */ LinkPart | ReportPart | SessionPart | RunPart | CorrectionPart | RatePart,
@@ -219,7 +220,7 @@ const char* eventName(size_t kind)
     static const char* const names[] = {
         "Start", "Shutdown", "ConnectTick", "NewSettings", "Connected", "WorkerEnded", "FieldTyped",
         "StartSession", "EndSession", "WriteRate", "Correct", "FlagFilesFound", "ImportAnswer", "NextImport",
-        "CommandFailed", "Polled", "PollFailed", "Identified", "RateRead", "FlowRead", "StartDone", "RunRead",
+        "CommandFailed", "EntryWriteFailed", "Polled", "PollFailed", "Identified", "RateRead", "FlowRead", "StartDone", "RunRead",
         "RunNotEnded", "RunUnavailable", "RateWritten", "StopDone", "DiagnosticsRead", "StartEntryWritten",
         "EndEntryWritten", "CorrectionWritten", "StartEntryRead", "EndEntryRead", "CorrectionRead",
         "TagArchiveRefused", "WorkerFree", "WorkerIdle", "RunClosed", "SessionRowAppended",
@@ -453,6 +454,15 @@ std::optional<Moved> step(const PostStage& s, const PostEvent& e, QString* why)
         take(m.state.correction, correction);
     if (rate)
         take(m.state.rateWrite, rate);
+    if (m.state.linkIs<Finishing>()) {
+        // A worker that ends is given nothing more: what a chain would give
+        // it next is asked of the next worker by the stage that waits for it
+        // (a request waits in the state as ever, and goes with the worker).
+        std::erase_if(m.effects.list, [](const Effect& fx) {
+            const auto* c = std::get_if<effect::Command>(&fx);
+            return c && c->how != effect::Send::Request && c->how != effect::Send::Again;
+        });
+    }
     dataStep(s, e, m.state, m.effects);
     takeEffects(m.state, m.effects);
     return m;
@@ -466,7 +476,8 @@ Controls controlsOf(const PostStage& s)
     // A session starts on an identified controller that is not odorizing,
     // when the tables take its rows.
     c.rec = identified && s.canBook && free && !s.controllerOdorizing();
-    c.stop = identified && (s.sessionIs<SessionStarting>() || s.sessionIs<SessionOpen>());
+    const auto* starting = std::get_if<SessionStarting>(&s.session);
+    c.stop = identified && ((starting && !starting->givenUp) || s.sessionIs<SessionOpen>());
     // The plate may be typed while the ended session's end entry is written.
     c.plate = identified && s.canBook && (free || s.sessionIs<SessionClosing>());
     // The rate is written between sessions, the report chain done.
@@ -561,7 +572,10 @@ QString stageData(const SessionStage& s)
 {
     return std::visit(Overloaded{
                           [](const SessionStarting& t) {
-                              return QStringLiteral("plate=%1 written=%2").arg(t.plate).arg(int(t.written));
+                              return QStringLiteral("plate=%1 written=%2 givenUp=%3")
+                                  .arg(t.plate)
+                                  .arg(int(t.written))
+                                  .arg(int(t.givenUp));
                           },
                           [](const SessionOpen& t) {
                               return QStringLiteral("%1 modeFromPoll=%2").arg(text(t.session)).arg(int(t.modeFromPoll));
@@ -613,7 +627,7 @@ QString stageData(const ReportStage& s)
 QString stageData(const RateStage& s)
 {
     if (const auto* w = std::get_if<RateWriting>(&s))
-        return QStringLiteral("value=%1").arg(double(w->times1000));
+        return QStringLiteral("value=%1 newer=%2").arg(double(w->times1000)).arg(int(w->newer));
     return QString();
 }
 

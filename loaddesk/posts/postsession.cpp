@@ -44,8 +44,13 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     // The session's odorant mass; unknown when a run of it was never read.
     const bool odorKnown = !last.mOdor.isNull();
     const double mOdor = last.num(last.mOdor);
-    const QString massText = massTyped.trimmed();
-    const std::optional<double> mass = parseNumber(massText);
+    // The mass and the session's odorant mass, run way or idle way. The
+    // session books the mass as its entry carries it: one written with
+    // fewer decimals to fit beside the odorant mass is booked so (and shown
+    // so), that the controller's archive and the session row agree.
+    const EndEntry end = endEntry(runWay, massTyped, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
+    const std::optional<double> typed = parseNumber(massTyped.trimmed());
+    const std::optional<double> mass = typed ? parseNumber(end.mass) : std::nullopt;
     if (mass) {
         fx.field(PostField::OdorantMass, odorKnown ? QString::number(mOdor, 'f', 3) : kUnknownAmount);
         if (!odorKnown)
@@ -55,14 +60,19 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
         else
             fx.field(PostField::OdorantConc, QStringLiteral("Нет данных"));
         fx.log(QStringLiteral("Масса СУГ введена"));
+        if (*mass != *typed) {
+            fx.field(PostField::Mass, end.mass);
+            fx.log(QStringLiteral("Масса СУГ записана как %1: запись архива тегов вмещает %2 знака")
+                       .arg(end.mass)
+                       .arg(kEntryTextChars));
+        }
     } else {
         if (!odorKnown)
             fx.field(PostField::OdorantMass, kUnknownAmount);
         fx.field(PostField::OdorantConc, QStringLiteral("Нет данных"));
         fx.log(QStringLiteral("Масса СУГ не введена"));
     }
-    // The mass and the session's odorant mass, run way or idle way.
-    const QString endText = endEntryText(runWay, massTyped, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
+    const QString& endText = end.text;
     const quint32 key = last.dTimeB.isValid() ? controllerSeconds(last.dTimeB) : 0;
     QByteArray buf(128, '\0');
     PutU32LE(reinterpret_cast<uint8_t*>(buf.data()), key);
@@ -75,7 +85,7 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     // controller's clock now.
     QVariantMap cols;
     cols[QStringLiteral("DTimeE")] = controllerNow;
-    cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as typed, not through single precision
+    cols[QStringLiteral("Mgas")] = mass ? *mass : 0.0;     // as booked, not through single precision
     fx << effect::Update{effect::Table::Sessions, last.rowid, cols};
     fx.field(PostField::Plate, QString());
     return buf;
@@ -90,8 +100,9 @@ CommandData endEntryData(const QByteArray& entry)
     return d;
 }
 
-// An entry's read-back asked of a new worker: booked before, and looked for
-// when its write is not known to have gone through.
+// An entry's read-back asked of a new worker, or after its write failed:
+// booked before, and looked for when its write is not known to have gone
+// through.
 CommandData lateRead(CommandData d, bool written)
 {
     d.lateRead = true;
@@ -153,10 +164,14 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
             [&](const EndSession& e) -> SessionResult {
                 if (!s.identified())
                     return std::nullopt;        // the button is off until the controller is identified
-                if (std::holds_alternative<SessionStarting>(session)) {
-                    // A session not yet open is only given up (its entry, once
-                    // in the controller's archive, opens it all the same).
-                    return to(SessionFree{}, Effects().log(QStringLiteral("Сеcсия завершена")));
+                if (const auto* starting = std::get_if<SessionStarting>(&session)) {
+                    // A session not yet open is only given up: its entry, once
+                    // in the controller's archive, opens it all the same; one
+                    // that is not there is not written.
+                    if (starting->givenUp)
+                        return std::nullopt;    // the button is off
+                    return to(SessionStarting{starting->plate, starting->written, true},
+                              Effects().log(QStringLiteral("Сеcсия завершена")));
                 }
                 const auto* open = std::get_if<SessionOpen>(&session);
                 if (!open)
@@ -191,16 +206,32 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
             },
             [&](const StartEntryWritten&) -> SessionResult {
                 const auto* starting = std::get_if<SessionStarting>(&session);
-                if (!starting && !s.sessionFree())
-                    return std::nullopt;
+                if (!starting)
+                    return to(session, Effects().done());   // no start of this post's waits for it
                 // The entry is read back (a start given up too: its entry
                 // opens the session all the same).
                 Effects fx;
                 fx.log(QStringLiteral("Госномер записан в архив"))
-                    .send(CmdReadTag, effect::Send::Next, startEntry(starting ? starting->plate : s.plate));
-                if (starting)
-                    return to(SessionStarting{starting->plate, true}, fx);
-                return to(session, fx);
+                    .send(CmdReadTag, effect::Send::Next, startEntry(starting->plate));
+                return to(SessionStarting{starting->plate, true, starting->givenUp}, fx);
+            },
+            [&](const EntryWriteFailed& e) -> SessionResult {
+                // The entry may be booked all the same (its reply late or
+                // lost): it is looked for before it is written again.
+                if (e.purpose == TagPurpose::Correction)
+                    return to(session);         // the corrections' own
+                if (e.purpose == TagPurpose::SessionStart) {
+                    const auto* starting = std::get_if<SessionStarting>(&session);
+                    if (!starting)
+                        return to(session, Effects().done());   // no start waits for it
+                    return to(SessionStarting{starting->plate, false, starting->givenUp},
+                              Effects().send(CmdReadTag, effect::Send::Next, lateRead(startEntry(starting->plate), false)));
+                }
+                const auto* closing = std::get_if<SessionClosing>(&session);
+                if (!closing)
+                    return to(session, Effects().done());       // no end waits for it
+                return to(SessionClosing{closing->session, closing->entry, false},
+                          Effects().send(CmdReadTag, effect::Send::Next, lateRead(endEntryData(closing->entry), false)));
             },
             [&](const EndEntryWritten&) -> SessionResult {
                 const auto* closing = std::get_if<SessionClosing>(&session);
@@ -215,25 +246,24 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 // up while its entry was under way: the entry is in the
                 // controller's archive).
                 const auto* starting = std::get_if<SessionStarting>(&session);
-                if ((starting || s.sessionFree()) && !(starting && starting->written) && !e.entryFound) {
-                    // Looked for, not there: an entry given to an earlier
-                    // worker never reached the controller. It is written now
-                    // (one given up is not).
-                    if (!starting)
-                        return to(session, Effects().done());
+                if (!starting)
+                    return to(session, Effects().done());   // the session's start is handled already
+                if (!starting->written && !e.entryFound) {
+                    // Looked for, not there: the entry never reached the
+                    // controller. It is written now (one given up is not).
+                    if (starting->givenUp)
+                        return to(SessionFree{}, Effects().done());
                     return to(session, Effects().send(CmdWriteTag, effect::Send::Next, startEntry(starting->plate)));
                 }
                 Effects fx;
                 noteClockStep(s, ev, fx);
                 if (e.plateFound)
                     fx.logOnce(s.told, Told::PlateRead, QStringLiteral("Госномер прочитан из архива"));
-                if (!starting && !s.sessionFree())
-                    return to(session, fx.done());   // the session's start is handled already
                 fx.log(QStringLiteral("Запуск сессии"));
                 fx.field(PostField::Mass, QString()).field(PostField::OdorantConc, QString()).field(PostField::OdorantMass, QString());
                 PostRow row;
                 row.dTimeB = e.tag.time;
-                row.gosNumb = starting ? starting->plate : s.plate;
+                row.gosNumb = starting->plate;
                 row.norma = double(s.rate);
                 row.mOdor = 0.0;
                 row.vgas = 0.0;
@@ -309,8 +339,12 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     fx << effect::MakeTable{effect::Table::Sessions};
                 const PostRow* open = e.dbWritable ? e.tables.openSession() : nullptr;
                 if (open && !std::holds_alternative<SessionClosing>(session)) {
-                    // A session was left open: it goes on (one being ended is
-                    // ended again by the operator).
+                    // The session table holds an open session: it goes on,
+                    // under the row's number and mode. One found at the start
+                    // (or by a start not yet read back) is open now; one that
+                    // was ending goes on ending with the mass it was ended
+                    // with (its run's stop or read is asked of this worker);
+                    // one whose end entry is under way is left to it.
                     if (s.typedPlate.size() < 5)
                         fx.field(PostField::Plate, open->gosNumb);
                     const SessionData d{uint8_t(open->regim.toInt()), open->rowid};

@@ -54,9 +54,15 @@
 // A stage that waits for a command of the worker holds what it needs to ask
 // for it again: when the post connects anew (a new port, a lost thread) the
 // commands given to the earlier worker are gone, and the new worker is asked
-// for them once it has identified the controller. A tag entry whose write
-// the earlier worker did not report is looked for first (the newest entry of
-// the tag archive read back) and written only when it is not there.
+// for them once it has identified the controller. A worker that ends is
+// given nothing more: what a chain would give it next is asked of the next
+// worker by the stage that waits for it.
+//
+// A tag entry is booked by the controller, not merely stored: it is never
+// sent twice without a look first. Its write goes out in a single attempt;
+// after a write that failed (a reply late or lost, on the same line), or one
+// an earlier worker did not report, the entry is looked for (the newest entry
+// of the tag archive read back) and written only when it is not there.
 //
 // Besides the stages the state keeps the post's data, what the controller
 // and the operator told whatever the stage (rate, flow, mode, status words,
@@ -125,6 +131,10 @@ struct SessionFree {};        // no session: "Начать сессию" may sta
 struct SessionStarting {      // the start entry goes to the tag archive (8) and is read back (9)
     QString plate;            // as typed (at most 63 characters)
     bool written = false;     // the entry is in the tag archive: its read-back is due
+    // "Завершить сессию" was pressed meanwhile: the start is given up, but an
+    // entry in the controller's archive opens the session all the same (the
+    // archive holds the start); one that is not there is not written.
+    bool givenUp = false;
 };
 // Open and Ending: modeFromPoll, the session began before any poll of the
 // connection had told the controller's mode, and takes it (row included) at
@@ -223,7 +233,10 @@ using CorrectionStage = std::variant<NoCorrection, CorrectionsWaiting, Correctio
 // ---- rate write ------------------------------------------------------------------------
 struct NoRateWrite {};
 struct RateWriting {          // "Записать": the rate goes to the controller (5); read back then (1)
-    float times1000 = 0;      // the value written (rate x 1000)
+    float times1000 = 0;      // the value written last asked for (rate x 1000)
+    // A later value was asked for while an earlier write was under way: its
+    // write waits; the earlier one's report does not end the stage.
+    bool newer = false;
 };
 using RateStage = std::variant<NoRateWrite, RateWriting>;
 

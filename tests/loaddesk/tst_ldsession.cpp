@@ -356,6 +356,21 @@ void TstLdSession::chainEndFreesPost()
     rig.button("btStepOd_Write", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации записана"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(s.rate(), 18.5f, 10000);
+    // The next session has no run: its report chain reads the flow (in the
+    // semi-automatic mode) but books none, the stopped run's flow being
+    // booked with its own session.
+    s.setFlow(9.5f);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("K124KK"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+    rig.button("btRec", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Запуск сессии") == 2, 10000);
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logCount(1, "Формирование отчета завершено") == 2, 15000);
+    QSqlDatabase db = rig.db();
+    const auto sessions = ld::allRows(db, ld::TblSessMain1);
+    QCOMPARE(int(sessions.size()), 2);
+    QVERIFY2(sessions[1].hRasx.isNull(), qPrintable(sessions[1].hRasx.toString()));
+    QCOMPARE(rig.logCount(1, "Режим ПОЛУАВТОМАТ.  Расход прочитан"), semiAuto ? 2 : 0);
 }
 
 void TstLdSession::runWayMassTexts_data()

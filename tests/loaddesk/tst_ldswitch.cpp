@@ -23,11 +23,12 @@ constexpr int kRateRegister = 1052;
 constexpr int kStartStopRegister = 1110;
 
 // The link dialog: post p moves to port `port`, the other values as they are
-// (put where the dialog takes them).
-void movePort(DeskRig& rig, int p, int port)
+// (put where the dialog takes them), its reply time-out set anew when
+// replySeconds is given.
+void movePort(DeskRig& rig, int p, int port, int replySeconds = 0)
 {
     const auto before = rig.onAsk;
-    rig.onAsk = [&rig, p, port](const MsgRequest& m) {
+    rig.onAsk = [&rig, p, port, replySeconds](const MsgRequest& m) {
         if (m.source != QLatin1String("TFormConn_Par"))
             return int(QMessageBox::No);
         ld::TFormConn_Par* d = rig.w->connDialog();
@@ -35,6 +36,8 @@ void movePort(DeskRig& rig, int p, int port)
             e->setText(QStringLiteral("10"));
         for (QLineEdit* e : {d->eTimeNext1, d->eTimeNext2})
             e->setText(QStringLiteral("60"));
+        if (replySeconds > 0)
+            (p == 1 ? d->eTimeWait1 : d->eTimeWait2)->setText(QString::number(replySeconds));
         (p == 1 ? d->cbPort1 : d->cbPort2)->setCurrentIndex(port - 1);
         d->BitBtn1->click();
         return d->result();
@@ -115,7 +118,12 @@ private slots:
     void endedDuringReconnect();
     void rateWrite_data();
     void rateWrite();
+    void rateWrittenTwice_data();
+    void rateWrittenTwice();
+    void rateWaitingAtPortChange();
     void stopNotTaken();
+    void oldWorkerKeepsItsTimeout();
+    void wrongPortLeftAtOnce();
 };
 
 void TstLdSwitch::startEntryUnderWay_data()
@@ -256,8 +264,124 @@ void TstLdSwitch::rateWrite()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации записана"), 20000);
     QCOMPARE(rig.sim(1).rate(), 18.5f);
     QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("18.500"), 5000);
+    // Nothing of it is left to go out later.
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
     QCOMPARE(rig.writesTo(kRateRegister), how == 2 ? 2 : 1);
     QCOMPARE(rig.logCount(1, "Степень одоризации записана"), 1);
+}
+
+void TstLdSwitch::rateWrittenTwice_data()
+{
+    QTest::addColumn<int>("replyTimeoutMs");
+    QTest::newRow("the first reported by the old worker") << 5000;
+    QTest::newRow("the first's reply too late") << 1000;
+}
+
+// "Записать" with 20, and with 30 while the first write is under way, then
+// a new port: the controller ends with 30, shown as it has it, and the log
+// says the rate was written.
+void TstLdSwitch::rateWrittenTwice()
+{
+    QFETCH(int, replyTimeoutMs);
+    SwitchRig rig;
+    rig.postReplyTimeoutMs[0] = replyTimeoutMs;
+    QVERIFY(rig.startIdle());
+    rig.slowWrites(3000);
+    rig.edit("eNorma", 1)->setText(QStringLiteral("20"));
+    rig.button("btStepOd_Write", 1)->click();
+    VAX_WAIT(rig.writesTo(kRateRegister) == 1, QStringLiteral("the first rate write under way"));
+    rig.edit("eNorma", 1)->setText(QStringLiteral("30"));
+    rig.button("btStepOd_Write", 1)->click();
+    movePort(rig, 1, kNewPort);
+    rig.slowWrites(0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.sim(1).rate() == 30.0f, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("30.000"), 10000);
+    QVERIFY(rig.logHas(1, "Степень одоризации записана"));
+}
+
+// "Записать" with 20: written, but the controller refuses everything from
+// then on, so its read-back is repeated; "Записать" with 30 waits for it; the
+// port changes. On the new port 30 is written once (what waited for the old
+// worker goes with it; the rate write asks the new one for its value).
+void TstLdSwitch::rateWaitingAtPortChange()
+{
+    SwitchRig rig;
+    rig.postReplyTimeoutMs[0] = 1000;
+    sim::PostSim& s = rig.sim(1);
+    QVERIFY(rig.startIdle());
+    s.slave().setRequestObserver([&s](const sim::SlaveRequest& r) {
+        if (r.function == 16 && r.address == kRateRegister) {
+            auto f = s.slave().faults();
+            f.forcedException = 4;               // every request after the write
+            s.slave().setFaults(f);
+        }
+    });
+    rig.edit("eNorma", 1)->setText(QStringLiteral("20"));
+    rig.button("btStepOd_Write", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Не удалось прочитать степень одоризации"), 10000);
+    s.slave().setRequestObserver({});
+    QCOMPARE(s.rate(), 20.0f);
+    rig.edit("eNorma", 1)->setText(QStringLiteral("30"));
+    rig.button("btStepOd_Write", 1)->click();
+    QVERIFY(rig.seesController(1));           // the read-back still fails; 30 waits
+    QCOMPARE(rig.writesTo(kRateRegister), 1);
+    s.slave().clearFaults();
+    movePort(rig, 1, kNewPort);
+    QTRY_VERIFY_WITH_TIMEOUT(s.rate() == 30.0f, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.edit("eNorma", 1)->text().trimmed(), QStringLiteral("30.000"), 10000);
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
+    QCOMPARE(rig.writesTo(kRateRegister), 2);
+}
+
+// The reply time-out lowered from 8 s to 1 s together with the port, while
+// the controller's reply to the start entry comes 6 s late: the old worker
+// waits for it as its own link says, reports the entry written, and the
+// new worker only reads it back.
+void TstLdSwitch::oldWorkerKeepsItsTimeout()
+{
+    SwitchRig rig;
+    rig.writeSettings({{QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("8")}});
+    rig.replyTimeoutMs = 0;                    // the settings' own
+    rig.postReplyTimeoutMs[1] = 1000;
+    QVERIFY(rig.startIdle());
+    rig.slowWrites(6000);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("Т900ТТ77"));
+    rig.button("btRec", 1)->click();
+    VAX_WAIT(rig.sim(1).tagWrites() == 1, QStringLiteral("the start entry booked"));
+    movePort(rig, 1, kNewPort, 1);
+    rig.slowWrites(0);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Запуск сессии"), 30000);
+    QVERIFY(rig.logHas(1, "Госномер записан в архив"));
+    QVERIFY(!rig.logHas(1, "Не удалось произвести идентификацию контроллера"));
+    QCOMPARE(rig.writesTo(ld::kTagEntryRegister), 1);
+    QCOMPARE(int(rig.sim(1).tagRecords().size()), 1);
+    QCOMPARE(rig.sessionRows(), 1);
+}
+
+// Post 1 looks for its controller on a port where none answers (a reply
+// time-out of a minute); moved to the controller's port, it connects there
+// at once: a worker that only reads holds nothing to wait for.
+void TstLdSwitch::wrongPortLeftAtOnce()
+{
+    SwitchRig rig;
+    rig.writeSettings({{QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("60")}});
+    rig.replyTimeoutMs = 0;
+    rig.postReplyTimeoutMs[1] = 1000;
+    auto f = rig.sim(1).slave().faults();
+    f.silent = true;                           // nothing answers on the first port
+    rig.sim(1).slave().setFaults(f);
+    rig.start();
+    VAX_WAIT(rig.logHas(1, "Идентификация контроллера") && rig.sim(1).slave().requestCount() > 0,
+             QStringLiteral("post 1 asking for its controller"));
+    f.silent = false;
+    rig.sim(1).slave().setFaults(f);
+    movePort(rig, 1, kNewPort);
+    // Well within the old attempt's minute.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Идентификация контроллера произведена"), 20000);
+    QCOMPARE(rig.w->statusPanelText(0), QStringLiteral(" COM%1,   19200 Бод").arg(kNewPort));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 10000);
 }
 
 // "Завершить сессию" while the controller odorizes, and the port changed

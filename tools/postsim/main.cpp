@@ -28,8 +28,10 @@
 //                    missing), noise (foreign bytes before the reply), count
 //                    (a reply for one register less / a wrong echo),
 //                    exception N (every request refused with code N), delay MS
-//                    (first byte late), foreign F (another function byte);
-//                    "fault clear" ends them all
+//                    (first byte late), foreign F (another function byte),
+//                    writedelay MS (a write taken at once, its reply MS
+//                    late), writelost N (the next N writes taken, their
+//                    replies lost); "fault clear" ends them all
 //   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
 //   status           print readiness, run and totals
 //   tags             print the tag archive, oldest first: time, key, text
@@ -197,6 +199,8 @@ int main(int argc, char* argv[])
             else if (name == "exception") f.forcedException = quint8(n);
             else if (name == "delay") f.firstByteDelayMs = n;
             else if (name == "foreign") f.foreignFunction = quint8(n);
+            else if (name == "writedelay") f.writeReplyDelayMs = n;
+            else if (name == "writelost") f.lostWriteReplies = n;
             else std::printf("unknown fault: %s\n", name.c_str());
             post.slave().setFaults(f);
         } else if (cmd == "unavailable") {

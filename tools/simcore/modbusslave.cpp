@@ -438,6 +438,7 @@ void ModbusSlave::handleFrame(QByteArray frame)
     bool forUs;
     bool statusRead;
     bool answer = true;
+    bool loseReply = false;
     int index;
     {
         std::lock_guard lock(m_mutex);
@@ -457,7 +458,11 @@ void ModbusSlave::handleFrame(QByteArray frame)
             else
                 m_attemptCounter = 0;
         }
-        req.answered = answer;
+        if (answer && req.function == 16 && m_faults.lostWriteReplies > 0) {
+            --m_faults.lostWriteReplies;      // taken, its reply lost
+            loseReply = true;
+        }
+        req.answered = answer && !loseReply;
         index = int(m_log.size());
         m_log.append(req);
     }
@@ -539,6 +544,8 @@ void ModbusSlave::handleFrame(QByteArray frame)
             m_log[index].answered = false;
         return;
     }
+    if (loseReply)
+        return;                             // the write is taken; no reply reaches the master
     if (f.badCrc)
         reply[reply.size() - 1] = char(quint8(reply[reply.size() - 1]) ^ 0x5A);
     sendReply(reply, f, statusRead, req.function == 16);

@@ -133,6 +133,8 @@ struct SlaveFaults {
                                     // bytes (data, padding, CRC over the whole frame)
     int writeReplyDelayMs = 0;      // function 16: the write is taken at once, its reply
                                     // sent this much later (a slow controller or line)
+    int lostWriteReplies = 0;       // function 16: the next n writes are taken, their
+                                    // replies lost on the line (counted down)
 };
 
 struct SlaveRequest {

@@ -1,0 +1,167 @@
+// A tag entry reaches the controller's tag archive once, whatever the line
+// does: a controller that books an entry when it takes the request may answer
+// too late, or its answer may be lost, and the entry must not be sent again
+// before it has been looked for. And the end entry and the session row hold
+// the same LPG mass.
+#include "ldrig.h"
+#include "testwait.h"
+
+#include <QtTest>
+
+using namespace ldtest;
+
+namespace {
+
+// The controller's tag-entry registers.
+constexpr int kTagRegister = 1500;
+
+// A workstation whose post 1 talks as the operator set it: a reply time-out
+// of 2 s, two attempts per exchange.
+struct EntryRig : DeskRig {
+    EntryRig()
+    {
+        writeSettings({{QStringLiteral("Left"), QStringLiteral("Retries"), QStringLiteral("2")},
+                       {QStringLiteral("Left"), QStringLiteral("ReplyTimeout_sec"), QStringLiteral("2")}});
+        replyTimeoutMs = 0;                     // the settings' own
+        postReplyTimeoutMs[1] = 1000;
+    }
+    // The controller's next write is taken at once; its reply comes
+    // `lateMs` later, or is lost when `lateMs` is 0.
+    void spoilNextWrite(int lateMs)
+    {
+        auto f = sim(1).slave().faults();
+        if (lateMs > 0)
+            f.writeReplyDelayMs = lateMs;
+        else
+            f.lostWriteReplies = 1;
+        sim(1).slave().setFaults(f);
+    }
+    void mendWrites()
+    {
+        auto f = sim(1).slave().faults();
+        f.writeReplyDelayMs = 0;
+        f.lostWriteReplies = 0;
+        sim(1).slave().setFaults(f);
+    }
+    int tagWritesSent()
+    {
+        int n = 0;
+        for (const sim::SlaveRequest& r : sim(1).slave().requestLog())
+            n += r.function == 16 && int(r.address) == kTagRegister ? 1 : 0;
+        return n;
+    }
+    QString tagTexts()
+    {
+        QStringList t;
+        for (const sim::TagRec& r : sim(1).tagRecords())
+            t << QString::fromLatin1(r.text.toHex());
+        return t.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace
+
+class TstLdTagEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void onceOnAStayingLine_data();
+    void onceOnAStayingLine();
+    void massAsBooked();
+};
+
+void TstLdTagEntry::onceOnAStayingLine_data()
+{
+    QTest::addColumn<int>("lateMs");          // 0: the reply is lost
+    QTest::newRow("replies 6 s late") << 6000;
+    QTest::newRow("replies lost") << 0;
+}
+
+// The controller books each entry (a session's start, its end, a
+// correction) at once and answers too late for the post, or not at all: the
+// post tells the failure, looks for the entry, finds it and goes on. Each
+// entry is in the archive once and was sent once; the session row opens and
+// closes on it.
+void TstLdTagEntry::onceOnAStayingLine()
+{
+    QFETCH(int, lateMs);
+    EntryRig rig;
+    sim::PostSim& s = rig.sim(1);
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+
+    // The session's start.
+    rig.spoilNextWrite(lateMs);
+    rig.edit("eGosNumber", 1)->setText(QStringLiteral("К200КК77"));
+    rig.button("btRec", 1)->click();
+    VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Запуск сессии"), QStringLiteral("the session to start"), 30000);
+    rig.mendWrites();
+    QCOMPARE(int(s.tagRecords().size()), 1);
+    QCOMPARE(rig.tagWritesSent(), 1);
+    QVERIFY(rig.logHas(1, "Не удалось записать данные в архив тегов"));
+    QVERIFY(rig.logHas(1, "Госномер прочитан из архива"));
+    QSqlDatabase db = rig.db();
+    QCOMPARE(int(ld::allRows(db, ld::TblSessMain1).size()), 1);
+    QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].dTimeB, ld::shownDateTime(s.tagRecords()[0].time));
+
+    // Its end (the post idle).
+    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the session's controls"));
+    rig.spoilNextWrite(lateMs);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.5"));
+    rig.button("btStop", 1)->click();
+    VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Формирование отчета завершено"), QStringLiteral("the report chain"), 30000);
+    rig.mendWrites();
+    QCOMPARE(int(s.tagRecords().size()), 2);
+    QCOMPARE(rig.tagWritesSent(), 2);
+    QCOMPARE(s.tagRecords()[1].text, QByteArray(";0.0000;12.5"));
+    QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].dTimeE, ld::shownDateTime(s.tagRecords()[1].time));
+
+    // A correction of it.
+    rig.spoilNextWrite(lateMs);
+    QString error;
+    QVERIFY2(rig.w->controller(1).correctSession(0, QStringLiteral("К201КК77"), QStringLiteral("12.5"), &error),
+             qPrintable(error));
+    VAX_WAIT_WITH_LIMIT(int(s.tagRecords().size()) == 3
+                            && rig.w->controller(1).stage().correctionIs<ld::NoCorrection>(),
+                        QStringLiteral("the correction"), 30000);
+    rig.mendWrites();
+    // Nothing more goes out of it.
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
+    QCOMPARE(rig.tagWritesSent(), 3);
+    QCOMPARE(int(s.tagRecords().size()), 3);
+    QCOMPARE(s.tagRecords()[2].text, QByteArray("\xCA" "201\xCA\xCA" "77"));
+}
+
+// A mass that the end entry cannot hold whole beside a large odorant mass
+// is written there with fewer decimals: the session row books the mass the
+// entry holds, and the post shows it.
+void TstLdTagEntry::massAsBooked()
+{
+    EntryRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("М300ММ77")));
+    const vaxtest::ExpectBoxes boxes {vaxtest::MayShow(QStringLiteral("Введите госномер и нажмите Начать сессию"))};
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
+    s.setReadiness(false);                     // no next run
+    QVERIFY(s.finishRun(100.0f, 20000.0f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the post idle"));
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.34567891"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    const auto tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[1].text, QByteArray(";20000.0000;12.3456789"));
+    QSqlDatabase db = rig.db();
+    const ld::PostRow row = ld::allRows(db, ld::TblSessMain1)[0];
+    QCOMPARE(row.mgas.toDouble(), 12.3456789);
+    QVERIFY(rig.logHas(1, "Масса СУГ записана как 12.3456789: запись архива тегов вмещает 22 знака"));
+    QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("12.3456789"));
+    QCOMPARE(rig.edit("eOdorantConc", 1)->text(), QString::number(20000.0 / 12.3456789, 'f', 3));
+}
+
+QTEST_MAIN(TstLdTagEntry)
+#include "tst_ldtagentry.moc"
