@@ -166,11 +166,8 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                     return to(correction, Effects().done());   // no correction waits for it
                 // The entry may be booked all the same (its reply late or
                 // lost): looked for before it is written again.
-                CommandData d = correctionData(writing->entry);
-                d.lateRead = true;
-                d.mayBeMissing = true;
                 return to(CorrectionWriting{writing->entry, false, writing->waiting},
-                          Effects().send(CmdReadTag, effect::Send::Next, d));
+                          Effects().send(CmdReadTag, effect::Send::Next, lateRead(correctionData(writing->entry), false)));
             },
             [&](const CorrectionRead& e) -> CorrectionResult {
                 // Only this post's correction, and only at its own read-back;
@@ -192,10 +189,8 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return to(correction);
-                CommandData d = correctionData(writing->entry);
-                d.lateRead = true;
-                d.mayBeMissing = !writing->written;
-                return to(correction, Effects().send(CmdReadTag, effect::Send::Again, d));
+                return to(correction,
+                          Effects().send(CmdReadTag, effect::Send::Again, lateRead(correctionData(writing->entry), writing->written)));
             },
             // Not the corrections'.
             [](const auto&) -> CorrectionResult { return std::nullopt; },

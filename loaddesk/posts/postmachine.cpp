@@ -160,6 +160,13 @@ CommandData startEntry(const QString& plate)
     return d;
 }
 
+CommandData lateRead(CommandData d, bool written)
+{
+    d.lateRead = true;
+    d.mayBeMissing = !written;
+    return d;
+}
+
 // ---- the machine ---------------------------------------------------------------------------
 
 unsigned partsOf(size_t kind)

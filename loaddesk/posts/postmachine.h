@@ -106,6 +106,10 @@ RunBounds* boundsOf(RunStage& run);
 const SessionData* sessionDataOf(const SessionStage& session);
 // The tag entry of a session's start (command 8): four zero bytes, then the plate.
 CommandData startEntry(const QString& plate);
+// An entry's read-back (command 9) asked of a new worker, or after its write
+// failed: booked before, and looked for when its write is not known to have
+// gone through (written false).
+CommandData lateRead(CommandData entry, bool written);
 // The stages' names ("Working", "Open", ...).
 const char* stageName(const LinkStage& s);
 const char* stageName(const SessionStage& s);

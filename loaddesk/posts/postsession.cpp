@@ -100,16 +100,6 @@ CommandData endEntryData(const QByteArray& entry)
     return d;
 }
 
-// An entry's read-back asked of a new worker, or after its write failed:
-// booked before, and looked for when its write is not known to have gone
-// through.
-CommandData lateRead(CommandData d, bool written)
-{
-    d.lateRead = true;
-    d.mayBeMissing = !written;
-    return d;
-}
-
 // A reading of the controller's clock that tells a step: noted in the link
 // of the session under way, whose report takes what was booked on either
 // side of it.
