@@ -78,8 +78,9 @@ QString withMassDecimals(const QString& text, double v)
 int entryLength(const QString& text) { return int(toCp1251(text).size()); }
 
 // The mass's text in at most `room` characters: as given, else rounded to
-// fewer decimals, else in the format of masses, else cut.
-QString fitMass(const QString& text, std::optional<double> value, int room)
+// fewer decimals, else in the format of masses; none when only a cut would
+// fit a number. Text that is no number (value none) is cut.
+std::optional<QString> fitMass(const QString& text, std::optional<double> value, int room)
 {
     if (entryLength(text) <= room)
         return text;
@@ -92,6 +93,7 @@ QString fitMass(const QString& text, std::optional<double> value, int room)
         const QString part = FloatToText(float(*value), MassFormat());
         if (entryLength(part) <= room)
             return part;
+        return std::nullopt;
     }
     QString t = text;
     while (!t.isEmpty() && entryLength(t) > room)
@@ -131,17 +133,23 @@ EndEntry endEntry(bool runWay, const QString& massField, std::optional<double> o
         // A mass that is not a number counts as an empty field here.
         const QString odor = QLatin1Char(';') + (odorantMass ? FloatToText(float(*odorantMass), MassFormat())
                                                              : QStringLiteral("-"));
+        const int room = std::max(0, kEntryTextChars - entryLength(odor));
         if (!mass)
-            return {odor, QString()};
-        const QString m = fitMass(*massEntryText(typed), mass, kEntryTextChars - entryLength(odor));
-        return {m + odor, m};
+            return {odor, QString(), false, room};
+        const std::optional<QString> m = fitMass(*massEntryText(typed), mass, room);
+        if (!m)
+            return {odor, QString(), true, room};
+        return {*m + odor, *m, false, room};
     }
     const QString odor = QLatin1Char(';') + (odorantMass ? QString::asprintf("%.4f", *odorantMass) : QStringLiteral("-"));
-    if (typed.isEmpty())
-        return {odor, QString()};
     const QString before = odor + QLatin1Char(';');
-    const QString m = fitMass(massField, mass, std::max(0, kEntryTextChars - entryLength(before)));
-    return {before + m, m};
+    const int room = std::max(0, kEntryTextChars - entryLength(before));
+    if (typed.isEmpty())
+        return {odor, QString(), false, room};
+    const std::optional<QString> m = fitMass(massField, mass, room);
+    if (!m)
+        return {odor, QString(), true, room};
+    return {before + *m, mass ? *m : QString(), false, room};
 }
 
 QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass)

@@ -45,14 +45,20 @@ QString massShownText(double mass);
 // not empty, ";" and the field's text as typed. An odorant mass never read
 // is "-". The odorant mass is never pushed out: a mass that does not fit
 // beside it is written with fewer decimals (rounded), else in the format of
-// masses, else cut.
+// masses. A mass that only a cut would fit is left out (the entry is the
+// one of an empty field): a cut number would read as another mass. Text
+// that is no number is cut to fit.
 QString endEntryText(bool runWay, const QString& massField, std::optional<double> odorantMass);
 // The same, with the mass as the text carries it (empty: none), which is the
 // mass the session books: a mass written with fewer decimals to fit is
 // booked so, that the controller's entry and the session row agree.
+// massLeftOut: the field holds a number that only a cut would fit, left
+// out; massRoom: the characters the mass has beside the odorant mass.
 struct EndEntry {
     QString text;
     QString mass;
+    bool massLeftOut = false;
+    int massRoom = 0;
 };
 EndEntry endEntry(bool runWay, const QString& massField, std::optional<double> odorantMass);
 } // namespace ld

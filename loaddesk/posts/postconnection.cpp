@@ -68,13 +68,18 @@ Effects wentThrough(const PostStage& s, int command, bool done = true)
     return fx;
 }
 
-// A tag entry read back: the read went through; an entry found there whose
-// write failed is written after all (that series of failures is over).
-Effects entryRead(const PostStage& s, bool entryFound)
+// A tag entry read back: the read went through. The stage's own entry found
+// there by a look-up (its write failed, or an earlier worker did not report
+// it) was written after all: told as a write that went through is, and that
+// series of failures is over.
+Effects entryRead(const PostStage& s, const PostEvent& ev, TagPurpose purpose)
 {
     Effects fx = wentThrough(s, CmdReadTag);
-    if (entryFound && s.told[failureTold(CmdWriteTag)])
+    const EntryReadBack read = entryReadBack(s, ev);
+    if (read.own && s.told[failureTold(CmdWriteTag)])
         fx.tell(failureTold(CmdWriteTag), false);
+    if (read.lookedUp)
+        fx.log(entryWrittenText(purpose));
     return fx;
 }
 
@@ -273,14 +278,14 @@ PartResult<LinkStage> linkStep(const PostStage& s, const PostEvent& ev)
             [&](const CorrectionWritten&) -> LinkResult {
                 return reports ? to(through(), wentThrough(s, CmdWriteTag)) : std::nullopt;
             },
-            [&](const StartEntryRead& e) -> LinkResult {
-                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
+            [&](const StartEntryRead&) -> LinkResult {
+                return reports ? to(through(), entryRead(s, ev, TagPurpose::SessionStart)) : std::nullopt;
             },
-            [&](const EndEntryRead& e) -> LinkResult {
-                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
+            [&](const EndEntryRead&) -> LinkResult {
+                return reports ? to(through(), entryRead(s, ev, TagPurpose::SessionEnd)) : std::nullopt;
             },
-            [&](const CorrectionRead& e) -> LinkResult {
-                return reports ? to(through(), entryRead(s, e.entryFound)) : std::nullopt;
+            [&](const CorrectionRead&) -> LinkResult {
+                return reports ? to(through(), entryRead(s, ev, TagPurpose::Correction)) : std::nullopt;
             },
             // Not the link's.
             [](const auto&) -> LinkResult { return std::nullopt; },

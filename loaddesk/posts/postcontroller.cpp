@@ -124,7 +124,7 @@ PostOutcome PostController::handle(const PostEvent& event)
 
 bool PostController::mayGive(const PostWorker* w) const
 {
-    return w && w == m_worker && !w->pending() && !m_s.waiting.empty() && m_s.workerTakes();
+    return w && w == m_worker && !w->pending() && waitingMayGo(m_s);
 }
 
 void PostController::giveWaiting()

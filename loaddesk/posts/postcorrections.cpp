@@ -83,9 +83,7 @@ std::optional<QByteArray> correctedEntry(const PostStage& s, const Correct& e, E
     constexpr int kRoom = kTagEntryRegisters * 2 - 4;
     const QByteArray massPart = massChanged ? QByteArray(";") + toCp1251(massEntry) : QByteArray();
     if (massPart.size() > kRoom) {
-        *error = QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
-                     .arg(typed)
-                     .arg(kRoom - 1);
+        *error = massTooLongText(typed, kRoom - 1);
         return std::nullopt;
     }
     QString platePart = plateChanged ? e.plate : QString();
@@ -147,16 +145,17 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                     return to(correction);
                 const QByteArray entry = waiting->entries.front();
                 std::vector<QByteArray> rest(waiting->entries.begin() + 1, waiting->entries.end());
-                return to(CorrectionWriting{entry, false, rest},
+                return to(CorrectionWriting{entry, false, rest, entryNotBefore(s)},
                           Effects().send(CmdWriteTag, effect::Send::Next, correctionData(entry)));
             },
             [&](const CorrectionWritten&) -> CorrectionResult {
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return std::nullopt;
-                return to(CorrectionWriting{writing->entry, true, writing->waiting},
-                          Effects().log(QStringLiteral("Данные записаны в архив тегов"))
-                              .send(CmdReadTag, effect::Send::Next, correctionData(writing->entry)));
+                CorrectionWriting next = *writing;
+                next.written = true;
+                return to(next, Effects().log(entryWrittenText(TagPurpose::Correction))
+                                    .send(CmdReadTag, effect::Send::Next, correctionData(writing->entry)));
             },
             [&](const EntryWriteFailed& e) -> CorrectionResult {
                 if (e.purpose != TagPurpose::Correction)
@@ -166,16 +165,17 @@ PartResult<CorrectionStage> correctionStep(const PostStage& s, const PostEvent& 
                     return to(correction, Effects().done());   // no correction waits for it
                 // The entry may be booked all the same (its reply late or
                 // lost): looked for before it is written again.
-                return to(CorrectionWriting{writing->entry, false, writing->waiting},
-                          Effects().send(CmdReadTag, effect::Send::Next, lateRead(correctionData(writing->entry), false)));
+                CorrectionWriting next = *writing;
+                next.written = false;
+                return to(next, Effects().send(CmdReadTag, effect::Send::Next, lateRead(correctionData(writing->entry), false)));
             },
-            [&](const CorrectionRead& e) -> CorrectionResult {
+            [&](const CorrectionRead&) -> CorrectionResult {
                 // Only this post's correction, and only at its own read-back;
                 // the session under way keeps its start time.
                 const auto* writing = std::get_if<CorrectionWriting>(&correction);
                 if (!writing)
                     return std::nullopt;
-                if (!writing->written && !e.entryFound) {
+                if (!entryReadBack(s, ev).own) {
                     // Looked for, not there: written now.
                     return to(correction, Effects().send(CmdWriteTag, effect::Send::Next, correctionData(writing->entry)));
                 }

@@ -78,14 +78,16 @@ struct FieldTyped { PostField field = PostField::Plate; QString text; };   // th
 // "Начать сессию" with the plate typed; whether the database takes rows.
 struct StartSession { QString plate; bool dbWritable = true; QString dbError; };
 // "Завершить сессию" with the LPG mass typed (also when the controller's
-// mode changed under the session); startQueued: the worker holds a start (3)
-// it has not reported yet (a stop takes its place).
+// mode changed under the session: modeChanged, the session ends whatever
+// the mass); startQueued: the worker holds a start (3) it has not reported
+// yet (a stop takes its place).
 struct EndSession {
     QString mass;
     TableFacts tables;
     QDateTime controllerNow;
     qint64 nowMs = 0;
     bool startQueued = false;
+    bool modeChanged = false;
 };
 struct WriteRate { QString text; };     // "Записать"
 // The session browser's "Изменить": the session whose Index is given (the

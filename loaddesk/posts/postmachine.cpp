@@ -167,6 +167,48 @@ CommandData lateRead(CommandData d, bool written)
     return d;
 }
 
+bool waitingMayGo(const PostStage& s)
+{
+    if (s.waiting.empty() || !s.workerTakes())
+        return false;
+    // A tag entry goes out once the controller's clock has been read (the
+    // worker polls meanwhile): a look-up after a failed write tells the
+    // entry from an older one with its bytes by that clock.
+    return s.waiting.front().command != CmdWriteTag || s.clock.known;
+}
+
+quint32 entryNotBefore(const PostStage& s)
+{
+    return s.clock.known ? s.clock.seconds : 0;
+}
+
+EntryReadBack entryReadBack(const PostStage& s, const PostEvent& e)
+{
+    // The stage waiting for the entry: whether it wrote it, and since when
+    // the controller may have booked it.
+    auto judge = [](const auto* stage, bool entryFound, const postevent::TagTime& tag) {
+        if (!stage)
+            return EntryReadBack{entryFound, false};
+        if (stage->written)
+            return EntryReadBack{true, false};
+        const bool own = entryFound && tag.seconds >= stage->notBefore;
+        return EntryReadBack{own, own};
+    };
+    if (const auto* r = std::get_if<postevent::StartEntryRead>(&e))
+        return judge(std::get_if<SessionStarting>(&s.session), r->entryFound, r->tag);
+    if (const auto* r = std::get_if<postevent::EndEntryRead>(&e))
+        return judge(std::get_if<SessionClosing>(&s.session), r->entryFound, r->tag);
+    if (const auto* r = std::get_if<postevent::CorrectionRead>(&e))
+        return judge(std::get_if<CorrectionWriting>(&s.correction), r->entryFound, r->tag);
+    return {};
+}
+
+QString entryWrittenText(TagPurpose purpose)
+{
+    return purpose == TagPurpose::SessionStart ? QStringLiteral("Госномер записан в архив")
+                                               : QStringLiteral("Данные записаны в архив тегов");
+}
+
 // ---- the machine ---------------------------------------------------------------------------
 
 unsigned partsOf(size_t kind)
@@ -243,13 +285,6 @@ const char* eventName(const PostEvent& e)
 
 namespace {
 
-// A tag entry read back is the one the stage wrote, as far as the post
-// knows: looked for and found, or written by this worker just before.
-bool ownEntry(bool written, bool entryFound)
-{
-    return written || entryFound;
-}
-
 // The next flag-file question, or none left (the post is shut down, or all
 // are answered).
 void askNext(PostStage& n, Effects& fx)
@@ -299,8 +334,8 @@ void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx
             n.clock.read(t.seconds, t.readAtMs);
     };
     // A session's own entry read back: its time is the session's start or end.
-    auto takeSessionTag = [&](bool written, bool entryFound, const TagTime& t) {
-        if (!ownEntry(written, entryFound))
+    auto takeSessionTag = [&](const TagTime& t) {
+        if (!entryReadBack(s, ev).own)
             return;
         readClock(t);
         n.tagTime = t.time;
@@ -332,17 +367,10 @@ void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx
                        if (const auto* starting = std::get_if<SessionStarting>(&n.session))
                            n.plate = starting->plate;
                    },
-                   [&](const StartEntryRead& e) {
-                       const auto* starting = std::get_if<SessionStarting>(&s.session);
-                       takeSessionTag(starting && starting->written, e.entryFound, e.tag);
-                   },
-                   [&](const EndEntryRead& e) {
-                       const auto* closing = std::get_if<SessionClosing>(&s.session);
-                       takeSessionTag(closing && closing->written, e.entryFound, e.tag);
-                   },
+                   [&](const StartEntryRead& e) { takeSessionTag(e.tag); },
+                   [&](const EndEntryRead& e) { takeSessionTag(e.tag); },
                    [&](const CorrectionRead& e) {
-                       const auto* writing = std::get_if<CorrectionWriting>(&s.correction);
-                       if (ownEntry(writing && writing->written, e.entryFound))
+                       if (entryReadBack(s, ev).own)
                            readClock(e.tag);
                    },
                    // ---- the flag files and their questions
@@ -376,7 +404,7 @@ void dataStep(const PostStage& s, const PostEvent& ev, PostStage& n, Effects& fx
                    },
                    // ---- the requests that wait
                    [&](const WorkerIdle&) {
-                       if (n.waiting.empty() || !s.workerTakes())
+                       if (!waitingMayGo(n))
                            return;
                        const Order first = n.waiting.front();
                        n.waiting.erase(n.waiting.begin());
@@ -579,10 +607,11 @@ QString stageData(const SessionStage& s)
 {
     return std::visit(Overloaded{
                           [](const SessionStarting& t) {
-                              return QStringLiteral("plate=%1 written=%2 givenUp=%3")
+                              return QStringLiteral("plate=%1 written=%2 givenUp=%3 notBefore=%4")
                                   .arg(t.plate)
                                   .arg(int(t.written))
-                                  .arg(int(t.givenUp));
+                                  .arg(int(t.givenUp))
+                                  .arg(t.notBefore);
                           },
                           [](const SessionOpen& t) {
                               return QStringLiteral("%1 modeFromPoll=%2").arg(text(t.session)).arg(int(t.modeFromPoll));
@@ -594,7 +623,10 @@ QString stageData(const SessionStage& s)
                                   .arg(t.mass);
                           },
                           [](const SessionClosing& t) {
-                              return QStringLiteral("%1 entry=%2 written=%3").arg(text(t.session), text(t.entry)).arg(int(t.written));
+                              return QStringLiteral("%1 entry=%2 written=%3 notBefore=%4")
+                                  .arg(text(t.session), text(t.entry))
+                                  .arg(int(t.written))
+                                  .arg(t.notBefore);
                           },
                           [](const auto&) { return QString(); },
                       },
@@ -643,10 +675,11 @@ QString stageData(const CorrectionStage& s)
     return std::visit(Overloaded{
                           [](const CorrectionsWaiting& t) { return QStringLiteral("entries=%1").arg(texts(t.entries)); },
                           [](const CorrectionWriting& t) {
-                              return QStringLiteral("entry=%1 written=%2 waiting=%3")
+                              return QStringLiteral("entry=%1 written=%2 waiting=%3 notBefore=%4")
                                   .arg(text(t.entry))
                                   .arg(int(t.written))
-                                  .arg(texts(t.waiting));
+                                  .arg(texts(t.waiting))
+                                  .arg(t.notBefore);
                           },
                           [](const auto&) { return QString(); },
                       },

@@ -110,6 +110,37 @@ CommandData startEntry(const QString& plate);
 // failed: booked before, and looked for when its write is not known to have
 // gone through (written false).
 CommandData lateRead(CommandData entry, bool written);
+// The first request waiting may go to the worker now (it has identified
+// the controller and does not end; a tag entry waits until the controller's
+// clock has been read).
+bool waitingMayGo(const PostStage& s);
+// The controller's clock as the post knows it now (0: not read yet): the
+// earliest time the controller can book an entry given out now.
+quint32 entryNotBefore(const PostStage& s);
+// A tag entry read back (StartEntryRead, EndEntryRead, CorrectionRead) and
+// the stage that waits for it (the session starting or closing, the
+// correction being written). own: the entry is the stage's, as far as the
+// post knows: this worker wrote it just before (written), or the newest
+// entry of the archive has its bytes and was booked no earlier than the
+// stage's notBefore. lookedUp: so found by a look-up, its write not known to
+// have gone through: it is told as written now. Without a stage waiting, an
+// entry with the bytes looked for counts as before (own), and is not told.
+struct EntryReadBack {
+    bool own = false;
+    bool lookedUp = false;
+};
+EntryReadBack entryReadBack(const PostStage& s, const PostEvent& e);
+// The log line of a tag entry written (the start's, an end's or a correction's).
+QString entryWrittenText(TagPurpose purpose);
+// The operator's "Завершить сессию" of an open session with a mass that its
+// end entry could hold only cut beside the odorant mass booked so far: why
+// it is refused (empty: it is not). Nothing is written then, no run is
+// stopped, and the session stays open. An end by a change of the
+// controller's mode is never refused.
+QString endMassRefusal(const PostStage& s, const postevent::EndSession& e);
+// "Масса СУГ '...' не помещается в запись архива тегов контроллера (не
+// более N знаков)".
+QString massTooLongText(const QString& massTyped, int room);
 // The stages' names ("Working", "Open", ...).
 const char* stageName(const LinkStage& s);
 const char* stageName(const SessionStage& s);

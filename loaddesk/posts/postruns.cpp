@@ -295,7 +295,7 @@ PartResult<RunStage> runStep(const PostStage& s, const PostEvent& ev)
                 return to(next, fx);
             },
             [&](const EndSession& e) -> RunResult {
-                if (!s.sessionIs<SessionOpen>())
+                if (!s.sessionIs<SessionOpen>() || !endMassRefusal(s, e).isEmpty())
                     return to(run);             // the session's part says what becomes of it
                 Effects fx;
                 // The stop takes the place of a start the worker has not

@@ -47,10 +47,13 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     // The mass and the session's odorant mass, run way or idle way. The
     // session books the mass as its entry carries it: one written with
     // fewer decimals to fit beside the odorant mass is booked so (and shown
-    // so), that the controller's archive and the session row agree.
+    // so), that the controller's archive and the session row agree. A mass
+    // that only a cut would fit (the operator's own end refuses it; a
+    // change of the controller's mode, or a run that grew the odorant mass,
+    // ends the session with it) is left out of the entry and booked as typed.
     const EndEntry end = endEntry(runWay, massTyped, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
     const std::optional<double> typed = parseNumber(massTyped.trimmed());
-    const std::optional<double> mass = typed ? parseNumber(end.mass) : std::nullopt;
+    const std::optional<double> mass = !typed ? std::nullopt : end.massLeftOut ? typed : parseNumber(end.mass);
     if (mass) {
         fx.field(PostField::OdorantMass, odorKnown ? QString::number(mOdor, 'f', 3) : kUnknownAmount);
         if (!odorKnown)
@@ -60,7 +63,9 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
         else
             fx.field(PostField::OdorantConc, QStringLiteral("Нет данных"));
         fx.log(QStringLiteral("Масса СУГ введена"));
-        if (*mass != *typed) {
+        if (end.massLeftOut)
+            fx.log(massTooLongText(massTyped, end.massRoom) + QStringLiteral(" и в нее не записана"));
+        else if (*mass != *typed) {
             fx.field(PostField::Mass, end.mass);
             fx.log(QStringLiteral("Масса СУГ записана как %1: запись архива тегов вмещает %2 знака")
                        .arg(end.mass)
@@ -90,6 +95,32 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     fx.field(PostField::Plate, QString());
     return buf;
 }
+
+} // namespace
+
+QString massTooLongText(const QString& massTyped, int room)
+{
+    return QStringLiteral("Масса СУГ '%1' не помещается в запись архива тегов контроллера (не более %2 знаков)")
+        .arg(massTyped.trimmed())
+        .arg(room);
+}
+
+QString endMassRefusal(const PostStage& s, const EndSession& e)
+{
+    if (e.modeChanged || !s.sessionIs<SessionOpen>())
+        return QString();
+    const bool runWay = s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>();
+    const std::optional<PostRow>& last = e.tables.lastSession;
+    if (!runWay && (!last || last->dTimeE.isValid()))
+        return QString();                       // no end entry is written
+    // The odorant mass booked so far (a run under way adds its own).
+    const std::optional<double> odor = last && !last->mOdor.isNull() ? std::optional<double>(last->num(last->mOdor))
+                                                                     : std::nullopt;
+    const EndEntry end = endEntry(runWay, e.mass, odor);
+    return end.massLeftOut ? massTooLongText(e.mass, end.massRoom) : QString();
+}
+
+namespace {
 
 // A session's end entry, for its write and its read-back (which looks for it).
 CommandData endEntryData(const QByteArray& entry)
@@ -148,7 +179,7 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     return to(session, fx, text);
                 }
                 const QString plate = e.plate.left(63);
-                return to(SessionStarting{plate, false},
+                return to(SessionStarting{plate, false, false, entryNotBefore(s)},
                           Effects().send(CmdWriteTag, effect::Send::Request, startEntry(plate)));
             },
             [&](const EndSession& e) -> SessionResult {
@@ -160,12 +191,20 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     // that is not there is not written.
                     if (starting->givenUp)
                         return std::nullopt;    // the button is off
-                    return to(SessionStarting{starting->plate, starting->written, true},
-                              Effects().log(QStringLiteral("Сеcсия завершена")));
+                    SessionStarting next = *starting;
+                    next.givenUp = true;
+                    return to(next, Effects().log(QStringLiteral("Сеcсия завершена")));
                 }
                 const auto* open = std::get_if<SessionOpen>(&session);
                 if (!open)
                     return std::nullopt;        // none open, or it ends already
+                if (const QString why = endMassRefusal(s, e); !why.isEmpty()) {
+                    // Nothing is written: the operator corrects the mass.
+                    Effects fx;
+                    fx.log(why) << effect::Refusal{why, QStringLiteral("Сессия не завершена")}
+                                << effect::Focus{PostField::Mass};
+                    return to(session, fx, why);
+                }
                 if (s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>()) {
                     // The run under way is stopped and read first; its read
                     // closes the session.
@@ -178,7 +217,7 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 if (!last || last->dTimeE.isValid())
                     return to(SessionFree{}, fx);   // no open session row to close: nothing follows
                 const QByteArray entry = writeEndEntry(*last, e.mass, false, e.controllerNow, fx);
-                return to(SessionClosing{open->session, entry, false}, fx);
+                return to(SessionClosing{open->session, entry, false, entryNotBefore(s)}, fx);
             },
             [&](const RunClosed& e) -> SessionResult {
                 const auto* ending = std::get_if<SessionEnding>(&session);
@@ -192,7 +231,7 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 if (!e.tables.lastSession)
                     return to(SessionFree{}, fx.done());   // no session row to close: the post is free
                 const QByteArray entry = writeEndEntry(*e.tables.lastSession, ending->mass, true, e.controllerNow, fx);
-                return to(SessionClosing{ending->session, entry, false}, fx);
+                return to(SessionClosing{ending->session, entry, false, entryNotBefore(s)}, fx);
             },
             [&](const StartEntryWritten&) -> SessionResult {
                 const auto* starting = std::get_if<SessionStarting>(&session);
@@ -201,9 +240,11 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 // The entry is read back (a start given up too: its entry
                 // opens the session all the same).
                 Effects fx;
-                fx.log(QStringLiteral("Госномер записан в архив"))
+                fx.log(entryWrittenText(TagPurpose::SessionStart))
                     .send(CmdReadTag, effect::Send::Next, startEntry(starting->plate));
-                return to(SessionStarting{starting->plate, true, starting->givenUp}, fx);
+                SessionStarting next = *starting;
+                next.written = true;
+                return to(next, fx);
             },
             [&](const EntryWriteFailed& e) -> SessionResult {
                 // The entry may be booked all the same (its reply late or
@@ -214,22 +255,25 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     const auto* starting = std::get_if<SessionStarting>(&session);
                     if (!starting)
                         return to(session, Effects().done());   // no start waits for it
-                    return to(SessionStarting{starting->plate, false, starting->givenUp},
-                              Effects().send(CmdReadTag, effect::Send::Next, lateRead(startEntry(starting->plate), false)));
+                    SessionStarting next = *starting;
+                    next.written = false;
+                    return to(next, Effects().send(CmdReadTag, effect::Send::Next, lateRead(startEntry(starting->plate), false)));
                 }
                 const auto* closing = std::get_if<SessionClosing>(&session);
                 if (!closing)
                     return to(session, Effects().done());       // no end waits for it
-                return to(SessionClosing{closing->session, closing->entry, false},
-                          Effects().send(CmdReadTag, effect::Send::Next, lateRead(endEntryData(closing->entry), false)));
+                SessionClosing next = *closing;
+                next.written = false;
+                return to(next, Effects().send(CmdReadTag, effect::Send::Next, lateRead(endEntryData(closing->entry), false)));
             },
             [&](const EndEntryWritten&) -> SessionResult {
                 const auto* closing = std::get_if<SessionClosing>(&session);
                 if (!closing)
                     return std::nullopt;
-                return to(SessionClosing{closing->session, closing->entry, true},
-                          Effects().log(QStringLiteral("Данные записаны в архив тегов"))
-                              .send(CmdReadTag, effect::Send::Next, endEntryData(closing->entry)));
+                SessionClosing next = *closing;
+                next.written = true;
+                return to(next, Effects().log(entryWrittenText(TagPurpose::SessionEnd))
+                                    .send(CmdReadTag, effect::Send::Next, endEntryData(closing->entry)));
             },
             [&](const StartEntryRead& e) -> SessionResult {
                 // The start entry read back opens the session (also one given
@@ -238,8 +282,9 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 const auto* starting = std::get_if<SessionStarting>(&session);
                 if (!starting)
                     return to(session, Effects().done());   // the session's start is handled already
-                if (!starting->written && !e.entryFound) {
-                    // Looked for, not there: the entry never reached the
+                if (!entryReadBack(s, ev).own) {
+                    // Looked for, not there (or an older entry with the same
+                    // bytes is the newest): the entry never reached the
                     // controller. It is written now (one given up is not).
                     if (starting->givenUp)
                         return to(SessionFree{}, Effects().done());
@@ -275,7 +320,7 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                 const auto* closing = std::get_if<SessionClosing>(&session);
                 if (!closing)
                     return std::nullopt;
-                if (!closing->written && !e.entryFound) {
+                if (!entryReadBack(s, ev).own) {
                     // Looked for, not there: written now.
                     return to(session, Effects().send(CmdWriteTag, effect::Send::Next, endEntryData(closing->entry)));
                 }
@@ -308,10 +353,19 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                     next = SessionOpen{takeMode(open->session), false};
                 else if (const auto* ending = std::get_if<SessionEnding>(&session); ending && ending->modeFromPoll)
                     next = SessionEnding{takeMode(ending->session), false, ending->mass};
+                // An entry given out before the controller's clock was ever
+                // read has waited for it (its write is held until then): the
+                // clock of this first poll bounds it.
+                if (!s.clock.known) {
+                    if (auto* starting = std::get_if<SessionStarting>(&next); starting && !starting->written)
+                        starting->notBefore = e.status[6];
+                    else if (auto* closing = std::get_if<SessionClosing>(&next); closing && !closing->written)
+                        closing->notBefore = e.status[6];
+                }
                 if (pollEndsSession(s, e)) {
                     // The controller's mode changed under the open session: it
                     // ends as by "Завершить сессию", with the mass as typed.
-                    return to(next, fx << effect::Then{EndSession{s.typedMass, {}, {}, 0}});
+                    return to(next, fx << effect::Then{EndSession{s.typedMass, {}, {}, 0, false, true}});
                 }
                 // Readiness without a session: the plate is asked for, once per run.
                 if (readiness(e.status) && !s.sessionOpen() && !s.sessionIs<SessionStarting>()
@@ -371,7 +425,7 @@ PartResult<ReportStage> reportStep(const PostStage& s, const PostEvent& ev)
                 const auto* closing = std::get_if<SessionClosing>(&s.session);
                 if (!closing)
                     return std::nullopt;        // no session's end entry was written
-                if (!closing->written && !e.entryFound)
+                if (!entryReadBack(s, ev).own)
                     return toReport(report);    // the entry is not there: it is written first
                 if (!std::holds_alternative<NoReport>(report))
                     return std::nullopt;        // a chain is under way

@@ -62,7 +62,10 @@
 // sent twice without a look first. Its write goes out in a single attempt;
 // after a write that failed (a reply late or lost, on the same line), or one
 // an earlier worker did not report, the entry is looked for (the newest entry
-// of the tag archive read back) and written only when it is not there.
+// of the tag archive read back) and written only when it is not there: it
+// is there when the newest entry has its bytes and was booked no earlier
+// than the controller's clock as the post knew it when the entry was given
+// out. One found so is told as written.
 //
 // Besides the stages the state keeps the post's data, what the controller
 // and the operator told whatever the stage (rate, flow, mode, status words,
@@ -127,7 +130,11 @@ struct SessionData {
 struct SessionFree {};        // no session: "Начать сессию" may start one
 // A tag entry (start, end, correction) not yet written as far as the post
 // knows (written false) is looked for when read back: when it is not the
-// newest entry of the tag archive, it is written then.
+// newest entry of the tag archive, it is written then. notBefore: the
+// controller's clock as the post knew it when the entry was given out (0:
+// not read yet); the controller books the entry no earlier, so a newest
+// entry with the same bytes booked before it is an older one (the same plate
+// started before, or by another workstation), not this one.
 struct SessionStarting {      // the start entry goes to the tag archive (8) and is read back (9)
     QString plate;            // as typed (at most 63 characters)
     bool written = false;     // the entry is in the tag archive: its read-back is due
@@ -135,6 +142,7 @@ struct SessionStarting {      // the start entry goes to the tag archive (8) and
     // entry in the controller's archive opens the session all the same (the
     // archive holds the start); one that is not there is not written.
     bool givenUp = false;
+    quint32 notBefore = 0;
 };
 // Open and Ending: modeFromPoll, the session began before any poll of the
 // connection had told the controller's mode, and takes it (row included) at
@@ -152,6 +160,7 @@ struct SessionClosing {       // its row is closed; its end entry is written (8)
     SessionData session;
     QByteArray entry;         // the end entry (the worker's write buffer)
     bool written = false;     // the entry is in the tag archive: its read-back is due
+    quint32 notBefore = 0;    // as SessionStarting's
 };
 using SessionStage = std::variant<SessionFree, SessionStarting, SessionOpen, SessionEnding, SessionClosing>;
 
@@ -227,6 +236,7 @@ struct CorrectionWriting {    // a corrected entry goes to the tag archive (8) a
     QByteArray entry;
     bool written = false;     // the entry is in the tag archive: its read-back is due
     std::vector<QByteArray> waiting;   // the corrections after it
+    quint32 notBefore = 0;    // as SessionStarting's
 };
 using CorrectionStage = std::variant<NoCorrection, CorrectionsWaiting, CorrectionWriting>;
 

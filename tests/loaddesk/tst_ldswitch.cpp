@@ -160,8 +160,8 @@ void TstLdSwitch::startEntryUnderWay()
     QCOMPARE(int(tags.size()), 1);
     QCOMPARE(rig.writesTo(ld::kTagEntryRegister), 1);
     // The old worker's write was reported on the old port, or the new one
-    // found the entry there.
-    QCOMPARE(rig.logHas(1, "Госномер записан в архив"), reported);
+    // found the entry there; either way it is told written.
+    QCOMPARE(rig.logCount(1, QStringLiteral("Госномер записан в архив")), 1);
     QCOMPARE(rig.logHas(1, "Не удалось записать данные в архив тегов"), !reported);
     QCOMPARE(rig.sessionRows(), 1);
     QSqlDatabase db = rig.db();

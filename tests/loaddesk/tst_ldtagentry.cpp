@@ -1,12 +1,14 @@
 // A tag entry reaches the controller's tag archive once, whatever the line
 // does: a controller that books an entry when it takes the request may answer
 // too late, or its answer may be lost, and the entry must not be sent again
-// before it has been looked for. And the end entry and the session row hold
-// the same LPG mass.
+// before it has been looked for; an older entry with the same bytes is not
+// taken for it, and one found is told as written. And the end entry and the
+// session row hold the same LPG mass, or the mass is refused.
 #include "ldrig.h"
 #include "testwait.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace ldtest;
 
@@ -50,6 +52,26 @@ struct EntryRig : DeskRig {
             n += r.function == 16 && int(r.address) == kTagRegister ? 1 : 0;
         return n;
     }
+    // The controller's next write never reaches it.
+    void dropNextWrite()
+    {
+        auto f = sim(1).slave().faults();
+        f.droppedWrites = 1;
+        sim(1).slave().setFaults(f);
+    }
+    // The post's log tells `then` after the last `first`.
+    bool toldAfter(const QString& first, const QString& then) const
+    {
+        const QStringList lines = w->logLines(1);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].endsWith(QLatin1Char(' ') + first))
+                at = i;
+        for (qsizetype i = at + 1; at >= 0 && i < lines.size(); ++i)
+            if (lines[i].endsWith(QLatin1Char(' ') + then))
+                return true;
+        return false;
+    }
     QString tagTexts()
     {
         QStringList t;
@@ -66,7 +88,9 @@ class TstLdTagEntry : public QObject {
 private slots:
     void onceOnAStayingLine_data();
     void onceOnAStayingLine();
+    void olderEntryOfThePlate();
     void massAsBooked();
+    void massOnlyACutWouldFit();
 };
 
 void TstLdTagEntry::onceOnAStayingLine_data()
@@ -78,9 +102,9 @@ void TstLdTagEntry::onceOnAStayingLine_data()
 
 // The controller books each entry (a session's start, its end, a
 // correction) at once and answers too late for the post, or not at all: the
-// post tells the failure, looks for the entry, finds it and goes on. Each
-// entry is in the archive once and was sent once; the session row opens and
-// closes on it.
+// post tells the failure, looks for the entry, finds it, tells it written
+// and goes on. Each entry is in the archive once and was sent once; the
+// session row opens and closes on it.
 void TstLdTagEntry::onceOnAStayingLine()
 {
     QFETCH(int, lateMs);
@@ -98,7 +122,8 @@ void TstLdTagEntry::onceOnAStayingLine()
     rig.mendWrites();
     QCOMPARE(int(s.tagRecords().size()), 1);
     QCOMPARE(rig.tagWritesSent(), 1);
-    QVERIFY(rig.logHas(1, "Не удалось записать данные в архив тегов"));
+    QVERIFY(rig.toldAfter(QStringLiteral("Не удалось записать данные в архив тегов"),
+                          QStringLiteral("Госномер записан в архив")));
     QVERIFY(rig.logHas(1, "Госномер прочитан из архива"));
     QSqlDatabase db = rig.db();
     QCOMPARE(int(ld::allRows(db, ld::TblSessMain1).size()), 1);
@@ -115,8 +140,11 @@ void TstLdTagEntry::onceOnAStayingLine()
     QCOMPARE(rig.tagWritesSent(), 2);
     QCOMPARE(s.tagRecords()[1].text, QByteArray(";0.0000;12.5"));
     QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].dTimeE, ld::shownDateTime(s.tagRecords()[1].time));
+    QVERIFY(rig.toldAfter(QStringLiteral("Не удалось записать данные в архив тегов"),
+                          QStringLiteral("Данные записаны в архив тегов")));
 
     // A correction of it.
+    const int toldWritten = rig.logCount(1, QStringLiteral("Данные записаны в архив тегов"));
     rig.spoilNextWrite(lateMs);
     QString error;
     QVERIFY2(rig.w->controller(1).correctSession(0, QStringLiteral("К201КК77"), QStringLiteral("12.5"), &error),
@@ -131,6 +159,56 @@ void TstLdTagEntry::onceOnAStayingLine()
     QCOMPARE(rig.tagWritesSent(), 3);
     QCOMPARE(int(s.tagRecords().size()), 3);
     QCOMPARE(s.tagRecords()[2].text, QByteArray("\xCA" "201\xCA\xCA" "77"));
+    // The operator reads that the correction was made.
+    QCOMPARE(rig.logCount(1, QStringLiteral("Данные записаны в архив тегов")), toldWritten + 1);
+    QVERIFY(rig.w->logLines(1).last().endsWith(QStringLiteral(" Данные записаны в архив тегов")));
+}
+
+// The newest entry in the controller is a start of the same plate two hours
+// old (a workstation stopped before that session's end went out, or another
+// workstation on the controller), and the new start's write never reaches
+// the controller: the old entry is not taken for the new one. The new start
+// is booked, and the session opens at its time. Its end, whose reply comes
+// 6 s late, is found by the look-up and told as written.
+void TstLdTagEntry::olderEntryOfThePlate()
+{
+    EntryRig rig;
+    sim::PostSim& s = rig.sim(1);
+    const QString plate = QStringLiteral("М456НО77");
+    s.addTag(sim::TagRec{s.clock() - 7200, 0, sim::toCp1251(plate)});
+    rig.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
+
+    rig.dropNextWrite();
+    rig.edit("eGosNumber", 1)->setText(plate);
+    rig.button("btRec", 1)->click();
+    VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Запуск сессии"), QStringLiteral("the session to start"), 30000);
+    std::vector<sim::TagRec> tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 2);
+    QCOMPARE(tags[1].text, sim::toCp1251(plate));
+    QVERIFY(tags[1].time >= tags[0].time + 7200);
+    QCOMPARE(rig.tagWritesSent(), 2);           // the one lost on its way, and the one booked
+    QVERIFY(rig.logHas(1, "Не удалось записать данные в архив тегов"));
+    QSqlDatabase db = rig.db();
+    QCOMPARE(int(ld::allRows(db, ld::TblSessMain1).size()), 1);
+    QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].dTimeB, ld::shownDateTime(tags[1].time));
+
+    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the session's controls"));
+    rig.spoilNextWrite(6000);
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12.34"));
+    rig.button("btStop", 1)->click();
+    VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Формирование отчета завершено"), QStringLiteral("the report chain"), 30000);
+    rig.mendWrites();
+    tags = s.tagRecords();
+    QCOMPARE(int(tags.size()), 3);
+    QCOMPARE(rig.tagWritesSent(), 3);
+    QCOMPARE(tags[2].text, QByteArray(";0.0000;12.34"));
+    QVERIFY(rig.toldAfter(QStringLiteral("Не удалось записать данные в архив тегов"),
+                          QStringLiteral("Данные записаны в архив тегов")));
+    const ld::PostRow row = ld::allRows(db, ld::TblSessMain1)[0];
+    QCOMPARE(row.dTimeE, ld::shownDateTime(tags[2].time));
+    QCOMPARE(row.mgas.toDouble(), 12.34);
 }
 
 // A mass that the end entry cannot hold whole beside a large odorant mass
@@ -161,6 +239,52 @@ void TstLdTagEntry::massAsBooked()
     QVERIFY(rig.logHas(1, "Масса СУГ записана как 12.3456789: запись архива тегов вмещает 22 знака"));
     QCOMPARE(rig.edit("eMassa", 1)->text(), QStringLiteral("12.3456789"));
     QCOMPARE(rig.edit("eOdorantConc", 1)->text(), QString::number(20000.0 / 12.3456789, 'f', 3));
+}
+
+// A mass that the end entry could hold beside the odorant mass only cut
+// (a cut number would read as another mass) is refused with a message:
+// nothing goes to the controller, and the session stays open until the
+// operator enters a mass that fits.
+void TstLdTagEntry::massOnlyACutWouldFit()
+{
+    EntryRig rig;
+    sim::PostSim& s = rig.sim(1);
+    s.setTotalsGrow(false);
+    QVERIFY(rig.startWithSession(1, QStringLiteral("М300ММ77")));
+    const vaxtest::ExpectBoxes boxes {vaxtest::MayShow(QStringLiteral("Введите госномер и нажмите Начать сессию"))};
+    s.setReadiness(true);
+    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
+    s.setReadiness(false);                     // no next run
+    QVERIFY(s.finishRun(100.0f, 20000.0f));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
+    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the post idle"));
+
+    // ";20000.0000;" leaves 10 characters: the eleven digits fit no way but cut.
+    const QString refused = QStringLiteral(
+        "Масса СУГ '12345678901' не помещается в запись архива тегов контроллера (не более 10 знаков)");
+    {
+        const vaxtest::ExpectBoxes cut {refused};
+        rig.edit("eMassa", 1)->setText(QStringLiteral("12345678901"));
+        rig.button("btStop", 1)->click();
+        VAX_WAIT(std::any_of(rig.asked.cbegin(), rig.asked.cend(), [&](const MsgRequest& r) { return r.text == refused; }),
+                 QStringLiteral("the refusal"));
+    }
+    QVERIFY(rig.logHas(1, refused));
+    QVERIFY(rig.seesController(1));
+    QVERIFY(rig.seesController(1));
+    QCOMPARE(rig.tagWritesSent(), 1);
+    QCOMPARE(int(s.tagRecords().size()), 1);
+    QSqlDatabase db = rig.db();
+    QVERIFY(!ld::allRows(db, ld::TblSessMain1)[0].dTimeE.isValid());
+    QVERIFY(rig.button("btStop", 1)->isEnabled());
+
+    // A mass that fits ends the session.
+    rig.edit("eMassa", 1)->setText(QStringLiteral("12345.6789"));
+    rig.button("btStop", 1)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
+    QCOMPARE(int(s.tagRecords().size()), 2);
+    QCOMPARE(s.tagRecords()[1].text, QByteArray(";20000.0000;12345.6789"));
+    QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].mgas.toDouble(), 12345.6789);
 }
 
 QTEST_MAIN(TstLdTagEntry)

@@ -112,6 +112,9 @@ void TstLdTexts::endEntry_data()
     run("16 characters beside 1234.5 g", "1234.56789012344", 1234.5, "1234.5678901234;1234.5");
     run("whole number too long", "123456789012345678", 250.0, "1.234567905E+17;250.0");
     run("exponent", "1e20", 250.0, "1.000000020E+20;250.0");
+    // A number that only a cut would fit is left out: a cut one would read
+    // as another mass.
+    run("only a cut would fit", "123456789012345678", 12345.6, ";12345.6");
     // The idle way: the odorant mass first, the field as typed.
     idle("12.5", "12.5", 250.0, ";250.0000;12.5");
     idle("12,5", "12,5", 0.0, ";0.0000;12,5");
@@ -123,6 +126,8 @@ void TstLdTexts::endEntry_data()
     idle("field full", "12345.67891", 1234.5, ";1234.5000;12345.67891");
     idle("rounded", "12345.678912345", 1234.5, ";1234.5000;12345.67891");
     idle("not a number cut", "абвгдежзийклмнопрст", 0.0, ";0.0000;абвгдежзийклмн");
+    idle("only a cut would fit", "12345678901", 20000.0, ";20000.0000");
+    idle("rounded to fit beside 20000 g", "1234.567891", 20000.0, ";20000.0000;1234.56789");
 }
 
 // The end entry's text after its key: never longer than the entry holds,

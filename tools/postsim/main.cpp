@@ -22,6 +22,8 @@
 //   clock [S]        print the controller's clock (controller seconds), or set it to S
 //   flow F           flow of the semi-automatic mode
 //   diag PRIZN TYPE  add a diagnostic record
+//   tag AGO TEXT     book a tag entry AGO seconds before the clock, with key
+//                    0 and TEXT (a session start of that plate, booked earlier)
 //   daily V M        add a daily record now
 //   silent 1|0       stop / resume answering
 //   fault NAME [N]   a wire fault: crc (bad checksum), cut N (last N bytes
@@ -31,7 +33,8 @@
 //                    (first byte late), foreign F (another function byte),
 //                    writedelay MS (a write taken at once, its reply MS
 //                    late), writelost N (the next N writes taken, their
-//                    replies lost); "fault clear" ends them all
+//                    replies lost), writedropped N (the next N writes never
+//                    reach the controller); "fault clear" ends them all
 //   unavailable ARCHIVE 1|0   refuse record reads of an archive (0..5) with code 2
 //   status           print readiness, run and totals
 //   tags             print the tag archive, oldest first: time, key, text
@@ -182,6 +185,13 @@ int main(int argc, char* argv[])
         }
         else if (cmd == "flow") { float f = 0; in >> f; post.setFlow(f); }
         else if (cmd == "diag") { unsigned p = 0, t = 0; in >> p >> t; post.addDiag(p, quint16(t)); }
+        else if (cmd == "tag") {
+            long long ago = 0;
+            std::string text;
+            in >> ago >> text;
+            const long long at = std::clamp<long long>(static_cast<long long>(post.clock()) - ago, 0, UINT32_MAX);
+            post.addTag(sim::TagRec{quint32(at), 0, sim::toCp1251(QString::fromStdString(text))});
+        }
         else if (cmd == "daily") { float v = 0, m = 0; in >> v >> m; post.addDaily(post.clock(), v, m); }
         else if (cmd == "silent") {
             int v = 1; in >> v;
@@ -201,6 +211,7 @@ int main(int argc, char* argv[])
             else if (name == "foreign") f.foreignFunction = quint8(n);
             else if (name == "writedelay") f.writeReplyDelayMs = n;
             else if (name == "writelost") f.lostWriteReplies = n;
+            else if (name == "writedropped") f.droppedWrites = n;
             else std::printf("unknown fault: %s\n", name.c_str());
             post.slave().setFaults(f);
         } else if (cmd == "unavailable") {

@@ -392,6 +392,23 @@ void PostSim::addDiag(quint32 prizn, quint16 type)
     m_map->rings[Diagnostics].append(encode(DiagRec{m_map->clockNow(), prizn, type}));
     m_map->refreshLocked();
 }
+void PostSim::addTag(const TagRec& r)
+{
+    QByteArray entry(26, '\0');                   // key and text in reading order
+    for (int i = 0; i < 4; ++i)
+        entry[i] = char((r.key >> (8 * i)) & 0xFF);
+    entry.replace(4, qMin<int>(22, int(r.text.size())), r.text.left(22));
+    QByteArray rec;
+    putU32(rec, r.time);
+    for (int i = 0; i + 1 < 26; i += 2) {          // each register high byte first
+        rec.append(entry.at(i + 1));
+        rec.append(entry.at(i));
+    }
+    finishRecord(rec);
+    auto l = m_map->lock();
+    m_map->rings[Tags].append(rec);
+    m_map->refreshLocked();
+}
 void PostSim::addDaily(quint32 time, float vgas, float vodor)
 {
     auto l = m_map->lock();

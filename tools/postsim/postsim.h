@@ -103,6 +103,10 @@ public:
     void setClock(quint32 seconds);
 
     void addDiag(quint32 prizn, quint16 type);
+    // Books a tag entry as a write of it at r.time would have (r.text in
+    // reading order, at most 22 bytes): one booked earlier, by this
+    // workstation or another.
+    void addTag(const TagRec& r);
     void addDaily(quint32 time, float vgas, float vodor);
     // Replace a ring: records[i] is ring index i; newest is the newest index.
     void setSessionRing(const std::vector<SessRec>& records, int newest);

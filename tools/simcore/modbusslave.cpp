@@ -458,6 +458,10 @@ void ModbusSlave::handleFrame(QByteArray frame)
             else
                 m_attemptCounter = 0;
         }
+        if (answer && req.function == 16 && m_faults.droppedWrites > 0) {
+            --m_faults.droppedWrites;         // lost on its way: neither taken nor answered
+            answer = false;
+        }
         if (answer && req.function == 16 && m_faults.lostWriteReplies > 0) {
             --m_faults.lostWriteReplies;      // taken, its reply lost
             loseReply = true;

@@ -135,6 +135,8 @@ struct SlaveFaults {
                                     // sent this much later (a slow controller or line)
     int lostWriteReplies = 0;       // function 16: the next n writes are taken, their
                                     // replies lost on the line (counted down)
+    int droppedWrites = 0;          // function 16: the next n writes never reach the
+                                    // controller (not taken, not answered; counted down)
 };
 
 struct SlaveRequest {
