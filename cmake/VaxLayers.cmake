@@ -22,8 +22,16 @@
 #    the build, when a header of Qt Widgets, Qt Gui or Qt Print Support is
 #    found from there. A source of the library with include folders or
 #    options of its own (source properties) gets a probe of its own with the
-#    same properties (_vax_probe_own_sources()). Each probe's message names
-#    the library, and the source;
+#    same properties (_vax_probe_own_sources()). A probe compiles with the
+#    precompiled header that the library's sources get (its own, or one it
+#    reuses), and any forced include (-include), which go in before the
+#    probe's first line and hold what their own compile read, found or not
+#    from the library: the probe fails when Qt Widgets', Gui's or Print
+#    Support's headers were read there (the macros they define), and when
+#    the library reuses the precompiled header of a target other than a
+#    library held itself that declares no Qt module the library does not
+#    (read when the build is generated: _vax_probe_pch()). Each probe's
+#    message names the library, and the source;
 #  - <library>_alone links the whole library (every object in it, also those
 #    no program uses) and the libraries it links into a program of its own:
 #    a symbol that nothing linked defines (a QDialog declared by hand) fails
@@ -36,12 +44,17 @@
 #    that the library links).
 # Besides, configure fails early when the library links a Qt module's own
 # target (Qt6::X) itself or through a library it links, in the plain
-# spelling: that target's include root reaches every module.
+# spelling: that target's include root reaches every module; and when it
+# reuses the precompiled header of a target other than a library held
+# itself that declares no Qt module it does not
+# (PRECOMPILE_HEADERS_REUSE_FROM, however and wherever set before the end of
+# the configuration), naming the two.
 # What the checks do not see: a header of Qt Widgets read by a library that
 # the library links and that is not held itself (or by an object library),
 # with its own compile command, when nothing of Qt Widgets ends up linked
-# (code of its headers alone); and a library opened while the program runs
-# (dlopen, a Qt plugin).
+# (code of its headers alone); code of those headers in a precompiled header
+# or a forced include whose macros (include guards) were undefined after it;
+# and a library opened while the program runs (dlopen, a Qt plugin).
 # The probes and the programs are made where VAX_LAYER_CHECKS is on (the main
 # build; the fuzz targets' build reuses the libraries without them). Reading
 # what was linked needs objdump or readelf (found by CMake with the
@@ -107,9 +120,14 @@ function(_vax_probe_source out library name where)
   string(REPLACE "\\" "\\\\" where "${where}")
   string(REPLACE "\"" "\\\"" where "${where}")
   set(file "${CMAKE_BINARY_DIR}/layercheck/${library}/${name}.cpp")
+  set(of_source "")
+  if(NOT name STREQUAL "probe")
+    set(of_source "#define VAX_PROBE_OF_SOURCE 1\n")
+  endif()
   file(CONFIGURE OUTPUT "${file}" @ONLY CONTENT
 "// The widget probe of ${library} (cmake/VaxLayers.cmake), written by configure.
 #define VAX_PROBE_WHERE \"@where@\"
+@of_source@#include \"@CMAKE_BINARY_DIR@/layercheck/@library@/pch.h\"
 #include \"@VAX_LAYERS_DIR@/WidgetProbe.cpp\"
 ")
   set(${out} "${file}" PARENT_SCOPE)
@@ -203,6 +221,66 @@ function(_vax_check_widget_free library)
                         "reach every Qt module's headers (QtWidgets among them). Link "
                         "VaxQt::<module> instead and declare the module in vax_widget_free().")
   endif()
+  # A precompiled header reused from another target was compiled with that
+  # target's include folders and definitions: the library's sources then read
+  # what it read (Qt Widgets' inline code, say, with Qt's module definitions
+  # given so that the compiler takes it) though no header of it is found
+  # from the library. Only a library held itself, on no Qt module this one
+  # does not declare, may lend it. (When the property is set after this,
+  # the probe reads it as the build is generated: _vax_probe_pch().)
+  get_target_property(from ${library} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(from)
+    set(theirs "")
+    set(extra "")
+    if(TARGET "${from}")
+      get_target_property(real "${from}" ALIASED_TARGET)
+      if(NOT real)
+        set(real "${from}")
+      endif()
+      get_target_property(theirs "${real}" VAX_HELD_QT)
+    endif()
+    get_target_property(mine ${library} VAX_HELD_QT)
+    if(NOT theirs)
+      set(why "which is not a library below the windows held to the Qt modules it declares: "
+              "its precompiled header holds whatever its own compile read")
+    else()
+      set(extra ${theirs})
+      list(REMOVE_ITEM extra ${mine})
+      string(REPLACE ";" ", " extra "${extra}")
+      set(why "which declares Qt modules that ${library} does not (${extra}), whose headers "
+              "its precompiled header may hold")
+    endif()
+    if(NOT theirs OR NOT extra STREQUAL "")
+      string(REPLACE ";" ", " mine "${mine}")
+      message(FATAL_ERROR "${library} lies below the windows (Qt modules ${mine}), but reuses the "
+                          "precompiled header of ${from} (PRECOMPILE_HEADERS_REUSE_FROM), " ${why}
+                          ", and ${library}'s sources would compile with it. Give ${library} a "
+                          "precompiled header of its own (target_precompile_headers(${library} "
+                          "PRIVATE ...), compiled with its own include folders), or reuse that of "
+                          "a library below the windows that declares no other Qt module.")
+    endif()
+  endif()
+endfunction()
+
+# layercheck/<library>/pch.h, read by the library's probes: whether the
+# library reuses a precompiled header and whose, and whether that target may
+# lend it (held itself, on no Qt module the library does not declare: its
+# VAX_HELD_QT). Written when the build is generated, from the target's
+# properties as they are then, however and wherever they were set.
+function(_vax_probe_pch library modules)
+  set(from "$<TARGET_PROPERTY:${library},PRECOMPILE_HEADERS_REUSE_FROM>")
+  # (The library itself where there is none: its own properties are read.)
+  set(lender "$<IF:$<BOOL:${from}>,${from},${library}>")
+  set(theirs "$<TARGET_PROPERTY:${lender},VAX_HELD_QT>")
+  string(REPLACE ";" "|" alt "${modules}")
+  set(held "$<AND:$<BOOL:${theirs}>,$<NOT:$<BOOL:$<FILTER:${theirs},EXCLUDE,^(${alt})$>>>>")
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/layercheck/${library}/pch.h" CONTENT
+"// The precompiled header of ${library} as the build was generated (cmake/VaxLayers.cmake).
+#define VAX_PROBE_PCH_REUSED $<BOOL:${from}>
+#define VAX_PROBE_PCH_FROM \"${from}\"
+#define VAX_PROBE_PCH_HELD ${held}
+#define VAX_PROBE_PCH_TOLD \"$<$<BOOL:${from}>: (reused from ${from})>\"
+")
 endfunction()
 
 # The probes of the sources of `library` that have include folders or
@@ -219,7 +297,11 @@ endfunction()
 # a folder holding it, -isystem, a generator expression, a response file):
 # more robust than looking for "QtWidgets" in the values, and unlike
 # refusing every property of a source's own it leaves a harmless one (a
-# warning option) be. Definitions add no include folder and are not copied.
+# warning option) be. Definitions add no include folder and make no probe,
+# but a probe made gets the source's (COMPILE_DEFINITIONS), and whether it
+# skips the precompiled header (SKIP_PRECOMPILE_HEADERS): they decide
+# whether the compiler takes a precompiled header, and the probe then reads
+# what that header holds as the source does.
 # A source listed through a generator expression cannot be paired with its
 # properties here, and is refused; objects of another target
 # ($<TARGET_OBJECTS:...>) are that target's compile, held by the link
@@ -264,6 +346,12 @@ function(_vax_probe_own_sources library)
     foreach(p IN LISTS given)
       set_property(SOURCE "${probe}" TARGET_DIRECTORY ${library} PROPERTY ${p} "${value_${p}}")
     endforeach()
+    foreach(p COMPILE_DEFINITIONS SKIP_PRECOMPILE_HEADERS)
+      get_source_file_property(value "${path}" TARGET_DIRECTORY ${library} ${p})
+      if(NOT value STREQUAL "NOTFOUND")
+        set_property(SOURCE "${probe}" TARGET_DIRECTORY ${library} PROPERTY ${p} "${value}")
+      endif()
+    endforeach()
     list(APPEND made "${probe}")
   endforeach()
   # Those of sources that no longer have folders or options of their own go.
@@ -284,6 +372,11 @@ function(vax_widget_free library)
     vax_qt_module(${m})
     target_link_libraries(${library} PUBLIC VaxQt::${m})
   endforeach()
+  # Its Qt modules (every VaxQt::<module> links Qt Core), read by the checks
+  # of a library that reuses its precompiled header.
+  set(modules ${W_QT} Core)
+  list(REMOVE_DUPLICATES modules)
+  set_property(TARGET ${library} PROPERTY VAX_HELD_QT ${modules})
   # (The call's arguments are read when it runs: the name goes in as text.)
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vax_check_widget_free [[${library}]])")
@@ -291,7 +384,9 @@ function(vax_widget_free library)
     return()
   endif()
   set(dir "${CMAKE_BINARY_DIR}/layercheck")
-  # The probe: no header of Qt Widgets, Gui or Print Support found here.
+  # The probe: no header of Qt Widgets, Gui or Print Support found here, nor
+  # read before it (a precompiled header).
+  _vax_probe_pch(${library} "${modules}")
   _vax_probe_source(probe ${library} probe "${library}, a library below the windows")
   target_sources(${library} PRIVATE "${probe}")
   set_source_files_properties("${probe}" PROPERTIES SKIP_AUTOGEN ON)
@@ -317,13 +412,10 @@ function(vax_widget_free library)
     _vax_loader_tool(ldd)
     if(tool)
       set(stamp "${dir}/${library}.linked")
-      # (Every VaxQt::<module> links Qt Core.)
-      set(modules ${W_QT} Core)
-      list(REMOVE_DUPLICATES modules)
-      string(REPLACE ";" "," modules "${modules}")
+      string(REPLACE ";" "," listed "${modules}")
       add_custom_command(OUTPUT "${stamp}"
         COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} -DLDD=${ldd} -DPROGRAM=$<TARGET_FILE:${library}_alone>
-                -DLIBRARY=${library} -DMODULES=${modules} -DSTAMP=${stamp}
+                -DLIBRARY=${library} -DMODULES=${listed} -DSTAMP=${stamp}
                 -P ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
         DEPENDS ${library}_alone ${VAX_LAYERS_DIR}/LinkedLibraries.cmake
         COMMENT "No undeclared Qt module linked by ${library}"
