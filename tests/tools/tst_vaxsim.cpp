@@ -1,6 +1,7 @@
 // The simulated odorization-complex controller: frames on the wire, fault
 // switches, request log, register image, clock, archives, and independent
 // Modbus masters (mbpoll) against it.
+#include "testwait.h"
 #include "vaxsim.h"
 
 #include <QDateTime>
@@ -313,29 +314,54 @@ void TestVaxSim::faultSwitches()
     const QByteArray normal = sim.slave().buildReply(request);
     QVERIFY(normal.size() >= 8);
     sim.slave().setFaults(faults);
-    // The gap's reply is read whole (it may come later than any quiet time a
-    // loaded machine allows); the others until the line stays quiet.
-    const QByteArray r = effect == "gap" ? m.exchange(request, int(normal.size()), 5000)
+    // The gap's reply is read whole, with a limit only a hang reaches (it may
+    // come later than any quiet time a loaded machine allows); the others
+    // until the line stays quiet.
+    const QByteArray r = effect == "gap" ? m.exchange(request, int(normal.size()), vaxtest::kHangMs)
                                          : m.exchange(request, -1, effect == "none" ? 400 : 3000, 400);
     QVERIFY(sim.slave().waitForRequests(1, 3000));
-    const bool clockRead = quint8(request[1]) == 3;   // the status block holds the running clock
+    // A read of the status block carries the running clock (registers
+    // 1070..1071, low half first), which ticks on between building `normal`
+    // and the slave's building its reply: a slave held up on a loaded machine
+    // builds it a second later. Such a reply is compared whole with the normal
+    // reply built at the clock it carries, a clock between normal's and the
+    // controller's time once the reply is in.
+    const quint16 first = be16(request, 2);
+    const bool clockRead = quint8(request[1]) == 3 && first <= ComplexSim::RegClock
+        && first + be16(request, 4) > ComplexSim::RegClock + 1;
+    const int clockAt = 3 + 2 * (ComplexSim::RegClock - first);
+    auto clockOf = [&](const QByteArray& f) {
+        return quint32(be16(f, clockAt)) | (quint32(be16(f, clockAt + 2)) << 16);
+    };
+    const quint32 clockAfter = sim.controllerTime();
 
     auto sameAsNormal = [&](const QByteArray& got) {
         if (got.size() != normal.size())
             return false;
         if (!clockRead)
             return got == normal;
-        return got.left(15) == normal.left(15) && got.mid(19, 16) == normal.mid(19, 16);
+        const quint32 clock = clockOf(got);
+        if (clock < clockOf(normal) || clock > clockAfter)
+            return false;
+        QByteArray atClock = normal.left(normal.size() - 2);
+        atClock.replace(clockAt, 4, got.mid(clockAt, 4));
+        appendCrc(atClock);
+        return got == atClock;
+    };
+    auto differs = [&](const QByteArray& got) {
+        return QStringLiteral("\nnormal %1\ngot    %2\n(clock after the read %3)")
+            .arg(QString::fromLatin1(normal.toHex(' ')), QString::fromLatin1(got.toHex(' ')))
+            .arg(clockAfter);
     };
 
     if (effect == "none") {
         QVERIFY(r.isEmpty());
         QCOMPARE(sim.slave().requestLog().at(0).answered, false);
     } else if (effect == "late") {
-        QVERIFY(sameAsNormal(r));
+        QVERIFY2(sameAsNormal(r), qPrintable(differs(r)));
         QVERIFY2(m.msFromSend(0) >= 190, qPrintable(QString::number(m.msFromSend(0))));
     } else if (effect == "gap") {
-        QVERIFY(sameAsNormal(r));
+        QVERIFY2(sameAsNormal(r), qPrintable(differs(r)));
         // The fourth byte not before the gap; the first three long before it
         // (a reader held up for a while still sees them apart).
         QVERIFY2(m.msFromSend(3) >= 600 && m.msFromSend(3) - m.msFromSend(2) >= 300,
@@ -364,7 +390,7 @@ void TestVaxSim::faultSwitches()
         QVERIFY(r.size() > normal.size());
         const QByteArray noise = r.left(r.size() - normal.size());
         QVERIFY(!noise.contains(char(1)));
-        QVERIFY(sameAsNormal(r.mid(noise.size())));
+        QVERIFY2(sameAsNormal(r.mid(noise.size())), qPrintable(differs(r.mid(noise.size()))));
     } else if (effect == "exception") {
         QCOMPARE(r.toHex(' '), exceptionFrame(1, 3, 4).toHex(' '));
     } else if (effect == "foreign") {
