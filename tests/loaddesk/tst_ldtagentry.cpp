@@ -52,6 +52,23 @@ struct EntryRig : DeskRig {
             n += r.function == 16 && int(r.address) == kTagRegister ? 1 : 0;
         return n;
     }
+    // A session on post 1 whose one run booked `grams` of odorant, the post
+    // idle after it (the controller's totals held).
+    bool sessionWithOdorant(float grams)
+    {
+        sim::PostSim& s = sim(1);
+        s.setTotalsGrow(false);
+        if (!startWithSession(1, QStringLiteral("М300ММ77")))
+            return false;
+        s.setReadiness(true);
+        if (!vaxtest::waitFor([&] { return s.running() && w->post(1).runSeen; }, QStringLiteral("the run")))
+            return false;
+        s.setReadiness(false);                 // no next run
+        return s.finishRun(100.0f, grams)
+            && vaxtest::waitFor([&] { return logHas(1, QStringLiteral("Данные из контроллера прочитаны")); },
+                                QStringLiteral("the run's data"))
+            && vaxtest::waitFor([&] { return button("btStop", 1)->isEnabled(); }, QStringLiteral("the post idle"));
+    }
     // The controller's next write never reaches it.
     void dropNextWrite()
     {
@@ -218,15 +235,8 @@ void TstLdTagEntry::massAsBooked()
 {
     EntryRig rig;
     sim::PostSim& s = rig.sim(1);
-    s.setTotalsGrow(false);
-    QVERIFY(rig.startWithSession(1, QStringLiteral("М300ММ77")));
     const vaxtest::ExpectBoxes boxes {vaxtest::MayShow(QStringLiteral("Введите госномер и нажмите Начать сессию"))};
-    s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
-    s.setReadiness(false);                     // no next run
-    QVERIFY(s.finishRun(100.0f, 20000.0f));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
-    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the post idle"));
+    QVERIFY(rig.sessionWithOdorant(20000.0f));
     rig.edit("eMassa", 1)->setText(QStringLiteral("12.34567891"));
     rig.button("btStop", 1)->click();
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Формирование отчета завершено"), 15000);
@@ -249,15 +259,8 @@ void TstLdTagEntry::massOnlyACutWouldFit()
 {
     EntryRig rig;
     sim::PostSim& s = rig.sim(1);
-    s.setTotalsGrow(false);
-    QVERIFY(rig.startWithSession(1, QStringLiteral("М300ММ77")));
     const vaxtest::ExpectBoxes boxes {vaxtest::MayShow(QStringLiteral("Введите госномер и нажмите Начать сессию"))};
-    s.setReadiness(true);
-    QTRY_VERIFY_WITH_TIMEOUT(s.running() && rig.w->post(1).runSeen, 10000);
-    s.setReadiness(false);                     // no next run
-    QVERIFY(s.finishRun(100.0f, 20000.0f));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Данные из контроллера прочитаны"), 10000);
-    VAX_WAIT(rig.button("btStop", 1)->isEnabled(), QStringLiteral("the post idle"));
+    QVERIFY(rig.sessionWithOdorant(20000.0f));
 
     // ";20000.0000;" leaves 10 characters: the eleven digits fit no way but cut.
     const QString refused = QStringLiteral(
