@@ -32,6 +32,20 @@ ReportResult toReport(ReportStage stage, Effects fx = {})
     return PartStep<ReportStage>{std::move(stage), std::move(fx), {}};
 }
 
+// "Завершить сессию" ends the session the run way: a run is under way (asked
+// for, odorizing, stopped or read, or its end awaited), stopped and read
+// first.
+bool endsByRun(const PostStage& s)
+{
+    return s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>();
+}
+
+// The session's odorant mass in its row; unknown when a run of it was never read.
+std::optional<double> sessionOdorant(const PostRow& row)
+{
+    return row.mOdor.isNull() ? std::nullopt : std::optional<double>(row.num(row.mOdor));
+}
+
 // The session's end, once its last run is booked (run way) or at once (idle
 // way): the session row `last` is closed with the LPG mass typed (its end,
 // until the end entry's time is read back, the controller's clock now), and
@@ -41,9 +55,9 @@ ReportResult toReport(ReportStage stage, Effects fx = {})
 QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool runWay, const QDateTime& controllerNow,
                          Effects& fx)
 {
-    // The session's odorant mass; unknown when a run of it was never read.
-    const bool odorKnown = !last.mOdor.isNull();
-    const double mOdor = last.num(last.mOdor);
+    const std::optional<double> odor = sessionOdorant(last);
+    const bool odorKnown = odor.has_value();
+    const double mOdor = odor.value_or(0);
     // The mass and the session's odorant mass, run way or idle way. The
     // session books the mass as its entry carries it: one written with
     // fewer decimals to fit beside the odorant mass is booked so (and shown
@@ -51,7 +65,7 @@ QByteArray writeEndEntry(const PostRow& last, const QString& massTyped, bool run
     // that only a cut would fit (the operator's own end refuses it; a
     // change of the controller's mode, or a run that grew the odorant mass,
     // ends the session with it) is left out of the entry and booked as typed.
-    const EndEntry end = endEntry(runWay, massTyped, odorKnown ? std::optional<double>(mOdor) : std::nullopt);
+    const EndEntry end = endEntry(runWay, massTyped, odor);
     const std::optional<double> typed = parseNumber(massTyped.trimmed());
     const std::optional<double> mass = !typed ? std::nullopt : end.massLeftOut ? typed : parseNumber(end.mass);
     if (mass) {
@@ -109,14 +123,12 @@ QString endMassRefusal(const PostStage& s, const EndSession& e)
 {
     if (e.modeChanged || !s.sessionIs<SessionOpen>())
         return QString();
-    const bool runWay = s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>();
+    const bool runWay = endsByRun(s);
     const std::optional<PostRow>& last = e.tables.lastSession;
     if (!runWay && (!last || last->dTimeE.isValid()))
         return QString();                       // no end entry is written
-    // The odorant mass booked so far (a run under way adds its own).
-    const std::optional<double> odor = last && !last->mOdor.isNull() ? std::optional<double>(last->num(last->mOdor))
-                                                                     : std::nullopt;
-    const EndEntry end = endEntry(runWay, e.mass, odor);
+    // Beside the odorant mass booked so far (a run under way adds its own).
+    const EndEntry end = endEntry(runWay, e.mass, last ? sessionOdorant(*last) : std::nullopt);
     return end.massLeftOut ? massTooLongText(e.mass, end.massRoom) : QString();
 }
 
@@ -205,7 +217,7 @@ PartResult<SessionStage> sessionStep(const PostStage& s, const PostEvent& ev)
                                 << effect::Focus{PostField::Mass};
                     return to(session, fx, why);
                 }
-                if (s.runStarted() || s.runChain() || s.runIs<AwaitingEnd>()) {
+                if (endsByRun(s)) {
                     // The run under way is stopped and read first; its read
                     // closes the session.
                     return to(SessionEnding{open->session, open->modeFromPoll, e.mass});
