@@ -28,14 +28,17 @@ struct EntryRig : DeskRig {
         postReplyTimeoutMs[1] = 1000;
     }
     // The controller's next write is taken at once; its reply comes
-    // `lateMs` later, or is lost when `lateMs` is 0.
+    // `lateMs` later, or is lost when `lateMs` is 0. With `lateMs` below 0
+    // the write never reaches the controller.
     void spoilNextWrite(int lateMs)
     {
         auto f = sim(1).slave().faults();
         if (lateMs > 0)
             f.writeReplyDelayMs = lateMs;
-        else
+        else if (lateMs == 0)
             f.lostWriteReplies = 1;
+        else
+            f.droppedWrites = 1;
         sim(1).slave().setFaults(f);
     }
     void mendWrites()
@@ -43,6 +46,7 @@ struct EntryRig : DeskRig {
         auto f = sim(1).slave().faults();
         f.writeReplyDelayMs = 0;
         f.lostWriteReplies = 0;
+        f.droppedWrites = 0;
         sim(1).slave().setFaults(f);
     }
     int tagWritesSent()
@@ -68,13 +72,6 @@ struct EntryRig : DeskRig {
             && vaxtest::waitFor([&] { return logHas(1, QStringLiteral("Данные из контроллера прочитаны")); },
                                 QStringLiteral("the run's data"))
             && vaxtest::waitFor([&] { return button("btStop", 1)->isEnabled(); }, QStringLiteral("the post idle"));
-    }
-    // The controller's next write never reaches it.
-    void dropNextWrite()
-    {
-        auto f = sim(1).slave().faults();
-        f.droppedWrites = 1;
-        sim(1).slave().setFaults(f);
     }
     // The post's log tells `then` after the last `first`.
     bool toldAfter(const QString& first, const QString& then) const
@@ -112,19 +109,24 @@ private slots:
 
 void TstLdTagEntry::onceOnAStayingLine_data()
 {
-    QTest::addColumn<int>("lateMs");          // 0: the reply is lost
-    QTest::newRow("replies 6 s late") << 6000;
-    QTest::newRow("replies lost") << 0;
+    QTest::addColumn<int>("lateMs");          // 0: the reply is lost; below 0: the write never arrives
+    QTest::addColumn<int>("sends");           // the writes of each entry
+    QTest::newRow("replies 6 s late") << 6000 << 1;
+    QTest::newRow("replies lost") << 0 << 1;
+    QTest::newRow("never taken") << -1 << 2;
 }
 
 // The controller books each entry (a session's start, its end, a
 // correction) at once and answers too late for the post, or not at all: the
 // post tells the failure, looks for the entry, finds it, tells it written
-// and goes on. Each entry is in the archive once and was sent once; the
+// and goes on. Or the write never reaches the controller: the post looks
+// for it, does not find it, and writes it once more. Each entry is in the
+// archive once and was sent once (twice when the first never arrived); the
 // session row opens and closes on it.
 void TstLdTagEntry::onceOnAStayingLine()
 {
     QFETCH(int, lateMs);
+    QFETCH(int, sends);
     EntryRig rig;
     sim::PostSim& s = rig.sim(1);
     rig.start();
@@ -138,7 +140,7 @@ void TstLdTagEntry::onceOnAStayingLine()
     VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Запуск сессии"), QStringLiteral("the session to start"), 30000);
     rig.mendWrites();
     QCOMPARE(int(s.tagRecords().size()), 1);
-    QCOMPARE(rig.tagWritesSent(), 1);
+    QCOMPARE(rig.tagWritesSent(), sends);
     QVERIFY(rig.toldAfter(QStringLiteral("Не удалось записать данные в архив тегов"),
                           QStringLiteral("Госномер записан в архив")));
     QVERIFY(rig.logHas(1, "Госномер прочитан из архива"));
@@ -154,7 +156,7 @@ void TstLdTagEntry::onceOnAStayingLine()
     VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Формирование отчета завершено"), QStringLiteral("the report chain"), 30000);
     rig.mendWrites();
     QCOMPARE(int(s.tagRecords().size()), 2);
-    QCOMPARE(rig.tagWritesSent(), 2);
+    QCOMPARE(rig.tagWritesSent(), 2 * sends);
     QCOMPARE(s.tagRecords()[1].text, QByteArray(";0.0000;12.5"));
     QCOMPARE(ld::allRows(db, ld::TblSessMain1)[0].dTimeE, ld::shownDateTime(s.tagRecords()[1].time));
     QVERIFY(rig.toldAfter(QStringLiteral("Не удалось записать данные в архив тегов"),
@@ -173,7 +175,7 @@ void TstLdTagEntry::onceOnAStayingLine()
     // Nothing more goes out of it.
     QVERIFY(rig.seesController(1));
     QVERIFY(rig.seesController(1));
-    QCOMPARE(rig.tagWritesSent(), 3);
+    QCOMPARE(rig.tagWritesSent(), 3 * sends);
     QCOMPARE(int(s.tagRecords().size()), 3);
     QCOMPARE(s.tagRecords()[2].text, QByteArray("\xCA" "201\xCA\xCA" "77"));
     // The operator reads that the correction was made.
@@ -197,7 +199,7 @@ void TstLdTagEntry::olderEntryOfThePlate()
     QTRY_VERIFY_WITH_TIMEOUT(rig.logHas(1, "Степень одоризации прочитана"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(rig.button("btRec", 1)->isEnabled(), 5000);
 
-    rig.dropNextWrite();
+    rig.spoilNextWrite(-1);
     rig.edit("eGosNumber", 1)->setText(plate);
     rig.button("btRec", 1)->click();
     VAX_WAIT_WITH_LIMIT(rig.logHas(1, "Запуск сессии"), QStringLiteral("the session to start"), 30000);
